@@ -1,0 +1,104 @@
+#include "axisscaling.h"
+
+#include "core/mobrixtypes.h"
+#include "core/numbertext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Pair {
+    bool valid = false;
+    double a = 0, b = 0;
+};
+
+Pair parsePair(const QString& minText, const QString& maxText)
+{
+    const auto a = numtext::parseNumber(minText);
+    if (!a.ok())
+        return {};
+    const auto b = numtext::parseNumber(maxText);
+    if (!b.ok() || a.value == b.value)
+        return {};
+    return {true, a.value, b.value};
+}
+
+// Decimals from the larger end m (in the displayed unit) and the relative or
+// absolute span r: the loops test their stop condition after the body, so a
+// loop whose entry test passed always changes d at least once.
+int decimalsFor(double m, double span, int upLimit, int spanLimit)
+{
+    int d = 3;
+    double r = m;
+    if (r > 10) {
+        do {
+            r /= 10;
+            --d;
+        } while (!(r <= 10 || d == 0));
+    }
+    if (r <= 1) {
+        do {
+            r *= 10;
+            ++d;
+        } while (!(r > 1 || d >= upLimit));
+    }
+    r = span;
+    if (r < 0.1) {
+        do {
+            r *= 10;
+            ++d;
+        } while (!(r >= 0.1 || d >= spanLimit));
+    }
+    return d;
+}
+
+} // namespace
+
+int timeDecimalsFor(double timeMin, double timeMax, double timeFactor)
+{
+    const double m = std::max(std::fabs(timeMin), std::fabs(timeMax));
+    if (!(m > 0) || !(timeFactor > 0))
+        return 3; // no valid axis yet: nothing to scale by
+    return decimalsFor(m / timeFactor, std::fabs(timeMax - timeMin) / m, 5, 10);
+}
+
+int potentialDecimalsFor(double potMin, double potMax, double potFactor)
+{
+    const double m = std::max(std::fabs(potMin), std::fabs(potMax));
+    if (!(m > 0) || !(potFactor > 0))
+        return 3;
+    return decimalsFor(m / potFactor, std::fabs(potMax - potMin), 6, 5);
+}
+
+AxisUpdate computeAxes(const AxisState& previous, const AxisInput& in)
+{
+    AxisUpdate out;
+    out.state = previous;
+    AxisState& s = out.state;
+
+    const Pair time = parsePair(in.timeMinText, in.timeMaxText);
+    if (time.valid && in.timeUnitRow >= 0 &&
+        in.timeUnitRow < static_cast<int>(mobrix::TimeUnitFactors.size())) {
+        s.TimeFactor = mobrix::TimeUnitFactors[in.timeUnitRow];
+        s.TimeMin = time.a * s.TimeFactor;
+        s.TimeMax = time.b * s.TimeFactor;
+        s.TimeScale = in.width / (s.TimeMax - s.TimeMin);
+        out.timeAxisTaken = true;
+    }
+
+    const Pair pot = parsePair(in.potMinText, in.potMaxText);
+    if (pot.valid && in.potUnitRow >= 0 &&
+        in.potUnitRow < static_cast<int>(mobrix::PotentialUnitFactors.size())) {
+        s.PotFactor = mobrix::PotentialUnitFactors[in.potUnitRow];
+        s.PotMin = pot.a * s.PotFactor;
+        s.PotMax = pot.b * s.PotFactor;
+        s.PotScale = in.height / (s.PotMax - s.PotMin);
+        out.potentialAxisTaken = true;
+    }
+
+    s.TimeDecimals = timeDecimalsFor(s.TimeMin, s.TimeMax, s.TimeFactor);
+    s.PotDecimals = potentialDecimalsFor(s.PotMin, s.PotMax, s.PotFactor);
+    s.PotentialSpan = std::max(std::fabs(s.PotMin), std::fabs(s.PotMax));
+    return out;
+}

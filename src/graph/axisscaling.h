@@ -1,0 +1,41 @@
+// Axis ranges, screen scales and the counts of decimals with which times and
+// potentials are shown and written. Pure computation, no widgets.
+#pragma once
+
+#include <QString>
+
+// Everything the axis fields and the plot size give. Times in s, potentials in V.
+struct AxisState {
+    double TimeMin = 0, TimeMax = 0;
+    double TimeFactor = 0; // s per selected time unit
+    double TimeScale = 0;  // px per s (negative when the axis runs backwards)
+    double PotMin = 0, PotMax = 0;
+    double PotFactor = 0;  // V per selected potential unit
+    double PotScale = 0;   // px per V
+    double PotentialSpan = 0; // V, the larger magnitude of PotMin and PotMax
+    int TimeDecimals = 0;
+    int PotDecimals = 0;
+};
+
+// The six axis controls as they stand, and the size of the plot.
+struct AxisInput {
+    QString timeMinText, timeMaxText;
+    int timeUnitRow = -1; // row of the time unit selector, -1 for none
+    QString potMinText, potMaxText;
+    int potUnitRow = -1;
+    int width = 0, height = 0; // plot size in pixels
+};
+
+struct AxisUpdate {
+    AxisState state;
+    bool timeAxisTaken = false;      // the time texts formed a valid pair: labels follow them
+    bool potentialAxisTaken = false; // likewise for the potential axis
+};
+
+// An axis whose two texts are not two different numbers, or whose unit has
+// no selected row, keeps its previous ends, factor and scale; the decimals
+// and the span are always recomputed from what the axes then hold.
+AxisUpdate computeAxes(const AxisState& previous, const AxisInput& input);
+
+int timeDecimalsFor(double timeMin, double timeMax, double timeFactor);
+int potentialDecimalsFor(double potMin, double potMax, double potFactor);
