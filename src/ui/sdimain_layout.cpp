@@ -1,0 +1,412 @@
+// Builds the main window's controls, menus and tool bar. Layout only: the
+// behaviour is in sdimain.cpp.
+#include "anchorlayout.h"
+#include "core/mobrixtypes.h"
+#include "graph/plotcanvas.h"
+#include "sdimain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont arial(int pixels)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A hint is "short|long": the short part is the tool tip, the long part (or
+// the whole hint when it has no "|") goes to the status bar.
+void setHint(QWidget* widget, const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    widget->setToolTip(bar < 0 ? hint : hint.left(bar));
+    widget->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+void setHint(QAction* action, const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    action->setToolTip(bar < 0 ? hint : hint.left(bar));
+    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+template <typename T>
+T* named(T* object, const char* name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = named(new QLabel(text, parent), name);
+    l->setFont(arial(12));
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, const QString& hint = {})
+{
+    auto* e = named(new QLineEdit(parent), name);
+    e->setFont(arial(12));
+    if (!hint.isEmpty())
+        setHint(e, hint);
+    return e;
+}
+
+template <std::size_t N>
+QComboBox* list(QWidget* parent, const char* name, const std::array<const char*, N>& rows,
+                const QString& hint = {})
+{
+    auto* c = named(new QComboBox(parent), name);
+    c->setFont(arial(12));
+    for (const char* row : rows)
+        c->addItem(QString::fromLatin1(row));
+    c->setCurrentIndex(-1);
+    if (!hint.isEmpty())
+        setHint(c, hint);
+    return c;
+}
+
+QPlainTextEdit* memo(QWidget* parent, const char* name, const QString& hint)
+{
+    auto* m = named(new QPlainTextEdit(parent), name);
+    m->setFont(arial(11));
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHint(m, hint);
+    return m;
+}
+
+QLabel* statusPanel(QWidget* parent, const char* name, const QString& hint)
+{
+    auto* p = named(new QLabel(parent), name);
+    p->setFont(arial(12));
+    p->setFrameShape(QFrame::Panel);
+    p->setFrameShadow(QFrame::Sunken);
+    p->setIndent(3);
+    setHint(p, hint);
+    return p;
+}
+
+// Small tool bar pictures drawn here, so the program needs no image files.
+QIcon glyph(const char* kind)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    const QString k = QString::fromLatin1(kind);
+    p.setPen(QPen(Qt::black, 1));
+    if (k == QLatin1String("new")) {
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygon({{3, 1}, {10, 1}, {13, 4}, {13, 14}, {3, 14}}));
+        p.drawLine(10, 1, 10, 4);
+        p.drawLine(10, 4, 13, 4);
+    } else if (k == QLatin1String("open")) {
+        p.setBrush(QColor(230, 200, 90));
+        p.drawPolygon(QPolygon({{1, 4}, {6, 4}, {7, 6}, {14, 6}, {14, 13}, {1, 13}}));
+        p.setBrush(QColor(250, 225, 120));
+        p.drawPolygon(QPolygon({{3, 8}, {15, 8}, {13, 13}, {1, 13}}));
+    } else if (k == QLatin1String("save")) {
+        p.setBrush(QColor(60, 90, 170));
+        p.drawRect(1, 1, 13, 13);
+        p.setBrush(Qt::white);
+        p.drawRect(4, 2, 7, 5);
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRect(4, 9, 7, 5);
+    } else if (k == QLatin1String("cut")) {
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(5, 1, 10, 10);
+        p.drawLine(10, 1, 5, 10);
+        p.drawEllipse(2, 10, 4, 4);
+        p.drawEllipse(9, 10, 4, 4);
+    } else if (k == QLatin1String("copy")) {
+        p.setBrush(Qt::white);
+        p.drawRect(1, 1, 8, 10);
+        p.drawRect(6, 4, 8, 10);
+    } else if (k == QLatin1String("paste")) {
+        p.setBrush(QColor(190, 150, 90));
+        p.drawRect(2, 2, 10, 12);
+        p.setBrush(Qt::white);
+        p.drawRect(6, 6, 8, 9);
+        p.setBrush(QColor(120, 120, 120));
+        p.drawRect(5, 1, 4, 2);
+    } else if (k == QLatin1String("print")) {
+        p.setBrush(Qt::white);
+        p.drawRect(4, 1, 7, 5);
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRect(1, 6, 13, 6);
+        p.setBrush(Qt::white);
+        p.drawRect(4, 10, 7, 4);
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+void TSDIAppForm::buildActions()
+{
+    auto action = [this](const char* name, const QString& category, const QString& caption,
+                         const QString& hint, const QKeySequence& shortcut) {
+        auto* a = named(new QAction(caption, this), name);
+        a->setProperty("category", category);
+        if (!hint.isEmpty())
+            setHint(a, hint);
+        if (!shortcut.isEmpty())
+            a->setShortcut(shortcut);
+        return a;
+    };
+    const QString file = QStringLiteral("File");
+    const QString editCategory = QStringLiteral("Edit");
+    FileNew1 = action("FileNew1", file, tr("&New"), tr("New|Create a new file"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    FileOpen1 = action("FileOpen1", file, tr("&Open"), tr("Open|Open a file"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileSave1 = action("FileSave1", file, tr("&Save"), tr("Save|Save current file"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileSaveAs1 = action("FileSaveAs1", file, tr("Save &As..."), tr("Save As|Save current file with different name"), {});
+    FileExit1 = action("FileExit1", file, tr("E&xit"), tr("Exit|Exit application"), {});
+    EditCut1 = action("EditCut1", editCategory, tr("Cu&t"), tr("Cut|Cuts the selection and puts it on the Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EditCopy1 = action("EditCopy1", editCategory, tr("&Copy"), tr("Copy|Copies the selection and puts it on the Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EditPaste1 = action("EditPaste1", editCategory, tr("&Paste"), tr("Paste|Inserts Clipboard contents"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    HelpAbout1 = action("HelpAbout1", QStringLiteral("Help"), tr("&About..."), tr("About|Displays program information, version number, and copyright"), {});
+    FileNew1->setIcon(glyph("new"));
+    FileOpen1->setIcon(glyph("open"));
+    FileSave1->setIcon(glyph("save"));
+    EditCut1->setIcon(glyph("cut"));
+    EditCopy1->setIcon(glyph("copy"));
+    EditPaste1->setIcon(glyph("paste"));
+
+    Printersetup1 = action("Printersetup1", {}, tr("Pri&nter setup"), {}, {});
+    Print1 = action("Print1", {}, tr("&Print"), {}, {});
+    ToolButton8 = action("ToolButton8", {}, tr("Print"), tr("Printing of report from measurements"), {});
+    ToolButton8->setIcon(glyph("print"));
+    Viewdatatext1 = action("Viewdatatext1", {}, tr("&View data text"), {}, {});
+    Run1 = action("Run1", {}, tr("&Run"), {}, {});
+    Stop1 = action("Stop1", {}, tr("&Stop"), {}, QKeySequence(Qt::Key_Escape));
+    Stop1->setEnabled(false);
+    StopIfMaxTime = action("StopIfMaxTime", {}, tr("&Stop if max time"), {}, {});
+    StopIfMaxTime->setCheckable(true);
+    Slopeanalysis1 = action("Slopeanalysis1", {}, tr("S&lope analysis"), {}, {});
+    Conductanceanalysis1 = action("Conductanceanalysis1", {}, tr("&Conductance analysis"), {}, {});
+    Conductancegraph1 = action("Conductancegraph1", {}, tr("Conductance &graph"), {}, {});
+    for (QAction* a : {Slopeanalysis1, Conductanceanalysis1, Conductancegraph1})
+        a->setCheckable(true);
+    Graphsetup1 = action("Graphsetup1", {}, tr("&Graph setup"), {}, {});
+    Hardwaresetup1 = action("Hardwaresetup1", {}, tr("&Hardware setup"), {}, {});
+    Calibration1 = action("Calibration1", {}, tr("&Calibration"), {}, {});
+    Helpindex1 = action("Helpindex1", {}, tr("&Help index"), {}, QKeySequence(Qt::Key_F1));
+
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto menu = [bar](const char* name, const QString& caption, const QString& hint) {
+        QMenu* m = named(bar->addMenu(caption), name);
+        if (!hint.isEmpty())
+            m->menuAction()->setStatusTip(hint);
+        return m;
+    };
+    File1 = menu("File1", tr("&File"), tr("File related commands"));
+    File1->addActions({FileNew1, FileOpen1, FileSave1, FileSaveAs1});
+    File1->addSeparator();
+    File1->addActions({Printersetup1, Print1});
+    File1->addSeparator();
+    File1->addAction(FileExit1);
+    Edit1 = menu("Edit1", tr("&Edit"), tr("Edit commands"));
+    Edit1->addActions({EditCut1, EditCopy1, EditPaste1});
+    Edit1->addSeparator();
+    Edit1->addAction(Viewdatatext1);
+    Work1 = menu("Work1", tr("&Work"), {});
+    Work1->addActions({Run1, Stop1});
+    Options1 = menu("Options1", tr("&Options"), {});
+    Options1->addAction(StopIfMaxTime);
+    Options1->addSeparator();
+    Options1->addActions({Slopeanalysis1, Conductanceanalysis1, Conductancegraph1});
+    Setup1 = menu("Setup1", tr("&Setup"), {});
+    Setup1->addActions({Graphsetup1, Hardwaresetup1, Calibration1});
+    Help1 = menu("Help1", tr("&Help"), tr("Help topics"));
+    Help1->addActions({Helpindex1, HelpAbout1});
+
+    ToolBar1 = named(new QToolBar(this), "ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setFixedHeight(30);
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar1->addActions({FileNew1, FileOpen1, FileSave1});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({EditCut1, EditCopy1, EditPaste1});
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(ToolButton8);
+    auto* gap = named(new QWidget(ToolBar1), "ToolButton9");
+    gap->setFixedWidth(33);
+    ToolBar1->addWidget(gap);
+    auto button = [this](const char* name, const QString& caption, const QString& hint) {
+        auto* b = named(new QPushButton(caption, ToolBar1), name);
+        b->setFixedSize(75, 22);
+        b->setFocusPolicy(Qt::TabFocus);
+        setHint(b, hint);
+        return b;
+    };
+    BitBtn1 = button("BitBtn1", tr("&Run"), tr("Start of measurement"));
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    BitBtn3 = button("BitBtn3", tr("&Stop"), tr("Stop of measurement"));
+    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    BitBtn3->setEnabled(false);
+    ToolBar1->addWidget(BitBtn1);
+    ToolBar1->addSeparator();
+    ToolBar1->addWidget(BitBtn3);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+}
+
+void TSDIAppForm::buildControls()
+{
+    setWindowTitle(QStringLiteral("Stepvane"));
+    setObjectName(QStringLiteral("SDIAppForm"));
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // Left panel, 193 wide: four groups, the third growing with the height.
+    auto* left = new AnchoredPanel(QSize(193, 425), central);
+    Panel1 = named(left, "Panel1");
+    Panel1->setFixedWidth(193);
+    auto group = [](QWidget* parent, const char* name, QSize size) {
+        return named(new AnchoredGroupBox(size, parent), name);
+    };
+    auto* g1 = group(left, "GroupBox1", QSize(185, 65));
+    auto* g2 = group(left, "GroupBox2", QSize(185, 97));
+    auto* g3 = group(left, "GroupBox3", QSize(185, 190));
+    auto* g4 = group(left, "GroupBox4", QSize(185, 62));
+    GroupBox1 = g1;
+    GroupBox2 = g2;
+    GroupBox3 = g3;
+    GroupBox4 = g4;
+    left->anchors().add(g1, QRect(4, 2, 185, 65), AnchorLeft | AnchorTop);
+    left->anchors().add(g2, QRect(4, 68, 185, 97), AnchorLeft | AnchorTop);
+    left->anchors().add(g3, QRect(4, 166, 185, 190), AnchorLeft | AnchorTop | AnchorBottom);
+    left->anchors().add(g4, QRect(4, 359, 185, 62), AnchorLeft | AnchorBottom);
+
+    const int lt = AnchorLeft | AnchorTop;
+    Label1 = label(g1, "Label1", tr("Period"));
+    g1->anchors().add(Label1, QRect(8, 14, 64, 15), lt);
+    Edit6 = edit(g1, "Edit6", tr("Value of measurement period"));
+    g1->anchors().add(Edit6, QRect(76, 10, 49, 23), lt);
+    ComboBox3 = list(g1, "ComboBox3", mobrix::PeriodUnitNames, tr("Units of measurement period"));
+    g1->anchors().add(ComboBox3, QRect(128, 10, 49, 23), lt);
+    Label2 = label(g1, "Label2", tr("Damping"));
+    g1->anchors().add(Label2, QRect(8, 40, 64, 15), lt);
+    Edit7 = edit(g1, "Edit7", tr("Value of noise damping"));
+    g1->anchors().add(Edit7, QRect(76, 36, 49, 23), lt);
+    ComboBox4 = list(g1, "ComboBox4", mobrix::DampingUnitNames, tr("Units of noise damping"));
+    g1->anchors().add(ComboBox4, QRect(128, 36, 49, 23), lt);
+
+    Label3 = label(g2, "Label3", tr("Potential axis"));
+    g2->anchors().add(Label3, QRect(8, 6, 120, 15), lt);
+    Edit2 = edit(g2, "Edit2", tr("Minimum value on signal axis"));
+    g2->anchors().add(Edit2, QRect(24, 22, 49, 23), lt);
+    Edit3 = edit(g2, "Edit3", tr("Maximum value on signal axis"));
+    g2->anchors().add(Edit3, QRect(76, 22, 49, 23), lt);
+    ComboBox1 = list(g2, "ComboBox1", mobrix::PotentialUnitNames, tr("Units of signal axis"));
+    g2->anchors().add(ComboBox1, QRect(128, 22, 49, 23), lt);
+    Label4 = label(g2, "Label4", tr("Time axis"));
+    g2->anchors().add(Label4, QRect(8, 52, 120, 15), lt);
+    Edit4 = edit(g2, "Edit4");
+    g2->anchors().add(Edit4, QRect(24, 68, 49, 23), lt);
+    Edit5 = edit(g2, "Edit5");
+    g2->anchors().add(Edit5, QRect(76, 68, 49, 23), lt);
+    ComboBox2 = list(g2, "ComboBox2", mobrix::TimeUnitNames);
+    g2->anchors().add(ComboBox2, QRect(128, 68, 49, 23), lt);
+
+    Label10 = label(g3, "Label10", tr("Current"));
+    g3->anchors().add(Label10, QRect(8, 14, 64, 15), lt);
+    Edit8 = edit(g3, "Edit8", tr("If this window is empty then the current program is active"));
+    g3->anchors().add(Edit8, QRect(76, 10, 49, 23), lt);
+    ComboBox6 = list(g3, "ComboBox6", mobrix::CurrentUnitNames);
+    g3->anchors().add(ComboBox6, QRect(128, 10, 49, 23), lt);
+    Memo2 = memo(g3, "Memo2",
+                 tr("Current program. Commands: Level current,time, Linear start,end,speed, "
+                    "Close time, Open time"));
+    Memo2->setPlainText(QStringLiteral("Level 100,10"));
+    g3->anchors().add(Memo2, QRect(8, 38, 169, 144), AnchorLeft | AnchorTop | AnchorBottom);
+
+    Label11 = label(g4, "Label11", tr("Working mode"));
+    g4->anchors().add(Label11, QRect(8, 8, 120, 15), lt);
+    ComboBox5 = list(g4, "ComboBox5", mobrix::WorkingModeNames, tr("Selection of the input of signal "));
+    g4->anchors().add(ComboBox5, QRect(12, 26, 160, 23), lt);
+
+    // Right panel, designed 539 × 425: status panels, the plot in its frame, axis labels, description.
+    auto* right = new AnchoredPanel(QSize(539, 425), central);
+    Panel2 = named(right, "Panel2");
+    AnchorLayout& a = right->anchors();
+    Panel5 = statusPanel(right, "Panel5", tr("Current status of the program"));
+    a.add(Panel5, QRect(8, 8, 89, 22), lt);
+    Panel6 = statusPanel(right, "Panel6", tr("Time"));
+    a.add(Panel6, QRect(104, 8, 73, 22), lt);
+    Panel7 = statusPanel(right, "Panel7", tr("Current"));
+    a.add(Panel7, QRect(184, 8, 73, 22), lt);
+    Panel8 = statusPanel(right, "Panel8", tr("Potential"));
+    a.add(Panel8, QRect(264, 8, 73, 22), lt);
+    Panel3 = statusPanel(right, "Panel3", tr("Number of point"));
+    a.add(Panel3, QRect(344, 8, 41, 22), lt);
+    Panel4 = statusPanel(right, "Panel4", tr("Displaying analysis result"));
+    a.add(Panel4, QRect(392, 8, 142, 22), lt | AnchorRight);
+
+    const int all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
+    PaintBox1 = named(new PaintBox(right), "PaintBox1");
+    a.add(PaintBox1, QRect(8, 40, 523, 313), all);
+    PaintBox2 = named(new PlotCanvas(right), "PaintBox2");
+    setHint(PaintBox2, tr("Graphic presentation of the signal"));
+    a.add(PaintBox2, QRect(64, 56, 451, 273), all);
+
+    auto axisLabel = [&](const char* name, QRect rect, int anchors, Qt::Alignment align) {
+        QLabel* l = label(right, name, QString());
+        l->setAlignment(align | Qt::AlignVCenter);
+        a.add(l, rect, anchors);
+        return l;
+    };
+    Label5 = axisLabel("Label5", QRect(16, 48, 38, 15), lt, Qt::AlignRight);
+    Label6 = axisLabel("Label6", QRect(16, 321, 38, 15), AnchorLeft | AnchorBottom, Qt::AlignRight);
+    Label7 = axisLabel("Label7", QRect(64, 333, 60, 15), AnchorLeft | AnchorBottom, Qt::AlignLeft);
+    Label8 = axisLabel("Label8", QRect(475, 333, 38, 15), AnchorRight | AnchorBottom, Qt::AlignRight);
+    Label9 = axisLabel("Label9", QRect(48, 208, 7, 15), lt, Qt::AlignLeft);
+    Label9->setText(QStringLiteral("0"));
+    for (QLabel* l : {Label5, Label6, Label7, Label8, Label9}) {
+        l->setAutoFillBackground(false);
+        l->raise();
+    }
+
+    Memo1 = memo(right, "Memo1", tr("Description of the experiment"));
+    a.add(Memo1, QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
+
+    row->addWidget(Panel1);
+    row->addWidget(Panel2, 1);
+    setCentralWidget(central);
+
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setFixedHeight(19);
+    bar->setMinimumWidth(420);
+
+    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1->setInterval(110);
+    Timer2 = named(new QTimer(this), "Timer2");
+    Timer2->setInterval(100);
+    Timer2->setSingleShot(true);
+
+    move(60, 105);
+    resize(759, 525);
+    setMinimumHeight(508);
+}
