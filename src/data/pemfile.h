@@ -1,0 +1,101 @@
+// The .pem measurement file: a header of "%" comment lines with what the main
+// window showed when the file was written (axes, period, damping, current),
+// the description and the current program, then one "time<TAB>potential"
+// line per point. Lines end in CR LF.
+//
+// Writing turns the window's texts and the point store into bytes. Reading
+// makes four passes over the file, each from its start, exactly as old files
+// expect: header fields, description, program, points. The reader hands back
+// what it found; the window applies it (sets its fields, selects unit rows,
+// runs its conversions) and then converts the data lines into points.
+#pragma once
+
+#include "core/datapoint.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+class QSaveFile;
+
+// Texts of the header fields exactly as they stand in the window: edit texts
+// and the selected unit rows' texts (empty for a selector without selection).
+struct PemHeaderTexts {
+    QString timeMin, timeMax, timeUnit;
+    QString potMin, potMax, potUnit;
+    QString period, periodUnit;
+    QString damping, dampingUnit;
+    QString current, currentUnit;
+};
+
+struct PemWriteInput {
+    PemHeaderTexts header;
+    QStringList description; // Memo1, one entry per line
+    QStringList program;     // Memo2
+    const TDataPoint* points = nullptr;
+    qsizetype pointCount = 0;
+    double timeFactor = 1.0; // s per time-axis unit
+    double potFactor = 1.0;  // V per potential-axis unit
+    int timeDecimals = 0;    // the axis decimals; the file carries two more
+    int potDecimals = 0;
+};
+
+// The whole file as written.
+QByteArray pemFileBytes(const PemWriteInput& in);
+
+// Writes the file atomically: on failure the previous file stays whole and
+// *error holds the system's reason.
+bool writePemFile(const QString& path, const PemWriteInput& in, QString* error);
+// The same through a given QSaveFile (already naming the target).
+bool writePemFile(QSaveFile& file, const PemWriteInput& in, QString* error);
+
+// A header value found by reading, in the order the reader found it.
+enum class PemField {
+    TimeMin, TimeMax, TimeUnit,
+    PotMin, PotMax, PotUnit,
+    Period, PeriodUnit,
+    Damping, DampingUnit,
+    Current, CurrentUnit,
+};
+
+struct PemReadResult {
+    // Pass 1: the line "%[Setup]" was found. The assignments are in file
+    // order; a field may occur more than once (the last one wins when
+    // applied in order). A unit text selects the selector row whose text
+    // equals it exactly; a text matching no row leaves the selection alone.
+    bool setupFound = false;
+    std::vector<std::pair<PemField, QString>> assignments;
+
+    // Pass 2 and 3: "%[Info]" / "%[Program]" found, and the lines restored.
+    bool infoFound = false;
+    QStringList description;
+    bool programFound = false;
+    QStringList program;
+
+    // Pass 4: "%[Data]" found. The data lines stay in `bytes` (the file up to
+    // its end or its first Ctrl-Z) from offset dataBegin on; convertPemPoints
+    // turns them into points. Every data line, an empty one included, is one
+    // point, so dataLineCount is the point count the file gives.
+    bool dataFound = false;
+    QByteArray bytes;
+    qsizetype dataBegin = 0;
+    qsizetype dataLineCount = 0;
+};
+
+// Reads the file at `path`. False with the system's reason in *error when it
+// cannot be opened or read; `out` is then left empty.
+bool readPemFile(const QString& path, PemReadResult& out, QString* error);
+
+// The same passes over bytes in memory. Takes any bytes at all.
+void parsePemBytes(QByteArrayView bytes, PemReadResult& out);
+
+// Fills `points` (replacing its contents) with one point per data line:
+// Time = time text × timeFactor, or index × period when the time text is not
+// a valid number; Potential = potential text × potFactor as the parser gives
+// it (0 for text that is not a number); Current = currentValue.
+void convertPemPoints(const PemReadResult& in, double timeFactor, double potFactor, double period,
+                      double currentValue, std::vector<TDataPoint>& points);

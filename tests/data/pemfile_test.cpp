@@ -1,0 +1,346 @@
+#include "testmain.h"
+
+#include "data/pemfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+const char* const fieldNames[] = {"TimeMin", "TimeMax", "TimeUnit", "PotMin", "PotMax", "PotUnit",
+                                  "Period", "PeriodUnit", "Damping", "DampingUnit", "Current",
+                                  "CurrentUnit"};
+
+// "Field=value;..." in the order the reader found them.
+QString headerText(const PemReadResult& r)
+{
+    QStringList parts;
+    for (const auto& [field, value] : r.assignments)
+        parts << QLatin1StringView(fieldNames[int(field)]) + QLatin1Char('=') + value;
+    return parts.join(QLatin1Char(';'));
+}
+
+QString sectionsText(const PemReadResult& r)
+{
+    QString s;
+    if (r.setupFound)
+        s += QLatin1Char('S');
+    if (r.infoFound)
+        s += QLatin1Char('I');
+    if (r.programFound)
+        s += QLatin1Char('P');
+    if (r.dataFound)
+        s += QLatin1Char('D');
+    return s;
+}
+
+QString pointsText(const std::vector<TDataPoint>& points)
+{
+    QStringList parts;
+    for (const TDataPoint& p : points)
+        parts << QString::number(p.Time, 'g', 12) + QLatin1Char('/') + QString::number(p.Potential, 'g', 12);
+    return parts.join(QLatin1Char(' '));
+}
+
+const QByteArray standardHead = "%[Setup]\r\n"
+                                "%Time: 0 .. 100 s\r\n"
+                                "%Potential: 0 .. 200 mV\r\n"
+                                "%Period: 100 ms\r\n"
+                                "%Damping: 0 %\r\n"
+                                "%Current: 0 nA\r\n"
+                                "%[Info]\r\n"
+                                "%d1\r\n"
+                                "%[Program]\r\n"
+                                "%p1\r\n"
+                                "%[Data]\r\n";
+const QString standardHeader = QStringLiteral(
+    "TimeMin=0;TimeMax=100;TimeUnit=s;PotMin=0;PotMax=200;PotUnit=mV;Period=100;PeriodUnit=ms;"
+    "Damping=0;DampingUnit=%;Current=0;CurrentUnit=nA");
+
+PemHeaderTexts startupHeader()
+{
+    PemHeaderTexts h;
+    h.timeMin = "0";
+    h.timeMax = "100";
+    h.timeUnit = "s";
+    h.potMin = "0";
+    h.potMax = "200";
+    h.potUnit = "mV";
+    h.period = "100";
+    h.periodUnit = "ms";
+    h.damping = "0";
+    h.dampingUnit = "%";
+    h.current = "0";
+    h.currentUnit = "nA";
+    return h;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot open>");
+}
+
+// A save that breaks off after `limit` bytes, as on a full disk.
+class BreakingSaveFile : public QSaveFile {
+public:
+    BreakingSaveFile(const QString& name, qint64 limit) : QSaveFile(name), m_left(limit) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (len <= m_left) {
+            m_left -= len;
+            return QSaveFile::writeData(data, len);
+        }
+        if (m_left > 0)
+            QSaveFile::writeData(data, m_left);
+        m_left = 0;
+        setErrorString(QStringLiteral("No space left on device"));
+        return -1;
+    }
+
+private:
+    qint64 m_left;
+};
+
+} // namespace
+
+class PemFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripRestoresEverything()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("run.pem");
+
+        PemWriteInput in;
+        in.header = {"0", "12.5", "min", "-500", "1500", "mV", "250", "ms", "5", "%", "1.5", "uA"};
+        in.description = {QString::fromUtf8("Zelle 3, 25 \xC2\xB0" "C"), "", "  indented: a=b"};
+        in.program = {"step 1", "step 2"};
+        std::vector<TDataPoint> points(300);
+        QRandomGenerator rng(7);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i].Time = double(i) * 0.25;
+            points[i].Potential = rng.bounded(3.0) - 1.0;
+        }
+        in.points = points.data();
+        in.pointCount = qsizetype(points.size());
+        in.timeFactor = 60.0;
+        in.potFactor = 0.001;
+        in.timeDecimals = 1; // 3 decimals in minutes
+        in.potDecimals = 0;  // 2 decimals in mV
+        QString error;
+        QVERIFY2(writePemFile(path, in, &error), qPrintable(error));
+
+        PemReadResult r;
+        QVERIFY2(readPemFile(path, r, &error), qPrintable(error));
+        QCOMPARE(sectionsText(r), QStringLiteral("SIPD"));
+        QCOMPARE(headerText(r), QStringLiteral("TimeMin=0;TimeMax=12.5;TimeUnit=min;PotMin=-500;PotMax=1500;"
+                                               "PotUnit=mV;Period=250;PeriodUnit=ms;Damping=5;DampingUnit=%;"
+                                               "Current=1.5;CurrentUnit=uA"));
+        QCOMPARE(r.description, in.description);
+        QCOMPARE(r.program, in.program);
+
+        std::vector<TDataPoint> back;
+        convertPemPoints(r, in.timeFactor, in.potFactor, 0.25, 1.5e-6, back);
+        QCOMPARE(back.size(), points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            QVERIFY2(std::fabs(back[i].Time - points[i].Time) <= 0.0005 * 60.0 * 1.0001, qPrintable(QString::number(i)));
+            QVERIFY2(std::fabs(back[i].Potential - points[i].Potential) <= 0.005 * 0.001 * 1.0001,
+                     qPrintable(QString::number(i)));
+            QCOMPARE(back[i].Current, 1.5e-6);
+        }
+    }
+
+    void writtenBytes_data()
+    {
+        QTest::addColumn<bool>("emptyCurrent");
+        QTest::addColumn<QStringList>("description");
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<bool>("withPoints");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray head = "%[Setup]\r\n%Time: 0 .. 100 s\r\n%Potential: 0 .. 200 mV\r\n"
+                                "%Period: 100 ms\r\n%Damping: 0 %\r\n";
+        QTest::newRow("start-up defaults")
+            << false << QStringList() << QStringList() << true
+            << head + "%Current: 0 nA\r\n%[Info]\r\n%[Program]\r\n%[Data]\r\n"
+                      "0.1000\t12.346\r\n0.2000\t0.000\r\n-0.0500\t-200.000\r\n";
+        QTest::newRow("empty current, texts, no points")
+            << true << QStringList{"Zelle 3", QString::fromUtf8("25 \xC2\xB0" "C")} << QStringList{"I=1 uA"}
+            << false
+            << head + "%Current:  nA\r\n%[Info]\r\n%Zelle 3\r\n%25 \xC2\xB0" "C\r\n%[Program]\r\n%I=1 uA\r\n%[Data]\r\n";
+    }
+    void writtenBytes()
+    {
+        QFETCH(bool, emptyCurrent);
+        QFETCH(QStringList, description);
+        QFETCH(QStringList, program);
+        QFETCH(bool, withPoints);
+        QFETCH(QByteArray, bytes);
+        // 0.1 s and 12.3456 mV; a potential that rounds to zero loses its sign.
+        const TDataPoint points[] = {{0.1, 0.0, 0.0123456}, {0.2, 0.0, -0.0000001}, {-0.05, 0.0, -0.2}};
+        PemWriteInput in;
+        in.header = startupHeader();
+        if (emptyCurrent)
+            in.header.current.clear();
+        in.description = description;
+        in.program = program;
+        in.points = withPoints ? points : nullptr;
+        in.pointCount = withPoints ? 3 : 0;
+        in.timeFactor = 1.0;
+        in.potFactor = 0.001;
+        in.timeDecimals = 2; // the axis decimals of 0..100 s and 0..200 mV
+        in.potDecimals = 1;
+        QCOMPARE(pemFileBytes(in), bytes);
+    }
+
+    // Read with time unit s, potential unit mV, period 0.5 s.
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("sections");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QStringList>("description");
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<QString>("points");
+        const QStringList d1{"d1"}, p1{"p1"}, none;
+        const QString all = QStringLiteral("SIPD");
+
+        QTest::newRow("written file") << standardHead + "0.1000\t12.346\r\n0.2000\t-1.5\r\n" << all
+                                      << standardHeader << d1 << p1 << "0.1/0.012346 0.2/-0.0015";
+        QTest::newRow("no TAB: time from the period grid")
+            << standardHead + "12.5\r\n13\r\n" << all << standardHeader << d1 << p1 << "0/0.0125 0.5/0.013";
+        QTest::newRow("trailing blank in a time") << standardHead + "7\t1\r\n1.0 \t5\r\n" << all << standardHeader
+                                                  << d1 << p1 << "7/0.001 0.5/0.005";
+        QTest::newRow("decimal comma") << standardHead + "1\t1\r\n1,5\t2,5\r\n" << all << standardHeader << d1
+                                       << p1 << "1/0.001 0.5/0";
+        QTest::newRow("invalid and empty time texts") << standardHead + "abc\t3\r\n\t4\r\n" << all
+                                                      << standardHeader << d1 << p1 << "0/0.003 0.5/0.004";
+        QTest::newRow("empty line after the last point") << standardHead + "1\t2\r\n\r\n" << all
+                                                         << standardHeader << d1 << p1 << "1/0.002 0.5/0";
+        QTest::newRow("lines ending in CR alone")
+            << QByteArray(standardHead).replace("\r\n", "\r") + "1\t2\r3\t4" << all << standardHeader << d1 << p1
+            << "1/0.002 3/0.004";
+        QTest::newRow("LF inside a line is a character") << standardHead + "1\t2\n3\t4\r\n" << all
+                                                         << standardHeader << d1 << p1 << "1/0";
+        QTest::newRow("LF-only file is one line")
+            << QByteArray(standardHead).replace("\r\n", "\n") + "1\t2\n" << "" << "" << none << none << "";
+        QTest::newRow("Ctrl-Z ends the file") << standardHead + "1\t2\r\n\x1A" "3\t4\r\n" << all
+                                              << standardHeader << d1 << p1 << "1/0.002";
+        QTest::newRow("%[ inside the description ends it")
+            << QByteArray("%[Info]\r\n%a\r\n%b%[c\r\n%d\r\n%[Program]\r\n%p\r\n%[Data]\r\n") << "IPD" << ""
+            << QStringList{"a"} << QStringList{"p"} << "";
+        QTest::newRow("file ending inside the program")
+            << QByteArray("%[Info]\r\n%a\r\n%[Program]\r\n%p1\r\n%p2\r\n") << "IP" << "" << QStringList{"a"}
+            << QStringList{"p1"} << "";
+        QTest::newRow("line without its %, empty lines")
+            << QByteArray("%[Info]\r\nxabc\r\n%\r\n\r\n%[Program]\r\n%[Data]\r\n") << "IPD" << ""
+            << QStringList{"abc", "", ""} << none << "";
+        QTest::newRow("old 8-bit and UTF-8 texts")
+            << QByteArray("%[Info]\r\n%25 \xB0" "C\r\n%5 \xC2\xB5" "A\r\n%[Program]\r\n") << "IP" << ""
+            << QStringList{QString::fromLatin1("25 \xB0" "C"), QString::fromLatin1("5 \xB5" "A")} << none << "";
+        QTest::newRow("unknown unit text is handed on")
+            << QByteArray("%[Setup]\r\n%Time: 0 .. 100 sec\r\n%[Info]\r\n") << "SI"
+            << "TimeMin=0;TimeMax=100;TimeUnit=sec" << none << none << "";
+        QTest::newRow("empty current field") << QByteArray("%[Setup]\r\n%Current:  nA\r\n%[Info]\r\n") << "SI"
+                                             << "Current=;CurrentUnit=nA" << none << none << "";
+        QTest::newRow("label in mid-line is cut as if at the start")
+            << QByteArray("%[Setup]\r\nxx%Period: 250 ms\r\n%[Info]\r\n") << "SI" << "Period=:;PeriodUnit=250 ms"
+            << none << none << "";
+        QTest::newRow("later labels see what earlier cuts left")
+            << QByteArray("%[Setup]\r\n%Period: 1 s%Current: 5 nA\r\n%[Info]\r\n") << "SI"
+            << "Period=1;PeriodUnit=s%Current: 5 nA;Current=t:;CurrentUnit=5 nA" << none << none << "";
+        QTest::newRow("range without ' .. '") << QByteArray("%[Setup]\r\n%Time: 0 - 100 s\r\n%[Info]\r\n") << "SI"
+                                              << "TimeMin=;TimeMax=;TimeUnit=100 s" << none << none << "";
+        QTest::newRow("value without blank") << QByteArray("%[Setup]\r\n%Damping: 5\r\n%[Info]\r\n") << "SI"
+                                             << "Damping=;DampingUnit=5" << none << none << "";
+        QTest::newRow("[ in a header line ends the header")
+            << QByteArray("%[Setup]\r\n%Time: 0 .. 100 [s]\r\n%Potential: 0 .. 200 mV\r\n%[Info]\r\n") << "SI"
+            << "TimeMin=0;TimeMax=100;TimeUnit=[s]" << none << none << "";
+        QTest::newRow("section lines only whole and with case")
+            << QByteArray("%[setup]\r\n%Time: 0 .. 1 s\r\n %[Info]\r\n%x\r\n%[Data] \r\n1\t2\r\n") << "" << ""
+            << none << none << "";
+        QTest::newRow("no sections") << QByteArray("just text\r\n1\t2\r\n") << "" << "" << none << none << "";
+        QTest::newRow("empty file") << QByteArray() << "" << "" << none << none << "";
+    }
+    void read()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, sections);
+        QFETCH(QString, header);
+        QFETCH(QStringList, description);
+        QFETCH(QStringList, program);
+        QFETCH(QString, points);
+        PemReadResult r;
+        parsePemBytes(file, r);
+        QCOMPARE(sectionsText(r), sections);
+        QCOMPARE(headerText(r), header);
+        QCOMPARE(r.description, description);
+        QCOMPARE(r.program, program);
+        std::vector<TDataPoint> converted;
+        convertPemPoints(r, 1.0, 0.001, 0.5, 2e-9, converted);
+        QCOMPARE(pointsText(converted), points);
+        QCOMPARE(qsizetype(converted.size()), r.dataLineCount);
+    }
+
+    void readMissingFileGivesReason()
+    {
+        QTemporaryDir dir;
+        PemReadResult r;
+        QString error;
+        QVERIFY(!readPemFile(dir.filePath("absent.pem"), r, &error));
+        QCOMPARE(error, QStringLiteral("No such file or directory"));
+        QVERIFY(!r.setupFound && !r.dataFound);
+    }
+
+    void failedSaveKeepsOldFile_data()
+    {
+        QTest::addColumn<qint64>("breakAfter"); // -1: the folder is gone
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("disk full half-way") << qint64(100) << "No space left on device";
+        QTest::newRow("disk full at once") << qint64(0) << "No space left on device";
+        QTest::newRow("folder gone") << qint64(-1) << "";
+    }
+    void failedSaveKeepsOldFile()
+    {
+        QFETCH(qint64, breakAfter);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(breakAfter < 0 ? "gone/run.pem" : "run.pem");
+        const QByteArray old = "%[Setup]\r\nthe previous measurement\r\n";
+        if (breakAfter >= 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        std::vector<TDataPoint> points(1000, TDataPoint{1.0, 0.0, 0.5});
+        PemWriteInput in;
+        in.header = startupHeader();
+        in.points = points.data();
+        in.pointCount = qsizetype(points.size());
+        in.potFactor = 0.001;
+        QString error;
+        if (breakAfter >= 0) {
+            BreakingSaveFile file(path, breakAfter);
+            QVERIFY(!writePemFile(file, in, &error));
+            QCOMPARE(error, reason);
+            QCOMPARE(fileBytes(path), old);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"run.pem"});
+        } else {
+            QVERIFY(!writePemFile(path, in, &error));
+            QVERIFY(!error.isEmpty());
+            QVERIFY(!QFile::exists(path));
+        }
+    }
+};
+
+STEPVANE_TEST(PemFileTest)
+#include "pemfile_test.moc"
