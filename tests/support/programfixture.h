@@ -1,0 +1,34 @@
+// The whole program assembled for a test: a temporary program folder for
+// the settings and help files, scripted prompts and desktop services.
+#pragma once
+
+#include "scriptedprompts.h"
+#include "ui/application.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class TSDIAppForm;
+
+struct ProgramFixture {
+    QTemporaryDir folder;
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    std::unique_ptr<StepvaneApplication> program;
+
+    ProgramFixture() { start(); }
+
+    // Builds the program anew over the same folder (a restart).
+    void start()
+    {
+        program.reset();
+        ApplicationSetup setup;
+        setup.programFolder = folder.path();
+        setup.prompts = &prompts;
+        setup.platform = &platform;
+        program = std::make_unique<StepvaneApplication>(setup);
+    }
+
+    TSDIAppForm& main() { return program->mainWindow(); }
+    QString path(const QString& name) const { return folder.filePath(name); }
+};

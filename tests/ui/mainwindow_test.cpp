@@ -1,0 +1,294 @@
+#include "testmain.h"
+
+#include "graph/plotcanvas.h"
+#include "support/programfixture.h"
+#include "ui/about.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+// The main window checked against its design: places and sizes at the
+// design size of the panels, hints, rows, fonts, actions and menus, and how
+// everything follows a resize.
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+
+    template <typename T = QWidget>
+    T* find(const QString& name)
+    {
+        return fx->main().findChild<T*>(name);
+    }
+
+private slots:
+    void init() { fx = std::make_unique<ProgramFixture>(); }
+    void cleanup() { fx.reset(); }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QRect>("designRect"); // within its parent at design size; empty: not checked
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList none;
+        QTest::newRow("Edit6") << "Edit6" << "QLineEdit" << QRect(76, 10, 49, 23) << "Value of measurement period" << none;
+        QTest::newRow("ComboBox3") << "ComboBox3" << "QComboBox" << QRect(128, 10, 49, 23) << "Units of measurement period" << QStringList{"ms", "s"};
+        QTest::newRow("Edit7") << "Edit7" << "QLineEdit" << QRect(76, 36, 49, 23) << "Value of noise damping" << none;
+        QTest::newRow("ComboBox4") << "ComboBox4" << "QComboBox" << QRect(128, 36, 49, 23) << "Units of noise damping" << QStringList{"%", "ms", "s"};
+        QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(24, 22, 49, 23) << "Minimum value on signal axis" << none;
+        QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(76, 22, 49, 23) << "Maximum value on signal axis" << none;
+        QTest::newRow("ComboBox1") << "ComboBox1" << "QComboBox" << QRect(128, 22, 49, 23) << "Units of signal axis" << QStringList{"mV", "V"};
+        QTest::newRow("Edit4") << "Edit4" << "QLineEdit" << QRect(24, 68, 49, 23) << "" << none;
+        QTest::newRow("Edit5") << "Edit5" << "QLineEdit" << QRect(76, 68, 49, 23) << "" << none;
+        QTest::newRow("ComboBox2") << "ComboBox2" << "QComboBox" << QRect(128, 68, 49, 23) << "" << QStringList{"ms", "s", "min", "h"};
+        QTest::newRow("Edit8") << "Edit8" << "QLineEdit" << QRect(76, 10, 49, 23) << "If this window is empty then the current program is active" << none;
+        QTest::newRow("ComboBox6") << "ComboBox6" << "QComboBox" << QRect(128, 10, 49, 23) << "" << QStringList{"pA", "nA", "uA", "mA", "A"};
+        QTest::newRow("Memo2") << "Memo2" << "QPlainTextEdit" << QRect() << "Current program. Commands: Level current,time, Linear start,end,speed, Close time, Open time" << none;
+        QTest::newRow("ComboBox5") << "ComboBox5" << "QComboBox" << QRect(12, 26, 160, 23) << "Selection of the input of signal " << QStringList{"2 electrodes", "3 electrodes", "4 electrodes"};
+        QTest::newRow("Panel5") << "Panel5" << "QLabel" << QRect(8, 8, 89, 22) << "Current status of the program" << none;
+        QTest::newRow("Panel6") << "Panel6" << "QLabel" << QRect(104, 8, 73, 22) << "Time" << none;
+        QTest::newRow("Panel7") << "Panel7" << "QLabel" << QRect(184, 8, 73, 22) << "Current" << none;
+        QTest::newRow("Panel8") << "Panel8" << "QLabel" << QRect(264, 8, 73, 22) << "Potential" << none;
+        QTest::newRow("Panel3") << "Panel3" << "QLabel" << QRect(344, 8, 41, 22) << "Number of point" << none;
+        QTest::newRow("Panel4") << "Panel4" << "QLabel" << QRect(392, 8, 142, 22) << "Displaying analysis result" << none;
+        QTest::newRow("PaintBox1") << "PaintBox1" << "PaintBox" << QRect(8, 40, 523, 313) << "" << none;
+        QTest::newRow("PaintBox2") << "PaintBox2" << "PlotCanvas" << QRect(64, 56, 451, 273) << "Graphic presentation of the signal" << none;
+        QTest::newRow("Label5") << "Label5" << "QLabel" << QRect(16, 48, 38, 15) << "" << none;
+        QTest::newRow("Label6") << "Label6" << "QLabel" << QRect(16, 321, 38, 15) << "" << none;
+        QTest::newRow("Label9") << "Label9" << "QLabel" << QRect(48, 208, 7, 15) << "" << none;
+        QTest::newRow("Memo1") << "Memo1" << "QPlainTextEdit" << QRect(8, 360, 524, 57) << "Description of the experiment" << none;
+    }
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(QRect, designRect);
+        QFETCH(QString, hint);
+        QFETCH(QStringList, rows);
+        TSDIAppForm& w = fx->main();
+        // Panels at their design size put every child at its design place.
+        w.Panel2->resize(539, 425);
+        w.Panel1->resize(193, 425);
+        QWidget* control = find(name);
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
+        if (!designRect.isNull())
+            QCOMPARE(control->geometry(), designRect);
+        QCOMPARE(control->statusTip(), hint);
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            QVERIFY(!combo->isEditable());
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            QCOMPARE(items, rows);
+        }
+        const int pixels = qobject_cast<QPlainTextEdit*>(control) ? 11 : 12;
+        if (!qobject_cast<PaintBox*>(control) && !qobject_cast<PlotCanvas*>(control)) {
+            QCOMPARE(control->font().family(), QStringLiteral("Arial"));
+            QCOMPARE(control->font().pixelSize(), pixels);
+        }
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<QString>("statusTip");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::newRow("FileNew1") << "FileNew1" << "File" << "&New" << "New" << "Create a new file" << QKeySequence("Ctrl+N");
+        QTest::newRow("FileOpen1") << "FileOpen1" << "File" << "&Open" << "Open" << "Open a file" << QKeySequence("Ctrl+O");
+        QTest::newRow("FileSave1") << "FileSave1" << "File" << "&Save" << "Save" << "Save current file" << QKeySequence("Ctrl+S");
+        QTest::newRow("FileSaveAs1") << "FileSaveAs1" << "File" << "Save &As..." << "Save As" << "Save current file with different name" << QKeySequence();
+        QTest::newRow("FileExit1") << "FileExit1" << "File" << "E&xit" << "Exit" << "Exit application" << QKeySequence();
+        QTest::newRow("EditCut1") << "EditCut1" << "Edit" << "Cu&t" << "Cut" << "Cuts the selection and puts it on the Clipboard" << QKeySequence("Ctrl+X");
+        QTest::newRow("EditCopy1") << "EditCopy1" << "Edit" << "&Copy" << "Copy" << "Copies the selection and puts it on the Clipboard" << QKeySequence("Ctrl+C");
+        QTest::newRow("EditPaste1") << "EditPaste1" << "Edit" << "&Paste" << "Paste" << "Inserts Clipboard contents" << QKeySequence("Ctrl+V");
+        QTest::newRow("HelpAbout1") << "HelpAbout1" << "Help" << "&About..." << "About" << "Displays program information, version number, and copyright" << QKeySequence();
+        QTest::newRow("Stop1") << "Stop1" << "" << "&Stop" << "&Stop" << "" << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Helpindex1") << "Helpindex1" << "" << "&Help index" << "&Help index" << "" << QKeySequence(Qt::Key_F1);
+    }
+    void actions()
+    {
+        QFETCH(QString, name);
+        auto* a = fx->main().findChild<QAction*>(name);
+        QVERIFY2(a, qPrintable(name));
+        QTEST(a->property("category").toString(), "category");
+        QTEST(a->text(), "caption");
+        QFETCH(QString, toolTip);
+        if (!a->statusTip().isEmpty())
+            QCOMPARE(a->toolTip(), toolTip);
+        QTEST(a->statusTip(), "statusTip");
+        QTEST(a->shortcut(), "shortcut");
+    }
+
+    void menus()
+    {
+        auto captions = [](QMenu* menu) {
+            QStringList out;
+            for (QAction* a : menu->actions())
+                out << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+            return out;
+        };
+        TSDIAppForm& w = fx->main();
+        QStringList bar;
+        for (QAction* a : w.menuBar()->actions())
+            bar << a->text() + "|" + a->statusTip();
+        QCOMPARE(bar, (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Work|",
+                                   "&Options|", "&Setup|", "&Help|Help topics"}));
+        QCOMPARE(captions(w.File1), (QStringList{"FileNew1", "FileOpen1", "FileSave1", "FileSaveAs1", "-",
+                                                 "Printersetup1", "Print1", "-", "FileExit1"}));
+        QCOMPARE(captions(w.Edit1), (QStringList{"EditCut1", "EditCopy1", "EditPaste1", "-", "Viewdatatext1"}));
+        QCOMPARE(captions(w.Work1), (QStringList{"Run1", "Stop1"}));
+        QCOMPARE(captions(w.Options1), (QStringList{"StopIfMaxTime", "-", "Slopeanalysis1",
+                                                    "Conductanceanalysis1", "Conductancegraph1"}));
+        QCOMPARE(captions(w.Setup1), (QStringList{"Graphsetup1", "Hardwaresetup1", "Calibration1"}));
+        QCOMPARE(captions(w.Help1), (QStringList{"Helpindex1", "HelpAbout1"}));
+        QCOMPARE(w.Printersetup1->text(), QStringLiteral("Pri&nter setup"));
+        QCOMPARE(w.Viewdatatext1->text(), QStringLiteral("&View data text"));
+        QCOMPARE(w.StopIfMaxTime->text(), QStringLiteral("&Stop if max time"));
+        QVERIFY(w.StopIfMaxTime->isCheckable());
+        for (QAction* a : {w.Slopeanalysis1, w.Conductanceanalysis1, w.Conductancegraph1})
+            QVERIFY(a->isCheckable());
+        QCOMPARE(w.Slopeanalysis1->text(), QStringLiteral("S&lope analysis"));
+        QCOMPARE(w.Conductancegraph1->text(), QStringLiteral("Conductance &graph"));
+    }
+
+    void toolBarAndIdleState()
+    {
+        TSDIAppForm& w = fx->main();
+        QStringList order;
+        for (QAction* a : w.ToolBar1->actions()) {
+            if (a->isSeparator())
+                order << "-";
+            else if (QWidget* widget = w.ToolBar1->widgetForAction(a); widget && !a->text().size())
+                order << widget->objectName();
+            else
+                order << a->objectName();
+        }
+        QCOMPARE(order, (QStringList{"FileNew1", "FileOpen1", "FileSave1", "-", "EditCut1", "EditCopy1",
+                                     "EditPaste1", "-", "ToolButton8", "ToolButton9", "BitBtn1", "-",
+                                     "BitBtn3"}));
+        QCOMPARE(w.ToolButton8->toolTip(), QStringLiteral("Printing of report from measurements"));
+        QCOMPARE(w.BitBtn1->text(), QStringLiteral("&Run"));
+        QCOMPARE(w.BitBtn1->toolTip(), QStringLiteral("Start of measurement"));
+        QCOMPARE(w.BitBtn3->toolTip(), QStringLiteral("Stop of measurement"));
+        QCOMPARE(w.BitBtn1->size(), QSize(75, 22));
+        QVERIFY(w.BitBtn1->isEnabled() && w.Run1->isEnabled());
+        QVERIFY(!w.BitBtn3->isEnabled() && !w.Stop1->isEnabled());
+        QCOMPARE(w.Timer1->interval(), 110);
+        QCOMPARE(w.Timer2->interval(), 100);
+        QVERIFY(!w.Timer1->isActive() && !w.Timer2->isActive());
+        QCOMPARE(w.minimumHeight(), 508);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Stepvane"));
+        for (QLabel* p : {w.Panel3, w.Panel4, w.Panel5, w.Panel6, w.Panel7, w.Panel8})
+            QVERIFY(p->text().isEmpty());
+    }
+
+    // The left panel keeps its width; the graph, the description, the last
+    // status panel and the program memo stretch; the status panels stay put.
+    void resizeStretchesGraph()
+    {
+        TSDIAppForm& w = fx->main();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect graph = w.PaintBox2->geometry();
+        const QRect memo1 = w.Memo1->geometry();
+        const QRect memo2 = w.Memo2->geometry();
+        const QRect panel4 = w.Panel4->geometry();
+        const QRect panel5 = w.Panel5->geometry();
+        const QRect label8 = w.Label8->geometry();
+        const int leftWidth = w.Panel1->width();
+        w.resize(w.width() + 100, w.height() + 60);
+        QTRY_COMPARE(w.PaintBox2->width(), graph.width() + 100);
+        QCOMPARE(w.PaintBox2->height(), graph.height() + 60);
+        QCOMPARE(w.PaintBox2->pos(), graph.topLeft());
+        QCOMPARE(w.Panel1->width(), leftWidth);
+        QCOMPARE(w.Memo1->width(), memo1.width() + 100);
+        QCOMPARE(w.Memo1->y(), memo1.y() + 60);
+        QCOMPARE(w.Memo2->height(), memo2.height() + 60);
+        QCOMPARE(w.Panel4->width(), panel4.width() + 100);
+        QCOMPARE(w.Panel5->geometry(), panel5);
+        QCOMPARE(w.Label8->pos(), label8.topLeft() + QPoint(100, 60));
+        w.resize(w.width(), 300);
+        QCOMPARE(w.height(), 508);
+    }
+
+    void setCurrent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<double>("amperes");
+        QTest::addColumn<bool>("memoEditable");
+        QTest::newRow("100 nA") << "100" << 1 << 1e-7 << false;
+        QTest::newRow("100 uA") << "100" << 2 << 1e-4 << false;
+        QTest::newRow("-5 mA") << "-5" << 3 << -0.005 << false;
+        QTest::newRow("empty") << "" << 1 << 0.0 << true;
+        QTest::newRow("no unit row") << "100" << -1 << 0.0 << false;
+        QTest::newRow("not a number") << "12,5" << 1 << 0.0 << false;
+    }
+    void setCurrent()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, row);
+        TSDIAppForm& w = fx->main();
+        w.ComboBox6->setCurrentIndex(row);
+        w.Edit8->setText(QStringLiteral("1"));
+        w.Edit8->setText(text); // typing and setting from code both run SetCurrent
+        QTEST(w.CurrentValue, "amperes");
+        QTEST(w.Memo2->isEnabled(), "memoEditable");
+    }
+
+    // A row chosen by the user converts at once; a row set from code does not.
+    void unitRowChosenByUser()
+    {
+        TSDIAppForm& w = fx->main();
+        w.ComboBox6->setCurrentIndex(1);
+        w.Edit8->setText(QStringLiteral("100"));
+        QCOMPARE(w.CurrentValue, 1e-7);
+        w.ComboBox6->setCurrentIndex(2);
+        QCOMPARE(w.CurrentValue, 1e-7);
+        emit w.ComboBox6->activated(2);
+        QCOMPARE(w.CurrentValue, 1e-4);
+        // The program memo is kept, never interpreted.
+        w.Edit8->clear();
+        w.Memo2->setPlainText(QStringLiteral("Linear 1,2,3"));
+        QCOMPARE(w.CurrentValue, 0.0);
+    }
+
+    void helpAndAbout()
+    {
+        TSDIAppForm& w = fx->main();
+        w.Helpindex1->trigger();
+        QCOMPARE(fx->platform.helpOpened, QStringList{fx->path("stepvane.hlp")});
+        fx->prompts.dialogs.push_back([](QDialog& d) {
+            auto* about = qobject_cast<TAboutBox*>(&d);
+            if (!about || about->ProductName->text() != "Programmable stepvane" ||
+                about->Version->text() != "Version 1.0" || about->Copyright->text() != "26 January 2005")
+                return -1;
+            return int(QDialog::Accepted);
+        });
+        w.HelpAbout1->trigger();
+        QCOMPARE(fx->prompts.count("dialog"), 1);
+        QCOMPARE(fx->prompts.asked.back().title, QStringLiteral("About"));
+        QVERIFY(fx->prompts.dialogs.empty());
+    }
+};
+
+STEPVANE_TEST(MainWindowTest)
+#include "mainwindow_test.moc"
