@@ -1,0 +1,281 @@
+#include "instrument/instrument.h"
+
+#include "core/mobrixtypes.h"
+#include "core/numbertext.h"
+#include "instrument/mobrixports.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+constexpr int MobrixBus = 0;
+constexpr int MobrixCards = 1;
+constexpr double CodeMidScale = 2048.0;
+constexpr double SecondsPerCount = 0.00001; // CLK-510 counts 10 µs steps
+constexpr int StatusPolls = 100;
+constexpr int TimerProbeDelayReads = 1001;
+constexpr quint32 TimerProbeLimit = 100000; // 1 s of counts
+
+bool selected(int selection) { return selection == MobrixBus || selection == MobrixCards; }
+
+// The four count bytes, least significant first, read back to back; the
+// counter is not latched, so a carry between two bytes is not caught.
+quint32 readTimerCount(PortIo& io)
+{
+    using namespace mobrix2;
+    const quint32 b0 = busRead(io, TimerCount0);
+    const quint32 b1 = busRead(io, TimerCount1);
+    const quint32 b2 = busRead(io, TimerCount2);
+    const quint32 b3 = busRead(io, TimerCount3);
+    return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
+}
+
+QString textAt(const std::array<QString, 4>& texts, int i, const char* fallback)
+{
+    return i >= 0 && i < 4 ? texts[static_cast<std::size_t>(i)] : QString::fromLatin1(fallback);
+}
+
+QString textAt(const std::array<QString, 8>& texts, int i, const char* fallback)
+{
+    return i >= 0 && i < 8 ? texts[static_cast<std::size_t>(i)] : QString::fromLatin1(fallback);
+}
+
+} // namespace
+
+StoredCalibration::StoredCalibration()
+{
+    potentialZeros.fill(QStringLiteral("0"));
+    potentialFactors.fill(QStringLiteral("1"));
+    currentZeros.fill(QStringLiteral("0"));
+    currentFactors.fill(QStringLiteral("1"));
+}
+
+QString StoredCalibration::potentialZero(int range) const
+{
+    return textAt(potentialZeros, range, "0");
+}
+QString StoredCalibration::potentialFactor(int range) const
+{
+    return textAt(potentialFactors, range, "1");
+}
+QString StoredCalibration::currentZero(int range) const { return textAt(currentZeros, range, "0"); }
+QString StoredCalibration::currentFactor(int range) const
+{
+    return textAt(currentFactors, range, "1");
+}
+
+qint64 SteadyClock::milliseconds() const
+{
+    using namespace std::chrono;
+    return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int potentialRangeForSpan(double potentialSpan)
+{
+    int range = 3;
+    while (range > 0 && mobrix::PotentialRangeLimits[static_cast<std::size_t>(range)] < potentialSpan)
+        --range;
+    return range;
+}
+
+int currentRangeForCurrent(double current)
+{
+    const double magnitude = std::fabs(current);
+    int range = 6;
+    while (range > 0 && magnitude > mobrix::CurrentRangeLimits[static_cast<std::size_t>(range)])
+        --range;
+    return range;
+}
+
+bool probeClk510(PortIo& io)
+{
+    using namespace mobrix2;
+    busWrite(io, TimerCount0, 0); // stop
+    busWrite(io, TimerCount2, 0); // clear
+    const quint32 first = readTimerCount(io);
+    busWrite(io, TimerCount1, 0); // start
+    busWrite(io, TimerCount2, 0); // clear
+    // The probe's only delay: bus reads, not a timed wait.
+    for (int i = 0; i < TimerProbeDelayReads; ++i)
+        busRead(io, TimerCount0);
+    const quint32 second = readTimerCount(io);
+    return first == 0 && second > 0 && second < TimerProbeLimit;
+}
+
+bool probeClk77(PortIo& io) { return io.read(mobrixcards::TimerPort) == mobrixcards::TimerValue; }
+
+bool probeGsx310(PortIo& io)
+{
+    using namespace mobrix2;
+    if (busRead(io, ConverterRange) != ConverterIdent)
+        return false;
+    // Bit 0 of the galvanostat's identification differs between units.
+    return (busRead(io, Galvanostat) | 0x01) == GalvanostatIdent;
+}
+
+bool probeMobrixCards(PortIo& io)
+{
+    using namespace mobrixcards;
+    if (io.read(InputPort) != InputValue)
+        return false;
+    if (io.read(OutputPort) != OutputValue)
+        return false;
+    // GSX-520 answers 14 or 15 depending on its state; a second read decides.
+    return io.read(GalvanostatPort) == 14 || io.read(GalvanostatPort) == 15;
+}
+
+InstrumentOps::InstrumentOps(PortIo& io, const HardwareSelectionSource& selection,
+                             const CalibrationSource& calibration, const MonotonicClock& clock)
+    : io_(io), selection_(selection), calibration_(calibration), clock_(clock)
+{
+}
+
+int InstrumentOps::readyError()
+{
+    int e = 0;
+    if (selected(selection_.timerSelection()) && !timerProbe())
+        e = 1;
+    if (selected(selection_.galvanostatSelection()) && !galvanostatProbe())
+        e += 2;
+    return e;
+}
+
+QString InstrumentOps::readyMessage(int e)
+{
+    switch (e) {
+    case 1: return QStringLiteral("Timer module error");
+    case 2: return QStringLiteral("Galvanostat module error");
+    case 3: return QStringLiteral("Device not ready");
+    default: return QString();
+    }
+}
+
+bool InstrumentOps::timerProbe()
+{
+    switch (selection_.timerSelection()) {
+    case MobrixBus: return probeClk510(io_);
+    case MobrixCards: return probeClk77(io_);
+    default: return true;
+    }
+}
+
+bool InstrumentOps::galvanostatProbe()
+{
+    switch (selection_.galvanostatSelection()) {
+    case MobrixBus: return probeGsx310(io_);
+    case MobrixCards: return probeMobrixCards(io_);
+    default: return true;
+    }
+}
+
+void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int workingModeRow)
+{
+    using namespace mobrix2;
+    rangeFixed_ = false;
+    // The timer starts before the galvanostat is switched on, so the first
+    // point's time covers the whole response.
+    const int timer = selection_.timerSelection();
+    if (timer == MobrixBus) {
+        busWrite(io_, TimerCount1, 0); // start
+        busWrite(io_, TimerCount2, 0); // clear: counts from 0
+    } else if (timer == MobrixCards) {
+        // The card timer is only probed; its time is the PC's. A monotonic
+        // clock, so a run across midnight keeps counting up.
+        TimerStartMs = clock_.milliseconds();
+    }
+    if (selection_.galvanostatSelection() == MobrixBus)
+        currentOutputSequence(currentValue, potentialSpan, workingModeRow);
+    rangeFixed_ = true;
+
+    const auto r = static_cast<std::size_t>(PotentialRange);
+    PotentialZero = numtext::numberValue(calibration_.potentialZero(PotentialRange)) + CodeMidScale;
+    // A potential Factor of 0 is taken as it is (every point reads 0 V).
+    PotentialScale = numtext::numberValue(calibration_.potentialFactor(PotentialRange)) *
+                     mobrix::PotentialCodeVolts[r];
+}
+
+void InstrumentOps::deviceOff()
+{
+    using namespace mobrix2;
+    if (selection_.timerSelection() == MobrixBus) {
+        busWrite(io_, TimerCount0, 0); // stop
+        busWrite(io_, TimerCount2, 0); // clear
+    }
+    if (selection_.galvanostatSelection() == MobrixBus)
+        busWrite(io_, Galvanostat, 0); // output off
+    rangeFixed_ = false;
+}
+
+double InstrumentOps::deviceGetTime()
+{
+    switch (selection_.timerSelection()) {
+    case MobrixBus:
+        return static_cast<qint32>(readTimerCount(io_)) * SecondsPerCount;
+    case MobrixCards:
+        return static_cast<double>(clock_.milliseconds() - TimerStartMs) / 1000.0;
+    default:
+        return 0.0;
+    }
+}
+
+double InstrumentOps::getPotential()
+{
+    using namespace mobrix2;
+    if (selection_.galvanostatSelection() != MobrixBus)
+        return 0.0;
+    busWrite(io_, ConverterStart, 0);
+    // Status in bits 4-7: any set means the conversion is still running. The
+    // poll is bounded; a code still busy after it carries the status bits.
+    quint8 status = 0xFF;
+    for (int i = 0; i < StatusPolls; ++i) {
+        status = busRead(io_, ConverterHigh);
+        if (status < 16)
+            break;
+    }
+    const quint8 low = busRead(io_, ConverterLow);
+    return static_cast<double>(status * 256 + low);
+}
+
+void InstrumentOps::outputCurrent(double currentValue, double potentialSpan, int workingModeRow,
+                                  bool runInProgress)
+{
+    if (!runInProgress || selection_.galvanostatSelection() != MobrixBus)
+        return;
+    currentOutputSequence(currentValue, potentialSpan, workingModeRow);
+}
+
+void InstrumentOps::currentOutputSequence(double currentValue, double potentialSpan,
+                                          int workingModeRow)
+{
+    using namespace mobrix2;
+    if (!rangeFixed_)
+        PotentialRange = potentialRangeForSpan(potentialSpan);
+    CurrentRange = currentRangeForCurrent(currentValue);
+    const auto c = static_cast<std::size_t>(CurrentRange);
+
+    // Mid-scale (0 A) before the range or the mode is switched.
+    busWrite(io_, ConverterLow, 8);
+    busWrite(io_, ConverterHigh, 0);
+    busWrite(io_, ConverterRange, static_cast<quint8>(8 + 2 * PotentialRange));
+
+    OutputZero = numtext::numberValue(calibration_.currentZero(CurrentRange)) + CodeMidScale;
+    double factor = numtext::numberValue(calibration_.currentFactor(CurrentRange));
+    if (factor == 0.0) // an empty or zero Factor means "uncalibrated"
+        factor = 1.0;
+    OutputScale = factor * mobrix::CurrentCodeAmperes[c];
+    double code = currentValue / OutputScale + OutputZero;
+    if (!(code >= 0.0))
+        code = 0.0;
+    if (code > 4095.0)
+        code = 4095.0;
+
+    if (workingModeRow >= 0 && workingModeRow < static_cast<int>(WorkingModeValues.size()))
+        busWrite(io_, Galvanostat,
+                 static_cast<quint8>(32 * CurrentRange +
+                                     WorkingModeValues[static_cast<std::size_t>(workingModeRow)]));
+
+    const int n = numtext::nearestInt(code);
+    busWrite(io_, ConverterLow, static_cast<quint8>(n / 256));
+    busWrite(io_, ConverterHigh, static_cast<quint8>(n % 256));
+}

@@ -1,0 +1,175 @@
+// The instrument operations of a measurement, as plain code over a PortIo:
+// probes, switching on and off, time and potential readings, current output.
+//
+// Two configurations, chosen separately for the timer and the galvanostat by
+// the hardware setup (selection 0: Mobrix2 modules on the LPT1 bus; 1: the
+// old Mobrix plug-in cards, which are only probed; anything else: nothing
+// selected). The selections and the calibration texts are read live at every
+// operation, so a change takes effect at the next one. No widget here: the
+// ready check returns an error value and readyMessage() its text.
+#pragma once
+
+#include "instrument/portio.h"
+
+#include <QString>
+#include <array>
+
+// Bus addresses of the Mobrix2 module registers.
+namespace mobrix2 {
+inline constexpr quint8 TimerCount0 = 0x84; // CLK-510: write stops; read count bits 0-7
+inline constexpr quint8 TimerCount1 = 0x85; // write starts; read bits 8-15
+inline constexpr quint8 TimerCount2 = 0x86; // write clears to 0; read bits 16-23
+inline constexpr quint8 TimerCount3 = 0x87; // read bits 24-31
+inline constexpr quint8 ConverterLow = 0x94;   // QLM-640: write current code bits 8-11
+                                               // (first); read potential code bits 0-7
+inline constexpr quint8 ConverterHigh = 0x95;  // write current code bits 0-7 (second);
+                                               // read status (bits 4-7) | code bits 8-11
+inline constexpr quint8 ConverterRange = 0x96; // write 8 + 2 × potential range; read $F8
+inline constexpr quint8 ConverterStart = 0x97; // write: start one potential conversion
+inline constexpr quint8 Galvanostat = 0xAE;    // GSX-310: 0 off, else 32 × range + mode;
+                                               // read $4A/$4B
+inline constexpr quint8 ConverterIdent = 0xF8;
+inline constexpr quint8 GalvanostatIdent = 0x4B; // read with bit 0 set
+// Working-mode values added to 32 × current range (2, 3, 4 electrodes).
+inline constexpr std::array<quint8, 3> WorkingModeValues{17, 21, 23};
+} // namespace mobrix2
+
+// I/O ports of the old Mobrix cards and the values that prove them present.
+namespace mobrixcards {
+inline constexpr quint16 TimerPort = 0x102;       // CLK-77
+inline constexpr quint8 TimerValue = 100;
+inline constexpr quint16 InputPort = 0x107;       // QLM-350
+inline constexpr quint8 InputValue = 185;
+inline constexpr quint16 OutputPort = 0x110;      // WVF-330
+inline constexpr quint8 OutputValue = 119;
+inline constexpr quint16 GalvanostatPort = 0x114; // GSX-520: 14, or 15 on a second read
+} // namespace mobrixcards
+
+// The two selections of the hardware setup (item index; -1 or any other
+// value: nothing selected).
+struct HardwareSelectionSource {
+    virtual ~HardwareSelectionSource() = default;
+    virtual int timerSelection() const = 0;
+    virtual int galvanostatSelection() const = 0;
+};
+
+// The stored defaults: item 0 for both.
+class StoredHardwareSelection final : public HardwareSelectionSource {
+public:
+    int timer = 0;
+    int galvanostat = 0;
+    int timerSelection() const override { return timer; }
+    int galvanostatSelection() const override { return galvanostat; }
+};
+
+// Calibration texts as the user typed them: Zero in converter codes, Factor
+// dimensionless, per potential range (0..3) and current range (0..7; 0..6
+// used). Parsed with the number parser where they are used.
+struct CalibrationSource {
+    virtual ~CalibrationSource() = default;
+    virtual QString potentialZero(int range) const = 0;
+    virtual QString potentialFactor(int range) const = 0;
+    virtual QString currentZero(int range) const = 0;
+    virtual QString currentFactor(int range) const = 0;
+};
+
+// The stored defaults: "0" for every Zero, "1" for every Factor.
+class StoredCalibration final : public CalibrationSource {
+public:
+    StoredCalibration();
+    std::array<QString, 4> potentialZeros, potentialFactors;
+    std::array<QString, 8> currentZeros, currentFactors;
+    QString potentialZero(int range) const override;
+    QString potentialFactor(int range) const override;
+    QString currentZero(int range) const override;
+    QString currentFactor(int range) const override;
+};
+
+// Milliseconds from an arbitrary origin, never going backwards.
+struct MonotonicClock {
+    virtual ~MonotonicClock() = default;
+    virtual qint64 milliseconds() const = 0;
+};
+
+class SteadyClock final : public MonotonicClock {
+public:
+    qint64 milliseconds() const override;
+};
+
+// Range choices of the current output (pure).
+// Most sensitive potential range whose limit is at least the span; above
+// 1.5 V range 0.
+int potentialRangeForSpan(double potentialSpan);
+// Most sensitive current range whose limit the magnitude does not exceed;
+// above 1.8 mA range 0.
+int currentRangeForCurrent(double current);
+
+// Presence probes over the bus (Mobrix2) or single port reads (cards).
+// The CLK-510 probe leaves the timer counting.
+bool probeClk510(PortIo& io);
+bool probeClk77(PortIo& io);
+bool probeGsx310(PortIo& io);
+bool probeMobrixCards(PortIo& io);
+
+class InstrumentOps {
+public:
+    InstrumentOps(PortIo& io, const HardwareSelectionSource& selection,
+                  const CalibrationSource& calibration, const MonotonicClock& clock);
+
+    // Runs the probes of the selected modules: 0 all present, 1 timer
+    // missing, 2 galvanostat missing, 3 both. No selection: no probe.
+    int readyError();
+    // "" for 0, else the error message for the user.
+    static QString readyMessage(int e);
+
+    // Starts the timer from 0, then puts the current out and switches the
+    // galvanostat on, then fixes the potential conversion (PotentialZero,
+    // PotentialScale) for the potential range chosen. That range is kept for
+    // the whole run (see outputCurrent). workingModeRow: the working-mode
+    // list's row, -1 when nothing is selected (then $AE is not written).
+    void deviceOn(double currentValue, double potentialSpan, int workingModeRow);
+    // Stops and clears the timer, switches the galvanostat off. Ends the run's
+    // fixed potential range. No beep: the caller sounds it.
+    void deviceOff();
+    // Seconds since deviceOn; 0 with no timer selected.
+    double deviceGetTime();
+    // One raw potential code (not volts); 4096 or more when the conversion was
+    // still busy after 100 status reads; 0 with the card galvanostat or none.
+    double getPotential();
+
+    // The current output for a change of the current. With no run in
+    // progress, or a galvanostat selection other than 0, nothing is touched.
+    //
+    // During a run the potential range stays the one deviceOn chose, even when
+    // the signal axis (and so potentialSpan) changed since: the run converts
+    // every code with the PotentialZero/PotentialScale of that range, so the
+    // converter must stay on it, or the stored potentials would be scaled for
+    // the wrong range. A new axis takes effect at the next run. Before deviceOn
+    // of a run (the run sets the current first) the range comes from the span.
+    void outputCurrent(double currentValue, double potentialSpan, int workingModeRow,
+                       bool runInProgress);
+
+    // The probes of the selected timer / galvanostat; true with no selection.
+    bool timerProbe();
+    bool galvanostatProbe();
+
+    int PotentialRange = 0;    // 0..3, last chosen
+    int CurrentRange = 0;      // 0..6, last chosen
+    double OutputZero = 0.0;   // codes: 2048 + current Zero of CurrentRange
+    double OutputScale = 0.0;  // A per code: current Factor × CurrentCodeAmperes
+    double PotentialZero = 0.0;  // codes: 2048 + potential Zero of PotentialRange
+    double PotentialScale = 0.0; // V per code: potential Factor × PotentialCodeVolts
+    qint64 TimerStartMs = 0;     // card timer: clock at deviceOn
+
+    // True from deviceOn until deviceOff: PotentialRange is the run's range.
+    bool potentialRangeFixed() const { return rangeFixed_; }
+
+private:
+    void currentOutputSequence(double currentValue, double potentialSpan, int workingModeRow);
+
+    PortIo& io_;
+    const HardwareSelectionSource& selection_;
+    const CalibrationSource& calibration_;
+    const MonotonicClock& clock_;
+    bool rangeFixed_ = false;
+};

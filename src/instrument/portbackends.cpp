@@ -1,0 +1,80 @@
+#include "instrument/portbackends.h"
+
+#include "instrument/devportio.h"
+#include "instrument/ppdevportio.h"
+// The one place outside the simulator that knows it: the command line may
+// choose it like any other backend.
+#include "instrument/sim/simulatedinstrument.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QString fixFor(int err, PortOpenStep step)
+{
+    if (step == PortOpenStep::OpenDevPort) {
+        switch (err) {
+        case EPERM:
+            return QStringLiteral("/dev/port needs CAP_SYS_RAWIO and is closed under kernel "
+                                  "lockdown; use --port=ppdev instead (needs only group lp)");
+        case EACCES:
+            return QStringLiteral("/dev/port is open to root only; use --port=ppdev instead "
+                                  "(needs only group lp)");
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return QStringLiteral("this kernel has no /dev/port; use --port=ppdev instead");
+        default:
+            return QStringLiteral("use --port=ppdev instead");
+        }
+    }
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("add your user to group lp (sudo adduser $USER lp), then log in "
+                              "again");
+    case ENOENT:
+    case ENODEV:
+        return QStringLiteral("load the parallel-port drivers (sudo modprobe parport_pc ppdev)");
+    case ENXIO:
+        if (step == PortOpenStep::ClaimParport)
+            return QStringLiteral("no port is there, or the printer driver lp holds it (sudo "
+                                  "modprobe -r lp; sudo modprobe parport_pc)");
+        return QStringLiteral("load the parallel-port drivers (sudo modprobe parport_pc ppdev)");
+    case EBUSY:
+        return QStringLiteral("the printer driver lp holds the port (sudo modprobe -r lp)");
+    default:
+        return QStringLiteral("check the device, or name another one with "
+                              "--port=ppdev:/dev/parportN");
+    }
+}
+
+} // namespace
+
+QString portOpenFailureLine(const QString& device, int err, PortOpenStep step)
+{
+    const QString what = step == PortOpenStep::ClaimParport ? QStringLiteral("cannot claim")
+                                                            : QStringLiteral("cannot open");
+    return QStringLiteral("stepvane: %1 %2: %3; %4")
+        .arg(what, device, QString::fromLocal8Bit(std::strerror(err)), fixFor(err, step));
+}
+
+std::unique_ptr<PortIo> makePortIo(const QString& choice, QString* error)
+{
+    if (error)
+        error->clear();
+    if (choice == QLatin1String("sim"))
+        return std::make_unique<SimulatedInstrument>(SimulatedInstrument::realTimeOptions());
+    if (choice == QLatin1String("ppdev"))
+        return std::make_unique<PpdevPortIo>();
+    if (choice.startsWith(QLatin1String("ppdev:")) && choice.size() > 6)
+        return std::make_unique<PpdevPortIo>(choice.mid(6));
+    if (choice == QLatin1String("devport"))
+        return std::make_unique<DevPortIo>();
+    if (error)
+        *error = QStringLiteral("Unknown port backend \"%1\": choose sim, ppdev, "
+                                "ppdev:/dev/parportN or devport")
+                     .arg(choice);
+    return nullptr;
+}

@@ -1,0 +1,16 @@
+#include "instrument/portio.h"
+
+PortIo::~PortIo() = default;
+
+bool PortIo::open(QString* reason)
+{
+    if (reason)
+        reason->clear();
+    return true;
+}
+
+void PortIo::close() {}
+
+QString PortIo::deviceName() const { return QString(); }
+
+QString NullPortIo::deviceName() const { return QStringLiteral("no port"); }

@@ -1,0 +1,122 @@
+#include "instrument/ppdevportio.h"
+
+#include "instrument/portbackends.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h> // _IOW and friends, before linux/ppdev.h
+#include <linux/ppdev.h>
+
+namespace {
+
+// LPT1 register block as the Mobrix2 bus routines address it.
+constexpr quint16 DataRegister = 0x378;
+constexpr quint16 StatusRegister = 0x379;
+constexpr quint16 ControlRegister = 0x37A;
+
+// Control register bits that PPWCONTROL sets: Strobe, Auto-Linefeed,
+// Initialize, Select-In. Bit 5 (data lines in) is the direction, not a line.
+constexpr quint8 ControlLines = 0x0F;
+constexpr quint8 DirectionIn = 0x20;
+
+} // namespace
+
+PpdevPortIo::PpdevPortIo(QString device, DeviceCalls& calls)
+    : device_(std::move(device)), calls_(calls)
+{
+}
+
+PpdevPortIo::~PpdevPortIo() { close(); }
+
+bool PpdevPortIo::open(QString* reason)
+{
+    close();
+    const QByteArray path = device_.toLocal8Bit();
+    const int fd = calls_.open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        if (reason)
+            *reason = portOpenFailureLine(device_, -fd, PortOpenStep::OpenParport);
+        return false;
+    }
+    // Exclusive: no other parport client (the lp printer driver) may share the
+    // port while our bus cycles run, or its traffic would land on the bus.
+    int rc = calls_.ioctl(fd, PPEXCL, nullptr);
+    if (rc >= 0)
+        rc = calls_.ioctl(fd, PPCLAIM, nullptr);
+    if (rc < 0) {
+        calls_.close(fd);
+        if (reason)
+            *reason = portOpenFailureLine(device_, -rc, PortOpenStep::ClaimParport);
+        return false;
+    }
+    fd_ = fd;
+    direction_ = -1;
+    if (reason)
+        reason->clear();
+    return true;
+}
+
+void PpdevPortIo::close()
+{
+    if (fd_ < 0)
+        return;
+    calls_.ioctl(fd_, PPRELEASE, nullptr);
+    calls_.close(fd_);
+    fd_ = -1;
+    direction_ = -1;
+}
+
+quint8 PpdevPortIo::read(quint16 port)
+{
+    if (fd_ < 0)
+        return 0xFF;
+    unsigned long request;
+    switch (port) {
+    case DataRegister: request = PPRDATA; break;
+    case StatusRegister: request = PPRSTATUS; break;
+    case ControlRegister: request = PPRCONTROL; break;
+    default: return 0xFF;
+    }
+    unsigned char value = 0xFF;
+    if (calls_.ioctl(fd_, request, &value) < 0)
+        return 0xFF;
+    if (port == ControlRegister && direction_ == 1)
+        value |= DirectionIn;
+    return value;
+}
+
+void PpdevPortIo::write(quint16 port, quint8 value)
+{
+    if (fd_ < 0)
+        return;
+    if (port == DataRegister) {
+        unsigned char data = value;
+        calls_.ioctl(fd_, PPWDATA, &data);
+        return;
+    }
+    if (port != ControlRegister)
+        return;
+    unsigned char lines = value & ControlLines;
+    const bool in = (value & DirectionIn) != 0;
+    // Never two drivers on the data lines: release them before the strobe that
+    // asks a module to drive them, and take them back only after the strobe
+    // that ends its drive.
+    if (in) {
+        setDataLinesIn(true);
+        calls_.ioctl(fd_, PPWCONTROL, &lines);
+    } else {
+        calls_.ioctl(fd_, PPWCONTROL, &lines);
+        setDataLinesIn(false);
+    }
+}
+
+void PpdevPortIo::setDataLinesIn(bool in)
+{
+    // The direction is switched only when it changes: most control writes of a
+    // bus cycle keep it, and every ioctl costs about a microsecond.
+    const int wanted = in ? 1 : 0;
+    if (direction_ == wanted)
+        return;
+    int arg = wanted;
+    if (calls_.ioctl(fd_, PPDATADIR, &arg) >= 0)
+        direction_ = wanted;
+}

@@ -1,0 +1,42 @@
+// The parallel port through Linux's ppdev driver (/dev/parportN).
+//
+// Only the two registers that the Mobrix2 bus uses are reachable:
+//   $378 data register    -> PPWDATA / PPRDATA
+//   $37A control register -> bits 0-3 through PPWCONTROL, bit 5 (data lines
+//                            in) through PPDATADIR; bit 5 never goes through
+//                            PPWCONTROL, which would not switch the lines.
+// Reads of $379 (status) and $37A come from PPRSTATUS / PPRCONTROL. Every other
+// port (the old Mobrix cards at $100-$114 among them) reads $FF and ignores
+// writes. Needs only membership of group lp, never root.
+#pragma once
+
+#include "instrument/devicecalls.h"
+#include "instrument/portio.h"
+
+class PpdevPortIo final : public PortIo {
+public:
+    static constexpr const char* DefaultDevice = "/dev/parport0";
+
+    explicit PpdevPortIo(QString device = QString::fromLatin1(DefaultDevice),
+                         DeviceCalls& calls = DeviceCalls::system());
+    ~PpdevPortIo() override;
+
+    // open(2), then PPEXCL and PPCLAIM: the port is ours alone until close.
+    bool open(QString* reason) override;
+    // PPRELEASE, then close(2).
+    void close() override;
+    quint8 read(quint16 port) override;
+    void write(quint16 port, quint8 value) override;
+    QString deviceName() const override { return device_; }
+
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    void setDataLinesIn(bool in);
+
+    QString device_;
+    DeviceCalls& calls_;
+    int fd_ = -1;
+    // Direction last set through PPDATADIR: -1 unknown (just opened), 0 out, 1 in.
+    int direction_ = -1;
+};

@@ -1,0 +1,47 @@
+#include "instrument/tvicport.h"
+
+#include <cstdio>
+
+namespace {
+void writeToStandardError(const QString& line)
+{
+    const QByteArray bytes = line.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+    std::fflush(stderr);
+}
+} // namespace
+
+TVicPort::TVicPort(PortIo& io) : io_(io), sink_(writeToStandardError) {}
+
+TVicPort::~TVicPort() { Close(); }
+
+bool TVicPort::Open()
+{
+    if (open_)
+        return true;
+    QString reason;
+    open_ = io_.open(&reason);
+    if (!open_) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("stepvane: cannot open the port device %1")
+                         .arg(io_.deviceName());
+        // One line, whatever the backend handed back.
+        reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (sink_)
+            sink_(reason);
+    }
+    return open_;
+}
+
+void TVicPort::Close()
+{
+    if (!open_)
+        return;
+    io_.close();
+    open_ = false;
+}
+
+void TVicPort::setDiagnosticSink(std::function<void(const QString&)> sink)
+{
+    sink_ = std::move(sink);
+}
