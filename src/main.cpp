@@ -1,4 +1,5 @@
 // Builds the program from the command line and runs it.
+#include "instrument/portbackends.h"
 #include "ui/about.h"
 #include "ui/application.h"
 #include "ui/platformservices.h"
@@ -43,12 +44,18 @@ int main(int argc, char** argv)
         return 0;
     }
     const QString portChoice = parser.isSet(simulate) ? QStringLiteral("sim") : parser.value(port);
-    Q_UNUSED(portChoice); // the instrument layer takes it over
+    QString portError;
+    const std::unique_ptr<PortIo> ports = makePortIo(portChoice, &portError);
+    if (!ports) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(portError), qPrintable(parser.helpText()));
+        return 2;
+    }
 
     QtPrompts prompts;
     DesktopServices desktop;
     ApplicationSetup setup;
     setup.programFolder = QApplication::applicationDirPath();
+    setup.port = ports.get();
     setup.prompts = &prompts;
     setup.platform = &desktop;
     StepvaneApplication program(setup);

@@ -8,13 +8,21 @@
 
 class Prompts;
 class PlatformServices;
+class PortIo;
 class TSDIAppForm;
 class TAboutBox;
+class TLoadwnd;
+class StoredHardwareSelection;
+class StoredCalibration;
+class MonotonicClock;
+struct PageSetupHolder;
 
 struct ApplicationSetup {
     QString programFolder; // settings and help files live here
+    PortIo* port = nullptr; // the port backend: a device, /dev/port or the simulated instrument
     Prompts* prompts = nullptr;
     PlatformServices* platform = nullptr;
+    const MonotonicClock* clock = nullptr; // the card timer's clock; a steady clock when none
 };
 
 class StepvaneApplication {
@@ -24,11 +32,19 @@ public:
 
     TSDIAppForm& mainWindow() { return *main_; }
     TAboutBox& aboutBox() { return *about_; }
+    TLoadwnd& loadWindow() { return *load_; }
+    StoredHardwareSelection& hardwareSelection() { return *selection_; }
+    StoredCalibration& calibration() { return *calibration_; }
 
 private:
     ApplicationSetup setup_;
+    std::unique_ptr<StoredHardwareSelection> selection_;
+    std::unique_ptr<StoredCalibration> calibration_;
+    std::unique_ptr<MonotonicClock> clock_;
+    std::unique_ptr<PageSetupHolder> pageSetup_;
     std::unique_ptr<TSDIAppForm> main_;
     std::unique_ptr<TAboutBox> about_;
+    std::unique_ptr<TLoadwnd> load_;
 };
 
 // Folder with its final separator, the form the settings and help paths are built from.

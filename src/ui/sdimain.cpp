@@ -7,8 +7,10 @@
 #include "prompts.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,7 +22,30 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
 {
     buildActions();
     buildControls();
+    if (!context_.port) {
+        ownPort_ = std::make_unique<NullPortIo>();
+        context_.port = ownPort_.get();
+    }
+    if (!context_.hardwareSelection) {
+        ownSelection_ = std::make_unique<StoredHardwareSelection>();
+        context_.hardwareSelection = ownSelection_.get();
+    }
+    if (!context_.calibration) {
+        ownCalibration_ = std::make_unique<StoredCalibration>();
+        context_.calibration = ownCalibration_.get();
+    }
+    if (!context_.clock) {
+        ownClock_ = std::make_unique<SteadyClock>();
+        context_.clock = ownClock_.get();
+    }
+    if (!context_.pageSetup) {
+        ownPageSetup_ = std::make_unique<PageSetupHolder>();
+        context_.pageSetup = ownPageSetup_.get();
+    }
+    Instrument = std::make_unique<InstrumentOps>(*context_.port, *context_.hardwareSelection,
+                                                 *context_.calibration, *context_.clock);
     connectHandlers();
+    FormCreate();
 }
 
 TSDIAppForm::~TSDIAppForm() = default;
@@ -34,6 +59,31 @@ void TSDIAppForm::connectHandlers()
     connect(ComboBox6, &QComboBox::activated, this, &TSDIAppForm::SetCurrent);
     connect(Memo2, &QPlainTextEdit::textChanged, this, &TSDIAppForm::Memo2Change);
     connect(ComboBox5, &QComboBox::activated, this, &TSDIAppForm::ComboBox5Change);
+    connect(Edit6, &QLineEdit::textChanged, this, &TSDIAppForm::SetPeriod);
+    connect(ComboBox3, &QComboBox::activated, this, &TSDIAppForm::SetPeriod);
+    for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit7})
+        connect(e, &QLineEdit::textChanged, this, &TSDIAppForm::Redraw);
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox4})
+        connect(c, &QComboBox::activated, this, &TSDIAppForm::Redraw);
+    for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
+        e->installEventFilter(this);
+    PaintBox1->setPaintHandler([this](QPainter& p) { PaintBox1Paint(p); });
+
+    connect(Timer1, &QTimer::timeout, this, &TSDIAppForm::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TSDIAppForm::Timer2Timer);
+    connect(BitBtn1, &QPushButton::clicked, this, &TSDIAppForm::BitBtn1Click);
+    connect(Run1, &QAction::triggered, this, &TSDIAppForm::Run1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TSDIAppForm::BitBtn3Click);
+    connect(Stop1, &QAction::triggered, this, &TSDIAppForm::Stop1Click);
+    connect(Slopeanalysis1, &QAction::triggered, this, &TSDIAppForm::Slopeanalysis1Click);
+    connect(Conductanceanalysis1, &QAction::triggered, this, &TSDIAppForm::Conductanceanalysis1Click);
+    connect(Conductancegraph1, &QAction::triggered, this, &TSDIAppForm::Conductancegraph1Click);
+
+    connect(FileNew1, &QAction::triggered, this, &TSDIAppForm::FileNew1Execute);
+    connect(FileOpen1, &QAction::triggered, this, &TSDIAppForm::FileOpen1Execute);
+    connect(FileSave1, &QAction::triggered, this, [this] { FileSave1Execute(); });
+    connect(FileSaveAs1, &QAction::triggered, this, [this] { FileSave1Execute(); });
+    connect(FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
 
     connect(EditCut1, &QAction::triggered, this, [this] { editCommand(EditOp::Cut); });
     connect(EditCopy1, &QAction::triggered, this, [this] { editCommand(EditOp::Copy); });
@@ -91,6 +141,71 @@ void TSDIAppForm::SetCurrent()
     Memo2->setEnabled(Edit8->text().isEmpty());
     CurrentValue = numtext::numberValue(Edit8->text()) *
                    mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 0.0);
+    if (runInProgress())
+        Instrument->outputCurrent(CurrentValue, Axes.PotentialSpan, ComboBox5->currentIndex(), true);
+}
+
+// The period field and its unit give the period; anything that is not a
+// positive number of seconds (zero, negative, not a number, no unit row)
+// makes it 1 s.
+void TSDIAppForm::SetPeriod()
+{
+    const double period =
+        numtext::numberValue(Edit6->text()) *
+        mobrix::factorAt(mobrix::PeriodUnitFactors, ComboBox3->currentIndex(), 0.0);
+    Measurement.Period = period > 0 ? period : 1.0;
+}
+
+// The check mark is the option; it is read only when the store fills up.
+// (A click on the menu item inverts it through the checkable action.)
+void TSDIAppForm::StopIfMaxTimeClick() { StopIfMaxTime->toggle(); }
+
+// The analysis choice is kept and stored; nothing computes it.
+void TSDIAppForm::applyAnalysisMode(int mode)
+{
+    AnalysisMode = mode;
+    Slopeanalysis1->setChecked(mode == 0);
+    Conductanceanalysis1->setChecked(mode == 1);
+    Conductancegraph1->setChecked(mode == 2);
+}
+
+void TSDIAppForm::Slopeanalysis1Click() { applyAnalysisMode(0); }
+void TSDIAppForm::Conductanceanalysis1Click() { applyAnalysisMode(1); }
+void TSDIAppForm::Conductancegraph1Click() { applyAnalysisMode(2); }
+
+// Escape stops a running measurement, from the window and from the axis,
+// period and damping fields.
+bool TSDIAppForm::FormKeyDown(int key)
+{
+    if (key == Qt::Key_Escape && BitBtn3->isEnabled()) {
+        BitBtn3Click();
+        return true;
+    }
+    return false;
+}
+
+bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TSDIAppForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+// Closing by any path: stop, store the settings, close the port driver.
+void TSDIAppForm::closeEvent(QCloseEvent* event)
+{
+    if (!closing_) {
+        closing_ = true;
+        FormClose();
+    }
+    event->accept();
 }
 
 // The current program is kept and shown, never interpreted.
@@ -98,6 +213,11 @@ void TSDIAppForm::Memo2Change() {}
 
 // The working mode is read when the galvanostat is next set.
 void TSDIAppForm::ComboBox5Change() {}
+
+QString TSDIAppForm::settingsFilePath() const
+{
+    return context_.programFolder + QStringLiteral("stepvane.ini");
+}
 
 QString TSDIAppForm::helpFilePath() const
 {

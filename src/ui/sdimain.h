@@ -5,11 +5,17 @@
 #pragma once
 
 #include "core/datapoint.h"
+#include "core/measurementrun.h"
 #include "graph/axisscaling.h"
+#include "graph/graphpainter.h"
+#include "instrument/instrument.h"
+#include "instrument/tvicport.h"
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QFont>
 #include <array>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -27,12 +33,29 @@ class PaintBox;
 class PlotCanvas;
 class Prompts;
 class PlatformServices;
+class IniFile;
+
+// Report settings held for the print dialog: margin texts in cm, the grid
+// box and the printer's orientation.
+struct PageSetupHolder {
+    QString left = QStringLiteral("2.0"), top = QStringLiteral("2.0");
+    QString right = QStringLiteral("2.0"), bottom = QStringLiteral("2.0");
+    bool printGrid = true;
+    bool landscape = false;
+};
 
 // What the window is given by the application assembly.
 struct MainWindowContext {
     Prompts* prompts = nullptr;
     PlatformServices* platform = nullptr;
     QString programFolder; // folder of the settings and help files, with its final separator
+    PortIo* port = nullptr; // the port backend behind the port-access driver
+    // Read live by the instrument operations; the hardware setup and
+    // calibration dialogs edit them.
+    StoredHardwareSelection* hardwareSelection = nullptr;
+    StoredCalibration* calibration = nullptr;
+    const MonotonicClock* clock = nullptr;
+    PageSetupHolder* pageSetup = nullptr;
 };
 
 class TSDIAppForm : public QMainWindow {
@@ -120,25 +143,97 @@ public:
     QMenu* Help1 = nullptr;
 
     // ---- Fields ----
-    AxisState Axes;             // TimeMin .. PotDecimals
-    double CurrentValue = 0.0;  // A
+    AxisState Axes;               // TimeMin .. PotDecimals
+    MeasurementStore Measurement; // Points, PointCount, PointCapacity, Period, sums
+    double CurrentValue = 0.0;    // A
     bool DataSaved = true;
+    double Damping = 0.0;           // weight of the previous damped value, 0..1
+    double DampingComplement = 1.0; // 1 - Damping
+    CurveState Curve;               // FilterState, LastX, LastY, PenUp
+    bool CursorShown = false;
+    bool Zooming = false;
+    bool Zoomed = false;
+    std::array<QString, 4> UnzoomTexts; // Edit4, Edit5, Edit2, Edit3 before the first zoom
+    QString SavedStatus;
+    int AnalysisMode = 0;
+    bool Activated = false;
+    // Colours 0x00BBGGRR.
+    int ColorGBkg = 16777215, ColorCLine = 16711680, ColorFLine = 16777215, ColorPLine = 8355711;
+    // Report settings.
+    int FrameColor = 0, FrameWidth = 1, LineColor = 0, LineWidth = 1;
+    QFont PrintFont;
+    int PrintFontColor = 0;
+    int PrintCharacterSet = 0;
+    QString InitialDir;    // start folder of the file dialogs, from the settings
+    QString SaveFileName;  // the name last confirmed in the save dialog
+    std::unique_ptr<TVicPort> PortDriver;
+    std::unique_ptr<InstrumentOps> Instrument;
 
     // ---- Published methods and handlers ----
+    // Settings and document (sdimain_document.cpp)
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    enum class SaveResult { Saved, Cancelled, Failed };
+    SaveResult FileSave1Execute();
+    void FileOpen1Execute();
+    void FileNew1Execute();
+    void FileExit1Execute();
+    // "Data not saved. Save?" when points await saving; false: the command ends.
+    bool ConfirmUnsavedData();
+
+    // Axes, current, period (sdimain.cpp)
     void XYFactors();
     void SetCurrent();
+    void SetPeriod();
     void Memo2Change();
     void ComboBox5Change();
     void Helpindex1Click();
     void HelpAbout1Execute();
+    void StopIfMaxTimeClick();
+    void Slopeanalysis1Click();
+    void Conductanceanalysis1Click();
+    void Conductancegraph1Click();
 
-    // Help file of the program's folder.
+    // Measurement run and instrument (sdimain_run.cpp)
+    void BitBtn1Click();
+    void Run1Click() { BitBtn1Click(); }
+    void BitBtn3Click();
+    void Stop1Click() { BitBtn3Click(); }
+    void Timer1Timer();
+    bool DeviceReady();
+    void DeviceOn();
+    void DeviceOff();
+    double DeviceGetTime();
+    double GetPotential();
+    void SetPort(quint8 address, quint8 value);
+    quint8 ReadPort(quint8 address);
+    bool runInProgress() const;
+
+    // Graph (sdimain_graph.cpp)
+    void Redraw();
+    void Timer2Timer();
+    void PaintBox1Paint(QPainter& painter);
+    void DrawGraph();
+    void DrawPoint(double time, double current, double potential);
+
+    // Files beside the program.
     QString helpFilePath() const;
+    QString settingsFilePath() const;
+    const MainWindowContext& context() const { return context_; }
 
     // The windows created after this one, handed over by the assembly.
     void setAboutBox(QDialog* about) { aboutBox_ = about; }
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool FormKeyDown(int key);
+    void showPointInPanels(const TDataPoint& point, qint32 index);
+    void applyAnalysisMode(int mode);
+    void applyPemHeader(const struct PemReadResult& file);
+    void writeSettings(IniFile& ini);
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();
@@ -147,4 +242,11 @@ private:
 
     MainWindowContext context_;
     QDialog* aboutBox_ = nullptr;
+    bool closing_ = false;
+    // Stand-ins when the assembly hands none over.
+    std::unique_ptr<PortIo> ownPort_;
+    std::unique_ptr<StoredHardwareSelection> ownSelection_;
+    std::unique_ptr<StoredCalibration> ownCalibration_;
+    std::unique_ptr<MonotonicClock> ownClock_;
+    std::unique_ptr<PageSetupHolder> ownPageSetup_;
 };

@@ -1,7 +1,9 @@
 // The whole program assembled for a test: a temporary program folder for
-// the settings and help files, scripted prompts and desktop services.
+// the settings and help files, the simulated instrument on virtual time,
+// scripted prompts and desktop services.
 #pragma once
 
+#include "instrument/sim/simulatedinstrument.h"
 #include "scriptedprompts.h"
 #include "ui/application.h"
 
@@ -14,6 +16,7 @@ struct ProgramFixture {
     QTemporaryDir folder;
     ScriptedPrompts prompts;
     FakePlatform platform;
+    SimulatedInstrument instrument;
     std::unique_ptr<StepvaneApplication> program;
 
     ProgramFixture() { start(); }
@@ -24,6 +27,7 @@ struct ProgramFixture {
         program.reset();
         ApplicationSetup setup;
         setup.programFolder = folder.path();
+        setup.port = &instrument;
         setup.prompts = &prompts;
         setup.platform = &platform;
         program = std::make_unique<StepvaneApplication>(setup);

@@ -193,7 +193,8 @@ private slots:
         QVERIFY(!w.BitBtn3->isEnabled() && !w.Stop1->isEnabled());
         QCOMPARE(w.Timer1->interval(), 110);
         QCOMPARE(w.Timer2->interval(), 100);
-        QVERIFY(!w.Timer1->isActive() && !w.Timer2->isActive());
+        QVERIFY(!w.Timer1->isActive());
+        QTRY_VERIFY(!w.Timer2->isActive()); // the start-up redraw has run
         QCOMPARE(w.minimumHeight(), 508);
         QCOMPARE(w.windowTitle(), QStringLiteral("Stepvane"));
         for (QLabel* p : {w.Panel3, w.Panel4, w.Panel5, w.Panel6, w.Panel7, w.Panel8})

@@ -1,0 +1,66 @@
+// Drawing of the graph: coalesced full redraws and live points.
+#include "core/numbertext.h"
+#include "graph/damping.h"
+#include "graph/plotcanvas.h"
+#include "sdimain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+
+// A burst of requests (typing, repaints) costs one redraw, 100 ms after the first.
+void TSDIAppForm::Redraw()
+{
+    if (!Timer2->isActive())
+        Timer2->start();
+}
+
+void TSDIAppForm::Timer2Timer()
+{
+    Timer2->stop();
+    DrawGraph();
+}
+
+// The frame around the plot; the plot itself follows with the redraw.
+void TSDIAppForm::PaintBox1Paint(QPainter& painter)
+{
+    const QRect r = PaintBox1->rect();
+    painter.fillRect(r, PaintBox1->palette().color(QPalette::Button));
+    painter.setPen(Qt::black);
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+    Redraw();
+}
+
+void TSDIAppForm::DrawGraph()
+{
+    XYFactors();
+    Damping = dampingCoefficient(numtext::numberValue(Edit7->text()), ComboBox4->currentIndex(),
+                                 Measurement.Period);
+    DampingComplement = 1 - Damping;
+    QImage& image = PaintBox2->image();
+    const GridResult grid = drawBackgroundAndGrid(image, Axes, colorFromBgr(ColorGBkg));
+    Label9->setVisible(grid.zeroLineShown);
+    if (grid.zeroLineShown)
+        Label9->move(Label9->x(), grid.zeroRow + PaintBox2->y() - 6);
+    Curve.PenUp = true;
+    CursorShown = false;
+    drawCurve(image, Curve, Axes, Damping, DampingComplement, Measurement.Points.data(),
+              Measurement.PointCount, colorFromBgr(ColorCLine));
+    PaintBox2->update();
+}
+
+// The current of a point is not drawn.
+void TSDIAppForm::DrawPoint(double time, double current, double potential)
+{
+    Q_UNUSED(current);
+    QImage& image = PaintBox2->image();
+    QPainter painter(&image);
+    const QRect touched = drawCurvePoint(painter, image.height(), Curve, Axes, Damping,
+                                         DampingComplement, time, potential,
+                                         colorFromBgr(ColorCLine));
+    painter.end();
+    if (!touched.isEmpty())
+        PaintBox2->update(touched);
+}
