@@ -50,6 +50,9 @@ bool PpdevPortIo::open(QString* reason)
     }
     fd_ = fd;
     direction_ = -1;
+    // Start from the bus at rest, data lines out: whatever the port was left
+    // in, no strobe is active and the first address strobe latches our byte.
+    write(ControlRegister, 0x0C);
     if (reason)
         reason->clear();
     return true;
@@ -99,9 +102,10 @@ void PpdevPortIo::write(quint16 port, quint8 value)
     const bool in = (value & DirectionIn) != 0;
     // Never two drivers on the data lines: release them before the strobe that
     // asks a module to drive them, and take them back only after the strobe
-    // that ends its drive.
-    if (in) {
-        setDataLinesIn(true);
+    // that ends its drive. From an unknown direction the lines are driven
+    // first, so that a strobe never latches floating lines.
+    if (in || direction_ < 0) {
+        setDataLinesIn(in);
         calls_.ioctl(fd_, PPWCONTROL, &lines);
     } else {
         calls_.ioctl(fd_, PPWCONTROL, &lines);

@@ -119,7 +119,9 @@ private slots:
             QString reason = QStringLiteral("stale");
             QVERIFY(io.open(&reason));
             QVERIFY(reason.isEmpty());
-            QCOMPARE(calls.calls, QStringList({"open /dev/parport1 rw", "PPEXCL", "PPCLAIM"}));
+            // Claimed alone, then the bus at rest with the data lines out.
+            QCOMPARE(calls.calls, QStringList({"open /dev/parport1 rw", "PPEXCL", "PPCLAIM",
+                                               "PPDATADIR 0", "PPWCONTROL 0C"}));
             calls.calls.clear();
         } // closing on destruction
         QCOMPARE(calls.calls, QStringList({"PPRELEASE", "close 7"}));
@@ -133,10 +135,10 @@ private slots:
         QTest::addColumn<int>("cycle");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("driver write") << 0 << QStringList{
-            "PPWDATA 94", "PPWCONTROL 04", "PPDATADIR 0", "PPWCONTROL 0C",
+            "PPWDATA 94", "PPWCONTROL 04", "PPWCONTROL 0C",
             "PPWDATA 0C", "PPWCONTROL 08", "PPWCONTROL 0C"};
         QTest::newRow("driver read") << 1 << QStringList{
-            "PPWDATA 96", "PPWCONTROL 04", "PPDATADIR 0", "PPWCONTROL 0C",
+            "PPWDATA 96", "PPWCONTROL 04", "PPWCONTROL 0C",
             "PPDATADIR 1", "PPWCONTROL 0E", "PPWCONTROL 0A", "PPRDATA>5A",
             "PPWCONTROL 0C", "PPDATADIR 0"};
     }
