@@ -1,0 +1,192 @@
+#include "testmain.h"
+
+#include "core/measurementrun.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+// An instrument whose clock advances by a fixed step at every time reading
+// and whose potential codes come from a function of that time.
+struct SteppingSource final : AcquisitionSource {
+    double now = 0;
+    double step = 50e-6; // s per time reading
+    std::function<double(double)> code = [](double) { return 2048.0; };
+    int readings = 0;
+    double deviceGetTime() override
+    {
+        const double t = now;
+        now += step;
+        return t;
+    }
+    double getPotential() override
+    {
+        ++readings;
+        return code(now);
+    }
+};
+
+struct Recorder final : PointSink {
+    std::vector<std::pair<qint32, TDataPoint>> stored;
+    void pointStored(const TDataPoint& p, qint32 index) override { stored.push_back({index, p}); }
+};
+
+TickInputs inputs(double timeMax, bool stop)
+{
+    TickInputs in;
+    in.currentValue = 1e-7;
+    in.potentialZero = 2048;
+    in.potentialScale = 0.001;
+    in.timeMax = timeMax;
+    in.stopIfMaxTime = stop;
+    return in;
+}
+
+} // namespace
+
+class MeasurementRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void plannedCount_data()
+    {
+        QTest::addColumn<double>("timeMax");
+        QTest::addColumn<double>("period");
+        QTest::addColumn<qint64>("planned");
+        QTest::newRow("100 s at 100 ms") << 100.0 << 0.1 << qint64(1000);
+        QTest::newRow("half rounds to even") << 0.25 << 0.1 << qint64(2);
+        QTest::newRow("below half a period") << 0.04 << 0.1 << qint64(1);
+        QTest::newRow("negative axis") << -5.0 << 0.1 << qint64(1);
+        QTest::newRow("beyond 32 bits") << 1e12 << 1e-3 << qint64(-1);
+        QTest::newRow("not a number") << std::nan("") << 0.1 << qint64(1);
+    }
+    void plannedCount()
+    {
+        QFETCH(double, timeMax);
+        QFETCH(double, period);
+        QTEST(plannedPointCount(timeMax, period), "planned");
+    }
+
+    // Point i lies at i × Period and averages every reading since the
+    // previous point, the storing reading included; sums carry over ticks.
+    void pointsOnThePeriodGrid()
+    {
+        MeasurementStore store;
+        store.Period = 0.01;
+        QVERIFY(startStore(store, 100));
+        SteppingSource source;
+        source.step = 1.0 / 16384; // exact in binary: about 61 µs per reading
+        source.code = [](double t) { return 2048.0 + std::floor(t * 1000); }; // +1 code per ms
+        Recorder sink;
+        QCOMPARE(acquisitionTick(store, source, inputs(1.0, true), sink), TickEnd::Continue);
+        // The tick ends on the first reading at or past 0.11 s (0.11005 s),
+        // which is later than the grid time 0.11 s: points 0 .. 11.
+        QCOMPARE(store.PointCount, 12);
+        QCOMPARE(int(store.Points.size()), 12);
+        QCOMPARE(sink.stored.front().first, 0);
+        QCOMPARE(store.Points[0].Time, 0.0);
+        QCOMPARE(store.Points[0].Current, 1e-7);
+        // The first point is stored at the first reading later than 0 s,
+        // from that single reading.
+        QCOMPARE(store.Points[0].Potential, 0.0);
+        QCOMPARE(store.Points[7].Time, 7 * 0.01);
+        // Point 7 averages the readings after 60 ms up to the one past 70 ms.
+        QVERIFY(qAbs(store.Points[7].Potential - 0.0655) < 0.001);
+        // The sums carry over into the next tick until the next point.
+        acquisitionTick(store, source, inputs(1.0, true), sink);
+        QCOMPARE(store.Points[12].Time, 0.12);
+        QVERIFY(store.SampleCount > 0);
+    }
+
+    // An instrument slower than the period stores one point per reading,
+    // each from a single reading, on the grid times.
+    void slowInstrumentLagsOnGrid()
+    {
+        MeasurementStore store;
+        store.Period = 0.001;
+        QVERIFY(startStore(store, 1000));
+        SteppingSource source;
+        source.step = 0.005;
+        Recorder sink;
+        acquisitionTick(store, source, inputs(1.0, true), sink);
+        QCOMPARE(store.PointCount, source.readings);
+        QCOMPARE(store.SampleCount, 0);
+        QCOMPARE(store.Points[5].Time, 5 * 0.001);
+    }
+
+    void plannedEndAndGrowth()
+    {
+        for (bool stop : {true, false}) {
+            MeasurementStore store;
+            store.Period = 0.1;
+            QVERIFY(startStore(store, plannedPointCount(100, 0.1)));
+            SteppingSource source;
+            source.step = 0.01;
+            Recorder sink;
+            TickEnd end = TickEnd::Continue;
+            for (int tick = 0; tick < 2000 && end == TickEnd::Continue && store.PointCount < 1005; ++tick)
+                end = acquisitionTick(store, source, inputs(100, stop), sink);
+            if (stop) {
+                QCOMPARE(end, TickEnd::PlannedEnd);
+                QCOMPARE(store.PointCount, 1000);
+                QVERIFY(qFuzzyCompare(store.Points.back().Time, 99.9));
+            } else {
+                QCOMPARE(end, TickEnd::Continue);
+                QCOMPARE(store.PointCapacity, 2000);
+                QVERIFY(store.PointCount >= 1005);
+            }
+        }
+    }
+
+    // Growing by a small planned count many times reallocates only a few
+    // times (geometric underneath); an impossible growth changes nothing.
+    void growthIsGeometric()
+    {
+        MeasurementStore store;
+        QVERIFY(startStore(store, 10));
+        int reallocations = 0;
+        const TDataPoint* data = store.Points.data();
+        for (int i = 0; i < 10000; ++i) {
+            while (store.PointCount < store.PointCapacity) {
+                store.Points.push_back({});
+                ++store.PointCount;
+            }
+            QVERIFY(growStore(store, 10));
+            if (store.Points.data() != data) {
+                ++reallocations;
+                data = store.Points.data();
+            }
+        }
+        QCOMPARE(store.PointCapacity, 100010);
+        QVERIFY2(reallocations < 30, qPrintable(QString::number(reallocations)));
+        QVERIFY(!growStore(store, std::numeric_limits<qint32>::max()));
+        QCOMPARE(store.PointCapacity, 100010);
+        // A run that cannot be had leaves the previous points.
+        const qint32 before = store.PointCount;
+        QVERIFY(!startStore(store, -1));
+        QCOMPARE(store.PointCount, before);
+    }
+
+    // A clock that stops (instrument removed) still ends the tick.
+    void frozenClockEndsTick()
+    {
+        MeasurementStore store;
+        store.Period = 0.1;
+        QVERIFY(startStore(store, 10));
+        SteppingSource source;
+        source.step = 0;
+        source.now = 0.5;
+        Recorder sink;
+        TickInputs in = inputs(1, true);
+        in.wallLimitMs = 50;
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(acquisitionTick(store, source, in, sink), TickEnd::Continue);
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(store.PointCount, 5); // the points before the frozen 0.5 s, one per reading
+    }
+};
+
+STEPVANE_TEST(MeasurementRunTest)
+#include "measurementrun_test.moc"
