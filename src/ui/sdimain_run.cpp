@@ -65,6 +65,9 @@ void TSDIAppForm::BitBtn1Click()
         return;
     if (!DeviceReady())
         return;
+    // The planned length and the potential range follow the axis fields as
+    // they stand, also when their redraw is still pending.
+    XYFactors();
     // The store is made before anything of the run changes, so a planned
     // count that cannot be had leaves the previous points and the idle state.
     const qint64 planned = plannedPointCount(Axes.TimeMax, Measurement.Period);
