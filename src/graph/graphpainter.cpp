@@ -3,6 +3,8 @@
 #include "core/numbertext.h"
 #include "graph/damping.h"
 
+#include <QLine>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,38 +44,155 @@ double limitCoordinate(double v)
     return v;
 }
 
-// v is within the coordinate limit.
-int pixelOf(double v) { return static_cast<int>(numtext::nearest(v)); }
-
-// Pixel of the last point drawn, in a box `height` pixels high.
-QPoint lastPixel(const CurveState& s, int height)
+// numtext::nearest for a v within the coordinate limit: adding and taking
+// away 1.5 * 2^52 leaves v rounded to an integer by the FPU's rounding to
+// nearest, halves to even, as std::nearbyint does, without its call.
+inline int pixelOf(double v)
 {
-    return {pixelOf(limitCoordinate(s.LastX)), height - pixelOf(limitCoordinate(s.LastY))};
+    constexpr double RoundingShift = 6755399441055744.0; // 1.5 * 2^52
+    return static_cast<int>((v + RoundingShift) - RoundingShift);
 }
 
-// Takes one point into the curve's state and returns its pixel.
-inline QPoint advance(CurveState& s, const AxisState& a, int height, const DampingFilter& filter,
-                      double time, double potential)
-{
-    const double x = limitCoordinate((time - a.TimeMin) * a.TimeScale);
-    if (s.PenUp)
-        s.FilterState = potential; // the filter starts at the first point of a curve
-    const double f = filter.step(s.FilterState, potential);
-    const double y = limitCoordinate((f - a.PotMin) * a.PotScale);
-    s.LastX = x;
-    s.LastY = y;
-    s.FilterState = f;
-    s.PenUp = false;
-    return {pixelOf(x), height - pixelOf(y)};
-}
+// The curve's state while points are added, held in plain values so that a
+// long run of points keeps it in registers. Rules of one point: x from the
+// time, the filter restarted at the first point of a curve, y from the
+// damped potential, both limited to the coordinate limit; pixel row counted
+// from the top of a box `height` pixels high.
+class CurveStepper {
+public:
+    CurveStepper(const CurveState& s, const AxisState& a, int height, double damping,
+                 double complement)
+        : filter_{damping, complement}, timeMin_(a.TimeMin), timeScale_(a.TimeScale),
+          potMin_(a.PotMin), potScale_(a.PotScale), height_(height),
+          filterState_(s.FilterState), lastX_(s.LastX), lastY_(s.LastY), penUp_(s.PenUp)
+    {
+    }
+
+    bool penUp() const { return penUp_; }
+    // Pixel of the last point drawn.
+    QPoint lastPixel() const
+    {
+        return {pixelOf(limitCoordinate(lastX_)), height_ - pixelOf(limitCoordinate(lastY_))};
+    }
+    // Takes one point into the curve and returns its pixel.
+    QPoint next(double time, double potential)
+    {
+        lastX_ = limitCoordinate((time - timeMin_) * timeScale_);
+        if (penUp_) {
+            filterState_ = potential;
+            penUp_ = false;
+        }
+        filterState_ = filter_.step(filterState_, potential);
+        lastY_ = limitCoordinate((filterState_ - potMin_) * potScale_);
+        return {pixelOf(lastX_), height_ - pixelOf(lastY_)};
+    }
+    void store(CurveState& s) const
+    {
+        s.FilterState = filterState_;
+        s.LastX = lastX_;
+        s.LastY = lastY_;
+        s.PenUp = penUp_;
+    }
+
+private:
+    DampingFilter filter_;
+    double timeMin_, timeScale_, potMin_, potScale_;
+    int height_;
+    double filterState_, lastX_, lastY_;
+    bool penUp_;
+};
 
 void advanceOnly(CurveState& s, const AxisState& axes, int height, double damping,
                  double complement, const TDataPoint* points, qsizetype count)
 {
-    const DampingFilter filter{damping, complement};
+    CurveStepper stepper(s, axes, height, damping, complement);
     for (qsizetype i = 0; i < count; ++i)
-        advance(s, axes, height, filter, points[i].Time, points[i].Potential);
+        stepper.next(points[i].Time, points[i].Potential);
+    stepper.store(s);
 }
+
+// The lines of a full redraw, one at a time: a span of one column that
+// stands for consecutive segments within that column, or a segment that
+// changes column. The scan of a dense curve spends its time in next(), which
+// makes no call and keeps the curve's state in local variables, so that the
+// compiler can hold it in registers.
+class CurveLines {
+public:
+    CurveLines(const CurveStepper& stepper, const TDataPoint* points, qsizetype count)
+        : stepper_(stepper), points_(points), count_(count), previous_(stepper.lastPixel()),
+          started_(!stepper.penUp())
+    {
+    }
+
+    // False when all points are taken. A span runs from its top row to its
+    // bottom row in one column; a segment always changes column.
+    Q_NEVER_INLINE bool next(QLine& line)
+    {
+        if (pending_) {
+            pending_ = false;
+            line = pendingLine_;
+            return true;
+        }
+        CurveStepper s = stepper_;
+        qsizetype i = next_;
+        QPoint previous = previous_;
+        if (!started_ && i < count_) { // the first point of a curve draws nothing
+            previous = s.next(points_[i].Time, points_[i].Potential);
+            ++i;
+            started_ = true;
+        }
+        bool found = false;
+        if (i < count_) {
+            found = true;
+            QPoint pt = s.next(points_[i].Time, points_[i].Potential);
+            ++i;
+            if (pt.x() != previous.x()) {
+                line = QLine(previous, pt);
+                previous = pt;
+            } else {
+                const int column = pt.x();
+                int top = std::min(previous.y(), pt.y());
+                int bottom = std::max(previous.y(), pt.y());
+                int row = pt.y(); // of the last point in the column
+                bool left = false;
+                while (i < count_) {
+                    pt = s.next(points_[i].Time, points_[i].Potential);
+                    ++i;
+                    if (pt.x() != column) {
+                        left = true;
+                        break;
+                    }
+                    row = pt.y();
+                    top = std::min(top, row);
+                    bottom = std::max(bottom, row);
+                }
+                line = QLine(column, top, column, bottom);
+                previous = QPoint(column, row);
+                if (left) { // the segment out of the column comes next
+                    pending_ = true;
+                    pendingLine_ = QLine(previous, pt);
+                    previous = pt;
+                }
+            }
+        }
+        stepper_ = s;
+        next_ = i;
+        previous_ = previous;
+        return found;
+    }
+
+    const CurveStepper& stepper() const { return stepper_; }
+
+private:
+    CurveStepper stepper_;
+    const TDataPoint* points_;
+    qsizetype count_;
+    qsizetype next_ = 0;
+    QPoint previous_;
+    bool started_;
+    bool pending_ = false;
+    QLine pendingLine_;
+};
 
 // A segment whose two ends lie beyond the same edge of the image (by more
 // than the half pixel a square cap reaches) leaves no pixel in it.
@@ -81,6 +200,14 @@ bool segmentMayTouch(QPoint a, QPoint b, int width, int height)
 {
     return !(std::max(a.x(), b.x()) < -1 || std::min(a.x(), b.x()) > width
              || std::max(a.y(), b.y()) < -1 || std::min(a.y(), b.y()) > height);
+}
+
+// Rows top..bottom of column x, as far as they lie in the image.
+void drawColumnSpan(QPainter& p, int x, int top, int bottom, int width, int height)
+{
+    if (x < 0 || x >= width || bottom < 0 || top >= height)
+        return;
+    p.drawLine(x, std::max(top, 0), x, std::min(bottom, height - 1));
 }
 
 } // namespace
@@ -182,10 +309,11 @@ QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState
                      double damping, double complement, double time, double potential,
                      const QColor& color)
 {
-    const bool penDown = !state.PenUp;
-    const QPoint from = lastPixel(state, height);
-    const QPoint to = advance(state, axes, height, DampingFilter{damping, complement}, time,
-                              potential);
+    CurveStepper stepper(state, axes, height, damping, complement);
+    const bool penDown = !stepper.penUp();
+    const QPoint from = stepper.lastPixel();
+    const QPoint to = stepper.next(time, potential);
+    stepper.store(state);
     if (!penDown)
         return {};
     prepareCurvePainter(p, color);
@@ -211,14 +339,15 @@ void drawCurvePerSegment(QImage& image, CurveState& state, const AxisState& axes
     }
     QPainter p(&image);
     prepareCurvePainter(p, color);
-    const DampingFilter filter{damping, complement};
+    CurveStepper stepper(state, axes, h, damping, complement);
     for (qsizetype i = 0; i < count; ++i) {
-        const bool penDown = !state.PenUp;
-        const QPoint from = lastPixel(state, h);
-        const QPoint to = advance(state, axes, h, filter, points[i].Time, points[i].Potential);
+        const bool penDown = !stepper.penUp();
+        const QPoint from = stepper.lastPixel();
+        const QPoint to = stepper.next(points[i].Time, points[i].Potential);
         if (penDown)
             p.drawLine(from.x(), from.y(), to.x(), to.y());
     }
+    stepper.store(state);
 }
 
 // Qt's 1-pixel line from (x, a) to (x, b) covers exactly the pixels of column
@@ -249,43 +378,14 @@ void drawCurve(QImage& image, CurveState& state, const AxisState& axes, double d
     const int h = image.height();
     QPainter p(&image);
     prepareCurvePainter(p, color);
-    const DampingFilter filter{damping, complement};
 
-    CurveState s = state;
-    bool havePrevious = !s.PenUp;
-    QPoint previous = lastPixel(s, h);
-    bool inRun = false; // consecutive segments in column previous.x()
-    int runTop = 0, runBottom = 0;
-
-    auto flushRun = [&] {
-        if (!inRun)
-            return;
-        inRun = false;
-        const int x = previous.x();
-        if (x < 0 || x >= w || runBottom < 0 || runTop >= h)
-            return;
-        p.drawLine(x, std::max(runTop, 0), x, std::min(runBottom, h - 1));
-    };
-
-    for (qsizetype i = 0; i < count; ++i) {
-        const QPoint pt = advance(s, axes, h, filter, points[i].Time, points[i].Potential);
-        if (havePrevious) {
-            if (pt.x() == previous.x()) {
-                if (!inRun) {
-                    inRun = true;
-                    runTop = runBottom = previous.y();
-                }
-                runTop = std::min(runTop, pt.y());
-                runBottom = std::max(runBottom, pt.y());
-            } else {
-                flushRun();
-                if (segmentMayTouch(previous, pt, w, h))
-                    p.drawLine(previous.x(), previous.y(), pt.x(), pt.y());
-            }
-        }
-        previous = pt;
-        havePrevious = true;
+    CurveLines lines(CurveStepper(state, axes, h, damping, complement), points, count);
+    QLine line;
+    while (lines.next(line)) {
+        if (line.x1() == line.x2())
+            drawColumnSpan(p, line.x1(), line.y1(), line.y2(), w, h);
+        else if (segmentMayTouch(line.p1(), line.p2(), w, h))
+            p.drawLine(line.x1(), line.y1(), line.x2(), line.y2());
     }
-    flushRun();
-    state = s;
+    lines.stepper().store(state);
 }

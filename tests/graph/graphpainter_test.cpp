@@ -347,6 +347,36 @@ private slots:
         QCOMPARE(state.FilterState, 0.75);
     }
 
+    // Pixel positions are rounded to the nearest integer, halves to even.
+    void curvePixelsRoundHalvesToEven_data()
+    {
+        QTest::addColumn<double>("time");
+        QTest::addColumn<int>("column");
+        QTest::newRow("0.5 to 0") << 0.5 << 0;
+        QTest::newRow("1.5 to 2") << 1.5 << 2;
+        QTest::newRow("2.5 to 2") << 2.5 << 2;
+        QTest::newRow("3.49 to 3") << 3.49 << 3;
+        QTest::newRow("6.5 to 6") << 6.5 << 6;
+    }
+    void curvePixelsRoundHalvesToEven()
+    {
+        QFETCH(double, time);
+        QFETCH(int, column);
+        const int w = 10, h = 20;
+        const AxisState axes = axesFor(0, 10, 0, 20, w, h); // 1 px per s and per V
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        CurveState state;
+        state.PenUp = true;
+        QPainter p(&image);
+        drawCurvePoint(p, h, state, axes, 0, 1, time, 2.5, CurveColor);  // y 2.5 -> 2: row 18
+        drawCurvePoint(p, h, state, axes, 0, 1, time, 5.5, CurveColor);  // y 5.5 -> 6: row 14
+        p.end();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                QCOMPARE(image.pixel(x, y) == CurveColor.rgb(), x == column && y >= 14 && y <= 18);
+    }
+
     // A point far beyond the axis lands on column 10000; a time that is not a
     // number on column -10000.
     void farPointsAreClamped()

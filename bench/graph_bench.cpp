@@ -1,0 +1,81 @@
+// Full redraw of the graph (background, grid and damped curve) in the plot
+// size of the main window, with the merged curve and with one line per
+// segment, over the same points.
+#include "core/datapoint.h"
+#include "graph/axisscaling.h"
+#include "graph/damping.h"
+#include "graph/graphpainter.h"
+
+#include <QImage>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int PlotWidth = 451;
+constexpr int PlotHeight = 273;
+
+// A chronopotentiogram over 0..100 s: charging, a slow rise, the transition
+// near 60 s, with 5 mV of converter noise.
+std::vector<TDataPoint> chronopotentiogram(int n)
+{
+    std::mt19937 rng(2024);
+    std::normal_distribution<double> noise(0, 0.005);
+    std::vector<TDataPoint> pts(static_cast<size_t>(n));
+    const double period = 100.0 / n;
+    for (int i = 0; i < n; ++i) {
+        const double t = i * period;
+        const double e = 0.1 + 0.05 * std::log1p(t) + 0.9 / (1 + std::exp(-(t - 60) / 1.5));
+        pts[static_cast<size_t>(i)] = {t, 1e-4, e + noise(rng)};
+    }
+    return pts;
+}
+
+AxisState plotAxes()
+{
+    AxisInput in;
+    in.timeMinText = QStringLiteral("0");
+    in.timeMaxText = QStringLiteral("100");
+    in.timeUnitRow = 1; // s
+    in.potMinText = QStringLiteral("-0.5");
+    in.potMaxText = QStringLiteral("1.5");
+    in.potUnitRow = 1; // V
+    in.width = PlotWidth;
+    in.height = PlotHeight;
+    return computeAxes(AxisState{}, in).state;
+}
+
+template <auto DrawCurveFn>
+void drawGraph(benchmark::State& st)
+{
+    const int n = static_cast<int>(st.range(0));
+    const std::vector<TDataPoint> pts = chronopotentiogram(n);
+    const AxisState axes = plotAxes();
+    const double damping = dampingCoefficient(50, 0, 100.0 / n); // 50 %
+    QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
+    const QColor background = colorFromBgr(0xFFFFFF);
+    const QColor curve = colorFromBgr(0x0000FF);
+    for (auto _ : st) {
+        drawBackgroundAndGrid(image, axes, background);
+        CurveState state;
+        state.PenUp = true;
+        DrawCurveFn(image, state, axes, damping, 1 - damping, pts.data(), n, curve);
+        benchmark::DoNotOptimize(image.constBits());
+        benchmark::DoNotOptimize(state);
+    }
+    st.SetItemsProcessed(st.iterations() * n);
+}
+
+void BM_DrawGraph(benchmark::State& st) { drawGraph<drawCurve>(st); }
+void BM_DrawGraphPerSegment(benchmark::State& st) { drawGraph<drawCurvePerSegment>(st); }
+
+} // namespace
+
+BENCHMARK(BM_DrawGraph)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawGraphPerSegment)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
