@@ -21,6 +21,11 @@ void PlotCanvas::paintEvent(QPaintEvent* event)
 void PlotCanvas::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitImage();
+}
+
+void PlotCanvas::fitImage()
+{
     if (image_.size() != size() && width() > 0 && height() > 0) {
         image_ = QImage(size(), QImage::Format_RGB32);
         image_.fill(palette().color(QPalette::Button));

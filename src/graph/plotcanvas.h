@@ -12,8 +12,13 @@ class PlotCanvas : public QWidget {
 public:
     explicit PlotCanvas(QWidget* parent = nullptr);
 
-    // The picture, always the widget's size (RGB32).
-    QImage& image() { return image_; }
+    // The picture, always the widget's size (RGB32); also while the widget
+    // is hidden, when Qt holds its resize events back.
+    QImage& image()
+    {
+        fitImage();
+        return image_;
+    }
     const QImage& image() const { return image_; }
 
 signals:
@@ -31,6 +36,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void fitImage();
     QImage image_;
 };
 
