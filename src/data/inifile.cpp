@@ -89,7 +89,7 @@ IniFile IniFile::fromBytes(QByteArrayView bytes, const QString& path)
 void IniFile::parse(QByteArrayView bytes)
 {
     // A byte-order mark from a text editor is not part of the first line.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    while (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     // Lines end in CR LF, LF or CR alike: the file may have been edited anywhere.
     qsizetype start = 0;

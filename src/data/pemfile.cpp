@@ -8,12 +8,35 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
 constexpr char CtrlZ = 0x1A;
+
+// Large buffers (a long measurement is tens of megabytes of text and of
+// points) are offered transparent huge pages on Linux: filling them then
+// costs a few page faults instead of one per 4 KiB, which otherwise dominates
+// opening and saving a large file, most of all on virtual machines. A hint
+// only; where the kernel declines, nothing changes.
+void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 
 // ---------------------------------------------------------------- writing
 
@@ -58,13 +81,15 @@ QByteArray pemFileBytes(const PemWriteInput& in)
     const int potDecimals = std::clamp(in.potDecimals + 2, 0, 400);
     const qsizetype longestLine = 2 * 330 + timeDecimals + potDecimals + 3;
     qsizetype used = out.size();
-    out.resize(used + count * (timeDecimals + potDecimals + 16) + longestLine);
-    char* buf = out.data();
+    auto grow = [&out](qsizetype size) {
+        out.resize(size);
+        adviseHugePages(out.data(), std::size_t(out.size()));
+        return out.data();
+    };
+    char* buf = grow(used + count * (timeDecimals + potDecimals + 16) + longestLine);
     for (qsizetype i = 0; i < count; ++i) {
-        if (out.size() - used < longestLine) {
-            out.resize(std::max(out.size() * 2, used + longestLine));
-            buf = out.data();
-        }
+        if (out.size() - used < longestLine)
+            buf = grow(std::max(out.size() * 2, used + longestLine));
         const TDataPoint& p = in.points[i];
         char* cur = buf + used;
         char* const last = buf + out.size();
@@ -238,24 +263,51 @@ void readDataLines(PemReadResult& out)
     out.dataFound = start >= 0;
     out.dataBegin = start >= 0 ? start : out.bytes.size();
     out.dataLineCount = 0;
-    LineReader reader(out.bytes, out.dataBegin);
-    while (!reader.atEnd()) {
-        reader.next();
-        ++out.dataLineCount;
-    }
+    // Every CR ends a line (an LF after it belongs to that end); bytes after
+    // the last line end form one more line.
+    const char* const begin = out.bytes.constData() + out.dataBegin;
+    const char* const end = out.bytes.constData() + out.bytes.size();
+    const qsizetype crs = std::count(begin, end, '\r');
+    const char* tail = end;
+    while (tail > begin && tail[-1] != '\r')
+        --tail;
+    if (tail > begin && tail < end && *tail == '\n')
+        ++tail;
+    out.dataLineCount = crs + (tail < end ? 1 : 0);
 }
 
 void parseOwned(QByteArray bytes, PemReadResult& out)
 {
     out = PemReadResult();
-    const qsizetype ctrlZ = bytes.indexOf(CtrlZ);
-    if (ctrlZ >= 0)
-        bytes.truncate(ctrlZ);
+    // (memchr: QByteArray::indexOf(char) is several times slower on long files.)
+    if (const auto* ctrlZ = static_cast<const char*>(std::memchr(bytes.constData(), CtrlZ, std::size_t(bytes.size()))))
+        bytes.truncate(ctrlZ - bytes.constData());
     out.bytes = std::move(bytes);
     readSetup(out.bytes, out);
     out.infoFound = readTextSection(out.bytes, "%[Info]", out.description);
     out.programFound = readTextSection(out.bytes, "%[Program]", out.program);
     readDataLines(out);
+}
+
+// The file in one buffer, read with one call where its size is known.
+QByteArray readWholeFile(QFile& file)
+{
+    const qint64 size = file.size();
+    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2)
+        return file.readAll(); // size unknown (a device) or absurd: let Qt grow the buffer
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    adviseHugePages(bytes.data(), std::size_t(size));
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            break;
+        got += qsizetype(n);
+    }
+    bytes.truncate(got);
+    if (got == qsizetype(size) && file.error() == QFileDevice::NoError)
+        bytes += file.readAll(); // whatever was appended since size() was taken
+    return bytes;
 }
 
 } // namespace
@@ -274,7 +326,7 @@ bool readPemFile(const QString& path, PemReadResult& out, QString* error)
             *error = file.errorString();
         return false;
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = readWholeFile(file);
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
@@ -288,18 +340,31 @@ void convertPemPoints(const PemReadResult& in, double timeFactor, double potFact
                       double currentValue, std::vector<TDataPoint>& points)
 {
     points.clear();
-    points.reserve(std::size_t(in.dataLineCount));
-    LineReader reader(in.bytes, in.dataBegin);
-    for (qsizetype index = 0; !reader.atEnd(); ++index) {
-        const std::string_view line = reader.next();
-        const std::size_t tab = line.find('\t');
-        const std::string_view timeText = tab == std::string_view::npos ? std::string_view() : line.substr(0, tab);
-        const std::string_view potText = tab == std::string_view::npos ? line : line.substr(tab + 1);
+    if (points.capacity() < std::size_t(in.dataLineCount)) {
+        points.reserve(std::size_t(in.dataLineCount));
+        adviseHugePages(points.data(), points.capacity() * sizeof(TDataPoint));
+    }
+    // One scan over the data lines finds both the line end and the first TAB.
+    const char* p = in.bytes.constData() + in.dataBegin;
+    const char* const end = in.bytes.constData() + in.bytes.size();
+    for (qsizetype index = 0; p < end; ++index) {
+        const char* const start = p;
+        const char* tab = nullptr;
+        for (; p < end && *p != '\r'; ++p) {
+            if (*p == '\t' && !tab)
+                tab = p;
+        }
+        const char* const lineEnd = p;
+        if (p < end && ++p < end && *p == '\n')
+            ++p;
+        const std::string_view timeText = tab ? std::string_view(start, std::size_t(tab - start)) : std::string_view();
+        const std::string_view potText =
+            tab ? std::string_view(tab + 1, std::size_t(lineEnd - tab - 1)) : std::string_view(start, std::size_t(lineEnd - start));
         const numtext::ParsedNumber time = numtext::parseNumber(timeText);
         const numtext::ParsedNumber pot = numtext::parseNumber(potText);
-        TDataPoint& p = points.emplace_back();
-        p.Time = time.ok() ? time.value * timeFactor : double(index) * period;
-        p.Current = currentValue;
-        p.Potential = pot.value * potFactor;
+        TDataPoint& point = points.emplace_back();
+        point.Time = time.ok() ? time.value * timeFactor : double(index) * period;
+        point.Current = currentValue;
+        point.Potential = pot.value * potFactor;
     }
 }

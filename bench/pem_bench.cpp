@@ -1,0 +1,91 @@
+// Opening and saving a long measurement: 1,000,000 points, the size of a
+// day-long run at 100 ms per point. bench/pem_pandas.py times pandas on the
+// same kind of file for comparison.
+#include "data/pemfile.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Points as a run stores them: 0.1 s apart, a slowly varying potential in V.
+std::vector<TDataPoint> samplePoints(std::size_t count)
+{
+    std::vector<TDataPoint> points(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        points[i].Time = double(i) * 0.1;
+        points[i].Current = 1e-6;
+        points[i].Potential = 0.15 * std::sin(double(i) / 1000.0);
+    }
+    return points;
+}
+
+// The start-up axes: time in s with 4 decimals, potential in mV with 3.
+PemWriteInput sampleInput(const std::vector<TDataPoint>& points)
+{
+    PemWriteInput in;
+    in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "1", "uA"};
+    in.description = {"Benchmark cell", "25 C"};
+    in.program = {"constant current"};
+    in.points = points.data();
+    in.pointCount = qsizetype(points.size());
+    in.timeFactor = 1.0;
+    in.potFactor = 0.001;
+    in.timeDecimals = 2;
+    in.potDecimals = 1;
+    return in;
+}
+
+void BM_PemOpen(benchmark::State& state)
+{
+    const auto count = std::size_t(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.pem");
+    const std::vector<TDataPoint> source = samplePoints(count);
+    QString error;
+    if (!writePemFile(path, sampleInput(source), &error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    std::vector<TDataPoint> points;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        PemReadResult r;
+        if (!readPemFile(path, r, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        convertPemPoints(r, 1.0, 0.001, 0.1, 1e-6, points);
+        bytes += r.bytes.size();
+        benchmark::DoNotOptimize(points.data());
+    }
+    if (points.size() != count)
+        state.SkipWithError("wrong point count");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_PemOpen)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_PemSave(benchmark::State& state)
+{
+    const auto count = std::size_t(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.pem");
+    const std::vector<TDataPoint> points = samplePoints(count);
+    const PemWriteInput in = sampleInput(points);
+    QString error;
+    for (auto _ : state) {
+        if (!writePemFile(path, in, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PemSave)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace

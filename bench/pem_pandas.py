@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""pandas on the same kind of .pem file as BM_PemOpen / BM_PemSave:
+1,000,000 lines "time<TAB>potential" (4 and 3 decimals) after the "%" header.
+Prints the mean time per run in ms, like the C++ benchmarks."""
+
+import math
+import os
+import sys
+import tempfile
+import time
+
+try:
+    import pandas
+except ImportError:
+    # Debian's python3-pandas belongs to Debian's interpreter; another python3
+    # first on PATH (pyenv, a venv) does not see it.
+    SYSTEM_PYTHON = "/usr/bin/python3"
+    if os.path.exists(SYSTEM_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    print("pem_pandas: pandas is not installed (scripts/install-deps.sh installs python3-pandas)")
+    sys.exit(0)
+
+POINTS = 1_000_000
+RUNS = 5
+
+HEADER = ("%[Setup]\r\n%Time: 0 .. 100 s\r\n%Potential: 0 .. 200 mV\r\n%Period: 100 ms\r\n"
+          "%Damping: 0 %\r\n%Current: 1 uA\r\n%[Info]\r\n%Benchmark cell\r\n%25 C\r\n"
+          "%[Program]\r\n%constant current\r\n%[Data]\r\n")
+
+
+def write_sample(path):
+    # The points of the C++ benchmark: 0.1 s apart, 150 mV * sin(i / 1000).
+    with open(path, "w", newline="") as f:
+        f.write(HEADER)
+        f.writelines("%.4f\t%.3f\r\n" % (i * 0.1, 150.0 * math.sin(i / 1000.0))
+                     for i in range(POINTS))
+
+
+def mean_ms(action):
+    """Mean wall and CPU time per run in ms, as Google Benchmark's Time and CPU."""
+    action()  # warm-up
+    wall, cpu = time.perf_counter(), time.process_time()
+    for _ in range(RUNS):
+        action()
+    return ((time.perf_counter() - wall) / RUNS * 1000.0,
+            (time.process_time() - cpu) / RUNS * 1000.0)
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "bench.pem")
+        target = os.path.join(folder, "out.pem")
+        write_sample(source)
+        frame = pandas.read_csv(source, sep="\t", comment="%", header=None)
+        if len(frame) != POINTS:
+            print("pem_pandas: read %d rows, expected %d" % (len(frame), POINTS))
+            return 1
+        read = mean_ms(lambda: pandas.read_csv(source, sep="\t", comment="%", header=None))
+        write = mean_ms(lambda: frame.to_csv(target, sep="\t", header=False, index=False))
+    print("pandas %s, mean of %d runs" % (pandas.__version__, RUNS))
+    print("%-28s %13s %13s" % ("Benchmark", "Time", "CPU"))
+    for name, (wall, cpu) in (("pandas_read_csv/%d" % POINTS, read), ("pandas_to_csv/%d" % POINTS, write)):
+        print("%-28s %10.0f ms %10.0f ms" % (name, wall, cpu))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

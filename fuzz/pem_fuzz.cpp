@@ -1,0 +1,40 @@
+// Any bytes at all must read without a crash, a sanitizer report or a slow
+// pass; every data line must become exactly one point; and what was read must
+// write and read again.
+#include "data/pemfile.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    PemReadResult r;
+    parsePemBytes(QByteArrayView(data, qsizetype(size)), r);
+    std::vector<TDataPoint> points;
+    convertPemPoints(r, 60.0, 0.001, 0.1, 1e-9, points);
+    if (qsizetype(points.size()) != r.dataLineCount)
+        std::abort();
+
+    PemWriteInput in;
+    for (const auto& [field, value] : r.assignments) {
+        QString* texts[] = {&in.header.timeMin, &in.header.timeMax,  &in.header.timeUnit,
+                            &in.header.potMin,  &in.header.potMax,   &in.header.potUnit,
+                            &in.header.period,  &in.header.periodUnit, &in.header.damping,
+                            &in.header.dampingUnit, &in.header.current, &in.header.currentUnit};
+        *texts[int(field)] = value;
+    }
+    in.description = r.description;
+    in.program = r.program;
+    in.points = points.data();
+    in.pointCount = qsizetype(points.size());
+    in.timeFactor = 60.0;
+    in.potFactor = 0.001;
+    in.timeDecimals = int(size % 7) - 2;
+    in.potDecimals = int(size % 5);
+    const QByteArray written = pemFileBytes(in);
+    PemReadResult again;
+    parsePemBytes(written, again);
+    if (!again.setupFound || !again.dataFound)
+        std::abort();
+    return 0;
+}
