@@ -223,9 +223,8 @@ int bgrFromColor(const QColor& color)
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
 
-GridGeometry gridGeometry(const AxisState& a, int width, int height)
+GridGeometry gridGeometry(const AxisState& a, int height)
 {
-    Q_UNUSED(width);
     GridGeometry g;
 
     // Vertical lines at whole tenths of TimeMax counted from 0 s, until t
@@ -274,7 +273,7 @@ GridResult drawBackgroundAndGrid(QImage& image, const AxisState& axes, const QCo
 {
     const int w = image.width();
     const int h = image.height();
-    const GridGeometry g = gridGeometry(axes, w, h);
+    const GridGeometry g = gridGeometry(axes, h);
     if (!image.isNull()) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing, false);

@@ -184,7 +184,7 @@ private slots:
         QFETCH(int, height);
         const AxisState axes = axesFor(0, 100, -1, 1, width, height);
         const QImage image = backgroundImage(axes, width, height);
-        const GridGeometry g = gridGeometry(axes, width, height);
+        const GridGeometry g = gridGeometry(axes, height);
         QSet<int> rows = visibleSet(g.dottedRows, height);
         rows.insert(g.zeroRow);
         const QSet<int> columns = visibleSet(g.columns, width);
@@ -235,9 +235,9 @@ private slots:
             QCOMPARE(result.zeroRow, zeroRow);
 
         const QSet<int> expected(dottedRows.begin(), dottedRows.end());
-        QCOMPARE(visibleSet(gridGeometry(axes, w, h).dottedRows, h), expected);
+        QCOMPARE(visibleSet(gridGeometry(axes, h).dottedRows, h), expected);
         // Rows without a horizontal line only meet the vertical grid lines.
-        const int crossings = int(visibleSet(gridGeometry(axes, w, h).columns, w).size());
+        const int crossings = int(visibleSet(gridGeometry(axes, h).columns, w).size());
         for (int y = 0; y < h; ++y) {
             const int grey = countInRow(image, y, Grey);
             if (zeroShown && y == zeroRow)
@@ -271,7 +271,7 @@ private slots:
         const AxisState axes = axesFor(timeMin, timeMax, 0, 1, w, h);
         const QImage image = backgroundImage(axes, w, h);
         const QSet<int> expected(columns.begin(), columns.end());
-        QCOMPARE(visibleSet(gridGeometry(axes, w, h).columns, w), expected);
+        QCOMPARE(visibleSet(gridGeometry(axes, h).columns, w), expected);
         for (int x = 1; x < w - 1; ++x) {
             int grey = 0;
             for (int y = 0; y < h; ++y)
@@ -309,7 +309,7 @@ private slots:
         QFETCH(int, rows);
         AxisState axes = axesFor(0, 100, 0, 1, 451, std::max(height, 1));
         axes.TimeMax = timeMax;
-        const GridGeometry g = gridGeometry(axes, 451, height);
+        const GridGeometry g = gridGeometry(axes, height);
         QCOMPARE(g.columns.size(), columns);
         QCOMPARE(g.dottedRows.size(), rows);
         QImage image(451, std::max(height, 1), QImage::Format_RGB32);
@@ -430,6 +430,29 @@ private slots:
         QCOMPARE(touched, QRect(QPoint(45, 82), QPoint(90, 82)));
         QCOMPARE(image.pixel(45, 82), CurveColor.rgb());
         QCOMPARE(image.pixel(90, 82), CurveColor.rgb());
+    }
+
+    // Before the plot has a size there is no picture: drawing changes only
+    // the curve's state, as it would on a picture.
+    void noPictureKeepsTheCurveGoing()
+    {
+        const AxisState axes = axesFor(0, 100, -1, 1, 451, 273);
+        const std::vector<TDataPoint> pts = makeCurve("noisy", 500);
+        QImage none;
+        const GridResult grid = drawBackgroundAndGrid(none, axes, Background);
+        QVERIFY(grid.zeroLineShown);
+        CurveState onNothing;
+        onNothing.PenUp = true;
+        drawCurve(none, onNothing, axes, 0.5, 0.5, pts.data(), qsizetype(pts.size()), CurveColor);
+        QVERIFY(none.isNull());
+
+        QImage picture(10, 273, QImage::Format_RGB32);
+        CurveState onPicture;
+        onPicture.PenUp = true;
+        drawCurvePerSegment(picture, onPicture, axes, 0.5, 0.5, pts.data(), qsizetype(pts.size()),
+                            CurveColor);
+        QVERIFY2(sameState(onNothing, onPicture),
+                 qPrintable(stateText(onNothing) + " / " + stateText(onPicture)));
     }
 
     // Every pixel a live point changes lies in the rectangle it returns.
