@@ -37,7 +37,6 @@ void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t s
 #endif
 }
 
-
 // ---------------------------------------------------------------- writing
 
 void appendLine(QString& out, const QString& text)
@@ -279,7 +278,6 @@ void readDataLines(PemReadResult& out)
 void parseOwned(QByteArray bytes, PemReadResult& out)
 {
     out = PemReadResult();
-    // (memchr: QByteArray::indexOf(char) is several times slower on long files.)
     if (const auto* ctrlZ = static_cast<const char*>(std::memchr(bytes.constData(), CtrlZ, std::size_t(bytes.size()))))
         bytes.truncate(ctrlZ - bytes.constData());
     out.bytes = std::move(bytes);

@@ -79,7 +79,8 @@ struct PemReadResult {
     // Pass 4: "%[Data]" found. The data lines stay in `bytes` (the file up to
     // its end or its first Ctrl-Z) from offset dataBegin on; convertPemPoints
     // turns them into points. Every data line, an empty one included, is one
-    // point, so dataLineCount is the point count the file gives.
+    // point, so dataLineCount is the point count the file gives. The bytes
+    // are the whole file: drop the result once the points are converted.
     bool dataFound = false;
     QByteArray bytes;
     qsizetype dataBegin = 0;
