@@ -1,0 +1,187 @@
+#include "testmain.h"
+
+#include "data/inifile.h"
+#include "support/programfixture.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+// The settings file as the program reads it at start and writes it at close.
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    TSDIAppForm& w() { return fx->main(); }
+    QString iniPath() const { return fx->path("stepvane.ini"); }
+
+    void writeIni(const QByteArray& text)
+    {
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        fx->start();
+    }
+    QByteArray iniText()
+    {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void closeAndRestart()
+    {
+        w().close();
+        fx->start();
+    }
+
+private slots:
+    void init() { fx = std::make_unique<ProgramFixture>(); }
+    void cleanup() { fx.reset(); }
+
+    void defaultsWithoutFile()
+    {
+        TSDIAppForm& m = w();
+        const QStringList texts{m.Edit2->text(), m.Edit3->text(), m.ComboBox1->currentText(),
+                                m.Edit4->text(), m.Edit5->text(), m.ComboBox2->currentText(),
+                                m.Edit6->text(), m.ComboBox3->currentText(), m.Edit7->text(),
+                                m.ComboBox4->currentText(), m.Edit8->text(), m.ComboBox6->currentText(),
+                                m.ComboBox5->currentText()};
+        QCOMPARE(texts, (QStringList{"0", "200", "mV", "0", "100", "s", "100", "ms", "0", "%", "0",
+                                     "nA", "2 electrodes"}));
+        QVERIFY(!m.StopIfMaxTime->isChecked());
+        QVERIFY(m.Slopeanalysis1->isChecked() && !m.Conductancegraph1->isChecked());
+        QVERIFY(m.Memo1->toPlainText().isEmpty() && m.Memo2->toPlainText().isEmpty());
+        QCOMPARE(m.Measurement.Period, 0.1);
+        QVERIFY(m.DataSaved);
+        QCOMPARE(m.ColorCLine, 16711680);
+        QCOMPARE(fx->program->hardwareSelection().timer, 0);
+
+        // The first close creates the file with the four sections; "Info"
+        // and "Program" only once they have lines.
+        m.close();
+        const IniFile ini(iniPath());
+        for (const char* section : {"Graph setup", "Setup", "Hardware setup", "Page setup"})
+            QVERIFY2(ini.sectionExists(section), section);
+        QVERIFY(!ini.sectionExists("Info") && !ini.sectionExists("Program"));
+        QCOMPARE(ini.readString("Setup", "Initial dir", "x"), QString());
+        QCOMPARE(ini.readString("Page setup", "Font name", ""), QStringLiteral("Arial"));
+        QCOMPARE(ini.readInteger("Page setup", "Font size", 0), 12);
+        QVERIFY(!ini.sectionExists("Current calibration"));
+    }
+
+    void restartRestoresEverything()
+    {
+        TSDIAppForm& m = w();
+        m.Edit2->setText("-1");
+        m.Edit3->setText("1.5");
+        m.ComboBox1->setCurrentIndex(1);
+        m.Edit4->setText("2");
+        m.Edit5->setText("30");
+        m.ComboBox2->setCurrentIndex(2);
+        m.Edit6->setText("2");
+        m.ComboBox3->setCurrentIndex(1);
+        m.Edit7->setText("5");
+        m.ComboBox4->setCurrentIndex(2);
+        m.Edit8->setText("");
+        m.ComboBox6->setCurrentIndex(3);
+        m.ComboBox5->setCurrentIndex(2);
+        m.StopIfMaxTime->setChecked(true);
+        m.Conductancegraph1Click();
+        m.Memo1->setPlainText("Pt electrode\n0.1 M KCl");
+        m.Memo2->setPlainText("Level 100,10\nOpen 5");
+        m.ColorGBkg = 0x112233;
+        fx->program->hardwareSelection().galvanostat = 1;
+        closeAndRestart();
+        TSDIAppForm& r = w();
+        const QStringList texts{r.Edit2->text(), r.Edit3->text(), r.ComboBox1->currentText(),
+                                r.Edit4->text(), r.Edit5->text(), r.ComboBox2->currentText(),
+                                r.Edit6->text(), r.ComboBox3->currentText(), r.Edit7->text(),
+                                r.ComboBox4->currentText(), r.Edit8->text(), r.ComboBox6->currentText(),
+                                r.ComboBox5->currentText()};
+        QCOMPARE(texts, (QStringList{"-1", "1.5", "V", "2", "30", "min", "2", "s", "5", "s", "", "mA",
+                                     "4 electrodes"}));
+        QVERIFY(r.StopIfMaxTime->isChecked());
+        QCOMPARE(r.AnalysisMode, 2);
+        QVERIFY(r.Conductancegraph1->isChecked() && !r.Slopeanalysis1->isChecked());
+        QCOMPARE(r.Memo1->toPlainText(), QStringLiteral("Pt electrode\n0.1 M KCl"));
+        QCOMPARE(r.Memo2->toPlainText(), QStringLiteral("Level 100,10\nOpen 5"));
+        QVERIFY(r.Memo2->isEnabled()); // the current field is empty
+        QCOMPARE(r.Measurement.Period, 2.0);
+        QCOMPARE(r.ColorGBkg, 0x112233);
+        QCOMPARE(fx->program->hardwareSelection().galvanostat, 1);
+    }
+
+    // Lines stored as keys: a repeated line is kept once, a "=" cuts the line.
+    void descriptionLinesAsKeys()
+    {
+        w().Memo1->setPlainText("a\nb\na\nx=y");
+        closeAndRestart();
+        QCOMPARE(w().Memo1->toPlainText(), QStringLiteral("a\nb\nx"));
+    }
+
+    void storedValues_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("landscape 2 written as 1") << QByteArray("[Page setup]\r\nOrientation=2\r\n") << "Page setup" << "Orientation" << "1";
+        QTest::newRow("working mode out of range") << QByteArray("[Setup]\r\nWorking mode=7\r\n") << "Setup" << "Working mode" << "-1";
+        QTest::newRow("analysis out of range kept") << QByteArray("[Setup]\r\nAnalysis=5\r\n") << "Setup" << "Analysis" << "5";
+        QTest::newRow("timer out of range") << QByteArray("[Hardware setup]\r\nTimer=$3\r\n") << "Hardware setup" << "Timer" << "-1";
+        QTest::newRow("unknown key survives") << QByteArray("[setup]\r\nMy key=kept\r\n") << "Setup" << "My key" << "kept";
+        QTest::newRow("unknown section survives") << QByteArray("[Mine]\r\na=1\r\n") << "Mine" << "a" << "1";
+        QTest::newRow("calibration untouched") << QByteArray("[Current calibration]\r\nZero 3=1.5\r\n") << "Current calibration" << "Zero 3" << "1.5";
+        QTest::newRow("unit matching no row") << QByteArray("[Setup]\r\nTime units=sec\r\n") << "Setup" << "Time units" << "ms";
+        QTest::newRow("character set modulo 256") << QByteArray("[Page setup]\r\nCharacter set=258\r\n") << "Page setup" << "Character set" << "2";
+    }
+    void storedValues()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        writeIni(ini);
+        w().close();
+        QTEST(IniFile(iniPath()).readString(section, key, "<missing>"), "written");
+    }
+
+    void startUpSelections()
+    {
+        writeIni("[Setup]\r\nWorking mode=7\r\nAnalysis=5\r\nCurrent units=XY\r\n"
+                 "[Page setup]\r\nOrientation=2\r\nFont style=Bold, Italic\r\nPrint grid=x\r\n"
+                 "[Hardware setup]\r\nTimer=1\r\nGalvanostat=2\r\n"
+                 "[Current calibration]\r\nFactor 6=1.02\r\n[Potential calibration]\r\nZero 1=-3\r\n");
+        TSDIAppForm& m = w();
+        QCOMPARE(m.ComboBox5->currentIndex(), -1);
+        QVERIFY(!m.Slopeanalysis1->isChecked() && !m.Conductanceanalysis1->isChecked() &&
+                !m.Conductancegraph1->isChecked());
+        QCOMPARE(m.ComboBox6->currentIndex(), -1);
+        QCOMPARE(m.CurrentValue, 0.0); // no unit, no current
+        QVERIFY(m.context().pageSetup->landscape);
+        QVERIFY(m.context().pageSetup->printGrid); // not an integer: the default
+        QVERIFY(m.PrintFont.bold() && m.PrintFont.italic());
+        QCOMPARE(fx->program->hardwareSelection().timer, 1);
+        QCOMPARE(fx->program->hardwareSelection().galvanostat, -1);
+        QCOMPARE(fx->program->calibration().currentFactors[6], QStringLiteral("1.02"));
+        QCOMPARE(fx->program->calibration().potentialZeros[1], QStringLiteral("-3"));
+        QCOMPARE(fx->program->calibration().currentZeros[7], QStringLiteral("0"));
+    }
+
+    // A file that cannot be written is reported; the program still ends.
+    void failedWriteAtClose()
+    {
+        QVERIFY(QDir(fx->folder.path()).mkdir("stepvane.ini")); // a folder where the file should be
+        fx->start();
+        w().close();
+        QCOMPARE(fx->prompts.count("error"), 1);
+        QVERIFY(fx->prompts.texts("error").constFirst().startsWith("Unable to write to "));
+        QVERIFY(!w().PortDriver);
+    }
+};
+
+STEPVANE_TEST(SettingsTest)
+#include "settings_test.moc"
