@@ -1,5 +1,5 @@
 // Builds the program from the command line and runs it.
-#include "instrument/portbackends.h"
+#include "ui/portchoice.h"
 #include "ui/about.h"
 #include "ui/application.h"
 #include "ui/platformservices.h"

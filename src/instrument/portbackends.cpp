@@ -1,10 +1,5 @@
 #include "instrument/portbackends.h"
 
-#include "instrument/devportio.h"
-#include "instrument/ppdevportio.h"
-// The one place outside the simulator that knows it: the command line may
-// choose it like any other backend.
-#include "instrument/sim/simulatedinstrument.h"
 
 #include <cerrno>
 #include <cstring>
@@ -58,23 +53,4 @@ QString portOpenFailureLine(const QString& device, int err, PortOpenStep step)
                                                             : QStringLiteral("cannot open");
     return QStringLiteral("stepvane: %1 %2: %3; %4")
         .arg(what, device, QString::fromLocal8Bit(std::strerror(err)), fixFor(err, step));
-}
-
-std::unique_ptr<PortIo> makePortIo(const QString& choice, QString* error)
-{
-    if (error)
-        error->clear();
-    if (choice == QLatin1String("sim"))
-        return std::make_unique<SimulatedInstrument>(SimulatedInstrument::realTimeOptions());
-    if (choice == QLatin1String("ppdev"))
-        return std::make_unique<PpdevPortIo>();
-    if (choice.startsWith(QLatin1String("ppdev:")) && choice.size() > 6)
-        return std::make_unique<PpdevPortIo>(choice.mid(6));
-    if (choice == QLatin1String("devport"))
-        return std::make_unique<DevPortIo>();
-    if (error)
-        *error = QStringLiteral("Unknown port backend \"%1\": choose sim, ppdev, "
-                                "ppdev:/dev/parportN or devport")
-                     .arg(choice);
-    return nullptr;
 }

@@ -1,11 +1,11 @@
-// Choosing a port backend, and the one line that tells the user why a port
+// The one line that tells the user why a port
 // device could not be opened and how to fix it.
 #pragma once
 
 #include "instrument/portio.h"
 
 #include <QString>
-#include <memory>
+
 
 // Where opening a port device failed; the fixes differ.
 enum class PortOpenStep {
@@ -17,9 +17,3 @@ enum class PortOpenStep {
 // One line (no line end) naming the device, the system's reason for `err`
 // (an errno value) and the fix. Never suggests running the program as root.
 QString portOpenFailureLine(const QString& device, int err, PortOpenStep step);
-
-// The backend for a command-line choice: "sim" (the simulated instrument on
-// real time), "ppdev" (/dev/parport0), "ppdev:/dev/parportN", "devport"
-// (/dev/port). Nothing is opened here. An unknown choice gives nullptr and,
-// when `error` is given, a message that lists the valid choices.
-std::unique_ptr<PortIo> makePortIo(const QString& choice, QString* error);
