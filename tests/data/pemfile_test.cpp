@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -307,7 +308,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("disk full half-way") << qint64(100) << "No space left on device";
         QTest::newRow("disk full at once") << qint64(0) << "No space left on device";
-        QTest::newRow("folder gone") << qint64(-1) << "";
+        QTest::newRow("folder gone") << qint64(-1) << "No such file or directory";
     }
     void failedSaveKeepsOldFile()
     {
@@ -328,15 +329,13 @@ private slots:
         in.pointCount = qsizetype(points.size());
         in.potFactor = 0.001;
         QString error;
+        BreakingSaveFile file(path, breakAfter < 0 ? std::numeric_limits<qint64>::max() : breakAfter);
+        QVERIFY(!writePemFile(file, in, &error));
+        QCOMPARE(error, reason);
         if (breakAfter >= 0) {
-            BreakingSaveFile file(path, breakAfter);
-            QVERIFY(!writePemFile(file, in, &error));
-            QCOMPARE(error, reason);
             QCOMPARE(fileBytes(path), old);
-            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"run.pem"});
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"run.pem"});
         } else {
-            QVERIFY(!writePemFile(path, in, &error));
-            QVERIFY(!error.isEmpty());
             QVERIFY(!QFile::exists(path));
         }
     }
