@@ -3,6 +3,7 @@
 // on both left and right, a child stretches; on the right only, it moves.
 #pragma once
 
+#include <QGroupBox>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -30,42 +31,27 @@ private:
     std::vector<Item> items_;
 };
 
-// A panel that runs its AnchorLayout whenever it is resized.
-class AnchoredPanel : public QWidget {
+// A widget of kind Base (a plain panel, a framed group) that runs its
+// AnchorLayout whenever it is resized.
+template <typename Base>
+class Anchored : public Base {
 public:
-    AnchoredPanel(QSize designSize, QWidget* parent = nullptr)
-        : QWidget(parent), layout_(designSize)
+    explicit Anchored(QSize designSize, QWidget* parent = nullptr) : Base(parent), layout_(designSize)
     {
-        resize(designSize);
-    }
-    AnchorLayout& anchors() { return layout_; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { layout_.apply(size()); }
-
-private:
-    AnchorLayout layout_;
-};
-
-#include <QGroupBox>
-
-// A framed group whose children keep their anchors like AnchoredPanel's.
-class AnchoredGroupBox : public QGroupBox {
-public:
-    AnchoredGroupBox(QSize designSize, QWidget* parent = nullptr)
-        : QGroupBox(parent), layout_(designSize)
-    {
-        resize(designSize);
+        Base::resize(designSize);
     }
     AnchorLayout& anchors() { return layout_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        QGroupBox::resizeEvent(event);
-        layout_.apply(size());
+        Base::resizeEvent(event);
+        layout_.apply(Base::size());
     }
 
 private:
     AnchorLayout layout_;
 };
+
+using AnchoredPanel = Anchored<QWidget>;
+using AnchoredGroupBox = Anchored<QGroupBox>;
