@@ -377,10 +377,12 @@ void TSDIAppForm::buildControls()
         a.add(l, rect, anchors);
         return l;
     };
-    Label5 = axisLabel("Label5", QRect(16, 48, 38, 15), lt, Qt::AlignRight);
-    Label6 = axisLabel("Label6", QRect(16, 321, 38, 15), AnchorLeft | AnchorBottom, Qt::AlignRight);
-    Label7 = axisLabel("Label7", QRect(64, 333, 60, 15), AnchorLeft | AnchorBottom, Qt::AlignLeft);
-    Label8 = axisLabel("Label8", QRect(475, 333, 38, 15), AnchorRight | AnchorBottom, Qt::AlignRight);
+    // The axis labels keep their aligned edge (right edge 54 and 513, left
+    // edge 64) and have room for long texts such as zoomed ends.
+    Label5 = axisLabel("Label5", QRect(2, 48, 52, 15), lt, Qt::AlignRight);
+    Label6 = axisLabel("Label6", QRect(2, 321, 52, 15), AnchorLeft | AnchorBottom, Qt::AlignRight);
+    Label7 = axisLabel("Label7", QRect(64, 333, 120, 15), AnchorLeft | AnchorBottom, Qt::AlignLeft);
+    Label8 = axisLabel("Label8", QRect(413, 333, 100, 15), AnchorRight | AnchorBottom, Qt::AlignRight);
     Label9 = axisLabel("Label9", QRect(48, 208, 7, 15), lt, Qt::AlignLeft);
     Label9->setText(QStringLiteral("0"));
     for (QLabel* l : {Label5, Label6, Label7, Label8, Label9}) {

@@ -67,8 +67,9 @@ private slots:
         QTest::newRow("Panel4") << "Panel4" << "QLabel" << QRect(392, 8, 142, 22) << "Displaying analysis result" << none;
         QTest::newRow("PaintBox1") << "PaintBox1" << "PaintBox" << QRect(8, 40, 523, 313) << "" << none;
         QTest::newRow("PaintBox2") << "PaintBox2" << "PlotCanvas" << QRect(64, 56, 451, 273) << "Graphic presentation of the signal" << none;
-        QTest::newRow("Label5") << "Label5" << "QLabel" << QRect(16, 48, 38, 15) << "" << none;
-        QTest::newRow("Label6") << "Label6" << "QLabel" << QRect(16, 321, 38, 15) << "" << none;
+        QTest::newRow("Label5") << "Label5" << "QLabel" << QRect(2, 48, 52, 15) << "" << none;
+        QTest::newRow("Label6") << "Label6" << "QLabel" << QRect(2, 321, 52, 15) << "" << none;
+        QTest::newRow("Label8") << "Label8" << "QLabel" << QRect(413, 333, 100, 15) << "" << none;
         QTest::newRow("Label9") << "Label9" << "QLabel" << QRect(48, 208, 7, 15) << "" << none;
         QTest::newRow("Memo1") << "Memo1" << "QPlainTextEdit" << QRect(8, 360, 524, 57) << "Description of the experiment" << none;
     }
