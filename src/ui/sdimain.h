@@ -34,6 +34,7 @@ class PlotCanvas;
 class Prompts;
 class PlatformServices;
 class IniFile;
+struct PemReadResult;
 
 // Report settings held for the print dialog: margin texts in cm, the grid
 // box and the printer's orientation.
@@ -232,7 +233,7 @@ private:
     bool FormKeyDown(int key);
     void showPointInPanels(const TDataPoint& point, qint32 index);
     void applyAnalysisMode(int mode);
-    void applyPemHeader(const struct PemReadResult& file);
+    void applyPemHeader(const PemReadResult& file);
     void writeSettings(IniFile& ini);
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
