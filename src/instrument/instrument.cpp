@@ -31,14 +31,10 @@ quint32 readTimerCount(PortIo& io)
     return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
 }
 
-QString textAt(const std::array<QString, 4>& texts, int i, const char* fallback)
+template <std::size_t N>
+QString textAt(const std::array<QString, N>& texts, int i, const char* fallback)
 {
-    return i >= 0 && i < 4 ? texts[static_cast<std::size_t>(i)] : QString::fromLatin1(fallback);
-}
-
-QString textAt(const std::array<QString, 8>& texts, int i, const char* fallback)
-{
-    return i >= 0 && i < 8 ? texts[static_cast<std::size_t>(i)] : QString::fromLatin1(fallback);
+    return i >= 0 && std::size_t(i) < N ? texts[static_cast<std::size_t>(i)] : QString::fromLatin1(fallback);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "anchorlayout.h"
 
-void AnchorLayout::add(QWidget* widget, QRect designRect, int anchors)
+void AnchorLayout::addItem(QWidget* widget, QRect designRect, int anchors)
 {
     items_.push_back({widget, designRect, anchors});
     widget->setGeometry(designRect);

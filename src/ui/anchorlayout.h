@@ -15,13 +15,20 @@ class AnchorLayout {
 public:
     explicit AnchorLayout(QSize designSize) : design_(designSize) {}
 
-    void add(QWidget* widget, QRect designRect, int anchors);
+    // Places the widget at its designed rectangle and returns it.
+    template <typename W>
+    W* add(W* widget, QRect designRect, int anchors)
+    {
+        addItem(widget, designRect, anchors);
+        return widget;
+    }
     // Recomputes every child for the parent's new size.
     void apply(QSize parentSize) const;
 
     static QRect place(QRect design, int anchors, QSize designParent, QSize parent);
 
 private:
+    void addItem(QWidget* widget, QRect designRect, int anchors);
     struct Item {
         QWidget* widget;
         QRect rect;

@@ -300,73 +300,47 @@ void TSDIAppForm::buildControls()
     left->anchors().add(g4, QRect(4, 359, 185, 62), AnchorLeft | AnchorBottom);
 
     const int lt = AnchorLeft | AnchorTop;
-    Label1 = label(g1, "Label1", tr("Period"));
-    g1->anchors().add(Label1, QRect(8, 14, 64, 15), lt);
-    Edit6 = edit(g1, "Edit6", tr("Value of measurement period"));
-    g1->anchors().add(Edit6, QRect(76, 10, 49, 23), lt);
-    ComboBox3 = list(g1, "ComboBox3", mobrix::PeriodUnitNames, tr("Units of measurement period"));
-    g1->anchors().add(ComboBox3, QRect(128, 10, 49, 23), lt);
-    Label2 = label(g1, "Label2", tr("Damping"));
-    g1->anchors().add(Label2, QRect(8, 40, 64, 15), lt);
-    Edit7 = edit(g1, "Edit7", tr("Value of noise damping"));
-    g1->anchors().add(Edit7, QRect(76, 36, 49, 23), lt);
-    ComboBox4 = list(g1, "ComboBox4", mobrix::DampingUnitNames, tr("Units of noise damping"));
-    g1->anchors().add(ComboBox4, QRect(128, 36, 49, 23), lt);
+    Label1 = g1->anchors().add(label(g1, "Label1", tr("Period")), QRect(8, 14, 64, 15), lt);
+    Edit6 = g1->anchors().add(edit(g1, "Edit6", tr("Value of measurement period")), QRect(76, 10, 49, 23), lt);
+    ComboBox3 = g1->anchors().add(list(g1, "ComboBox3", mobrix::PeriodUnitNames, tr("Units of measurement period")), QRect(128, 10, 49, 23), lt);
+    Label2 = g1->anchors().add(label(g1, "Label2", tr("Damping")), QRect(8, 40, 64, 15), lt);
+    Edit7 = g1->anchors().add(edit(g1, "Edit7", tr("Value of noise damping")), QRect(76, 36, 49, 23), lt);
+    ComboBox4 = g1->anchors().add(list(g1, "ComboBox4", mobrix::DampingUnitNames, tr("Units of noise damping")), QRect(128, 36, 49, 23), lt);
 
-    Label3 = label(g2, "Label3", tr("Potential axis"));
-    g2->anchors().add(Label3, QRect(8, 6, 120, 15), lt);
-    Edit2 = edit(g2, "Edit2", tr("Minimum value on signal axis"));
-    g2->anchors().add(Edit2, QRect(24, 22, 49, 23), lt);
-    Edit3 = edit(g2, "Edit3", tr("Maximum value on signal axis"));
-    g2->anchors().add(Edit3, QRect(76, 22, 49, 23), lt);
-    ComboBox1 = list(g2, "ComboBox1", mobrix::PotentialUnitNames, tr("Units of signal axis"));
-    g2->anchors().add(ComboBox1, QRect(128, 22, 49, 23), lt);
-    Label4 = label(g2, "Label4", tr("Time axis"));
-    g2->anchors().add(Label4, QRect(8, 52, 120, 15), lt);
-    Edit4 = edit(g2, "Edit4");
-    g2->anchors().add(Edit4, QRect(24, 68, 49, 23), lt);
-    Edit5 = edit(g2, "Edit5");
-    g2->anchors().add(Edit5, QRect(76, 68, 49, 23), lt);
-    ComboBox2 = list(g2, "ComboBox2", mobrix::TimeUnitNames);
-    g2->anchors().add(ComboBox2, QRect(128, 68, 49, 23), lt);
+    Label3 = g2->anchors().add(label(g2, "Label3", tr("Potential axis")), QRect(8, 6, 120, 15), lt);
+    Edit2 = g2->anchors().add(edit(g2, "Edit2", tr("Minimum value on signal axis")), QRect(24, 22, 49, 23), lt);
+    Edit3 = g2->anchors().add(edit(g2, "Edit3", tr("Maximum value on signal axis")), QRect(76, 22, 49, 23), lt);
+    ComboBox1 = g2->anchors().add(list(g2, "ComboBox1", mobrix::PotentialUnitNames, tr("Units of signal axis")), QRect(128, 22, 49, 23), lt);
+    Label4 = g2->anchors().add(label(g2, "Label4", tr("Time axis")), QRect(8, 52, 120, 15), lt);
+    Edit4 = g2->anchors().add(edit(g2, "Edit4"), QRect(24, 68, 49, 23), lt);
+    Edit5 = g2->anchors().add(edit(g2, "Edit5"), QRect(76, 68, 49, 23), lt);
+    ComboBox2 = g2->anchors().add(list(g2, "ComboBox2", mobrix::TimeUnitNames), QRect(128, 68, 49, 23), lt);
 
-    Label10 = label(g3, "Label10", tr("Current"));
-    g3->anchors().add(Label10, QRect(8, 14, 64, 15), lt);
-    Edit8 = edit(g3, "Edit8", tr("If this window is empty then the current program is active"));
-    g3->anchors().add(Edit8, QRect(76, 10, 49, 23), lt);
-    ComboBox6 = list(g3, "ComboBox6", mobrix::CurrentUnitNames);
-    g3->anchors().add(ComboBox6, QRect(128, 10, 49, 23), lt);
+    Label10 = g3->anchors().add(label(g3, "Label10", tr("Current")), QRect(8, 14, 64, 15), lt);
+    Edit8 = g3->anchors().add(edit(g3, "Edit8", tr("If this window is empty then the current program is active")), QRect(76, 10, 49, 23), lt);
+    ComboBox6 = g3->anchors().add(list(g3, "ComboBox6", mobrix::CurrentUnitNames), QRect(128, 10, 49, 23), lt);
     Memo2 = memo(g3, "Memo2",
                  tr("Current program. Commands: Level current,time, Linear start,end,speed, "
                     "Close time, Open time"));
     Memo2->setPlainText(QStringLiteral("Level 100,10"));
     g3->anchors().add(Memo2, QRect(8, 38, 169, 144), AnchorLeft | AnchorTop | AnchorBottom);
 
-    Label11 = label(g4, "Label11", tr("Working mode"));
-    g4->anchors().add(Label11, QRect(8, 8, 120, 15), lt);
-    ComboBox5 = list(g4, "ComboBox5", mobrix::WorkingModeNames, tr("Selection of the input of signal "));
-    g4->anchors().add(ComboBox5, QRect(12, 26, 160, 23), lt);
+    Label11 = g4->anchors().add(label(g4, "Label11", tr("Working mode")), QRect(8, 8, 120, 15), lt);
+    ComboBox5 = g4->anchors().add(list(g4, "ComboBox5", mobrix::WorkingModeNames, tr("Selection of the input of signal ")), QRect(12, 26, 160, 23), lt);
 
     // Right panel, designed 539 × 425: status panels, the plot in its frame, axis labels, description.
     auto* right = new AnchoredPanel(QSize(539, 425), central);
     Panel2 = named(right, "Panel2");
     AnchorLayout& a = right->anchors();
-    Panel5 = statusPanel(right, "Panel5", tr("Current status of the program"));
-    a.add(Panel5, QRect(8, 8, 89, 22), lt);
-    Panel6 = statusPanel(right, "Panel6", tr("Time"));
-    a.add(Panel6, QRect(104, 8, 73, 22), lt);
-    Panel7 = statusPanel(right, "Panel7", tr("Current"));
-    a.add(Panel7, QRect(184, 8, 73, 22), lt);
-    Panel8 = statusPanel(right, "Panel8", tr("Potential"));
-    a.add(Panel8, QRect(264, 8, 73, 22), lt);
-    Panel3 = statusPanel(right, "Panel3", tr("Number of point"));
-    a.add(Panel3, QRect(344, 8, 41, 22), lt);
-    Panel4 = statusPanel(right, "Panel4", tr("Displaying analysis result"));
-    a.add(Panel4, QRect(392, 8, 142, 22), lt | AnchorRight);
+    Panel5 = a.add(statusPanel(right, "Panel5", tr("Current status of the program")), QRect(8, 8, 89, 22), lt);
+    Panel6 = a.add(statusPanel(right, "Panel6", tr("Time")), QRect(104, 8, 73, 22), lt);
+    Panel7 = a.add(statusPanel(right, "Panel7", tr("Current")), QRect(184, 8, 73, 22), lt);
+    Panel8 = a.add(statusPanel(right, "Panel8", tr("Potential")), QRect(264, 8, 73, 22), lt);
+    Panel3 = a.add(statusPanel(right, "Panel3", tr("Number of point")), QRect(344, 8, 41, 22), lt);
+    Panel4 = a.add(statusPanel(right, "Panel4", tr("Displaying analysis result")), QRect(392, 8, 142, 22), lt | AnchorRight);
 
     const int all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
-    PaintBox1 = named(new PaintBox(right), "PaintBox1");
-    a.add(PaintBox1, QRect(8, 40, 523, 313), all);
+    PaintBox1 = a.add(named(new PaintBox(right), "PaintBox1"), QRect(8, 40, 523, 313), all);
     PaintBox2 = named(new PlotCanvas(right), "PaintBox2");
     setHint(PaintBox2, tr("Graphic presentation of the signal"));
     a.add(PaintBox2, QRect(64, 56, 451, 273), all);
@@ -390,8 +364,7 @@ void TSDIAppForm::buildControls()
         l->raise();
     }
 
-    Memo1 = memo(right, "Memo1", tr("Description of the experiment"));
-    a.add(Memo1, QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
+    Memo1 = a.add(memo(right, "Memo1", tr("Description of the experiment")), QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
 
     row->addWidget(Panel1);
     row->addWidget(Panel2, 1);
