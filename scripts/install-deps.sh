@@ -10,6 +10,7 @@ packages=(
   fonts-liberation                  # metric-compatible Arial for the windows and the report
   xvfb xauth                        # a real display for trying the program headless
   python3-pandas                    # bench/ comparison of file reading and writing
+  python3-numpy                     # bench/ comparison of the transition time
   clang libclang-rt-14-dev          # make fuzz (libFuzzer, sanitizers)
 )
 

@@ -160,7 +160,7 @@ void TSDIAppForm::SetPeriod()
 // (A click on the menu item inverts it through the checkable action.)
 void TSDIAppForm::StopIfMaxTimeClick() { StopIfMaxTime->toggle(); }
 
-// The analysis choice is kept and stored; nothing computes it.
+// The analysis choice is kept and stored; the menu shows the new result at once.
 void TSDIAppForm::applyAnalysisMode(int mode)
 {
     AnalysisMode = mode;
@@ -169,9 +169,21 @@ void TSDIAppForm::applyAnalysisMode(int mode)
     Conductancegraph1->setChecked(mode == 2);
 }
 
-void TSDIAppForm::Slopeanalysis1Click() { applyAnalysisMode(0); }
-void TSDIAppForm::Conductanceanalysis1Click() { applyAnalysisMode(1); }
-void TSDIAppForm::Conductancegraph1Click() { applyAnalysisMode(2); }
+void TSDIAppForm::Slopeanalysis1Click()
+{
+    applyAnalysisMode(analysis::SlopeAnalysis);
+    ShowAnalysis();
+}
+void TSDIAppForm::Conductanceanalysis1Click()
+{
+    applyAnalysisMode(analysis::ConductanceAnalysis);
+    ShowAnalysis();
+}
+void TSDIAppForm::Conductancegraph1Click()
+{
+    applyAnalysisMode(analysis::ConductanceGraph);
+    ShowAnalysis();
+}
 
 // Escape stops a running measurement, from the window and from the axis,
 // period and damping fields.

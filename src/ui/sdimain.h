@@ -4,6 +4,7 @@
 // the computing lives in core/, graph/, data/ and instrument/.
 #pragma once
 
+#include "analysis/analysistext.h"
 #include "core/datapoint.h"
 #include "core/measurementrun.h"
 #include "graph/axisscaling.h"
@@ -217,6 +218,18 @@ public:
     void PaintBox1Paint(QPainter& painter);
     void DrawGraph();
     void DrawPoint(double time, double current, double potential);
+
+    // Analysis result (sdimain_analysis.cpp)
+    // Panel4 gets the chosen analysis over the time axis; empty while a run
+    // is in progress. Called after Stop, after each full redraw (Open, zoom,
+    // unzoom) and when the analysis choice changes.
+    void ShowAnalysis();
+    // The text for Panel4 at the picked point `index` (slope or conductance
+    // there, by the analysis choice).
+    QString PointAnalysisText(qint32 index) const;
+    // The stored points as the analyses see them, and the units they are shown in.
+    CurveView analysisCurve() const;
+    AnalysisUnits analysisUnits() const;
 
     // Files beside the program.
     QString helpFilePath() const;

@@ -49,6 +49,7 @@ void TSDIAppForm::DrawGraph()
     drawCurve(image, Curve, Axes, Damping, DampingComplement, Measurement.Points.data(),
               Measurement.PointCount, colorFromBgr(ColorCLine));
     PaintBox2->update();
+    ShowAnalysis();
 }
 
 // The current of a point is not drawn.

@@ -106,6 +106,7 @@ void TSDIAppForm::BitBtn3Click()
     Stop1->setEnabled(false);
     for (QLabel* panel : {Panel3, Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
+    ShowAnalysis();
     if (Zoomed)
         Panel5->setText(tr("Zoom"));
 }

@@ -1,0 +1,123 @@
+#include "analysis/analysistext.h"
+
+#include "analysis/conductance.h"
+#include "core/numbertext.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+const QString Dash = QStringLiteral("—");
+const QString SandUnit = QStringLiteral("A·s½");
+const QString Siemens = QStringLiteral("S");
+
+// Prefixes from 1e-15 to 1e9; "u" for micro, as the program's unit lists write it.
+constexpr std::array<const char*, 9> Prefixes{"f", "p", "n", "u", "m", "", "k", "M", "G"};
+constexpr int UnitPrefix = 5; // index of ""
+
+double powerOfTen(int exponent)
+{
+    double p = 1;
+    for (int i = 0; i < exponent; ++i)
+        p *= 10; // exact up to 1e22
+    return p;
+}
+
+QString valueText(double value, int digits)
+{
+    return std::isfinite(value) ? numtext::formatStr(value, digits) : Dash;
+}
+
+} // namespace
+
+QString siText(double value, const QString& unit)
+{
+    if (!std::isfinite(value))
+        return Dash;
+    if (value == 0)
+        return QStringLiteral("0 ") + unit;
+    const double a = std::fabs(value);
+    // The decimal exponent of the value rounded to 4 significant digits
+    // (999.96 rounds to 1000 and takes the next prefix).
+    int exponent = static_cast<int>(std::floor(std::log10(a)));
+    auto digitsAt = [&](int e) {
+        const int p = e - 3;
+        return p >= 0 ? std::nearbyint(a / powerOfTen(p)) : std::nearbyint(a * powerOfTen(-p));
+    };
+    double digits = digitsAt(exponent);
+    if (digits >= 10000) {
+        ++exponent;
+        digits = digitsAt(exponent);
+    } else if (digits < 1000) { // log10 a hair below a power of ten
+        --exponent;
+        digits = digitsAt(exponent);
+    }
+    const int group = std::clamp(static_cast<int>(std::floor(exponent / 3.0)), -UnitPrefix,
+                                 static_cast<int>(Prefixes.size()) - 1 - UnitPrefix);
+    // The rounded digits scaled to the prefix, by an exact power of ten.
+    const int shift = exponent - 3 - 3 * group;
+    double scaled = shift >= 0 ? digits * powerOfTen(shift) : digits / powerOfTen(-shift);
+    if (value < 0)
+        scaled = -scaled;
+    return numtext::formatStr(scaled, 4) + QLatin1Char(' ') +
+           QLatin1String(Prefixes[static_cast<std::size_t>(group + UnitPrefix)]) + unit;
+}
+
+QString curveAnalysisText(int mode, const CurveView& curve, const AnalysisUnits& units)
+{
+    if (curve.count <= 0)
+        return {};
+    switch (mode) {
+    case analysis::SlopeAnalysis: {
+        const TransitionResult r = findTransition(curve);
+        switch (r.outcome) {
+        case TransitionOutcome::Found:
+            return QStringLiteral("τ ") + valueText(r.time / units.timeFactor, 4) +
+                   QLatin1Char(' ') + units.timeUnit + QStringLiteral(", iτ½ ") +
+                   siText(r.sandProduct, SandUnit);
+        case TransitionOutcome::NoTransition:
+            return QStringLiteral("No transition");
+        case TransitionOutcome::TooFewPoints:
+            return QStringLiteral("Too few points");
+        }
+        return {};
+    }
+    case analysis::ConductanceAnalysis: {
+        const ConductanceSummary s = conductanceSummary(curve);
+        return QStringLiteral("Mean G ") + (s.used > 0 ? siText(s.mean, Siemens) : Dash);
+    }
+    case analysis::ConductanceGraph: {
+        const ConductanceSummary s = conductanceSummary(curve);
+        if (s.used == 0)
+            return QStringLiteral("G ") + Dash;
+        return QStringLiteral("G ") + siText(s.min, Siemens) + QStringLiteral(" … ") +
+               siText(s.max, Siemens);
+    }
+    default:
+        return {};
+    }
+}
+
+QString pointAnalysisText(int mode, const CurveView& curve, qsizetype index,
+                          const AnalysisUnits& units)
+{
+    if (index < 0 || index >= curve.count)
+        return {};
+    switch (mode) {
+    case analysis::SlopeAnalysis: {
+        const int h = slopeHalfWidth(pointsOnTimeAxis(curve).size());
+        const double slope = slopeAt(curve, index, h);
+        if (!std::isfinite(slope))
+            return QStringLiteral("dE/dt ") + Dash;
+        return QStringLiteral("dE/dt ") + valueText(slope / units.potFactor, 4) +
+               QLatin1Char(' ') + units.potUnit + QStringLiteral("/s");
+    }
+    case analysis::ConductanceAnalysis:
+    case analysis::ConductanceGraph:
+        return QStringLiteral("G ") + siText(conductanceAt(curve, index), Siemens);
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,21 @@
+// Conductance of the cell, G = I / E, from the current in force and the
+// damped potential of the stored points. Plain computation, no widgets.
+#pragma once
+
+#include "analysis/transitiontime.h"
+
+// G (S) of one point; NaN where the potential is 0.
+double conductance(double current, double potential);
+
+// G at point `index` of the store, with the damped potential there (the one
+// the point read-out shows). NaN outside the store or where that potential is 0.
+double conductanceAt(const CurveView& curve, qsizetype index);
+
+// I / E over the points on the time axis whose damped potential is not 0.
+struct ConductanceSummary {
+    qsizetype used = 0; // points that entered; the values below are 0 without any
+    double mean = 0;    // S
+    double min = 0;     // S
+    double max = 0;     // S
+};
+ConductanceSummary conductanceSummary(const CurveView& curve);

@@ -1,0 +1,136 @@
+#include "testmain.h"
+
+#include "analysis/analysistext.h"
+#include "analysis/conductance.h"
+
+#include <QTest>
+#include <cmath>
+#include <vector>
+
+class ConductanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void atPoint_data()
+    {
+        QTest::addColumn<double>("current");
+        QTest::addColumn<double>("potential");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("1 uA at 0.5 V") << 1e-6 << 0.5 << 2e-6;
+        QTest::newRow("100 nA at -20 mV") << 1e-7 << -0.02 << -5e-6;
+        QTest::newRow("no current") << 0.0 << 0.3 << 0.0;
+        QTest::newRow("E is 0") << 1e-6 << 0.0 << qQNaN();
+    }
+    void atPoint()
+    {
+        QFETCH(double, current);
+        QFETCH(double, potential);
+        QFETCH(double, expected);
+        const std::vector<TDataPoint> points{{0, current, 1.0}, {0.1, current, potential}};
+        const CurveView view{points.data(), 2, 0, 1, 0, 1};
+        const double g = conductanceAt(view, 1);
+        if (std::isnan(expected))
+            QVERIFY(std::isnan(g));
+        else
+            QCOMPARE(g, expected);
+    }
+
+    // G uses the damped potential, as the point read-out shows it.
+    void atPointUsesDampedPotential()
+    {
+        const std::vector<TDataPoint> points{{0, 1e-6, 0}, {1, 1e-6, 1}, {2, 1e-6, 1}};
+        const CurveView view{points.data(), 3, 0.5, 0.5, 0, 2};
+        QCOMPARE(conductanceAt(view, 2), 1e-6 / 0.75);
+        QVERIFY(std::isnan(conductanceAt(view, 0)));
+        QVERIFY(std::isnan(conductanceAt(view, 3)));
+    }
+
+    // Mean, minimum and maximum over the points on the time axis; a point at
+    // 0 V does not enter.
+    void summaryOverTimeAxis()
+    {
+        const std::vector<TDataPoint> points{
+            {0, 1e-6, 0.1}, {1, 1e-6, 0.5}, {2, 1e-6, 0.0}, {3, 2e-6, 0.25}, {4, 1e-6, 1.0}};
+        const ConductanceSummary s = conductanceSummary({points.data(), 5, 0, 1, 1, 3});
+        QCOMPARE(s.used, 2);
+        QCOMPARE(s.mean, (2e-6 + 8e-6) / 2);
+        QCOMPARE(s.min, 2e-6);
+        QCOMPARE(s.max, 8e-6);
+        QCOMPARE(conductanceSummary({points.data(), 5, 0, 1, 2, 2}).used, 0);
+    }
+
+    void siText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Sand product") << 6.3246e-7 << "A·s½" << "632.5 nA·s½";
+        QTest::newRow("rounds into the next prefix") << 999.96e-9 << "S" << "1.000 uS";
+        QTest::newRow("just below") << 999.94e-9 << "S" << "999.9 nS";
+        QTest::newRow("one") << 1.0 << "S" << "1.000 S";
+        QTest::newRow("negative milli") << -2.5e-3 << "S" << "-2.500 mS";
+        QTest::newRow("pico") << 4.2e-12 << "S" << "4.200 pS";
+        QTest::newRow("kilo, half to even") << 12345.0 << "S" << "12.34 kS";
+        QTest::newRow("zero") << 0.0 << "S" << "0 S";
+        QTest::newRow("not a number") << qQNaN() << "S" << "—";
+        QTest::newRow("infinite") << qInf() << "S" << "—";
+    }
+    void siText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, unit);
+        QFETCH(QString, text);
+        QCOMPARE(::siText(value, unit), text);
+    }
+
+    // The panel texts of each analysis choice on one small curve: a plateau
+    // at 0.2 V, a step to 0.4 V at 6 s, 1 uA.
+    void panelTexts_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("curve");
+        QTest::addColumn<QString>("point");
+        QTest::newRow("slope") << analysis::SlopeAnalysis << "τ 6.050 s, iτ½ 2.460 uA·s½"
+                               << "dE/dt 0 mV/s";
+        QTest::newRow("conductance") << analysis::ConductanceAnalysis << "Mean G 3.771 uS" // 61 points at 5 uS, 59 at 2.5 uS
+                                     << "G 5.000 uS";
+        QTest::newRow("conductance graph") << analysis::ConductanceGraph << "G 2.500 uS … 5.000 uS"
+                                           << "G 5.000 uS";
+        QTest::newRow("other") << 3 << "" << "";
+    }
+    void panelTexts()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, curve);
+        QFETCH(QString, point);
+        std::vector<TDataPoint> points;
+        for (int i = 0; i < 120; ++i)
+            points.push_back({i * 0.1, 1e-6, i * 0.1 < 6.05 ? 0.2 : 0.4});
+        const CurveView view{points.data(), qsizetype(points.size()), 0, 1, 0, 12};
+        AnalysisUnits units;
+        units.potFactor = 1e-3;
+        units.potUnit = QStringLiteral("mV");
+        QCOMPARE(curveAnalysisText(mode, view, units), curve);
+        QCOMPARE(pointAnalysisText(mode, view, 10, units), point);
+        QCOMPARE(pointAnalysisText(mode, view, 120, units), QString());
+        QCOMPARE(curveAnalysisText(mode, CurveView{}, units), QString());
+    }
+
+    void panelTextsWithoutResult()
+    {
+        const std::vector<TDataPoint> flat(50, TDataPoint{0, 1e-6, 0});
+        std::vector<TDataPoint> points = flat;
+        for (int i = 0; i < 50; ++i)
+            points[size_t(i)].Time = i;
+        const CurveView view{points.data(), 50, 0, 1, 0, 49};
+        const AnalysisUnits units;
+        QCOMPARE(curveAnalysisText(analysis::SlopeAnalysis, view, units), QStringLiteral("No transition"));
+        QCOMPARE(curveAnalysisText(analysis::ConductanceAnalysis, view, units), QStringLiteral("Mean G —"));
+        QCOMPARE(curveAnalysisText(analysis::ConductanceGraph, view, units), QStringLiteral("G —"));
+        QCOMPARE(pointAnalysisText(analysis::ConductanceAnalysis, view, 3, units), QStringLiteral("G —"));
+        const CurveView few{points.data(), 50, 0, 1, 0, 3};
+        QCOMPARE(curveAnalysisText(analysis::SlopeAnalysis, few, units), QStringLiteral("Too few points"));
+    }
+};
+
+STEPVANE_TEST(ConductanceTest)
+#include "conductance_test.moc"

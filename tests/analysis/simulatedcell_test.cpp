@@ -1,0 +1,149 @@
+#include "testmain.h"
+
+#include "analysis/analysistext.h"
+#include "analysis/conductance.h"
+#include "analysis/transitiontime.h"
+#include "instrument/sim/simulatedinstrument.h"
+#include "support/scriptedprompts.h"
+#include "ui/application.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The simulated cell with a double layer of 10 nF: its charging then takes
+// a negligible part of the current near the transition, and the steepest
+// rise falls on the Sand time that the cell's parameters give (40 s at
+// 100 nA). With the default 1 uF it lags the Sand time by about 10 % at
+// 100 nA, which is the cell's physics, not the analysis.
+SimulatedInstrument::Options smallDoubleLayer()
+{
+    SimulatedInstrument::Options options;
+    options.cell.doubleLayer = 10e-9;
+    return options;
+}
+
+// The whole program over that cell, on virtual time.
+struct CellProgram {
+    QTemporaryDir folder;
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    SimulatedInstrument instrument{smallDoubleLayer()};
+    std::unique_ptr<StepvaneApplication> program;
+
+    CellProgram()
+    {
+        ApplicationSetup setup;
+        setup.programFolder = folder.path();
+        setup.port = &instrument;
+        setup.prompts = &prompts;
+        setup.platform = &platform;
+        program = std::make_unique<StepvaneApplication>(setup);
+    }
+    TSDIAppForm& main() { return program->mainWindow(); }
+};
+
+} // namespace
+
+// Measurements of the simulated cell driven through the main window, tick
+// by tick as its acquisition timer would, and the results in Panel4.
+class SimulatedCellTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CellProgram> cell;
+    TSDIAppForm& w() { return cell->main(); }
+
+    // A run at `nanoamperes` over a time axis of `seconds`, to its planned end.
+    void measure(const char* nanoamperes, const char* seconds)
+    {
+        w().Edit5->setText(QString::fromLatin1(seconds));
+        w().Edit8->setText(QString::fromLatin1(nanoamperes));
+        w().StopIfMaxTime->setChecked(true);
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        w().Timer2Timer(); // the redraw Run asks for
+        for (int i = 0; i < 5; ++i)
+            w().Timer1Timer();
+        QVERIFY(w().Panel4->text().isEmpty()); // no result while measuring
+        w().Timer2Timer();
+        QVERIFY(w().Panel4->text().isEmpty());
+        for (int i = 0; i < 5000 && w().runInProgress(); ++i)
+            w().Timer1Timer();
+        QVERIFY(!w().runInProgress());
+    }
+
+private slots:
+    void init() { cell = std::make_unique<CellProgram>(); }
+    void cleanup() { cell.reset(); }
+
+    // τ at 100 nA and 200 nA within 2 %, and the same i·τ^½ within 2 %.
+    void twoCurrentsFollowSandsLaw()
+    {
+        const double sand = 1e-7 * std::sqrt(40.0); // the cell's I·τ^½, A·s^½
+
+        measure("100", "100");
+        const TransitionResult at100 = findTransition(w().analysisCurve());
+        QCOMPARE(at100.outcome, TransitionOutcome::Found);
+        QVERIFY2(std::fabs(at100.time - 40) < 0.02 * 40, qPrintable(QString::number(at100.time)));
+        // Stop put the result into Panel4 in the axis units.
+        QVERIFY2(w().Panel4->text().startsWith(QStringLiteral("τ ")), qPrintable(w().Panel4->text()));
+        QVERIFY(w().Panel4->text().endsWith(siText(at100.sandProduct, QStringLiteral("A·s½"))));
+
+        // A fresh cell: right after a run the reactant near the electrode is
+        // still used up (a real cell would be stirred or left to rest).
+        cell = std::make_unique<CellProgram>();
+        measure("200", "25");
+        const TransitionResult at200 = findTransition(w().analysisCurve());
+        QCOMPARE(at200.outcome, TransitionOutcome::Found);
+        QVERIFY2(std::fabs(at200.time - 10) < 0.02 * 10, qPrintable(QString::number(at200.time)));
+
+        QVERIFY(std::fabs(at100.sandProduct - at200.sandProduct) < 0.02 * sand);
+        QVERIFY(std::fabs(at200.sandProduct - sand) < 0.02 * sand);
+    }
+
+    // After Stop, a zoom (the axis fields rewritten, then the redraw) and the
+    // analysis choice each give Panel4 its new result; a point pick asks for
+    // the text at the picked index.
+    void panelFollowsZoomAndChoice()
+    {
+        measure("200", "25");
+        const QString full = w().Panel4->text();
+        QVERIFY(full.startsWith(QStringLiteral("τ ")));
+
+        w().Edit4->setText(QStringLiteral("15"));
+        w().Edit5->setText(QStringLiteral("25"));
+        w().Timer2Timer();
+        QCOMPARE(w().Panel4->text(), QStringLiteral("No transition")); // past the transition
+
+        w().Edit4->setText(QStringLiteral("5"));
+        w().Edit5->setText(QStringLiteral("15"));
+        w().Timer2Timer();
+        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("τ ")));
+
+        const qint32 k = 100; // 10 s
+        QVERIFY(w().PointAnalysisText(k).endsWith(QStringLiteral(" mV/s")));
+
+        w().Conductanceanalysis1->trigger();
+        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("Mean G ")));
+        const TDataPoint& p = w().Measurement.Points[size_t(k)];
+        QCOMPARE(w().PointAnalysisText(k),
+                 QStringLiteral("G ") + siText(p.Current / p.Potential, QStringLiteral("S")));
+
+        w().Conductancegraph1->trigger();
+        QVERIFY(w().Panel4->text().contains(QStringLiteral(" … ")));
+
+        w().Slopeanalysis1->trigger();
+        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("τ ")));
+    }
+};
+
+STEPVANE_TEST(SimulatedCellTest)
+#include "simulatedcell_test.moc"
