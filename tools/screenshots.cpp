@@ -3,7 +3,11 @@
 // the same curve) and its windows are grabbed. Run by
 // scripts/make-screenshots.sh under the offscreen platform.
 //
-//   stepvane_screenshots OUTPUT_FOLDER
+//   stepvane_screenshots OUTPUT_FOLDER [FONT_SCALE]
+//
+// FONT_SCALE (for example 1.5) enlarges the system font first, to check
+// that no text is clipped with a larger font; QT_SCALE_FACTOR=2 checks a
+// device pixel ratio of 2.
 #include "instrument/sim/simulatedinstrument.h"
 #include "ui/about.h"
 #include "ui/application.h"
@@ -41,9 +45,14 @@ bool save(QWidget& window, const QString& folder, const char* name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [FONT_SCALE]\n", argv[0]);
         return 2;
+    }
+    if (argc == 3) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * QByteArray(argv[2]).toDouble());
+        QApplication::setFont(font);
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
