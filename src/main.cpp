@@ -77,6 +77,7 @@ int main(int argc, char** argv)
     }
 
     QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("stepvane")); // matches stepvane.desktop
     const QString programFolder = QCoreApplication::applicationDirPath();
     QtPrompts prompts;
     DesktopServices desktop(findManualFolder(programFolder));
