@@ -3,7 +3,7 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz clean package
 
 all: build
 
@@ -31,6 +31,10 @@ bench: deps
 
 fuzz: deps
 	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; else echo "no fuzz targets"; fi
+
+# The Debian package: $(BUILD)/stepvane_<version>_amd64.deb
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) build-bench build-fuzz

@@ -12,6 +12,9 @@ packages=(
   python3-pandas                    # bench/ comparison of file reading and writing
   python3-numpy                     # bench/ comparison of the transition time
   clang libclang-rt-14-dev          # make fuzz (libFuzzer, sanitizers)
+  help2man                          # the manual page stepvane.1 from --help
+  dpkg-dev file                     # make package: dpkg-shlibdeps finds the library dependencies
+  desktop-file-utils                # scripts/check-package.sh validates the desktop entry
 )
 
 missing=()

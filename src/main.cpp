@@ -2,24 +2,49 @@
 #include "ui/portchoice.h"
 #include "ui/about.h"
 #include "ui/application.h"
+#include "ui/helpwindow.h"
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/sdimain.h"
+#include "ui/settingsfolder.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+#ifndef STEPVANE_VERSION
+#define STEPVANE_VERSION "1.0"
+#endif
+
+namespace {
+// --help and --version answer without a display, so they work over a plain
+// terminal and when the manual page is made from them.
+bool answersWithoutWindows(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    return false;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Stepvane"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    QApplication::setWindowIcon(programIcon());
+    const std::unique_ptr<QCoreApplication> app(
+        answersWithoutWindows(argc, argv) ? new QCoreApplication(argc, argv)
+                                          : new QApplication(argc, argv));
+    QCoreApplication::setApplicationName(QStringLiteral("Stepvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(STEPVANE_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Galvanostatic potential-time measurements (chronopotentiometry)."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Galvanostatic potential-time measurements (chronopotentiometry).\n\n"
+        "Settings are kept in stepvane.ini beside the program while its folder is\n"
+        "writable (a portable copy), otherwise in ~/.config/stepvane/stepvane.ini\n"
+        "($XDG_CONFIG_HOME/stepvane when that is set). F1 opens the manual."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption simulate(QStringLiteral("simulate"),
@@ -30,7 +55,7 @@ int main(int argc, char** argv)
         QStringLiteral("backend"), QStringLiteral("ppdev"));
     parser.addOption(simulate);
     parser.addOption(port);
-    if (!parser.parse(QApplication::arguments())) {
+    if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
         return 2;
     }
@@ -39,8 +64,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (parser.isSet(version)) {
-        std::printf("%s %s\n", qPrintable(QApplication::applicationName()),
-                    qPrintable(QApplication::applicationVersion()));
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
         return 0;
     }
     const QString portChoice = parser.isSet(simulate) ? QStringLiteral("sim") : parser.value(port);
@@ -51,15 +76,18 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("stepvane")); // matches stepvane.desktop
+    const QString programFolder = QCoreApplication::applicationDirPath();
     QtPrompts prompts;
-    DesktopServices desktop;
+    DesktopServices desktop(findManualFolder(programFolder));
     ApplicationSetup setup;
-    setup.programFolder = QApplication::applicationDirPath();
+    setup.settingsFolder = settingsFolderFor(programFolder);
     setup.port = ports.get();
     setup.prompts = &prompts;
     setup.platform = &desktop;
     StepvaneApplication program(setup);
     prompts.setParent(&program.mainWindow());
     program.mainWindow().show();
-    return app.exec();
+    return QCoreApplication::exec();
 }

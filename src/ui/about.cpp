@@ -1,6 +1,9 @@
 #include "about.h"
 
+#include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -39,38 +42,67 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     setWindowTitle(tr("About"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(298, 159);
 
+    // Layouts, not fixed places: a larger font or scale makes the box larger
+    // instead of clipping its texts or laying the date over the button.
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("Panel1"));
     frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Sunken);
-    frame->setGeometry(8, 8, 282, 81);
 
     ProgramIcon = new QLabel(frame);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setPixmap(programIcon().pixmap(32, 32));
-    ProgramIcon->setGeometry(8, 8, 32, 32);
     ProductName = new QLabel(tr("Programmable stepvane"), frame);
     ProductName->setObjectName(QStringLiteral("ProductName"));
-    ProductName->setGeometry(88, 16, 180, 16);
     Version = new QLabel(tr("Version 1.0"), frame);
     Version->setObjectName(QStringLiteral("Version"));
-    Version->setGeometry(88, 40, 180, 16);
+
+    auto* inFrame = new QGridLayout(frame);
+    inFrame->setContentsMargins(8, 8, 8, 8);
+    inFrame->setHorizontalSpacing(48);
+    inFrame->addWidget(ProgramIcon, 0, 0, 2, 1, Qt::AlignTop);
+    inFrame->addWidget(ProductName, 0, 1);
+    inFrame->addWidget(Version, 1, 1);
+    inFrame->setColumnStretch(1, 1);
 
     Comments = new QLabel(tr("Last modified:"), this);
     Comments->setObjectName(QStringLiteral("Comments"));
-    Comments->setGeometry(16, 96, 160, 16);
     Copyright = new QLabel(tr("26 January 2005"), this);
     Copyright->setObjectName(QStringLiteral("Copyright"));
-    Copyright->setGeometry(16, 116, 160, 16);
 
     OKButton = new QPushButton(tr("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(111, 128, 75, 25);
+    OKButton->setMinimumSize(75, 25);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
+    auto* dates = new QVBoxLayout;
+    dates->addWidget(Comments);
+    dates->addWidget(Copyright);
+    auto* below = new QHBoxLayout;
+    below->addLayout(dates);
+    below->addStretch(1);
+    below->addWidget(OKButton, 0, Qt::AlignBottom);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(frame, 1);
+    layout->addLayout(below);
+    fitToContents();
+
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+// The designed 298 x 159, or more when the texts need it.
+void TAboutBox::fitToContents() { setFixedSize(sizeHint().expandedTo(QSize(298, 159))); }
+
+// A changed font or style reaches the layout as a layout request.
+bool TAboutBox::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitToContents();
+    return handled;
 }

@@ -17,6 +17,12 @@ public:
     QLabel* Comments = nullptr;
     QLabel* Copyright = nullptr;
     QPushButton* OKButton = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void fitToContents();
 };
 
 // The program's icon: a potential–time curve climbing at its transition.

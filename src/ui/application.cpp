@@ -17,7 +17,7 @@ QString folderWithSeparator(const QString& folder)
 
 StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_(setup)
 {
-    setup_.programFolder = folderWithSeparator(setup.programFolder);
+    setup_.settingsFolder = folderWithSeparator(setup.settingsFolder);
     selection_ = std::make_unique<StoredHardwareSelection>();
     calibration_ = std::make_unique<StoredCalibration>();
     pageSetup_ = std::make_unique<PageSetupHolder>();
@@ -28,7 +28,7 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     MainWindowContext context;
     context.prompts = setup_.prompts;
     context.platform = setup_.platform;
-    context.programFolder = setup_.programFolder;
+    context.settingsFolder = setup_.settingsFolder;
     context.port = setup_.port;
     context.hardwareSelection = selection_.get();
     context.calibration = calibration_.get();

@@ -18,7 +18,7 @@ class MonotonicClock;
 struct PageSetupHolder;
 
 struct ApplicationSetup {
-    QString programFolder; // settings and help files live here
+    QString settingsFolder; // stepvane.ini and whatever else the program stores (settingsfolder.h)
     PortIo* port = nullptr; // the port backend: a device, /dev/port or the simulated instrument
     Prompts* prompts = nullptr;
     PlatformServices* platform = nullptr;

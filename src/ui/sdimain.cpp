@@ -228,18 +228,14 @@ void TSDIAppForm::ComboBox5Change() {}
 
 QString TSDIAppForm::settingsFilePath() const
 {
-    return context_.programFolder + QStringLiteral("stepvane.ini");
+    return context_.settingsFolder + QStringLiteral("stepvane.ini");
 }
 
-QString TSDIAppForm::helpFilePath() const
-{
-    return context_.programFolder + QStringLiteral("stepvane.hlp");
-}
-
+// The manual at its contents, in the program's own help window.
 void TSDIAppForm::Helpindex1Click()
 {
     if (context_.platform)
-        context_.platform->openHelp(helpFilePath());
+        context_.platform->openHelp(QString());
 }
 
 void TSDIAppForm::HelpAbout1Execute()

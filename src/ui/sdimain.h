@@ -50,7 +50,7 @@ struct PageSetupHolder {
 struct MainWindowContext {
     Prompts* prompts = nullptr;
     PlatformServices* platform = nullptr;
-    QString programFolder; // folder of the settings and help files, with its final separator
+    QString settingsFolder; // folder of the settings file, with its final separator
     PortIo* port = nullptr; // the port backend behind the port-access driver
     // Read live by the instrument operations; the hardware setup and
     // calibration dialogs edit them.
@@ -231,8 +231,7 @@ public:
     CurveView analysisCurve() const;
     AnalysisUnits analysisUnits() const;
 
-    // Files beside the program.
-    QString helpFilePath() const;
+    // The settings file in use: the one place that names it.
     QString settingsFilePath() const;
     const MainWindowContext& context() const { return context_; }
 

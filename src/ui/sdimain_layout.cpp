@@ -254,6 +254,11 @@ void TSDIAppForm::buildActions()
     auto button = [this](const char* name, const QString& caption, const QString& hint) {
         auto* b = named(new QPushButton(caption, ToolBar1), name);
         b->setFixedSize(75, 22);
+        // The window's 13-pixel design font: a larger system font would not
+        // fit the designed 22 pixels.
+        QFont font = b->font();
+        font.setPixelSize(13);
+        b->setFont(font);
         b->setFocusPolicy(Qt::TabFocus);
         setHint(b, hint);
         return b;

@@ -1,5 +1,5 @@
-// The whole program assembled for a test: a temporary program folder for
-// the settings and help files, the simulated instrument on virtual time,
+// The whole program assembled for a test: a temporary settings folder for
+// stepvane.ini, the simulated instrument on virtual time,
 // scripted prompts and desktop services.
 #pragma once
 
@@ -26,7 +26,7 @@ struct ProgramFixture {
     {
         program.reset();
         ApplicationSetup setup;
-        setup.programFolder = folder.path();
+        setup.settingsFolder = folder.path();
         setup.port = &instrument;
         setup.prompts = &prompts;
         setup.platform = &platform;

@@ -277,7 +277,7 @@ private slots:
     {
         TSDIAppForm& w = fx->main();
         w.Helpindex1->trigger();
-        QCOMPARE(fx->platform.helpOpened, QStringList{fx->path("stepvane.hlp")});
+        QCOMPARE(fx->platform.helpOpened, QStringList{QString()}); // the manual's contents
         fx->prompts.dialogs.push_back([](QDialog& d) {
             auto* about = qobject_cast<TAboutBox*>(&d);
             if (!about || about->ProductName->text() != "Programmable stepvane" ||

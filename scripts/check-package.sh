@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it as a user would, checks the
+# installed program and desktop entry, and removes the package again.
+# Run by .ci/run; on a developer's machine it leaves no stepvane installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+make package BUILD="$BUILD"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+deb="$BUILD/stepvane_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "check-package: $deb was not made" >&2; exit 1; }
+echo "check-package: $deb"
+dpkg-deb --field "$deb" Package Version Depends
+
+remove() { $SUDO apt-get remove -y -qq stepvane >/dev/null || true; }
+trap remove EXIT
+$SUDO apt-get install -y -qq --no-install-recommends "./$deb"
+
+# The installed program answers from its installed path, without a display.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/stepvane --version)
+[ "$out" = "Stepvane $version" ] || { echo "check-package: --version said '$out'" >&2; exit 1; }
+/usr/bin/stepvane --help | grep -q "stepvane.ini"
+desktop-file-validate /usr/share/applications/stepvane.desktop
+for f in /usr/share/icons/hicolor/scalable/apps/stepvane.svg \
+         /usr/share/man/man1/stepvane.1.gz \
+         /usr/share/stepvane/manual/index.html \
+         /usr/share/stepvane/manual/calibration.html; do
+  [ -s "$f" ] || { echo "check-package: $f missing" >&2; exit 1; }
+done
+echo "check-package: stepvane $version installs, runs and validates"
