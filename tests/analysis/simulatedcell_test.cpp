@@ -42,7 +42,7 @@ struct CellProgram {
     CellProgram()
     {
         ApplicationSetup setup;
-        setup.programFolder = folder.path();
+        setup.settingsFolder = folder.path();
         setup.port = &instrument;
         setup.prompts = &prompts;
         setup.platform = &platform;
