@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking need.
+# Installs the Debian packages a command needs. Without options: what
+# building and testing need (make build, make test, make run). Options add
+# the packages of one more job:
+#   --bench    Google Benchmark (bench/)
+#   --pandas   pandas, for bench/pem_pandas.py's comparison
+#   --fuzz     clang with libFuzzer and the sanitizers (fuzz/)
+#   --display  Xvfb, for trying the program without a screen
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
 packages=(
   build-essential cmake make pkg-config
   qt6-base-dev libgl-dev            # Widgets, PrintSupport, Test
-  libbenchmark-dev                  # bench/
   fonts-liberation                  # metric-compatible Arial for the windows and the report
-  xvfb xauth                        # a real display for trying the program headless
-  python3-pandas                    # bench/ comparison of file reading and writing
-  clang libclang-rt-14-dev          # make fuzz (libFuzzer, sanitizers)
 )
+
+for option in "$@"; do
+  case "$option" in
+    --bench)   packages+=(libbenchmark-dev) ;;
+    --pandas)  packages+=(python3-pandas) ;;
+    --fuzz)    packages+=(clang libclang-rt-14-dev) ;;
+    --display) packages+=(xvfb xauth) ;;
+    *) echo "install-deps.sh: unknown option $option (--bench, --pandas, --fuzz, --display)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
