@@ -14,6 +14,97 @@ namespace {
 // A row index of a list with `rows` rows, or -1 for none.
 int rowOrNone(int row, int rows) { return row >= 0 && row < rows ? row : -1; }
 
+// Each group lists its keys once, in the order they are written, as pairs
+// of key and member; reading and writing walk the same list. How a member is
+// stored follows from its type: texts, integers and booleans as they are, a
+// boolean under an integer key as "not 0" (written 0 or 1), the font style
+// as its text (written only when set).
+struct KeyReader {
+    const IniFile& ini;
+    QLatin1StringView section;
+    template <typename Key, typename T>
+    void operator()(const Key& key, T& value) const { value = sk::read(ini, section, key); }
+    void operator()(const sk::IntKey& key, bool& value) const { value = sk::read(ini, section, key) != 0; }
+    void operator()(const sk::TextKey& key, std::optional<FontStyle>& value) const
+    {
+        value = decodeFontStyle(sk::read(ini, section, key));
+    }
+};
+
+struct KeyWriter {
+    IniFile& ini;
+    QLatin1StringView section;
+    template <typename Key, typename T>
+    void operator()(const Key& key, const T& value) const { sk::write(ini, section, key, value); }
+    void operator()(const sk::IntKey& key, bool value) const { sk::write(ini, section, key, value ? 1 : 0); }
+    void operator()(const sk::TextKey& key, const std::optional<FontStyle>& value) const
+    {
+        if (value)
+            sk::write(ini, section, key, encodeFontStyle(*value));
+    }
+};
+
+template <typename Settings, typename Visit>
+void setupKeys(Settings& s, Visit&& visit)
+{
+    for (const DocumentField& field : DocumentFields)
+        visit(field.key, s.fields.*field.text);
+    visit(sk::WorkingMode, s.workingMode);
+    visit(sk::StopMax, s.stopMax);
+    visit(sk::Analysis, s.analysis);
+    visit(sk::InitialDir, s.initialDir);
+}
+
+template <typename Settings, typename Visit>
+void graphSetupKeys(Settings& s, Visit&& visit)
+{
+    visit(sk::ColorGBkg, s.colorGBkg);
+    visit(sk::ColorCLine, s.colorCLine);
+    visit(sk::ColorFLine, s.colorFLine);
+    visit(sk::ColorPLine, s.colorPLine);
+}
+
+template <typename Settings, typename Visit>
+void pageKeys(Settings& s, Visit&& visit)
+{
+    visit(sk::Left, s.left);
+    visit(sk::Top, s.top);
+    visit(sk::Right, s.right);
+    visit(sk::Bottom, s.bottom);
+    visit(sk::FrameColor, s.frameColor);
+    visit(sk::LineColor, s.lineColor);
+    visit(sk::Orientation, s.landscape);
+    visit(sk::FontName, s.fontName);
+    visit(sk::FontSize, s.fontSize);
+    visit(sk::FontColor, s.fontColor);
+    visit(sk::CharacterSet, s.characterSet);
+    visit(sk::LineWidth, s.lineWidth);
+    visit(sk::FrameWidth, s.frameWidth);
+    visit(sk::FontStyle, s.fontStyle);
+    visit(sk::PrintGrid, s.printGrid);
+}
+
+template <typename Settings, typename Visit>
+void hardwareKeys(Settings& s, Visit&& visit)
+{
+    visit(sk::Timer, s.timer);
+    visit(sk::Galvanostat, s.galvanostat);
+}
+
+// Calibration keys are "Zero " / "Factor " + range: visit(section, key, default, text).
+template <typename Settings, typename Visit>
+void calibrationKeys(Settings& s, Visit&& visit)
+{
+    for (int range = 0; range < sk::CurrentCalibrationRanges; ++range) {
+        visit(sk::CurrentCalibration, sk::zeroKey(range), sk::ZeroDefault, s.currentZeros[range]);
+        visit(sk::CurrentCalibration, sk::factorKey(range), sk::FactorDefault, s.currentFactors[range]);
+    }
+    for (int range = 0; range < sk::PotentialCalibrationRanges; ++range) {
+        visit(sk::PotentialCalibration, sk::zeroKey(range), sk::ZeroDefault, s.potentialZeros[range]);
+        visit(sk::PotentialCalibration, sk::factorKey(range), sk::FactorDefault, s.potentialFactors[range]);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Setup
@@ -21,25 +112,12 @@ int rowOrNone(int row, int rows) { return row >= 0 && row < rows ? row : -1; }
 SetupSettings SetupSettings::read(const IniFile& ini)
 {
     SetupSettings s;
-    for (const DocumentField& field : DocumentFields)
-        s.fields.*field.text = sk::read(ini, sk::Setup, field.key);
-    s.workingMode = rowOrNone(sk::read(ini, sk::Setup, sk::WorkingMode),
-                              int(mobrix::WorkingModeNames.size()));
-    s.stopMax = sk::read(ini, sk::Setup, sk::StopMax);
-    s.analysis = sk::read(ini, sk::Setup, sk::Analysis);
-    s.initialDir = sk::read(ini, sk::Setup, sk::InitialDir);
+    setupKeys(s, KeyReader{ini, sk::Setup});
+    s.workingMode = rowOrNone(s.workingMode, int(mobrix::WorkingModeNames.size()));
     return s;
 }
 
-void SetupSettings::write(IniFile& ini) const
-{
-    for (const DocumentField& field : DocumentFields)
-        sk::write(ini, sk::Setup, field.key, fields.*field.text);
-    sk::write(ini, sk::Setup, sk::WorkingMode, workingMode);
-    sk::write(ini, sk::Setup, sk::StopMax, stopMax);
-    sk::write(ini, sk::Setup, sk::Analysis, analysis);
-    sk::write(ini, sk::Setup, sk::InitialDir, initialDir);
-}
+void SetupSettings::write(IniFile& ini) const { setupKeys(*this, KeyWriter{ini, sk::Setup}); }
 
 QString SetupSettings::initialDirFor(const QString& savedFile)
 {
@@ -69,19 +147,13 @@ void DescriptionSettings::write(IniFile& ini) const
 GraphSetupSettings GraphSetupSettings::read(const IniFile& ini)
 {
     GraphSetupSettings s;
-    s.colorGBkg = sk::read(ini, sk::GraphSetup, sk::ColorGBkg);
-    s.colorCLine = sk::read(ini, sk::GraphSetup, sk::ColorCLine);
-    s.colorFLine = sk::read(ini, sk::GraphSetup, sk::ColorFLine);
-    s.colorPLine = sk::read(ini, sk::GraphSetup, sk::ColorPLine);
+    graphSetupKeys(s, KeyReader{ini, sk::GraphSetup});
     return s;
 }
 
 void GraphSetupSettings::write(IniFile& ini) const
 {
-    sk::write(ini, sk::GraphSetup, sk::ColorGBkg, colorGBkg);
-    sk::write(ini, sk::GraphSetup, sk::ColorCLine, colorCLine);
-    sk::write(ini, sk::GraphSetup, sk::ColorFLine, colorFLine);
-    sk::write(ini, sk::GraphSetup, sk::ColorPLine, colorPLine);
+    graphSetupKeys(*this, KeyWriter{ini, sk::GraphSetup});
 }
 
 // ---------------------------------------------------------------- Page setup
@@ -108,43 +180,12 @@ QString encodeFontStyle(FontStyle style)
 PageSettings PageSettings::read(const IniFile& ini)
 {
     PageSettings s;
-    s.left = sk::read(ini, sk::PageSetup, sk::Left);
-    s.top = sk::read(ini, sk::PageSetup, sk::Top);
-    s.right = sk::read(ini, sk::PageSetup, sk::Right);
-    s.bottom = sk::read(ini, sk::PageSetup, sk::Bottom);
-    s.frameColor = sk::read(ini, sk::PageSetup, sk::FrameColor);
-    s.frameWidth = sk::read(ini, sk::PageSetup, sk::FrameWidth);
-    s.lineColor = sk::read(ini, sk::PageSetup, sk::LineColor);
-    s.lineWidth = sk::read(ini, sk::PageSetup, sk::LineWidth);
-    s.landscape = sk::read(ini, sk::PageSetup, sk::Orientation) != 0;
-    s.fontName = sk::read(ini, sk::PageSetup, sk::FontName);
-    s.fontSize = sk::read(ini, sk::PageSetup, sk::FontSize);
-    s.fontColor = sk::read(ini, sk::PageSetup, sk::FontColor);
-    s.characterSet = sk::read(ini, sk::PageSetup, sk::CharacterSet) & 0xFF;
-    s.fontStyle = decodeFontStyle(sk::read(ini, sk::PageSetup, sk::FontStyle));
-    s.printGrid = sk::read(ini, sk::PageSetup, sk::PrintGrid);
+    pageKeys(s, KeyReader{ini, sk::PageSetup});
+    s.characterSet &= 0xFF;
     return s;
 }
 
-void PageSettings::write(IniFile& ini) const
-{
-    sk::write(ini, sk::PageSetup, sk::Left, left);
-    sk::write(ini, sk::PageSetup, sk::Top, top);
-    sk::write(ini, sk::PageSetup, sk::Right, right);
-    sk::write(ini, sk::PageSetup, sk::Bottom, bottom);
-    sk::write(ini, sk::PageSetup, sk::FrameColor, frameColor);
-    sk::write(ini, sk::PageSetup, sk::LineColor, lineColor);
-    sk::write(ini, sk::PageSetup, sk::Orientation, landscape ? 1 : 0);
-    sk::write(ini, sk::PageSetup, sk::FontName, fontName);
-    sk::write(ini, sk::PageSetup, sk::FontSize, fontSize);
-    sk::write(ini, sk::PageSetup, sk::FontColor, fontColor);
-    sk::write(ini, sk::PageSetup, sk::CharacterSet, characterSet);
-    sk::write(ini, sk::PageSetup, sk::LineWidth, lineWidth);
-    sk::write(ini, sk::PageSetup, sk::FrameWidth, frameWidth);
-    if (fontStyle)
-        sk::write(ini, sk::PageSetup, sk::FontStyle, encodeFontStyle(*fontStyle));
-    sk::write(ini, sk::PageSetup, sk::PrintGrid, printGrid);
-}
+void PageSettings::write(IniFile& ini) const { pageKeys(*this, KeyWriter{ini, sk::PageSetup}); }
 
 void PageSettings::applyFont(QFont& font) const
 {
@@ -174,15 +215,15 @@ HardwareSettings HardwareSettings::read(const IniFile& ini)
     // Both lists have two rows: the Mobrix2 module and the Mobrix card.
     constexpr int rows = 2;
     HardwareSettings s;
-    s.timer = rowOrNone(sk::read(ini, sk::HardwareSetup, sk::Timer), rows);
-    s.galvanostat = rowOrNone(sk::read(ini, sk::HardwareSetup, sk::Galvanostat), rows);
+    hardwareKeys(s, KeyReader{ini, sk::HardwareSetup});
+    s.timer = rowOrNone(s.timer, rows);
+    s.galvanostat = rowOrNone(s.galvanostat, rows);
     return s;
 }
 
 void HardwareSettings::write(IniFile& ini) const
 {
-    sk::write(ini, sk::HardwareSetup, sk::Timer, timer);
-    sk::write(ini, sk::HardwareSetup, sk::Galvanostat, galvanostat);
+    hardwareKeys(*this, KeyWriter{ini, sk::HardwareSetup});
 }
 
 // ---------------------------------------------------------------- Calibration
@@ -198,25 +239,13 @@ CalibrationSettings::CalibrationSettings()
 CalibrationSettings CalibrationSettings::read(const IniFile& ini)
 {
     CalibrationSettings s;
-    for (int range = 0; range < sk::CurrentCalibrationRanges; ++range) {
-        s.currentZeros[range] = ini.readString(sk::CurrentCalibration, sk::zeroKey(range), sk::ZeroDefault);
-        s.currentFactors[range] = ini.readString(sk::CurrentCalibration, sk::factorKey(range), sk::FactorDefault);
-    }
-    for (int range = 0; range < sk::PotentialCalibrationRanges; ++range) {
-        s.potentialZeros[range] = ini.readString(sk::PotentialCalibration, sk::zeroKey(range), sk::ZeroDefault);
-        s.potentialFactors[range] = ini.readString(sk::PotentialCalibration, sk::factorKey(range), sk::FactorDefault);
-    }
+    calibrationKeys(s, [&ini](QLatin1StringView section, const QString& key, QLatin1StringView def,
+                              QString& text) { text = ini.readString(section, key, def); });
     return s;
 }
 
 void CalibrationSettings::write(IniFile& ini) const
 {
-    for (int range = 0; range < sk::CurrentCalibrationRanges; ++range) {
-        ini.writeString(sk::CurrentCalibration, sk::zeroKey(range), currentZeros[range]);
-        ini.writeString(sk::CurrentCalibration, sk::factorKey(range), currentFactors[range]);
-    }
-    for (int range = 0; range < sk::PotentialCalibrationRanges; ++range) {
-        ini.writeString(sk::PotentialCalibration, sk::zeroKey(range), potentialZeros[range]);
-        ini.writeString(sk::PotentialCalibration, sk::factorKey(range), potentialFactors[range]);
-    }
+    calibrationKeys(*this, [&ini](QLatin1StringView section, const QString& key, QLatin1StringView,
+                                  const QString& text) { ini.writeString(section, key, text); });
 }

@@ -38,6 +38,9 @@ class IniFile;
 struct PemReadResult;
 struct PemHeaderTexts;
 struct DocumentField;
+struct GraphSetupSettings;
+struct PageSettings;
+struct HardwareSettings;
 
 // Report settings held for the print dialog: margin texts in cm, the grid
 // box and the printer's orientation.
@@ -241,6 +244,9 @@ private:
     void applyAnalysisMode(int mode);
     void applyPemHeader(const PemReadResult& file);
     void writeSettings(IniFile& ini);
+    enum class SettingsCopy { ToProgram, ToSettings };
+    void exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors, PageSettings& page,
+                          HardwareSettings& hardware);
     // The measurement fields of documentfields.h: their texts, and one set
     // as typing or choosing a row would.
     PemHeaderTexts fieldTexts() const;

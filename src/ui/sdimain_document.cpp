@@ -70,37 +70,55 @@ void TSDIAppForm::FormCreate()
     PortDriver->Open();
 }
 
+// The settings read at the first activation and written at close, as one
+// list of field and setting for both directions.
+void TSDIAppForm::exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors,
+                                   PageSettings& page, HardwareSettings& hardware)
+{
+    const bool toProgram = direction == SettingsCopy::ToProgram;
+    const auto exchange = [toProgram](auto& held, auto& stored) {
+        if (toProgram)
+            held = stored;
+        else
+            stored = held;
+    };
+    exchange(ColorGBkg, colors.colorGBkg);
+    exchange(ColorCLine, colors.colorCLine);
+    exchange(ColorFLine, colors.colorFLine);
+    exchange(ColorPLine, colors.colorPLine);
+
+    PageSetupHolder& holder = *context_.pageSetup;
+    exchange(holder.left, page.left);
+    exchange(holder.top, page.top);
+    exchange(holder.right, page.right);
+    exchange(holder.bottom, page.bottom);
+    exchange(holder.landscape, page.landscape);
+    exchange(holder.printGrid, page.printGrid);
+    exchange(FrameColor, page.frameColor);
+    exchange(FrameWidth, page.frameWidth);
+    exchange(LineColor, page.lineColor);
+    exchange(LineWidth, page.lineWidth);
+    exchange(PrintFontColor, page.fontColor);
+    exchange(PrintCharacterSet, page.characterSet);
+    if (toProgram)
+        page.applyFont(PrintFont);
+    else
+        page.takeFont(PrintFont);
+
+    exchange(context_.hardwareSelection->timer, hardware.timer);
+    exchange(context_.hardwareSelection->galvanostat, hardware.galvanostat);
+}
+
 void TSDIAppForm::FormActivate()
 {
     if (Activated)
         return;
     Activated = true;
     const IniFile ini(settingsFilePath());
-    const GraphSetupSettings colors = GraphSetupSettings::read(ini);
-    ColorGBkg = colors.colorGBkg;
-    ColorCLine = colors.colorCLine;
-    ColorFLine = colors.colorFLine;
-    ColorPLine = colors.colorPLine;
-
-    const PageSettings page = PageSettings::read(ini);
-    PageSetupHolder& holder = *context_.pageSetup;
-    holder.left = page.left;
-    holder.top = page.top;
-    holder.right = page.right;
-    holder.bottom = page.bottom;
-    holder.landscape = page.landscape;
-    holder.printGrid = page.printGrid;
-    FrameColor = page.frameColor;
-    FrameWidth = page.frameWidth;
-    LineColor = page.lineColor;
-    LineWidth = page.lineWidth;
-    page.applyFont(PrintFont);
-    PrintFontColor = page.fontColor;
-    PrintCharacterSet = page.characterSet;
-
-    const HardwareSettings hardware = HardwareSettings::read(ini);
-    context_.hardwareSelection->timer = hardware.timer;
-    context_.hardwareSelection->galvanostat = hardware.galvanostat;
+    GraphSetupSettings colors = GraphSetupSettings::read(ini);
+    PageSettings page = PageSettings::read(ini);
+    HardwareSettings hardware = HardwareSettings::read(ini);
+    exchangeSettings(SettingsCopy::ToProgram, colors, page, hardware);
 
     const CalibrationSettings calibration = CalibrationSettings::read(ini);
     StoredCalibration& cal = *context_.calibration;
@@ -114,11 +132,9 @@ void TSDIAppForm::FormActivate()
 void TSDIAppForm::writeSettings(IniFile& ini)
 {
     GraphSetupSettings colors;
-    colors.colorGBkg = ColorGBkg;
-    colors.colorCLine = ColorCLine;
-    colors.colorFLine = ColorFLine;
-    colors.colorPLine = ColorPLine;
-    colors.write(ini);
+    PageSettings page;
+    HardwareSettings hardware;
+    exchangeSettings(SettingsCopy::ToSettings, colors, page, hardware);
 
     SetupSettings setup;
     setup.fields = fieldTexts();
@@ -126,30 +142,12 @@ void TSDIAppForm::writeSettings(IniFile& ini)
     setup.stopMax = StopIfMaxTime->isChecked();
     setup.analysis = AnalysisMode;
     setup.initialDir = SetupSettings::initialDirFor(SaveFileName);
+
+    // In the order the file has always had its sections.
+    colors.write(ini);
     setup.write(ini);
-
-    HardwareSettings hardware;
-    hardware.timer = context_.hardwareSelection->timer;
-    hardware.galvanostat = context_.hardwareSelection->galvanostat;
     hardware.write(ini);
-
     DescriptionSettings{memoLines(Memo1), memoLines(Memo2)}.write(ini);
-
-    const PageSetupHolder& holder = *context_.pageSetup;
-    PageSettings page;
-    page.left = holder.left;
-    page.top = holder.top;
-    page.right = holder.right;
-    page.bottom = holder.bottom;
-    page.landscape = holder.landscape;
-    page.printGrid = holder.printGrid;
-    page.frameColor = FrameColor;
-    page.frameWidth = FrameWidth;
-    page.lineColor = LineColor;
-    page.lineWidth = LineWidth;
-    page.takeFont(PrintFont);
-    page.fontColor = PrintFontColor;
-    page.characterSet = PrintCharacterSet;
     page.write(ini);
 }
 
