@@ -1,9 +1,9 @@
-# Top-level commands. Each target installs what it needs first.
+# Top-level commands. Each target installs what it needs first, and only that.
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test bench fuzz clean package
+.PHONY: all deps build run test bench bench-check fuzz fuzz-check package clean
 
 all: build
 
@@ -22,18 +22,35 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+# The measurements, in a Release build of their own, and the pandas comparison.
+bench:
+	@bash scripts/install-deps.sh --bench --pandas
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSTEPVANE_BENCH=ON
 	cmake --build build-bench -j $(JOBS) --target stepvane_bench
 	QT_QPA_PLATFORM=offscreen build-bench/bench/stepvane_bench
-	@if [ -f bench/pem_pandas.py ]; then python3 bench/pem_pandas.py; fi
-	@if [ -f bench/transition_numpy.py ]; then python3 bench/transition_numpy.py; fi
+	/usr/bin/python3 bench/pem_pandas.py
+	/usr/bin/python3 bench/transition_numpy.py
 
-fuzz: deps
-	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; else echo "no fuzz targets"; fi
+# Every benchmark compiled in $(BUILD) and run once, briefly: they cannot rot.
+# The numbers mean nothing here.
+bench-check: build
+	@bash scripts/install-deps.sh --bench
+	cmake -S . -B $(BUILD) -DSTEPVANE_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target stepvane_bench
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/stepvane_bench --benchmark_min_time=0.001
+
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	bash fuzz/run.sh
+
+# Every fuzz target a few seconds on its seeds.
+fuzz-check:
+	@bash scripts/install-deps.sh --fuzz
+	FUZZ_SECONDS=$${FUZZ_SECONDS:-10} bash fuzz/run.sh
 
 # The Debian package: $(BUILD)/stepvane_<version>_amd64.deb
 package: build
+	@bash scripts/install-deps.sh --package
 	cmake --build $(BUILD) --target package
 
 clean:

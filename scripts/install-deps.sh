@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking need.
+# Installs the Debian packages a command needs. Without options: what
+# building and testing need (make build, make test, make run). Options add
+# the packages of one more job:
+#   --bench    Google Benchmark (bench/)
+#   --pandas   pandas and numpy, for the comparisons in bench/*.py
+#   --fuzz     clang with libFuzzer and the sanitizers (fuzz/)
+#   --display  Xvfb, for trying the program without a screen
+#   --package  dpkg-dev and desktop-file-utils: make package, scripts/check-package.sh
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
 packages=(
   build-essential cmake make pkg-config
   qt6-base-dev libgl-dev            # Widgets, PrintSupport, Test
-  libbenchmark-dev                  # bench/
   fonts-liberation                  # metric-compatible Arial for the windows and the report
-  xvfb xauth                        # a real display for trying the program headless
-  python3-pandas                    # bench/ comparison of file reading and writing
-  python3-numpy                     # bench/ comparison of the transition time
-  clang libclang-rt-14-dev          # make fuzz (libFuzzer, sanitizers)
-  help2man                          # the manual page stepvane.1 from --help
-  dpkg-dev file                     # make package: dpkg-shlibdeps finds the library dependencies
-  desktop-file-utils                # scripts/check-package.sh validates the desktop entry
+  help2man                          # the manual page stepvane.1 from --help, at build time
 )
+
+for option in "$@"; do
+  case "$option" in
+    --bench)   packages+=(libbenchmark-dev) ;;
+    --pandas)  packages+=(python3-pandas python3-numpy) ;;  # bench/ comparisons
+    --fuzz)    packages+=(clang libclang-rt-14-dev) ;;
+    --display) packages+=(xvfb xauth) ;;
+    --package) packages+=(dpkg-dev file desktop-file-utils) ;;  # make package, scripts/check-package.sh
+    *) echo "install-deps.sh: unknown option $option (--bench, --pandas, --fuzz, --display, --package)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

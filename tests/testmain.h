@@ -1,5 +1,7 @@
 // Lets several Qt Test classes share one executable per subsystem.
-// A test file ends with STEPVANE_TEST(ClassName); testmain.cpp runs them all.
+// A test file ends with STEPVANE_TEST(ClassName); testmain.cpp runs them all,
+// or the one class named by a first argument "-class ClassName" (CTest has one
+// entry per class, so a failure names its class).
 #pragma once
 
 #include <QObject>
@@ -9,15 +11,21 @@
 
 namespace testing_support {
 
-using TestFactory = std::function<std::unique_ptr<QObject>()>;
-std::vector<TestFactory>& registry();
+struct TestClass {
+    const char* name;
+    std::function<std::unique_ptr<QObject>()> make;
+};
+std::vector<TestClass>& registry();
 
 template <typename T>
 struct Registrar {
-    Registrar() { registry().push_back([] { return std::make_unique<T>(); }); }
+    explicit Registrar(const char* name)
+    {
+        registry().push_back({name, [] { return std::make_unique<T>(); }});
+    }
 };
 
 } // namespace testing_support
 
 #define STEPVANE_TEST(Class) \
-    static const testing_support::Registrar<Class> registrar_##Class;
+    static const testing_support::Registrar<Class> registrar_##Class(#Class);

@@ -25,7 +25,8 @@ constexpr char CtrlZ = 0x1A;
 // points) are offered transparent huge pages on Linux: filling them then
 // costs a few page faults instead of one per 4 KiB, which otherwise dominates
 // opening and saving a large file, most of all on virtual machines. A hint
-// only; where the kernel declines, nothing changes.
+// only; where the kernel declines, nothing changes. BM_PemOpen and
+// BM_PemSave (bench/pem_bench.cpp) show the difference.
 void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size)
 {
 #if defined(MADV_HUGEPAGE)

@@ -115,6 +115,21 @@ inline bool read(const IniFile& ini, QLatin1StringView section, const BoolKey& k
     return ini.readBool(section, key.name, key.def);
 }
 
+// ---- Writing: integers in decimal, booleans "1"/"0"
+
+inline void write(IniFile& ini, QLatin1StringView section, const TextKey& key, const QString& value)
+{
+    ini.writeString(section, key.name, value);
+}
+inline void write(IniFile& ini, QLatin1StringView section, const IntKey& key, int value)
+{
+    ini.writeInteger(section, key.name, value);
+}
+inline void write(IniFile& ini, QLatin1StringView section, const BoolKey& key, bool value)
+{
+    ini.writeBool(section, key.name, value);
+}
+
 // ---- A multi-line text stored as keys ("Info", "Program")
 
 // The lines, in file order; a missing section gives no lines.

@@ -46,7 +46,9 @@ double limitCoordinate(double v)
 
 // numtext::nearest for a v within the coordinate limit: adding and taking
 // away 1.5 * 2^52 leaves v rounded to an integer by the FPU's rounding to
-// nearest, halves to even, as std::nearbyint does, without its call.
+// nearest, halves to even, as std::nearbyint does, without its call: two
+// coordinates per point in the curve drawing that BM_DrawGraph
+// (bench/graph_bench.cpp) measures.
 inline int pixelOf(double v)
 {
     constexpr double RoundingShift = 6755399441055744.0; // 1.5 * 2^52

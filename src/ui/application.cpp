@@ -1,7 +1,7 @@
 #include "application.h"
 
 #include "about.h"
-#include "data/loadwnd.h"
+#include "loadwnd.h"
 #include "instrument/instrument.h"
 #include "sdimain.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"
+#include "core/period.h"
 #include "graph/plotcanvas.h"
 #include "platformservices.h"
 #include "prompts.h"
@@ -22,26 +23,8 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
 {
     buildActions();
     buildControls();
-    if (!context_.port) {
-        ownPort_ = std::make_unique<NullPortIo>();
-        context_.port = ownPort_.get();
-    }
-    if (!context_.hardwareSelection) {
-        ownSelection_ = std::make_unique<StoredHardwareSelection>();
-        context_.hardwareSelection = ownSelection_.get();
-    }
-    if (!context_.calibration) {
-        ownCalibration_ = std::make_unique<StoredCalibration>();
-        context_.calibration = ownCalibration_.get();
-    }
-    if (!context_.clock) {
-        ownClock_ = std::make_unique<SteadyClock>();
-        context_.clock = ownClock_.get();
-    }
-    if (!context_.pageSetup) {
-        ownPageSetup_ = std::make_unique<PageSetupHolder>();
-        context_.pageSetup = ownPageSetup_.get();
-    }
+    requireContext();
+    findFieldControls();
     Instrument = std::make_unique<InstrumentOps>(*context_.port, *context_.hardwareSelection,
                                                  *context_.calibration, *context_.clock);
     connectHandlers();
@@ -57,8 +40,9 @@ void TSDIAppForm::connectHandlers()
     // from code.
     connect(Edit8, &QLineEdit::textChanged, this, &TSDIAppForm::SetCurrent);
     connect(ComboBox6, &QComboBox::activated, this, &TSDIAppForm::SetCurrent);
-    connect(Memo2, &QPlainTextEdit::textChanged, this, &TSDIAppForm::Memo2Change);
-    connect(ComboBox5, &QComboBox::activated, this, &TSDIAppForm::ComboBox5Change);
+    // The program memo and the working mode list have no change handling:
+    // the program is kept, never interpreted, and the working mode is read
+    // when the galvanostat is next set.
     connect(Edit6, &QLineEdit::textChanged, this, &TSDIAppForm::SetPeriod);
     connect(ComboBox3, &QComboBox::activated, this, &TSDIAppForm::SetPeriod);
     for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit7})
@@ -145,15 +129,9 @@ void TSDIAppForm::SetCurrent()
         Instrument->outputCurrent(CurrentValue, Axes.PotentialSpan, ComboBox5->currentIndex(), true);
 }
 
-// The period field and its unit give the period; anything that is not a
-// positive number of seconds (zero, negative, not a number, no unit row)
-// makes it 1 s.
 void TSDIAppForm::SetPeriod()
 {
-    const double period =
-        numtext::numberValue(Edit6->text()) *
-        mobrix::factorAt(mobrix::PeriodUnitFactors, ComboBox3->currentIndex(), 0.0);
-    Measurement.Period = period > 0 ? period : 1.0;
+    Measurement.Period = periodSeconds(Edit6->text(), ComboBox3->currentIndex());
 }
 
 // The check mark is the option; it is read only when the store fills up.
@@ -189,7 +167,7 @@ void TSDIAppForm::Conductancegraph1Click()
 // period and damping fields.
 bool TSDIAppForm::FormKeyDown(int key)
 {
-    if (key == Qt::Key_Escape && BitBtn3->isEnabled()) {
+    if (key == Qt::Key_Escape && runInProgress()) {
         BitBtn3Click();
         return true;
     }
@@ -220,26 +198,27 @@ void TSDIAppForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-// The current program is kept and shown, never interpreted.
-void TSDIAppForm::Memo2Change() {}
-
-// The working mode is read when the galvanostat is next set.
-void TSDIAppForm::ComboBox5Change() {}
-
 QString TSDIAppForm::settingsFilePath() const
 {
-    return context_.settingsFolder + QStringLiteral("stepvane.ini");
+    return context_.settingsFolder + settingskeys::FileName;
 }
 
 // The manual at its contents, in the program's own help window.
-void TSDIAppForm::Helpindex1Click()
-{
-    if (context_.platform)
-        context_.platform->openHelp(QString());
-}
+void TSDIAppForm::Helpindex1Click() { context_.platform->openHelp(QString()); }
 
+// The About box is handed over by the assembly once it exists.
 void TSDIAppForm::HelpAbout1Execute()
 {
-    if (aboutBox_ && context_.prompts)
+    if (aboutBox_)
         context_.prompts->execDialog(*aboutBox_);
+}
+
+// A window without its prompts, port, hardware selection, calibration, clock
+// or page setup is a fault of the assembly: it stops here, not at first use.
+void TSDIAppForm::requireContext() const
+{
+    const MainWindowContext& c = context_;
+    if (!c.prompts || !c.platform || !c.port || !c.hardwareSelection || !c.calibration ||
+        !c.clock || !c.pageSetup)
+        qFatal("TSDIAppForm: the assembly left a context member unset");
 }

@@ -7,6 +7,7 @@
 #include "analysis/analysistext.h"
 #include "core/datapoint.h"
 #include "core/measurementrun.h"
+#include "data/settingskeys.h"
 #include "graph/axisscaling.h"
 #include "graph/graphpainter.h"
 #include "instrument/instrument.h"
@@ -36,17 +37,23 @@ class Prompts;
 class PlatformServices;
 class IniFile;
 struct PemReadResult;
+struct PemHeaderTexts;
+struct DocumentField;
+struct GraphSetupSettings;
+struct PageSettings;
+struct HardwareSettings;
 
 // Report settings held for the print dialog: margin texts in cm, the grid
 // box and the printer's orientation.
 struct PageSetupHolder {
-    QString left = QStringLiteral("2.0"), top = QStringLiteral("2.0");
-    QString right = QStringLiteral("2.0"), bottom = QStringLiteral("2.0");
-    bool printGrid = true;
-    bool landscape = false;
+    QString left{settingskeys::Left.def}, top{settingskeys::Top.def};
+    QString right{settingskeys::Right.def}, bottom{settingskeys::Bottom.def};
+    bool printGrid = settingskeys::PrintGrid.def;
+    bool landscape = settingskeys::Orientation.def != 0;
 };
 
-// What the window is given by the application assembly.
+// What the window is given by the application assembly, which is the only
+// place that builds these: every member is required.
 struct MainWindowContext {
     Prompts* prompts = nullptr;
     PlatformServices* platform = nullptr;
@@ -160,12 +167,16 @@ public:
     int AnalysisMode = 0;
     bool Activated = false;
     // Colours 0x00BBGGRR.
-    int ColorGBkg = 16777215, ColorCLine = 16711680, ColorFLine = 16777215, ColorPLine = 8355711;
+    int ColorGBkg = settingskeys::ColorGBkg.def;
+    int ColorCLine = settingskeys::ColorCLine.def;
+    int ColorFLine = settingskeys::ColorFLine.def;
+    int ColorPLine = settingskeys::ColorPLine.def;
     // Report settings.
-    int FrameColor = 0, FrameWidth = 1, LineColor = 0, LineWidth = 1;
+    int FrameColor = settingskeys::FrameColor.def, FrameWidth = settingskeys::FrameWidth.def;
+    int LineColor = settingskeys::LineColor.def, LineWidth = settingskeys::LineWidth.def;
     QFont PrintFont;
-    int PrintFontColor = 0;
-    int PrintCharacterSet = 0;
+    int PrintFontColor = settingskeys::FontColor.def;
+    int PrintCharacterSet = settingskeys::CharacterSet.def;
     QString InitialDir;    // start folder of the file dialogs, from the settings
     QString SaveFileName;  // the name last confirmed in the save dialog
     std::unique_ptr<TVicPort> PortDriver;
@@ -188,8 +199,6 @@ public:
     void XYFactors();
     void SetCurrent();
     void SetPeriod();
-    void Memo2Change();
-    void ComboBox5Change();
     void Helpindex1Click();
     void HelpAbout1Execute();
     void StopIfMaxTimeClick();
@@ -247,6 +256,17 @@ private:
     void applyAnalysisMode(int mode);
     void applyPemHeader(const PemReadResult& file);
     void writeSettings(IniFile& ini);
+    enum class SettingsCopy { ToProgram, ToSettings };
+    void exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors, PageSettings& page,
+                          HardwareSettings& hardware);
+    // The measurement fields of documentfields.h: their texts, and one set
+    // as typing or choosing a row would.
+    PemHeaderTexts fieldTexts() const;
+    void setFieldText(const DocumentField& field, const QString& text);
+    void findFieldControls();
+    void requireContext() const;
+    // Run and Run on the menu, Stop and Stop on the menu.
+    void setRunControls(bool running);
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();
@@ -256,10 +276,10 @@ private:
     MainWindowContext context_;
     QDialog* aboutBox_ = nullptr;
     bool closing_ = false;
-    // Stand-ins when the assembly hands none over.
-    std::unique_ptr<PortIo> ownPort_;
-    std::unique_ptr<StoredHardwareSelection> ownSelection_;
-    std::unique_ptr<StoredCalibration> ownCalibration_;
-    std::unique_ptr<MonotonicClock> ownClock_;
-    std::unique_ptr<PageSetupHolder> ownPageSetup_;
+    bool running_ = false; // from Run until Stop
+    struct FieldControl {
+        QLineEdit* edit = nullptr; // a value field, or
+        QComboBox* list = nullptr; // a unit list
+    };
+    std::array<FieldControl, 12> fieldControls_{}; // in the rows of DocumentFields
 };

@@ -3,7 +3,8 @@
 #include "core/numbertext.h"
 #include "data/inifile.h"
 #include "data/pemfile.h"
-#include "data/settingskeys.h"
+#include "data/documentfields.h"
+#include "data/programsettings.h"
 #include "prompts.h"
 #include "sdimain.h"
 
@@ -16,37 +17,18 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace sk = settingskeys;
-
 namespace {
 
 const QString AppTitle = QStringLiteral("Stepvane");
 const QString ErrorTitle = QStringLiteral("Error");
 
-// A unit text selects the row with exactly that text; no match leaves the
-// selection as it was. Selecting from code runs no change handler.
-void selectRow(QComboBox* list, const QString& text)
-{
-    const int row = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (row >= 0)
-        list->setCurrentIndex(row);
-}
-
-// A row index outside the list leaves it without a selection.
-void selectIndex(QComboBox* list, int row)
-{
-    list->setCurrentIndex(row >= 0 && row < list->count() ? row : -1);
-}
-
-// The lines of a memo as the user sees them: none for an empty text, and a
-// final line break does not start a line of its own.
+// The lines of a memo as the user sees them: none for an empty text; a
+// final line break starts an empty last line, which is kept like any other.
 QStringList memoLines(const QPlainTextEdit* memo)
 {
-    QString text = memo->toPlainText();
+    const QString text = memo->toPlainText();
     if (text.isEmpty())
         return {};
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
     return text.split(QLatin1Char('\n'));
 }
 
@@ -65,25 +47,16 @@ void TSDIAppForm::FormCreate()
     ComboBox2->setCurrentIndex(0);
     {
         const IniFile ini(settingsFilePath());
-        const auto setup = sk::Setup;
-        Edit2->setText(sk::read(ini, setup, sk::PotentialMin));
-        Edit3->setText(sk::read(ini, setup, sk::PotentialMax));
-        selectRow(ComboBox1, sk::read(ini, setup, sk::PotentialUnits));
-        Edit4->setText(sk::read(ini, setup, sk::TimeMin));
-        Edit5->setText(sk::read(ini, setup, sk::TimeMax));
-        selectRow(ComboBox2, sk::read(ini, setup, sk::TimeUnits));
-        Edit6->setText(sk::read(ini, setup, sk::Period));
-        selectRow(ComboBox3, sk::read(ini, setup, sk::PeriodUnits));
-        Edit7->setText(sk::read(ini, setup, sk::Damping));
-        selectRow(ComboBox4, sk::read(ini, setup, sk::DampingUnits));
-        Edit8->setText(sk::read(ini, setup, sk::Current));
-        selectRow(ComboBox6, sk::read(ini, setup, sk::CurrentUnits));
-        selectIndex(ComboBox5, sk::read(ini, setup, sk::WorkingMode));
-        StopIfMaxTime->setChecked(sk::read(ini, setup, sk::StopMax));
-        applyAnalysisMode(sk::read(ini, setup, sk::Analysis));
-        InitialDir = sk::read(ini, setup, sk::InitialDir);
-        setMemoLines(Memo1, sk::readTextLines(ini, sk::Info));
-        setMemoLines(Memo2, sk::readTextLines(ini, sk::Program));
+        const SetupSettings setup = SetupSettings::read(ini);
+        for (const DocumentField& field : DocumentFields)
+            setFieldText(field, setup.fields.*field.text);
+        ComboBox5->setCurrentIndex(setup.workingMode);
+        StopIfMaxTime->setChecked(setup.stopMax);
+        applyAnalysisMode(setup.analysis);
+        InitialDir = setup.initialDir;
+        const DescriptionSettings texts = DescriptionSettings::read(ini);
+        setMemoLines(Memo1, texts.description);
+        setMemoLines(Memo2, texts.program);
     }
     SetPeriod();
     // The current was converted while its unit had no row yet: once more now.
@@ -97,115 +70,85 @@ void TSDIAppForm::FormCreate()
     PortDriver->Open();
 }
 
+// The settings read at the first activation and written at close, as one
+// list of field and setting for both directions.
+void TSDIAppForm::exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors,
+                                   PageSettings& page, HardwareSettings& hardware)
+{
+    const bool toProgram = direction == SettingsCopy::ToProgram;
+    const auto exchange = [toProgram](auto& held, auto& stored) {
+        if (toProgram)
+            held = stored;
+        else
+            stored = held;
+    };
+    exchange(ColorGBkg, colors.colorGBkg);
+    exchange(ColorCLine, colors.colorCLine);
+    exchange(ColorFLine, colors.colorFLine);
+    exchange(ColorPLine, colors.colorPLine);
+
+    PageSetupHolder& holder = *context_.pageSetup;
+    exchange(holder.left, page.left);
+    exchange(holder.top, page.top);
+    exchange(holder.right, page.right);
+    exchange(holder.bottom, page.bottom);
+    exchange(holder.landscape, page.landscape);
+    exchange(holder.printGrid, page.printGrid);
+    exchange(FrameColor, page.frameColor);
+    exchange(FrameWidth, page.frameWidth);
+    exchange(LineColor, page.lineColor);
+    exchange(LineWidth, page.lineWidth);
+    exchange(PrintFontColor, page.fontColor);
+    exchange(PrintCharacterSet, page.characterSet);
+    if (toProgram)
+        page.applyFont(PrintFont);
+    else
+        page.takeFont(PrintFont);
+
+    exchange(context_.hardwareSelection->timer, hardware.timer);
+    exchange(context_.hardwareSelection->galvanostat, hardware.galvanostat);
+}
+
 void TSDIAppForm::FormActivate()
 {
     if (Activated)
         return;
     Activated = true;
     const IniFile ini(settingsFilePath());
-    ColorGBkg = sk::read(ini, sk::GraphSetup, sk::ColorGBkg);
-    ColorCLine = sk::read(ini, sk::GraphSetup, sk::ColorCLine);
-    ColorFLine = sk::read(ini, sk::GraphSetup, sk::ColorFLine);
-    ColorPLine = sk::read(ini, sk::GraphSetup, sk::ColorPLine);
+    GraphSetupSettings colors = GraphSetupSettings::read(ini);
+    PageSettings page = PageSettings::read(ini);
+    HardwareSettings hardware = HardwareSettings::read(ini);
+    exchangeSettings(SettingsCopy::ToProgram, colors, page, hardware);
 
-    PageSetupHolder& page = *context_.pageSetup;
-    page.left = sk::read(ini, sk::PageSetup, sk::Left);
-    page.top = sk::read(ini, sk::PageSetup, sk::Top);
-    page.right = sk::read(ini, sk::PageSetup, sk::Right);
-    page.bottom = sk::read(ini, sk::PageSetup, sk::Bottom);
-    FrameColor = sk::read(ini, sk::PageSetup, sk::FrameColor);
-    FrameWidth = sk::read(ini, sk::PageSetup, sk::FrameWidth);
-    LineColor = sk::read(ini, sk::PageSetup, sk::LineColor);
-    LineWidth = sk::read(ini, sk::PageSetup, sk::LineWidth);
-    page.landscape = sk::read(ini, sk::PageSetup, sk::Orientation) != 0;
-    PrintFont.setFamily(sk::read(ini, sk::PageSetup, sk::FontName));
-    const int size = sk::read(ini, sk::PageSetup, sk::FontSize);
-    if (size > 0)
-        PrintFont.setPointSize(size);
-    PrintFontColor = sk::read(ini, sk::PageSetup, sk::FontColor);
-    PrintCharacterSet = sk::read(ini, sk::PageSetup, sk::CharacterSet) & 0xFF;
-    const QString style = sk::read(ini, sk::PageSetup, sk::FontStyle);
-    if (style == sk::FontStyleBold || style == sk::FontStyleItalic ||
-        style == sk::FontStyleBoldItalic) {
-        PrintFont.setBold(style != sk::FontStyleItalic);
-        PrintFont.setItalic(style != sk::FontStyleBold);
-    }
-    page.printGrid = sk::read(ini, sk::PageSetup, sk::PrintGrid);
-
-    auto selection = [](int row) { return row == 0 || row == 1 ? row : -1; };
-    context_.hardwareSelection->timer = selection(sk::read(ini, sk::HardwareSetup, sk::Timer));
-    context_.hardwareSelection->galvanostat =
-        selection(sk::read(ini, sk::HardwareSetup, sk::Galvanostat));
-
+    const CalibrationSettings calibration = CalibrationSettings::read(ini);
     StoredCalibration& cal = *context_.calibration;
-    for (int range = 0; range < sk::CurrentCalibrationRanges; ++range) {
-        cal.currentZeros[range] = ini.readString(sk::CurrentCalibration, sk::zeroKey(range), sk::ZeroDefault);
-        cal.currentFactors[range] = ini.readString(sk::CurrentCalibration, sk::factorKey(range), sk::FactorDefault);
-    }
-    for (int range = 0; range < sk::PotentialCalibrationRanges; ++range) {
-        cal.potentialZeros[range] = ini.readString(sk::PotentialCalibration, sk::zeroKey(range), sk::ZeroDefault);
-        cal.potentialFactors[range] = ini.readString(sk::PotentialCalibration, sk::factorKey(range), sk::FactorDefault);
-    }
+    cal.currentZeros = calibration.currentZeros;
+    cal.currentFactors = calibration.currentFactors;
+    cal.potentialZeros = calibration.potentialZeros;
+    cal.potentialFactors = calibration.potentialFactors;
 }
 
+// The calibration sections are written only when the calibration is saved.
 void TSDIAppForm::writeSettings(IniFile& ini)
 {
-    ini.writeInteger(sk::GraphSetup, sk::ColorGBkg.name, ColorGBkg);
-    ini.writeInteger(sk::GraphSetup, sk::ColorCLine.name, ColorCLine);
-    ini.writeInteger(sk::GraphSetup, sk::ColorFLine.name, ColorFLine);
-    ini.writeInteger(sk::GraphSetup, sk::ColorPLine.name, ColorPLine);
+    GraphSetupSettings colors;
+    PageSettings page;
+    HardwareSettings hardware;
+    exchangeSettings(SettingsCopy::ToSettings, colors, page, hardware);
 
-    const auto setup = sk::Setup;
-    ini.writeString(setup, sk::PotentialMin.name, Edit2->text());
-    ini.writeString(setup, sk::PotentialMax.name, Edit3->text());
-    ini.writeString(setup, sk::PotentialUnits.name, ComboBox1->currentText());
-    ini.writeString(setup, sk::TimeMin.name, Edit4->text());
-    ini.writeString(setup, sk::TimeMax.name, Edit5->text());
-    ini.writeString(setup, sk::TimeUnits.name, ComboBox2->currentText());
-    ini.writeString(setup, sk::Period.name, Edit6->text());
-    ini.writeString(setup, sk::PeriodUnits.name, ComboBox3->currentText());
-    ini.writeString(setup, sk::Damping.name, Edit7->text());
-    ini.writeString(setup, sk::DampingUnits.name, ComboBox4->currentText());
-    ini.writeString(setup, sk::Current.name, Edit8->text());
-    ini.writeString(setup, sk::CurrentUnits.name, ComboBox6->currentText());
-    ini.writeInteger(setup, sk::WorkingMode.name, ComboBox5->currentIndex());
-    ini.writeBool(setup, sk::StopMax.name, StopIfMaxTime->isChecked());
-    ini.writeInteger(setup, sk::Analysis.name, AnalysisMode);
-    ini.writeString(setup, sk::InitialDir.name,
-                    SaveFileName.isEmpty() ? QString()
-                                           : QFileInfo(SaveFileName).absolutePath() + QLatin1Char('/'));
+    SetupSettings setup;
+    setup.fields = fieldTexts();
+    setup.workingMode = ComboBox5->currentIndex();
+    setup.stopMax = StopIfMaxTime->isChecked();
+    setup.analysis = AnalysisMode;
+    setup.initialDir = SetupSettings::initialDirFor(SaveFileName);
 
-    ini.writeInteger(sk::HardwareSetup, sk::Timer.name, context_.hardwareSelection->timer);
-    ini.writeInteger(sk::HardwareSetup, sk::Galvanostat.name, context_.hardwareSelection->galvanostat);
-
-    sk::writeTextLines(ini, sk::Info, memoLines(Memo1));
-    sk::writeTextLines(ini, sk::Program, memoLines(Memo2));
-
-    const PageSetupHolder& page = *context_.pageSetup;
-    ini.writeString(sk::PageSetup, sk::Left.name, page.left);
-    ini.writeString(sk::PageSetup, sk::Top.name, page.top);
-    ini.writeString(sk::PageSetup, sk::Right.name, page.right);
-    ini.writeString(sk::PageSetup, sk::Bottom.name, page.bottom);
-    ini.writeInteger(sk::PageSetup, sk::FrameColor.name, FrameColor);
-    ini.writeInteger(sk::PageSetup, sk::LineColor.name, LineColor);
-    ini.writeInteger(sk::PageSetup, sk::Orientation.name, page.landscape ? 1 : 0);
-    ini.writeString(sk::PageSetup, sk::FontName.name, PrintFont.family());
-    ini.writeInteger(sk::PageSetup, sk::FontSize.name, PrintFont.pointSize());
-    ini.writeInteger(sk::PageSetup, sk::FontColor.name, PrintFontColor);
-    ini.writeInteger(sk::PageSetup, sk::CharacterSet.name, PrintCharacterSet);
-    ini.writeInteger(sk::PageSetup, sk::LineWidth.name, LineWidth);
-    ini.writeInteger(sk::PageSetup, sk::FrameWidth.name, FrameWidth);
-    // Only the styles the key can name are written; another (e.g. underline)
-    // keeps the stored one.
-    if (!PrintFont.underline() && !PrintFont.strikeOut()) {
-        const bool bold = PrintFont.bold(), italic = PrintFont.italic();
-        ini.writeString(sk::PageSetup, sk::FontStyle.name,
-                        bold && italic ? QString(sk::FontStyleBoldItalic)
-                        : bold         ? QString(sk::FontStyleBold)
-                        : italic       ? QString(sk::FontStyleItalic)
-                                       : QString());
-    }
-    ini.writeBool(sk::PageSetup, sk::PrintGrid.name, page.printGrid);
+    // In the order the file has always had its sections.
+    colors.write(ini);
+    setup.write(ini);
+    hardware.write(ini);
+    DescriptionSettings{memoLines(Memo1), memoLines(Memo2)}.write(ini);
+    page.write(ini);
 }
 
 void TSDIAppForm::FormClose()
@@ -265,11 +208,7 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
 
     XYFactors(); // factors and decimals as the axis fields stand now
     PemWriteInput file;
-    file.header = {Edit4->text(), Edit5->text(), ComboBox2->currentText(),
-                   Edit2->text(), Edit3->text(), ComboBox1->currentText(),
-                   Edit6->text(), ComboBox3->currentText(),
-                   Edit7->text(), ComboBox4->currentText(),
-                   Edit8->text(), ComboBox6->currentText()};
+    file.header = fieldTexts();
     file.description = memoLines(Memo1);
     file.program = memoLines(Memo2);
     file.points = Measurement.Points.data();
@@ -293,21 +232,45 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
 
 void TSDIAppForm::applyPemHeader(const PemReadResult& file)
 {
-    for (const auto& [field, text] : file.assignments) {
-        switch (field) {
-        case PemField::TimeMin: Edit4->setText(text); break;
-        case PemField::TimeMax: Edit5->setText(text); break;
-        case PemField::TimeUnit: selectRow(ComboBox2, text); break;
-        case PemField::PotMin: Edit2->setText(text); break;
-        case PemField::PotMax: Edit3->setText(text); break;
-        case PemField::PotUnit: selectRow(ComboBox1, text); break;
-        case PemField::Period: Edit6->setText(text); break;
-        case PemField::PeriodUnit: selectRow(ComboBox3, text); break;
-        case PemField::Damping: Edit7->setText(text); break;
-        case PemField::DampingUnit: selectRow(ComboBox4, text); break;
-        case PemField::Current: Edit8->setText(text); break;
-        case PemField::CurrentUnit: selectRow(ComboBox6, text); break;
-        }
+    for (const auto& [field, text] : file.assignments)
+        setFieldText(documentField(field), text);
+}
+
+PemHeaderTexts TSDIAppForm::fieldTexts() const
+{
+    PemHeaderTexts texts;
+    for (std::size_t i = 0; i < DocumentFields.size(); ++i) {
+        const FieldControl& c = fieldControls_[i];
+        texts.*DocumentFields[i].text = c.edit ? c.edit->text() : c.list->currentText();
+    }
+    return texts;
+}
+
+// Setting an edit runs its change handling as typing would; a unit text
+// selects the row with exactly that text, and no match leaves the selection
+// as it was (selecting from code runs no change handler).
+void TSDIAppForm::setFieldText(const DocumentField& field, const QString& text)
+{
+    const FieldControl& c = fieldControls_[std::size_t(&field - DocumentFields.data())];
+    if (c.edit) {
+        c.edit->setText(text);
+        return;
+    }
+    const int row = c.list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row >= 0)
+        c.list->setCurrentIndex(row);
+}
+
+// Each field's control, found by its name.
+void TSDIAppForm::findFieldControls()
+{
+    for (std::size_t i = 0; i < DocumentFields.size(); ++i) {
+        QWidget* control = findChild<QWidget*>(QString(DocumentFields[i].control));
+        FieldControl& c = fieldControls_[i];
+        c.edit = qobject_cast<QLineEdit*>(control);
+        c.list = qobject_cast<QComboBox*>(control);
+        if (!c.edit && !c.list)
+            qFatal("No edit or list named %s", DocumentFields[i].control.data());
     }
 }
 

@@ -42,8 +42,11 @@ void TSDIAppForm::DrawGraph()
     QImage& image = PaintBox2->image();
     const GridResult grid = drawBackgroundAndGrid(image, Axes, colorFromBgr(ColorGBkg));
     Label9->setVisible(grid.zeroLineShown);
+    // The "0" marker (15 pixels high) stands beside the zero line with its
+    // text centred on it: 6 pixels above the line's row, from the plot's top.
+    constexpr int markerAboveZeroLine = 6;
     if (grid.zeroLineShown)
-        Label9->move(Label9->x(), grid.zeroRow + PaintBox2->y() - 6);
+        Label9->move(Label9->x(), grid.zeroRow + PaintBox2->y() - markerAboveZeroLine);
     Curve.PenUp = true;
     CursorShown = false;
     drawCurve(image, Curve, Axes, Damping, DampingComplement, Measurement.Points.data(),

@@ -29,8 +29,18 @@ const QString ErrorTitle = QStringLiteral("Error");
 
 } // namespace
 
-// A run is in progress exactly while the Run button is disabled.
-bool TSDIAppForm::runInProgress() const { return !BitBtn1->isEnabled(); }
+// From Run, once the instrument is ready, until Stop.
+bool TSDIAppForm::runInProgress() const { return running_; }
+
+// Run is offered while idle, Stop while a run is in progress.
+void TSDIAppForm::setRunControls(bool running)
+{
+    running_ = running;
+    BitBtn1->setEnabled(!running);
+    Run1->setEnabled(!running);
+    BitBtn3->setEnabled(running);
+    Stop1->setEnabled(running);
+}
 
 void TSDIAppForm::SetPort(quint8 address, quint8 value) { busWrite(PortDriver->backend(), address, value); }
 
@@ -82,10 +92,7 @@ void TSDIAppForm::BitBtn1Click()
     }
     setWindowTitle(QStringLiteral("Stepvane"));
     Panel5->setText(tr("Measuring"));
-    BitBtn1->setEnabled(false);
-    Run1->setEnabled(false);
-    BitBtn3->setEnabled(true);
-    Stop1->setEnabled(true);
+    setRunControls(true);
     DataSaved = false;
     Panel7->setText(Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
     SetCurrent();
@@ -96,14 +103,11 @@ void TSDIAppForm::BitBtn1Click()
 
 void TSDIAppForm::BitBtn3Click()
 {
-    if (BitBtn1->isEnabled())
+    if (!runInProgress())
         return;
     DeviceOff();
     Timer1->stop();
-    BitBtn1->setEnabled(true);
-    Run1->setEnabled(true);
-    BitBtn3->setEnabled(false);
-    Stop1->setEnabled(false);
+    setRunControls(false);
     for (QLabel* panel : {Panel3, Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
     ShowAnalysis();

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "support/programfixture.h"
+#include "support/windowtest.h"
 #include "ui/sdimain.h"
 
 #include <QAction>
@@ -15,11 +15,9 @@
 using Answer = Prompts::Answer;
 
 // New, Save, Open and Exit with the unsaved-data prompt, through the main window.
-class DocumentTest : public QObject {
+class DocumentTest : public WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
     bool settingsWritten() const { return QFile::exists(fx->path("stepvane.ini")); }
 
     // A short measurement: 100 nA, a few ticks at 100 ms.
@@ -33,12 +31,6 @@ class DocumentTest : public QObject {
     }
 
 private slots:
-    void init() { fx = std::make_unique<ProgramFixture>(); }
-    void cleanup()
-    {
-        QVERIFY2(fx->prompts.unexpected.isEmpty(), qPrintable(fx->prompts.unexpected.join(", ")));
-        fx.reset();
-    }
 
     void exitAtStartAsksNothing()
     {

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "graph/plotcanvas.h"
-#include "support/programfixture.h"
+#include "support/windowtest.h"
 #include "ui/sdimain.h"
 
 #include <QComboBox>
@@ -13,11 +13,16 @@
 
 // The graph of the main window: the zero marker, coalesced redraws and the
 // picture following the window's size.
-class GraphWindowTest : public QObject {
+class GraphWindowTest : public WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
+
+    // The redraw timer's expiry, delivered as the event loop would.
+    void fireRedrawTimer()
+    {
+        QTimerEvent expired(w().Timer2->timerId());
+        QCoreApplication::sendEvent(w().Timer2, &expired);
+    }
 
     void designSize()
     {
@@ -26,8 +31,6 @@ class GraphWindowTest : public QObject {
     }
 
 private slots:
-    void init() { fx = std::make_unique<ProgramFixture>(); }
-    void cleanup() { fx.reset(); }
 
     void zeroMarker_data()
     {
@@ -59,23 +62,26 @@ private slots:
         QCOMPARE(w().Label8->text(), QStringLiteral("100"));
     }
 
-    // Three requests 30 ms apart give one redraw, 100 ms after the first.
+    // A burst of requests is one redraw: the first starts the 100 ms one-shot
+    // timer, the later ones find it pending; when it fires, one redraw with
+    // the latest fields, and nothing stays pending.
     void redrawRequestsCoalesce()
     {
-        QTRY_VERIFY(!w().Timer2->isActive()); // the start-up redraw is done
+        w().Timer2Timer(); // the start-up redraw
+        QVERIFY(!w().Timer2->isActive());
         QSignalSpy fired(w().Timer2, &QTimer::timeout);
-        QElapsedTimer clock;
-        clock.start();
         w().Edit7->setText(QStringLiteral("10"));
-        QTest::qWait(30);
+        QVERIFY(w().Timer2->isActive());
+        QVERIFY(w().Timer2->isSingleShot());
+        QCOMPARE(w().Timer2->interval(), 100);
         w().Edit7->setText(QStringLiteral("20"));
-        QTest::qWait(30);
         w().ComboBox4->setCurrentIndex(0);
         emit w().ComboBox4->activated(0);
-        QTRY_COMPARE(fired.count(), 1);
-        QVERIFY(clock.elapsed() >= 95);
-        QTest::qWait(150);
+        QVERIFY(w().Timer2->isActive());
+        QCOMPARE(w().Damping, 0.0); // nothing drawn yet
+        fireRedrawTimer();
         QCOMPARE(fired.count(), 1);
+        QVERIFY(!w().Timer2->isActive());
         QCOMPARE(w().Damping, 0.2);
     }
 
@@ -92,14 +98,21 @@ private slots:
         QCOMPARE(w().PaintBox2->image().pixelColor(size.width() / 2 + 3, 5), QColor(Qt::white));
     }
 
-    // An idle window settles: painting its labels does not keep requesting redraws.
+    // An idle window settles: a redraw repaints the plot (and may move the
+    // zero marker once), and those paints do not keep requesting redraws.
     void idleWindowSettles()
     {
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
-        QSignalSpy fired(w().Timer2, &QTimer::timeout);
-        QTest::qWait(600);
-        QVERIFY2(fired.count() <= 2, qPrintable(QString::number(fired.count())));
+        QCoreApplication::sendPostedEvents();
+        int redraws = 0;
+        while (w().Timer2->isActive() && redraws < 5) {
+            fireRedrawTimer();
+            ++redraws;
+            QCoreApplication::sendPostedEvents(); // the paints the redraw asked for
+        }
+        QVERIFY2(redraws <= 2, qPrintable(QString::number(redraws)));
+        QVERIFY(!w().Timer2->isActive());
     }
 };
 

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "graph/plotcanvas.h"
-#include "support/programfixture.h"
+#include "support/windowtest.h"
 #include "ui/about.h"
 #include "ui/sdimain.h"
 
@@ -22,10 +22,9 @@
 // The main window checked against its design: places and sizes at the
 // design size of the panels, hints, rows, fonts, actions and menus, and how
 // everything follows a resize.
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ProgramFixture> fx;
 
     template <typename T = QWidget>
     T* find(const QString& name)
@@ -34,8 +33,6 @@ class MainWindowTest : public QObject {
     }
 
 private slots:
-    void init() { fx = std::make_unique<ProgramFixture>(); }
-    void cleanup() { fx.reset(); }
 
     void controls_data()
     {
@@ -195,7 +192,12 @@ private slots:
         QCOMPARE(w.Timer1->interval(), 110);
         QCOMPARE(w.Timer2->interval(), 100);
         QVERIFY(!w.Timer1->isActive());
-        QTRY_VERIFY(!w.Timer2->isActive()); // the start-up redraw has run
+        // The start-up redraw is pending once, on the one-shot timer; when it
+        // has run, nothing more is.
+        QVERIFY(w.Timer2->isSingleShot());
+        QVERIFY(w.Timer2->isActive());
+        w.Timer2Timer();
+        QVERIFY(!w.Timer2->isActive());
         QCOMPARE(w.minimumHeight(), 508);
         QCOMPARE(w.windowTitle(), QStringLiteral("Stepvane"));
         for (QLabel* p : {w.Panel3, w.Panel4, w.Panel5, w.Panel6, w.Panel7, w.Panel8})
@@ -278,14 +280,16 @@ private slots:
         TSDIAppForm& w = fx->main();
         w.Helpindex1->trigger();
         QCOMPARE(fx->platform.helpOpened, QStringList{QString()}); // the manual's contents
-        fx->prompts.dialogs.push_back([](QDialog& d) {
-            auto* about = qobject_cast<TAboutBox*>(&d);
-            if (!about || about->ProductName->text() != "Programmable stepvane" ||
-                about->Version->text() != "Version 1.0" || about->Copyright->text() != "26 January 2005")
-                return -1;
+        // What the box showed, read while it is up.
+        QStringList shown;
+        fx->prompts.dialogs.push_back([&shown](QDialog& d) {
+            if (auto* about = qobject_cast<TAboutBox*>(&d))
+                shown << about->ProductName->text() << about->Version->text()
+                      << about->Copyright->text();
             return int(QDialog::Accepted);
         });
         w.HelpAbout1->trigger();
+        QCOMPARE(shown, (QStringList{"Programmable stepvane", "Version 1.0", "26 January 2005"}));
         QCOMPARE(fx->prompts.count("dialog"), 1);
         QCOMPARE(fx->prompts.asked.back().title, QStringLiteral("About"));
         QVERIFY(fx->prompts.dialogs.empty());

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "graph/plotcanvas.h"
-#include "support/programfixture.h"
+#include "support/windowtest.h"
 #include "ui/sdimain.h"
 
 #include <QAction>
@@ -15,12 +15,10 @@
 
 // A measurement on the simulated instrument, driven tick by tick through the
 // main window as its acquisition timer would.
-class RunTest : public QObject {
+class RunTest : public WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ProgramFixture> fx;
 
-    TSDIAppForm& w() { return fx->main(); }
 
     // Runs ticks until the run stops or `maxTicks` have passed.
     int tickUntilStopped(int maxTicks)
@@ -41,8 +39,6 @@ class RunTest : public QObject {
     }
 
 private slots:
-    void init() { fx = std::make_unique<ProgramFixture>(); }
-    void cleanup() { fx.reset(); }
 
     // 100 ms over 100 s plans 1000 points; with "Stop if max time" the run
     // ends after point 999 at 99.9 s and beeps.
@@ -189,6 +185,7 @@ private slots:
         startRun();
         w().Timer1Timer();
         const qint32 before = w().Measurement.PointCount;
+        QVERIFY(before > 0); // a tick of 0.11 s at 100 ms stores a point
         w().Edit8->setText(QStringLiteral("200"));
         w().Timer1Timer();
         QCOMPARE(w().Measurement.Points[before - 1].Current, 1e-7);

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "data/inifile.h"
-#include "support/programfixture.h"
+#include "support/windowtest.h"
 #include "ui/sdimain.h"
 
 #include <QAction>
@@ -12,11 +12,9 @@
 #include <QTest>
 
 // The settings file as the program reads it at start and writes it at close.
-class SettingsTest : public QObject {
+class SettingsTest : public WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
     QString iniPath() const { return fx->path("stepvane.ini"); }
 
     void writeIni(const QByteArray& text)
@@ -32,6 +30,31 @@ class SettingsTest : public QObject {
         QFile f(iniPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The twelve measurement fields, named one by one (not through the
+    // program's own table, which is what is checked).
+    static QStringList fields(TSDIAppForm& m)
+    {
+        return {m.Edit2->text(), m.Edit3->text(), m.ComboBox1->currentText(),
+                m.Edit4->text(), m.Edit5->text(), m.ComboBox2->currentText(),
+                m.Edit6->text(), m.ComboBox3->currentText(),
+                m.Edit7->text(), m.ComboBox4->currentText(),
+                m.Edit8->text(), m.ComboBox6->currentText()};
+    }
+    static void setFields(TSDIAppForm& m, const QStringList& v)
+    {
+        m.Edit2->setText(v[0]);
+        m.Edit3->setText(v[1]);
+        m.ComboBox1->setCurrentText(v[2]);
+        m.Edit4->setText(v[3]);
+        m.Edit5->setText(v[4]);
+        m.ComboBox2->setCurrentText(v[5]);
+        m.Edit6->setText(v[6]);
+        m.ComboBox3->setCurrentText(v[7]);
+        m.Edit7->setText(v[8]);
+        m.ComboBox4->setCurrentText(v[9]);
+        m.Edit8->setText(v[10]);
+        m.ComboBox6->setCurrentText(v[11]);
+    }
     void closeAndRestart()
     {
         w().close();
@@ -39,8 +62,6 @@ class SettingsTest : public QObject {
     }
 
 private slots:
-    void init() { fx = std::make_unique<ProgramFixture>(); }
-    void cleanup() { fx.reset(); }
 
     void defaultsWithoutFile()
     {
@@ -115,12 +136,63 @@ private slots:
         QCOMPARE(fx->program->hardwareSelection().galvanostat, 1);
     }
 
-    // Lines stored as keys: a repeated line is kept once, a "=" cuts the line.
+    // Lines stored as keys: a repeated line is kept once, a "=" cuts the
+    // line; every other line comes back, empty ones included.
+    void descriptionLinesAsKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("restored");
+        QTest::newRow("repeated line, =") << "a\nb\na\nx=y" << "a\nb\nx";
+        QTest::newRow("trailing empty line") << "%a\n" << "%a\n";
+        QTest::newRow("empty line between") << "a\n\nb" << "a\n\nb";
+    }
     void descriptionLinesAsKeys()
     {
-        w().Memo1->setPlainText("a\nb\na\nx=y");
+        QFETCH(QString, text);
+        w().Memo1->setPlainText(text);
+        w().Edit8->clear(); // the program memo is editable
+        w().Memo2->setPlainText(text);
         closeAndRestart();
-        QCOMPARE(w().Memo1->toPlainText(), QStringLiteral("a\nb\nx"));
+        QTEST(w().Memo1->toPlainText(), "restored");
+        QTEST(w().Memo2->toPlainText(), "restored");
+    }
+
+    // Every measurement field with a value of its own, none the default,
+    // through the settings file and through a .pem file: a field tied to
+    // another field's key, header place or control shows up here.
+    void everyFieldRoundTrips()
+    {
+        const QStringList values{"-1.5", "2.5", "V", "3", "40", "min", "5", "s", "6", "ms", "7", "uA"};
+        setFields(w(), values);
+        QCOMPARE(fields(w()), values);
+        const QString file = fx->path("fields.pem");
+        fx->prompts.fileNames = {file};
+        w().FileSave1->trigger();
+        QFile pem(file);
+        QVERIFY(pem.open(QIODevice::ReadOnly));
+        const QList<QByteArray> header = pem.readAll().split('\n').mid(0, 7);
+        QCOMPARE(header, (QList<QByteArray>{"%[Setup]\r", "%Time: 3 .. 40 min\r",
+                                            "%Potential: -1.5 .. 2.5 V\r", "%Period: 5 s\r",
+                                            "%Damping: 6 ms\r", "%Current: 7 uA\r", "%[Info]\r"}));
+
+        closeAndRestart();
+        const IniFile ini(iniPath());
+        QStringList stored;
+        for (const char* key : {"Potential min", "Potential max", "Potential units", "Time min",
+                                "Time max", "Time units", "Period", "Period units", "Damping",
+                                "Damping units", "Current", "Current units"})
+            stored << ini.readString("Setup", key, "<missing>");
+        QCOMPARE(stored, values);
+        QCOMPARE(fields(w()), values);
+
+        ProgramFixture fresh; // another folder: every field at its default
+        QVERIFY(fields(fresh.main()) != values);
+        fresh.prompts.fileNames = {file};
+        fresh.main().FileOpen1->trigger();
+        QCOMPARE(fields(fresh.main()), values);
+        QCOMPARE(fresh.main().Measurement.Period, 5.0);
+        QCOMPARE(fresh.main().CurrentValue, 7e-6);
+        QVERIFY(fresh.prompts.unexpected.isEmpty());
     }
 
     void storedValues_data()
