@@ -3,7 +3,7 @@
 // and sections, comments, blank lines, lines without "=") is kept as it was,
 // in its place. Section and key names are compared without regard to case and
 // to blanks around them; a key's own spelling is kept when its value is
-// replaced. The file is read as UTF-8 with Latin-1 for bytes that are not
+// replaced. The file is read as UTF-8 with Windows-1252 for bytes that are not
 // UTF-8 and written as UTF-8 with CR LF line ends.
 //
 // Lines are classified so:
