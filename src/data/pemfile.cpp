@@ -280,81 +280,119 @@ bool readTextSection(const QByteArray& bytes, std::string_view section, QStringL
     return true;
 }
 
-// Lines in [p, end) that hold at least one byte, that is the runs of bytes
-// that are neither CR nor LF: each data line is one point, and an empty line
-// is none. Eight bytes at a time: a run starts at a byte that is no line end
-// right after one that is (or at the start).
-qsizetype countDataLines(const char* p, const char* const end)
-{
-    qsizetype count = 0;
-    bool afterLineEnd = true;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t high = 0x8080808080808080u;
-        constexpr std::uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
-        // 0x80 in each byte of x that equals the byte of `pattern`, exactly:
-        // the sum of the low seven bits never carries into the next byte.
-        auto equal = [](std::uint64_t x, std::uint64_t pattern) {
-            const std::uint64_t t = x ^ pattern;
-            return ~(((t & low) + low) | t) & high;
-        };
-        std::uint64_t previous = 0x80u; // line-end bit of the byte before, in bit 7
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t lineEnds = equal(word, 0x0D0D0D0D0D0D0D0Du) | equal(word, 0x0A0A0A0A0A0A0A0Au);
-            const std::uint64_t before = (lineEnds << 8) | previous;
-            count += std::popcount(~lineEnds & high & before);
-            previous = lineEnds >> 56;
+// Counts the lines that hold at least one byte, that is the runs of bytes
+// that are neither CR nor LF, over text handed to it piece by piece: each
+// data line is one point, and an empty line is none. A run starts at a byte
+// that is no line end right after one that is (or at the very start).
+class LineCounter {
+public:
+    void add(const char* p, const char* const end)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time. equal() gives 0x80 in each byte of x
+            // that equals the byte of `pattern`, exactly: the sum of the
+            // low seven bits never carries into the next byte.
+            constexpr std::uint64_t high = 0x8080808080808080u;
+            constexpr std::uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+            auto equal = [](std::uint64_t x, std::uint64_t pattern) {
+                const std::uint64_t t = x ^ pattern;
+                return ~(((t & low) + low) | t) & high;
+            };
+            std::uint64_t previous = m_afterLineEnd ? 0x80u : 0u; // of the byte before, in bit 7
+            qsizetype count = 0;
+            for (; end - p >= 8; p += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t lineEnds = equal(word, 0x0D0D0D0D0D0D0D0Du) | equal(word, 0x0A0A0A0A0A0A0A0Au);
+                const std::uint64_t starts = ~lineEnds & high & ((lineEnds << 8) | previous);
+                // At most one bit in each byte: their sum, gathered in the top byte.
+                count += qsizetype(((starts >> 7) * 0x0101010101010101u) >> 56);
+                previous = lineEnds >> 56;
+            }
+            m_count += count;
+            m_afterLineEnd = previous != 0;
         }
-        afterLineEnd = previous != 0;
+        for (; p < end; ++p) {
+            const bool lineEnd = isLineEnd(*p);
+            m_count += (!lineEnd && m_afterLineEnd) ? 1 : 0;
+            m_afterLineEnd = lineEnd;
+        }
     }
-    for (; p < end; ++p) {
-        const bool lineEnd = isLineEnd(*p);
-        count += (!lineEnd && afterLineEnd) ? 1 : 0;
-        afterLineEnd = lineEnd;
+    qsizetype count() const { return m_count; }
+
+    static qsizetype count(const char* p, const char* end)
+    {
+        LineCounter counter;
+        counter.add(p, end);
+        return counter.count();
     }
-    return count;
-}
 
-void readDataLines(PemReadResult& out)
-{
-    const qsizetype start = afterSection(out.bytes, "%[Data]");
-    out.dataFound = start >= 0;
-    out.dataBegin = start >= 0 ? start : out.bytes.size();
-    out.dataLineCount =
-        countDataLines(out.bytes.constData() + out.dataBegin, out.bytes.constData() + out.bytes.size());
-}
+private:
+    qsizetype m_count = 0;
+    bool m_afterLineEnd = true;
+};
 
-void parseOwned(QByteArray bytes, PemReadResult& out)
+// The file's text ends at its first Ctrl-Z.
+void cutAtCtrlZ(QByteArray& bytes)
 {
-    out = PemReadResult();
     if (const auto* ctrlZ = static_cast<const char*>(std::memchr(bytes.constData(), CtrlZ, std::size_t(bytes.size()))))
         bytes.truncate(ctrlZ - bytes.constData());
+}
+
+// `bytes` is the file's text (cut at its Ctrl-Z), `lineCount` the lines of
+// all of it as LineCounter counts them.
+void parseText(QByteArray bytes, qsizetype lineCount, PemReadResult& out)
+{
+    out = PemReadResult();
     out.bytes = std::move(bytes);
     readSetup(out.bytes, out);
     out.infoFound = readTextSection(out.bytes, "%[Info]", out.description, out.descriptionLinesCut);
     out.programFound = readTextSection(out.bytes, "%[Program]", out.program, out.programLinesCut);
-    readDataLines(out);
+    // Pass 4. The data section starts right after a line end, so the lines
+    // counted before it end there: the rest are the data lines.
+    const qsizetype start = afterSection(out.bytes, "%[Data]");
+    out.dataFound = start >= 0;
+    out.dataBegin = start >= 0 ? start : out.bytes.size();
+    out.dataLineCount = lineCount - LineCounter::count(out.bytes.constData(), out.bytes.constData() + out.dataBegin);
 }
 
-// The file in one buffer, read with one call where its size is known.
-QByteArray readWholeFile(QFile& file)
+// The file's text in one buffer, read in pieces that are searched for Ctrl-Z
+// and counted while they are still in the processor's cache: a long
+// measurement is tens of megabytes, and every further pass over it waits
+// for memory.
+QByteArray readFileText(QFile& file, LineCounter& lines)
 {
     const qint64 size = file.size();
-    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2)
-        return file.readAll(); // size unknown (a device) or absurd: let Qt grow the buffer
+    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2) {
+        QByteArray bytes = file.readAll(); // size unknown (a device) or absurd: let Qt grow the buffer
+        cutAtCtrlZ(bytes);
+        lines.add(bytes.constData(), bytes.constData() + bytes.size());
+        return bytes;
+    }
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     adviseHugePages(bytes.data(), std::size_t(size));
+    constexpr qsizetype piece = qsizetype(256) << 10;
     qsizetype got = 0;
     while (got < bytes.size()) {
-        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        char* const start = bytes.data() + got;
+        const qint64 n = file.read(start, std::min(piece, bytes.size() - got));
         if (n <= 0)
             break;
+        if (const auto* ctrlZ = static_cast<const char*>(std::memchr(start, CtrlZ, std::size_t(n)))) {
+            lines.add(start, ctrlZ);
+            bytes.truncate(ctrlZ - bytes.constData());
+            return bytes;
+        }
+        lines.add(start, start + n);
         got += qsizetype(n);
     }
     bytes.truncate(got);
-    if (got == qsizetype(size) && file.error() == QFileDevice::NoError)
-        bytes += file.readAll(); // whatever was appended since size() was taken
+    if (got == qsizetype(size) && file.error() == QFileDevice::NoError) {
+        QByteArray more = file.readAll(); // whatever was appended since size() was taken
+        cutAtCtrlZ(more);
+        lines.add(more.constData(), more.constData() + more.size());
+        bytes += more;
+    }
     return bytes;
 }
 
@@ -362,7 +400,10 @@ QByteArray readWholeFile(QFile& file)
 
 void parsePemBytes(QByteArrayView bytes, PemReadResult& out)
 {
-    parseOwned(bytes.toByteArray(), out);
+    QByteArray text = bytes.toByteArray();
+    cutAtCtrlZ(text);
+    const qsizetype lines = LineCounter::count(text.constData(), text.constData() + text.size());
+    parseText(std::move(text), lines, out);
 }
 
 bool readPemFile(const QString& path, PemReadResult& out, QString* error)
@@ -374,13 +415,14 @@ bool readPemFile(const QString& path, PemReadResult& out, QString* error)
             *error = file.errorString();
         return false;
     }
-    QByteArray bytes = readWholeFile(file);
+    LineCounter lines;
+    QByteArray bytes = readFileText(file, lines);
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    parseOwned(std::move(bytes), out);
+    parseText(std::move(bytes), lines.count(), out);
     return true;
 }
 

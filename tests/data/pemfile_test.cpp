@@ -361,6 +361,53 @@ private slots:
         }
     }
 
+    // The file is read and its lines counted in pieces; a file of several
+    // pieces with every kind of line end across their borders reads as the
+    // same bytes in memory do, and counts what splitting the lines counts.
+    void fileReadInPiecesAsBytes_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<bool>("ctrlZ");
+        QTest::newRow("to the end") << 1 << false;
+        QTest::newRow("Ctrl-Z in a later piece") << 2 << true;
+    }
+    void fileReadInPiecesAsBytes()
+    {
+        QFETCH(int, seed);
+        QFETCH(bool, ctrlZ);
+        QRandomGenerator rng{quint32(seed)};
+        const char alphabet[] = {'1', '2', '.', '-', '\t', ' ', '\r', '\n', '\r', '\n'};
+        QByteArray file = standardHead;
+        while (file.size() < (700 << 10))
+            file += alphabet[rng.bounded(int(sizeof alphabet))];
+        if (ctrlZ)
+            file[600 << 10] = '\x1A';
+        QTemporaryDir dir;
+        const QString path = dir.filePath("pieces.pem");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        PemReadResult fromFile, fromBytes;
+        QString error;
+        QVERIFY2(readPemFile(path, fromFile, &error), qPrintable(error));
+        parsePemBytes(file, fromBytes);
+        QCOMPARE(fromFile.bytes.size(), ctrlZ ? qsizetype(600 << 10) : file.size());
+        QCOMPARE(fromFile.dataLineCount, fromBytes.dataLineCount);
+        const QList<QByteArray> lines =
+            fromFile.bytes.mid(standardHead.size()).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+        const auto filled = qsizetype(
+            std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return !line.isEmpty(); }));
+        QCOMPARE(fromFile.dataLineCount, filled);
+        std::vector<TDataPoint> a, b;
+        convertPemPoints(fromFile, 1.0, 1.0, 0.5, 0.0, a);
+        convertPemPoints(fromBytes, 1.0, 1.0, 0.5, 0.0, b);
+        QCOMPARE(qsizetype(a.size()), filled);
+        QCOMPARE(a.size(), b.size());
+        QVERIFY(std::memcmp(a.data(), b.data(), a.size() * sizeof(TDataPoint)) == 0);
+    }
+
     // A description or program line of megabytes would stall the window:
     // lines are cut, and the count says so.
     void longTextLinesAreCut_data()
