@@ -441,7 +441,8 @@ struct PlainNumber {
     bool ok = false;
 };
 
-PlainNumber parsePlainNumber(const char* p, const char* const end)
+// Inlined into the data loop: a call per number costs a tenth of the pass.
+[[gnu::always_inline]] inline PlainNumber parsePlainNumber(const char* p, const char* const end)
 {
     static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                              1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
