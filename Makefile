@@ -24,9 +24,10 @@ test: build
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSTEPVANE_BENCH=ON
-	cmake --build build-bench -j $(JOBS) --target stepvane_bench
-	QT_QPA_PLATFORM=offscreen build-bench/bench/stepvane_bench
-	@if [ -f bench/pem_pandas.py ]; then python3 bench/pem_pandas.py; fi
+	cmake --build build-bench -j $(JOBS) --target stepvane_bench pem_open_peak
+	QT_QPA_PLATFORM=offscreen build-bench/bench/stepvane_bench --benchmark_out=build-bench/bench.json --benchmark_out_format=json
+	@if [ -f bench/pem_pandas.py ]; then /usr/bin/python3 bench/pem_pandas.py build-bench/bench.json; fi
+	build-bench/bench/pem_open_peak
 
 fuzz: deps
 	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; else echo "no fuzz targets"; fi
