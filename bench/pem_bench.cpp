@@ -1,6 +1,7 @@
 // Opening and saving a long measurement: 1,000,000 points, the size of a
 // day-long run at 100 ms per point. bench/pem_pandas.py times pandas on the
-// same kind of file for comparison.
+// same kind of file for comparison, and bench/peak/pem_open_peak measures
+// the peak memory of opening a file ten times as long.
 #include "data/pemfile.h"
 
 #include <QTemporaryDir>
@@ -51,19 +52,23 @@ void BM_PemOpen(benchmark::State& state)
         state.SkipWithError(qPrintable(error));
         return;
     }
-    std::vector<TDataPoint> points;
     qint64 bytes = 0;
+    std::size_t opened = 0;
     for (auto _ : state) {
+        // As the window opens a file: a new store, given its room first.
         PemReadResult r;
         if (!readPemFile(path, r, &error)) {
             state.SkipWithError(qPrintable(error));
             return;
         }
+        std::vector<TDataPoint> points;
+        points.reserve(std::size_t(r.dataLineCount));
         convertPemPoints(r, 1.0, 0.001, 0.1, 1e-6, points);
         bytes += r.bytes.size();
+        opened = points.size();
         benchmark::DoNotOptimize(points.data());
     }
-    if (points.size() != count)
+    if (opened != count)
         state.SkipWithError("wrong point count");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(bytes);

@@ -157,7 +157,9 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     if (i < 0)
         return def;
     const Line& line = m_lines[i];
-    return line.text.sliced(line.eqPos + 1).left(MaxValueLength);
+    // Blanks around a value are not part of it, as around a name: a
+    // hand-edited "Time units = min" selects "min".
+    return QStringView(line.text).sliced(line.eqPos + 1).trimmed().left(MaxValueLength).toString();
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const

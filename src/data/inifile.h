@@ -3,14 +3,15 @@
 // and sections, comments, blank lines, lines without "=") is kept as it was,
 // in its place. Section and key names are compared without regard to case and
 // to blanks around them; a key's own spelling is kept when its value is
-// replaced. The file is read as UTF-8 with Latin-1 for bytes that are not
+// replaced. The file is read as UTF-8 with Windows-1252 for bytes that are not
 // UTF-8 and written as UTF-8 with CR LF line ends.
 //
 // Lines are classified so:
 //   "[name]" (blanks around allowed)  a section header
 //   any other line holding "="         a key: the text before the first "="
 //                                      is its name (possibly empty), the rest
-//                                      its value, taken as it stands
+//                                      its value; blanks around name and
+//                                      value are not part of them
 //   anything else                      kept, but no key (comments, junk)
 // Keys before the first section belong to no section and are never read.
 // When a section occurs more than once, the first one is read and written.
@@ -35,8 +36,9 @@ public:
     // The system's reason when an existing file could not be read; else empty.
     const QString& loadError() const { return m_loadError; }
 
-    // The value, or `def` when the section or key is missing. Values longer
-    // than MaxValueLength characters are cut to that length.
+    // The value without blanks around it, or `def` when the section or key is
+    // missing. Values longer than MaxValueLength characters are cut to that
+    // length.
     QString readString(const QString& section, const QString& key, const QString& def) const;
     // Decimal with an optional sign, or hexadecimal after "$" or "0x" (up to
     // 32 bits, taken as two's complement); blanks around it are ignored.

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -120,9 +121,11 @@ bool writePemFile(const QString& path, const PemWriteInput& in, QString* error)
 
 namespace {
 
-// Lines of the file as the reader sees them: a line ends at CR, an LF right
-// after that CR belongs to the line end; an LF anywhere else is an ordinary
-// character. The file has ended once every byte has been taken.
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Lines of the file as the reader sees them: a line ends at CR LF, at a CR
+// alone or at an LF alone, so files written on any platform read alike. The
+// file has ended once every byte has been taken.
 class LineReader {
 public:
     LineReader(const QByteArray& bytes, qsizetype pos)
@@ -133,16 +136,14 @@ public:
 
     std::string_view next()
     {
-        const char* start = m_data + m_pos;
-        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', std::size_t(m_end - m_pos)));
-        if (!cr) {
-            m_pos = m_end;
-            return {start, std::size_t(m_data + m_end - start)};
-        }
-        m_pos = cr - m_data + 1;
-        if (m_pos < m_end && m_data[m_pos] == '\n')
+        const qsizetype start = m_pos;
+        qsizetype end = start;
+        while (end < m_end && !isLineEnd(m_data[end]))
+            ++end;
+        m_pos = end;
+        if (m_pos < m_end && m_data[m_pos++] == '\r' && m_pos < m_end && m_data[m_pos] == '\n')
             ++m_pos;
-        return {start, std::size_t(cr - start)};
+        return {m_data + start, std::size_t(end - start)};
     }
 
 private:
@@ -235,77 +236,164 @@ QString withoutFirstCharacter(const QString& s)
     return s.mid(pair ? 2 : 1);
 }
 
+// A description or program line without its first character, cut to
+// PemMaxTextLineLength characters. Only the start of a long line is decoded:
+// room for two characters more than are kept even when each takes four
+// bytes, so that a sequence split by the cut lies beyond what is kept.
+QString textLine(std::string_view line, bool& cut)
+{
+    constexpr std::size_t room = std::size_t(PemMaxTextLineLength + 2) * 4;
+    QString text = withoutFirstCharacter(lineText(line.substr(0, std::min(line.size(), room))));
+    cut = text.size() > PemMaxTextLineLength;
+    if (cut) {
+        qsizetype keep = PemMaxTextLineLength;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+    }
+    return text;
+}
+
 // Passes 2 and 3. After the section line, every line up to and including the
 // first one holding "%[" (or up to the end) is taken without its first
 // character; then the last line taken is dropped again, which normally is the
 // next section line.
-bool readTextSection(const QByteArray& bytes, std::string_view section, QStringList& lines)
+bool readTextSection(const QByteArray& bytes, std::string_view section, QStringList& lines, qsizetype& cutCount)
 {
     lines.clear();
+    cutCount = 0;
     const qsizetype start = afterSection(bytes, section);
     if (start < 0)
         return false;
     LineReader reader(bytes, start);
+    bool lastCut = false;
     while (!reader.atEnd()) {
         const std::string_view line = reader.next();
-        lines.append(withoutFirstCharacter(lineText(line)));
+        lines.append(textLine(line, lastCut));
+        cutCount += lastCut ? 1 : 0;
         if (line.find("%[") != std::string_view::npos)
             break;
     }
-    if (!lines.isEmpty())
+    if (!lines.isEmpty()) {
         lines.removeLast();
+        cutCount -= lastCut ? 1 : 0;
+    }
     return true;
 }
 
-void readDataLines(PemReadResult& out)
+// Counts the lines that hold at least one byte, that is the runs of bytes
+// that are neither CR nor LF, over text handed to it piece by piece: each
+// data line is one point, and an empty line is none. A run starts at a byte
+// that is no line end right after one that is (or at the very start).
+class LineCounter {
+public:
+    void add(const char* p, const char* const end)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time. equal() gives 0x80 in each byte of x
+            // that equals the byte of `pattern`, exactly: the sum of the
+            // low seven bits never carries into the next byte.
+            constexpr std::uint64_t high = 0x8080808080808080u;
+            constexpr std::uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+            auto equal = [](std::uint64_t x, std::uint64_t pattern) {
+                const std::uint64_t t = x ^ pattern;
+                return ~(((t & low) + low) | t) & high;
+            };
+            std::uint64_t previous = m_afterLineEnd ? 0x80u : 0u; // of the byte before, in bit 7
+            qsizetype count = 0;
+            for (; end - p >= 8; p += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                const std::uint64_t lineEnds = equal(word, 0x0D0D0D0D0D0D0D0Du) | equal(word, 0x0A0A0A0A0A0A0A0Au);
+                const std::uint64_t starts = ~lineEnds & high & ((lineEnds << 8) | previous);
+                // At most one bit in each byte: their sum, gathered in the top byte.
+                count += qsizetype(((starts >> 7) * 0x0101010101010101u) >> 56);
+                previous = lineEnds >> 56;
+            }
+            m_count += count;
+            m_afterLineEnd = previous != 0;
+        }
+        for (; p < end; ++p) {
+            const bool lineEnd = isLineEnd(*p);
+            m_count += (!lineEnd && m_afterLineEnd) ? 1 : 0;
+            m_afterLineEnd = lineEnd;
+        }
+    }
+    qsizetype count() const { return m_count; }
+
+    static qsizetype count(const char* p, const char* end)
+    {
+        LineCounter counter;
+        counter.add(p, end);
+        return counter.count();
+    }
+
+private:
+    qsizetype m_count = 0;
+    bool m_afterLineEnd = true;
+};
+
+// The file's text ends at its first Ctrl-Z.
+void cutAtCtrlZ(QByteArray& bytes)
 {
+    if (const auto* ctrlZ = static_cast<const char*>(std::memchr(bytes.constData(), CtrlZ, std::size_t(bytes.size()))))
+        bytes.truncate(ctrlZ - bytes.constData());
+}
+
+// `bytes` is the file's text (cut at its Ctrl-Z), `lineCount` the lines of
+// all of it as LineCounter counts them.
+void parseText(QByteArray bytes, qsizetype lineCount, PemReadResult& out)
+{
+    out = PemReadResult();
+    out.bytes = std::move(bytes);
+    readSetup(out.bytes, out);
+    out.infoFound = readTextSection(out.bytes, "%[Info]", out.description, out.descriptionLinesCut);
+    out.programFound = readTextSection(out.bytes, "%[Program]", out.program, out.programLinesCut);
+    // Pass 4. The data section starts right after a line end, so the lines
+    // counted before it end there: the rest are the data lines.
     const qsizetype start = afterSection(out.bytes, "%[Data]");
     out.dataFound = start >= 0;
     out.dataBegin = start >= 0 ? start : out.bytes.size();
-    out.dataLineCount = 0;
-    // Every CR ends a line (an LF after it belongs to that end); bytes after
-    // the last line end form one more line.
-    const char* const begin = out.bytes.constData() + out.dataBegin;
-    const char* const end = out.bytes.constData() + out.bytes.size();
-    const qsizetype crs = std::count(begin, end, '\r');
-    const char* tail = end;
-    while (tail > begin && tail[-1] != '\r')
-        --tail;
-    if (tail > begin && tail < end && *tail == '\n')
-        ++tail;
-    out.dataLineCount = crs + (tail < end ? 1 : 0);
+    out.dataLineCount = lineCount - LineCounter::count(out.bytes.constData(), out.bytes.constData() + out.dataBegin);
 }
 
-void parseOwned(QByteArray bytes, PemReadResult& out)
-{
-    out = PemReadResult();
-    if (const auto* ctrlZ = static_cast<const char*>(std::memchr(bytes.constData(), CtrlZ, std::size_t(bytes.size()))))
-        bytes.truncate(ctrlZ - bytes.constData());
-    out.bytes = std::move(bytes);
-    readSetup(out.bytes, out);
-    out.infoFound = readTextSection(out.bytes, "%[Info]", out.description);
-    out.programFound = readTextSection(out.bytes, "%[Program]", out.program);
-    readDataLines(out);
-}
-
-// The file in one buffer, read with one call where its size is known.
-QByteArray readWholeFile(QFile& file)
+// The file's text in one buffer, read in pieces that are searched for Ctrl-Z
+// and counted while they are still in the processor's cache: a long
+// measurement is tens of megabytes, and every further pass over it waits
+// for memory.
+QByteArray readFileText(QFile& file, LineCounter& lines)
 {
     const qint64 size = file.size();
-    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2)
-        return file.readAll(); // size unknown (a device) or absurd: let Qt grow the buffer
+    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2) {
+        QByteArray bytes = file.readAll(); // size unknown (a device) or absurd: let Qt grow the buffer
+        cutAtCtrlZ(bytes);
+        lines.add(bytes.constData(), bytes.constData() + bytes.size());
+        return bytes;
+    }
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     adviseHugePages(bytes.data(), std::size_t(size));
+    constexpr qsizetype piece = qsizetype(256) << 10;
     qsizetype got = 0;
     while (got < bytes.size()) {
-        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        char* const start = bytes.data() + got;
+        const qint64 n = file.read(start, std::min(piece, bytes.size() - got));
         if (n <= 0)
             break;
+        if (const auto* ctrlZ = static_cast<const char*>(std::memchr(start, CtrlZ, std::size_t(n)))) {
+            lines.add(start, ctrlZ);
+            bytes.truncate(ctrlZ - bytes.constData());
+            return bytes;
+        }
+        lines.add(start, start + n);
         got += qsizetype(n);
     }
     bytes.truncate(got);
-    if (got == qsizetype(size) && file.error() == QFileDevice::NoError)
-        bytes += file.readAll(); // whatever was appended since size() was taken
+    if (got == qsizetype(size) && file.error() == QFileDevice::NoError) {
+        QByteArray more = file.readAll(); // whatever was appended since size() was taken
+        cutAtCtrlZ(more);
+        lines.add(more.constData(), more.constData() + more.size());
+        bytes += more;
+    }
     return bytes;
 }
 
@@ -313,7 +401,10 @@ QByteArray readWholeFile(QFile& file)
 
 void parsePemBytes(QByteArrayView bytes, PemReadResult& out)
 {
-    parseOwned(bytes.toByteArray(), out);
+    QByteArray text = bytes.toByteArray();
+    cutAtCtrlZ(text);
+    const qsizetype lines = LineCounter::count(text.constData(), text.constData() + text.size());
+    parseText(std::move(text), lines, out);
 }
 
 bool readPemFile(const QString& path, PemReadResult& out, QString* error)
@@ -325,15 +416,65 @@ bool readPemFile(const QString& path, PemReadResult& out, QString* error)
             *error = file.errorString();
         return false;
     }
-    QByteArray bytes = readWholeFile(file);
+    LineCounter lines;
+    QByteArray bytes = readFileText(file, lines);
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    parseOwned(std::move(bytes), out);
+    parseText(std::move(bytes), lines.count(), out);
     return true;
 }
+
+namespace {
+
+// A number in the plain form the program writes: an optional sign, then
+// digits with an optional "." and nothing else, at most 19 digits in all
+// that form an integer up to 2^53. Such a number is that integer divided by
+// a power of ten up to 1e19, both exact as doubles, and one division rounds
+// correctly: the value is exactly the one the general parser gives. `stop`
+// is where the form ends; the caller leaves anything other than the expected
+// character there (a blank, an exponent, a 20th digit) to the general parser.
+struct PlainNumber {
+    double value = 0.0;
+    const char* stop = nullptr;
+    bool ok = false;
+};
+
+// Inlined into the data loop: a call per number costs a tenth of the pass.
+[[gnu::always_inline]] inline PlainNumber parsePlainNumber(const char* p, const char* const end)
+{
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                             1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    constexpr qsizetype maxDigits = 19; // 10^19 - 1 fits into 64 bits
+    PlainNumber n;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    std::uint64_t mantissa = 0;
+    const char* const first = p;
+    for (; p < end && unsigned(*p - '0') < 10u && p - first < maxDigits; ++p)
+        mantissa = mantissa * 10 + unsigned(*p - '0');
+    qsizetype digits = p - first;
+    qsizetype decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        for (; p < end && unsigned(*p - '0') < 10u && digits + (p - point) < maxDigits; ++p)
+            mantissa = mantissa * 10 + unsigned(*p - '0');
+        decimals = p - point;
+        digits += decimals;
+    }
+    if (digits == 0 || mantissa > (std::uint64_t(1) << 53))
+        return n;
+    const double value = double(mantissa) / powersOfTen[decimals];
+    n.value = negative ? -value : value;
+    n.stop = p;
+    n.ok = true;
+    return n;
+}
+
+} // namespace
 
 void convertPemPoints(const PemReadResult& in, double timeFactor, double potFactor, double period,
                       double currentValue, std::vector<TDataPoint>& points)
@@ -343,27 +484,41 @@ void convertPemPoints(const PemReadResult& in, double timeFactor, double potFact
         points.reserve(std::size_t(in.dataLineCount));
         adviseHugePages(points.data(), points.capacity() * sizeof(TDataPoint));
     }
-    // One scan over the data lines finds both the line end and the first TAB.
     const char* p = in.bytes.constData() + in.dataBegin;
     const char* const end = in.bytes.constData() + in.bytes.size();
-    for (qsizetype index = 0; p < end; ++index) {
+    for (qsizetype index = 0; p < end;) {
+        if (isLineEnd(*p)) { // line ends, and the empty lines between them
+            ++p;
+            continue;
+        }
+        TDataPoint& point = points.emplace_back();
+        point.Current = currentValue;
+        // The line as the program writes it: number, TAB, number, line end.
+        const PlainNumber time = parsePlainNumber(p, end);
+        if (time.ok && time.stop < end && *time.stop == '\t') {
+            const PlainNumber pot = parsePlainNumber(time.stop + 1, end);
+            if (pot.ok && (pot.stop == end || isLineEnd(*pot.stop))) {
+                point.Time = time.value * timeFactor;
+                point.Potential = pot.value * potFactor;
+                p = pot.stop;
+                ++index;
+                continue;
+            }
+        }
+        // Any other line: split at its first TAB (none: all of it is the
+        // potential) and parse both texts in full.
         const char* const start = p;
         const char* tab = nullptr;
-        for (; p < end && *p != '\r'; ++p) {
+        for (; p < end && !isLineEnd(*p); ++p) {
             if (*p == '\t' && !tab)
                 tab = p;
         }
-        const char* const lineEnd = p;
-        if (p < end && ++p < end && *p == '\n')
-            ++p;
         const std::string_view timeText = tab ? std::string_view(start, std::size_t(tab - start)) : std::string_view();
         const std::string_view potText =
-            tab ? std::string_view(tab + 1, std::size_t(lineEnd - tab - 1)) : std::string_view(start, std::size_t(lineEnd - start));
-        const numtext::ParsedNumber time = numtext::parseNumber(timeText);
-        const numtext::ParsedNumber pot = numtext::parseNumber(potText);
-        TDataPoint& point = points.emplace_back();
-        point.Time = time.ok() ? time.value * timeFactor : double(index) * period;
-        point.Current = currentValue;
-        point.Potential = pot.value * potFactor;
+            tab ? std::string_view(tab + 1, std::size_t(p - tab - 1)) : std::string_view(start, std::size_t(p - start));
+        const numtext::ParsedNumber timeNumber = numtext::parseNumber(timeText);
+        point.Time = timeNumber.ok() ? timeNumber.value * timeFactor : double(index) * period;
+        point.Potential = numtext::parseNumber(potText).value * potFactor;
+        ++index;
     }
 }

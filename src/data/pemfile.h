@@ -1,7 +1,8 @@
 // The .pem measurement file: a header of "%" comment lines with what the main
 // window showed when the file was written (axes, period, damping, current),
 // the description and the current program, then one "time<TAB>potential"
-// line per point. Lines end in CR LF.
+// line per point. Lines are written with CR LF; on reading, CR LF, CR and LF
+// alone all end a line.
 //
 // Writing turns the window's texts and the point store into bytes. Reading
 // makes four passes over the file, each from its start, exactly as old files
@@ -71,21 +72,31 @@ struct PemReadResult {
     std::vector<std::pair<PemField, QString>> assignments;
 
     // Pass 2 and 3: "%[Info]" / "%[Program]" found, and the lines restored.
+    // A line longer than PemMaxTextLineLength characters is cut to that
+    // length; the counts say how many lines were cut.
     bool infoFound = false;
     QStringList description;
     bool programFound = false;
     QStringList program;
+    qsizetype descriptionLinesCut = 0;
+    qsizetype programLinesCut = 0;
 
     // Pass 4: "%[Data]" found. The data lines stay in `bytes` (the file up to
     // its end or its first Ctrl-Z) from offset dataBegin on; convertPemPoints
-    // turns them into points. Every data line, an empty one included, is one
-    // point, so dataLineCount is the point count the file gives. The bytes
-    // are the whole file: drop the result once the points are converted.
+    // turns them into points. Every data line that holds anything is one
+    // point and an empty line is none, so dataLineCount is the point count
+    // the file gives. The bytes are the whole file: drop the result once the
+    // points are converted.
     bool dataFound = false;
     QByteArray bytes;
     qsizetype dataBegin = 0;
     qsizetype dataLineCount = 0;
 };
+
+// The longest description or program line a file hands to the window, in
+// characters. Typed lines are far shorter; a text box given one line of
+// megabytes stops answering for many seconds.
+inline constexpr qsizetype PemMaxTextLineLength = 10000;
 
 // Reads the file at `path`. False with the system's reason in *error when it
 // cannot be opened or read; `out` is then left empty.
@@ -94,9 +105,13 @@ bool readPemFile(const QString& path, PemReadResult& out, QString* error);
 // The same passes over bytes in memory. Takes any bytes at all.
 void parsePemBytes(QByteArrayView bytes, PemReadResult& out);
 
-// Fills `points` (replacing its contents) with one point per data line:
+// Fills `points` (replacing its contents) with one point per data line, the
+// line split at its first TAB (a line without one is all potential text):
 // Time = time text × timeFactor, or index × period when the time text is not
 // a valid number; Potential = potential text × potFactor as the parser gives
-// it (0 for text that is not a number); Current = currentValue.
+// it (0 for text that is not a number); Current = currentValue. Points that
+// already has room for dataLineCount points allocates nothing here, so a
+// caller that reserves first meets any lack of memory before it changes a
+// thing.
 void convertPemPoints(const PemReadResult& in, double timeFactor, double potFactor, double period,
                       double currentValue, std::vector<TDataPoint>& points);

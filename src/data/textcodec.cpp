@@ -4,6 +4,22 @@ namespace textcodec {
 
 namespace {
 
+// Bytes 0x80-0x9F of Windows-1252, the old platform's Western code page;
+// 0xA0-0xFF equal Latin-1. The five bytes the code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 control of the same value, as
+// the platform's own conversion does, so that they stay visible and re-save.
+constexpr char16_t windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QChar windows1252(unsigned char b)
+{
+    return QChar(b >= 0x80 && b < 0xA0 ? windows1252High[b - 0x80] : char16_t(b));
+}
+
 // Length of the valid UTF-8 sequence starting at p[0] (p[0] >= 0x80), or 0
 // when the bytes there are not one: overlong forms, surrogates and code
 // points above U+10FFFF are not valid.
@@ -64,7 +80,7 @@ QString decode(QByteArrayView bytes)
         char32_t cp = 0;
         const int len = validSequence(p + i, n - i, cp);
         if (len == 0) {
-            out.append(QChar(b)); // Latin-1: byte value = code point
+            out.append(windows1252(b));
             ++i;
         } else {
             if (cp >= 0x10000) {

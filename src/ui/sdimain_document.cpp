@@ -17,13 +17,16 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <new>
+
 namespace {
 
 const QString AppTitle = QStringLiteral("Stepvane");
 const QString ErrorTitle = QStringLiteral("Error");
 
 // The lines of a memo as the user sees them: none for an empty text; a
-// final line break starts an empty last line, which is kept like any other.
+// final line break starts an empty last line, so that lines -> memo -> lines
+// keeps a trailing empty line.
 QStringList memoLines(const QPlainTextEdit* memo)
 {
     const QString text = memo->toPlainText();
@@ -218,7 +221,13 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     file.timeDecimals = Axes.TimeDecimals;
     file.potDecimals = Axes.PotDecimals;
     QString error;
-    if (!writePemFile(path, file, &error)) {
+    bool written = false;
+    try {
+        written = writePemFile(path, file, &error);
+    } catch (const std::bad_alloc&) {
+        error = tr("there is not enough memory to write the file");
+    }
+    if (!written) {
         // The previous file is whole; the points stay unsaved.
         Panel5->setText(SavedStatus);
         context_.prompts->error(ErrorTitle, tr("%1 could not be saved: %2").arg(path, error));
@@ -289,9 +298,21 @@ void TSDIAppForm::FileOpen1Execute()
     Panel5->setText(tr("Loading"));
     // The whole file is read before anything is changed: a file that cannot
     // be read leaves every field, text and point as it was.
+    // The new points are given their room here as well, so that a file too
+    // large for the memory left is refused with everything as it was.
     PemReadResult file;
+    std::vector<TDataPoint> points;
     QString error;
-    if (!readPemFile(path, file, &error)) {
+    bool read = false;
+    try {
+        read = readPemFile(path, file, &error);
+        if (read)
+            points.reserve(std::size_t(file.dataLineCount));
+    } catch (const std::bad_alloc&) {
+        read = false;
+        error = tr("there is not enough memory to hold it");
+    }
+    if (!read) {
         Panel5->setText(status);
         context_.prompts->error(ErrorTitle, tr("%1 could not be opened: %2").arg(path, error));
         return;
@@ -302,14 +323,26 @@ void TSDIAppForm::FileOpen1Execute()
     SetCurrent();
     setMemoLines(Memo1, file.description);
     setMemoLines(Memo2, file.program);
-    std::vector<TDataPoint> points;
     convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, Measurement.Period, CurrentValue, points);
+    file.bytes = QByteArray(); // the text is done with before the old points go
     Measurement.setPoints(std::move(points));
     Panel3->setText(numtext::intText(Measurement.PointCount));
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
     DrawGraph();
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
+    const qsizetype cut = file.descriptionLinesCut + file.programLinesCut;
+    if (cut == 1)
+        context_.prompts->error(ErrorTitle, tr("%1: a line of the description or the program was longer than "
+                                               "%2 characters and was cut there.")
+                                                .arg(path)
+                                                .arg(PemMaxTextLineLength));
+    else if (cut > 1)
+        context_.prompts->error(ErrorTitle, tr("%1: %2 lines of the description or the program were longer than "
+                                               "%3 characters and were cut there.")
+                                                .arg(path)
+                                                .arg(cut)
+                                                .arg(PemMaxTextLineLength));
 }
 
 void TSDIAppForm::FileNew1Execute()

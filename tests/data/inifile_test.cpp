@@ -62,7 +62,13 @@ private slots:
         QTest::newRow("missing key") << sample << "i" << "Setup" << "Analysis" << "0" << "0";
         QTest::newRow("names without case and outer blanks")
             << QByteArray("[ setup ]\r\n  PERIOD =250\r\n") << "s" << "Setup" << "Period" << "" << "250";
-        QTest::newRow("value as it stands") << QByteArray("[A]\r\nk= a=b \r\n") << "s" << "A" << "k" << "" << " a=b ";
+        QTest::newRow("blanks around a value") << QByteArray("[A]\r\nk= a=b \r\n") << "s" << "A" << "k" << ""
+                                               << "a=b";
+        QTest::newRow("hand-edited unit") << QByteArray("[Setup]\r\nTime units = min\r\n") << "s" << "Setup"
+                                          << "Time units" << "ms" << "min";
+        QTest::newRow("hand-edited text with a tab") << QByteArray("[Setup]\r\nPeriod =\t250 \r\n") << "s"
+                                                     << "Setup" << "Period" << "100" << "250";
+        QTest::newRow("blank value is empty") << QByteArray("[A]\r\nk=   \r\n") << "s" << "A" << "k" << "d" << "";
         QTest::newRow("value cut to 2047") << longValue << "s" << "A" << "k" << "" << QString(2047, 'x');
         QTest::newRow("duplicate key: the first") << QByteArray("[A]\r\nk=1\r\nk=2\r\n") << "s" << "A" << "k" << ""
                                                   << "1";

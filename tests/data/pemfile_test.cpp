@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "core/numbertext.h"
 #include "data/pemfile.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -225,15 +227,25 @@ private slots:
                                        << p1 << "1/0.001 0.5/0";
         QTest::newRow("invalid and empty time texts") << standardHead + "abc\t3\r\n\t4\r\n" << all
                                                       << standardHeader << d1 << p1 << "0/0.003 0.5/0.004";
+        // An empty line is no point: no phantom point at 0 V after the last one.
         QTest::newRow("empty line after the last point") << standardHead + "1\t2\r\n\r\n" << all
-                                                         << standardHeader << d1 << p1 << "1/0.002 0.5/0";
+                                                         << standardHeader << d1 << p1 << "1/0.002";
+        QTest::newRow("empty lines between points; the grid counts points")
+            << standardHead + "\r\n5\r\n\r\n\r\n6\r\n\r\n" << all << standardHeader << d1 << p1
+            << "0/0.005 0.5/0.006";
+        QTest::newRow("a blank is not an empty line") << standardHead + "1\t2\r\n \r\n" << all << standardHeader
+                                                      << d1 << p1 << "1/0.002 0.5/0";
+        QTest::newRow("bare CRs and LFs") << standardHead + "\r\r\n\n\r\n\r" << all << standardHeader << d1 << p1
+                                          << "";
         QTest::newRow("lines ending in CR alone")
             << QByteArray(standardHead).replace("\r\n", "\r") + "1\t2\r3\t4" << all << standardHeader << d1 << p1
             << "1/0.002 3/0.004";
-        QTest::newRow("LF inside a line is a character") << standardHead + "1\t2\n3\t4\r\n" << all
-                                                         << standardHeader << d1 << p1 << "1/0";
-        QTest::newRow("LF-only file is one line")
-            << QByteArray(standardHead).replace("\r\n", "\n") + "1\t2\n" << "" << "" << none << none << "";
+        // Files written on Linux end their lines with LF alone.
+        QTest::newRow("LF-only file") << QByteArray(standardHead).replace("\r\n", "\n") + "1\t2\n3\t4\n" << all
+                                      << standardHeader << d1 << p1 << "1/0.002 3/0.004";
+        QTest::newRow("CR LF, CR, LF and LF CR mixed")
+            << QByteArray("%[Info]\n%a\r%b\r\n%[Program]\n\r%[Data]\r\n1\t2\n3\t4\r5\t6\n\r7\t8") << "IPD" << ""
+            << QStringList{"a", "b"} << QStringList{""} << "1/0.002 3/0.004 5/0.006 7/0.008";
         QTest::newRow("Ctrl-Z ends the file") << standardHead + "1\t2\r\n\x1A" "3\t4\r\n" << all
                                               << standardHeader << d1 << p1 << "1/0.002";
         QTest::newRow("%[ inside the description ends it")
@@ -290,6 +302,146 @@ private slots:
         convertPemPoints(r, 1.0, 0.001, 0.5, 2e-9, converted);
         QCOMPARE(pointsText(converted), points);
         QCOMPARE(qsizetype(converted.size()), r.dataLineCount);
+    }
+
+    // Lines in the form the program writes are parsed by a shortcut; it must
+    // give the general parser's value to the last bit, and leave every other
+    // form to it.
+    void dataNumbersAsTheGeneralParser_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        for (const char* text : {"0.1000", "0.3", "12.346", "-200.000", "-0.000", "+1.5", "1.", ".5", "0", "7",
+                                 "123456789.0123456789", "9007199254740992", "9007199254740993",
+                                 "1234567890123456789", "12345678901234567890", "0.0000000000000000001",
+                                 "00000000000000000000001", "1e3", "-", ".", "", " 5", "5 ", "1,5", "--1",
+                                 "1.2.3", "0.30000000000000004", "179769313486231570000000000000"})
+            QTest::newRow(text) << QByteArray(text);
+    }
+    void dataNumbersAsTheGeneralParser()
+    {
+        QFETCH(QByteArray, text);
+        PemReadResult r;
+        parsePemBytes("%[Data]\r\n" + text + "\t" + text + "\r\n" + text + "\t" + text, r);
+        std::vector<TDataPoint> points;
+        convertPemPoints(r, 1.0, 1.0, 0.5, 0.0, points);
+        const numtext::ParsedNumber expected = numtext::parseNumber(std::string_view(text.constData(), text.size()));
+        QCOMPARE(points.size(), std::size_t(2));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double time = expected.ok() ? expected.value : double(i) * 0.5;
+            QVERIFY2(std::memcmp(&points[i].Time, &time, sizeof time) == 0,
+                     qPrintable(QString::number(points[i].Time, 'g', 17)));
+            QVERIFY2(std::memcmp(&points[i].Potential, &expected.value, sizeof(double)) == 0,
+                     qPrintable(QString::number(points[i].Potential, 'g', 17)));
+        }
+    }
+
+    void dataNumbersAsTheGeneralParserAtRandom()
+    {
+        QRandomGenerator rng(16);
+        QByteArray file = "%[Data]\r\n";
+        std::vector<double> times, pots;
+        for (int i = 0; i < 20000; ++i) {
+            const auto text = [&rng] {
+                const double x = (rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(-3, 12));
+                return QByteArray::fromStdString(numtext::fixedString(x, rng.bounded(0, 12)));
+            };
+            const QByteArray time = text(), pot = text();
+            times.push_back(numtext::parseNumber(std::string_view(time.constData(), time.size())).value);
+            pots.push_back(numtext::parseNumber(std::string_view(pot.constData(), pot.size())).value);
+            file += time + '\t' + pot + "\r\n";
+        }
+        PemReadResult r;
+        parsePemBytes(file, r);
+        std::vector<TDataPoint> points;
+        convertPemPoints(r, 1.0, 1.0, 0.5, 0.0, points);
+        QCOMPARE(points.size(), times.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            QVERIFY2(points[i].Time == times[i], qPrintable(QString::number(i)));
+            QVERIFY2(points[i].Potential == pots[i], qPrintable(QString::number(i)));
+        }
+    }
+
+    // The file is read and its lines counted in pieces; a file of several
+    // pieces with every kind of line end across their borders reads as the
+    // same bytes in memory do, and counts what splitting the lines counts.
+    void fileReadInPiecesAsBytes_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<bool>("ctrlZ");
+        QTest::newRow("to the end") << 1 << false;
+        QTest::newRow("Ctrl-Z in a later piece") << 2 << true;
+    }
+    void fileReadInPiecesAsBytes()
+    {
+        QFETCH(int, seed);
+        QFETCH(bool, ctrlZ);
+        QRandomGenerator rng{quint32(seed)};
+        const char alphabet[] = {'1', '2', '.', '-', '\t', ' ', '\r', '\n', '\r', '\n'};
+        QByteArray file = standardHead;
+        while (file.size() < (700 << 10))
+            file += alphabet[rng.bounded(int(sizeof alphabet))];
+        if (ctrlZ)
+            file[600 << 10] = '\x1A';
+        QTemporaryDir dir;
+        const QString path = dir.filePath("pieces.pem");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        PemReadResult fromFile, fromBytes;
+        QString error;
+        QVERIFY2(readPemFile(path, fromFile, &error), qPrintable(error));
+        parsePemBytes(file, fromBytes);
+        QCOMPARE(fromFile.bytes.size(), ctrlZ ? qsizetype(600 << 10) : file.size());
+        QCOMPARE(fromFile.dataLineCount, fromBytes.dataLineCount);
+        const QList<QByteArray> lines =
+            fromFile.bytes.mid(standardHead.size()).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+        const auto filled = qsizetype(
+            std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return !line.isEmpty(); }));
+        QCOMPARE(fromFile.dataLineCount, filled);
+        std::vector<TDataPoint> a, b;
+        convertPemPoints(fromFile, 1.0, 1.0, 0.5, 0.0, a);
+        convertPemPoints(fromBytes, 1.0, 1.0, 0.5, 0.0, b);
+        QCOMPARE(qsizetype(a.size()), filled);
+        QCOMPARE(a.size(), b.size());
+        QVERIFY(std::memcmp(a.data(), b.data(), a.size() * sizeof(TDataPoint)) == 0);
+    }
+
+    // A description or program line of megabytes would stall the window:
+    // lines are cut, and the count says so.
+    void longTextLinesAreCut_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("cut");
+        const qsizetype n = PemMaxTextLineLength;
+        QTest::newRow("longest kept whole") << "%" + QByteArray(n, 'a') << QString(n, 'a') << 0;
+        QTest::newRow("one character more") << "%" + QByteArray(n + 1, 'a') << QString(n, 'a') << 1;
+        QTest::newRow("megabytes") << "%" + QByteArray(4 << 20, 'b') << QString(n, 'b') << 1;
+        // Four bytes, two UTF-16 units each: a pair is never split.
+        QByteArray emoji = "%";
+        for (qsizetype i = 0; i < n; ++i)
+            emoji += "\xF0\x9F\x94\x8B";
+        QString pairs;
+        for (qsizetype i = 0; i < n / 2 - 1; ++i)
+            pairs += QString::fromUtf8("\xF0\x9F\x94\x8B");
+        QTest::newRow("pairs") << emoji << pairs + QString::fromUtf8("\xF0\x9F\x94\x8B") << 1;
+        QByteArray odd = "%x" + emoji.mid(1);
+        QTest::newRow("pair at the cut") << odd << QLatin1Char('x') + pairs << 1;
+    }
+    void longTextLinesAreCut()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, kept);
+        QFETCH(int, cut);
+        PemReadResult r;
+        parsePemBytes("%[Info]\r\n" + line + "\r\n%short\r\n%[Program]\r\n%p\r\n" + line + "%[x\r\n", r);
+        QCOMPARE(r.description, (QStringList{kept, "short"}));
+        QCOMPARE(r.descriptionLinesCut, qsizetype(cut));
+        // The long line that ends the program is dropped, and with it its count.
+        QCOMPARE(r.program, QStringList{"p"});
+        QCOMPARE(r.programLinesCut, qsizetype(0));
     }
 
     void readMissingFileGivesReason()

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "support/addressspacelimit.h"
 #include "support/windowtest.h"
 #include "ui/sdimain.h"
 
@@ -11,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstring>
 
 using Answer = Prompts::Answer;
 
@@ -28,6 +31,19 @@ class DocumentTest : public WindowTest {
         for (int i = 0; i < ticks; ++i)
             w().Timer1Timer();
         w().BitBtn3->click();
+    }
+
+    void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+    QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
 private slots:
@@ -152,6 +168,82 @@ private slots:
         QCOMPARE(w().Measurement.PointCount, count);
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
         QVERIFY(w().Panel5->text().isEmpty());
+    }
+
+    // A file written on Linux (LF line ends) with a trailing empty line in
+    // the description, the program and the data: it opens whole, the empty
+    // data line is no point, and saving it back keeps every text line.
+    void linuxFileOpensAndSavesWhole()
+    {
+        const QByteArray head = "%[Setup]\n%Time: 0 .. 100 s\n%Potential: 0 .. 200 mV\n%Period: 100 ms\n"
+                                "%Damping: 0 %\n%Current: 0 nA\n%[Info]\n%a\n%\n%[Program]\n%p\n%\n%[Data]\n";
+        const QString in = fx->path("linux.pem"), out = fx->path("back.pem");
+        writeFile(in, head + "0.1000\t12.500\n0.2000\t13.000\n\n");
+        fx->prompts.fileNames = {in, out};
+        w().FileOpen1->trigger();
+        QCOMPARE(w().Measurement.PointCount, 2);
+        QCOMPARE(w().Memo1->toPlainText(), QStringLiteral("a\n"));
+        QCOMPARE(w().Memo2->toPlainText(), QStringLiteral("p\n"));
+        w().FileSave1->trigger();
+        QCOMPARE(readFile(out), QByteArray(head).replace("\n", "\r\n") + "0.1000\t12.500\r\n0.2000\t13.000\r\n");
+    }
+
+    // A description line of a megabyte reaches the memo cut, and the user is told.
+    void hugeDescriptionLineIsCutAndSaid()
+    {
+        const QString path = fx->path("long.pem");
+        writeFile(path, "%[Info]\r\n%" + QByteArray(1 << 20, 'x') + "\r\n%short\r\n%[Program]\r\n%[Data]\r\n1\t2\r\n");
+        fx->prompts.fileNames = {path};
+        w().FileOpen1->trigger();
+        QCOMPARE(w().Memo1->toPlainText(), QString(10000, QLatin1Char('x')) + QStringLiteral("\nshort"));
+        QCOMPARE(w().Measurement.PointCount, 1);
+        QCOMPARE(fx->prompts.texts("error"),
+                 QStringList{path + ": a line of the description or the program was longer than 10000 characters "
+                                    "and was cut there."});
+    }
+
+    // A file whose points do not fit into the memory left: Open says so and
+    // changes nothing; a save that cannot build its text keeps the points
+    // unsaved and the previous file whole.
+    void outOfMemoryLeavesTheDocument_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("open") << true;
+        QTest::newRow("save") << false;
+    }
+    void outOfMemoryLeavesTheDocument()
+    {
+        if (!AddressSpaceLimit::available)
+            QSKIP("the sanitizers' allocator ends the process on a failed allocation");
+        QFETCH(bool, open);
+        // Saving 3,000,000 points needs some 70 MB of text.
+        const std::vector<TDataPoint> many(open ? 10 : 3000000, TDataPoint{0.5, 1e-7, 0.01});
+        w().Measurement.setPoints(many);
+        w().DataSaved = false;
+        w().setWindowTitle("Stepvane - [before.pem]");
+        w().Panel5->setText("status");
+        const QString path = fx->path("big.pem");
+        const QByteArray previous = "%[Setup]\r\n%[Data]\r\n" + QByteArray(2000000, '\r').replace("\r", "7\r");
+        writeFile(path, previous); // 2,000,000 points in 4 MB: 48 MB of store
+        fx->prompts.fileNames = {path};
+        {
+            AddressSpaceLimit limit(24 << 20);
+            QVERIFY(limit.active());
+            if (open)
+                w().FileOpen1->trigger();
+            else
+                w().FileSave1->trigger();
+        }
+        QCOMPARE(fx->prompts.texts("error"),
+                 QStringList{path + (open ? " could not be opened: there is not enough memory to hold it"
+                                          : " could not be saved: there is not enough memory to write the file")});
+        QCOMPARE(w().Measurement.PointCount, qint32(many.size()));
+        QCOMPARE(w().Measurement.Points.size(), many.size());
+        QVERIFY(std::memcmp(w().Measurement.Points.data(), many.data(), many.size() * sizeof(TDataPoint)) == 0);
+        QVERIFY(!w().DataSaved);
+        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [before.pem]"));
+        QCOMPARE(w().Panel5->text(), QStringLiteral("status"));
+        QCOMPARE(readFile(path), previous);
     }
 
     // Save during a run writes the points so far and marks them saved; the

@@ -1,0 +1,100 @@
+// Peak memory of opening one long measurement: writes a file of N points
+// (10,000,000 unless given), then opens it in a process of its own, so that
+// the writer's memory is not counted, and prints that process's peak
+// resident memory beside the file size and the final point store.
+//
+//   pem_open_peak [points]      write, open in a child, print
+//   pem_open_peak --open FILE   open FILE and print (the child)
+#include "data/pemfile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM": the peak).
+double statusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() * 1024.0;
+    }
+    return 0;
+}
+
+constexpr double MB = 1e6;
+
+int openAndReport(const QString& path)
+{
+    const double before = statusBytes("VmRSS");
+    PemReadResult r;
+    QString error;
+    if (!readPemFile(path, r, &error)) {
+        std::fprintf(stderr, "pem_open_peak: %s\n", qPrintable(error));
+        return 1;
+    }
+    // As the window does: room for the points first, then the points.
+    std::vector<TDataPoint> points;
+    points.reserve(std::size_t(r.dataLineCount));
+    convertPemPoints(r, 1.0, 0.001, 0.1, 1e-6, points);
+    const double file = double(r.bytes.size());
+    r = PemReadResult();
+    const double peak = statusBytes("VmHWM");
+    const double store = double(points.size()) * double(sizeof(TDataPoint));
+    const double limit = 1.5 * store + file;
+    std::printf("pem_open_peak/%zu: file %.1f MB, point store %.1f MB, peak resident %.1f MB "
+                "(%.1f MB before opening); 1.5 x store + file = %.1f MB: %s\n",
+                points.size(), file / MB, store / MB, peak / MB, before / MB, limit / MB,
+                peak <= limit ? "within" : "ABOVE");
+    return peak <= limit ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string_view(argv[1]) == "--open")
+        return openAndReport(QString::fromLocal8Bit(argv[2]));
+
+    const std::size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("peak.pem"));
+    {
+        // 0.1 s apart, 150 mV * sin(i / 1000), as the other file benchmarks.
+        std::vector<TDataPoint> points(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            points[i].Time = double(i) * 0.1;
+            points[i].Potential = 0.15 * std::sin(double(i) / 1000.0);
+        }
+        PemWriteInput in;
+        in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "1", "uA"};
+        in.points = points.data();
+        in.pointCount = qsizetype(count);
+        in.potFactor = 0.001;
+        in.timeDecimals = 2;
+        in.potDecimals = 1;
+        QString error;
+        if (!writePemFile(path, in, &error)) {
+            std::fprintf(stderr, "pem_open_peak: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), path});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit)
+        return 1;
+    return child.exitCode();
+}
