@@ -4,6 +4,7 @@
 #include "core/numbertext.h"
 #include "graph/plotcanvas.h"
 #include "platformservices.h"
+#include "print/qtreportprinter.h"
 #include "prompts.h"
 
 #include <QAction>
@@ -38,9 +39,9 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
         ownClock_ = std::make_unique<SteadyClock>();
         context_.clock = ownClock_.get();
     }
-    if (!context_.pageSetup) {
-        ownPageSetup_ = std::make_unique<PageSetupHolder>();
-        context_.pageSetup = ownPageSetup_.get();
+    if (!context_.printer) {
+        ownPrinter_ = std::make_unique<QtReportPrinter>(QtReportPrinter::defaultQueue());
+        context_.printer = ownPrinter_.get();
     }
     Instrument = std::make_unique<InstrumentOps>(*context_.port, *context_.hardwareSelection,
                                                  *context_.calibration, *context_.clock);
@@ -90,6 +91,9 @@ void TSDIAppForm::connectHandlers()
     connect(EditPaste1, &QAction::triggered, this, [this] { editCommand(EditOp::Paste); });
     connect(Helpindex1, &QAction::triggered, this, &TSDIAppForm::Helpindex1Click);
     connect(HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
+    connect(Print1, &QAction::triggered, this, &TSDIAppForm::Print1Click);
+    connect(ToolButton8, &QAction::triggered, this, &TSDIAppForm::Print1Click);
+    connect(Printersetup1, &QAction::triggered, this, &TSDIAppForm::Printersetup1Click);
 }
 
 // Cut, copy and paste act on the focused text field, whichever kind it is.

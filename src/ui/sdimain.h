@@ -35,15 +35,10 @@ class Prompts;
 class PlatformServices;
 class IniFile;
 struct PemReadResult;
-
-// Report settings held for the print dialog: margin texts in cm, the grid
-// box and the printer's orientation.
-struct PageSetupHolder {
-    QString left = QStringLiteral("2.0"), top = QStringLiteral("2.0");
-    QString right = QStringLiteral("2.0"), bottom = QStringLiteral("2.0");
-    bool printGrid = true;
-    bool landscape = false;
-};
+struct PageSetup;
+class ReportPrinter;
+class TPrintRep;
+class TPrintBox1;
 
 // What the window is given by the application assembly.
 struct MainWindowContext {
@@ -56,7 +51,8 @@ struct MainWindowContext {
     StoredHardwareSelection* hardwareSelection = nullptr;
     StoredCalibration* calibration = nullptr;
     const MonotonicClock* clock = nullptr;
-    PageSetupHolder* pageSetup = nullptr;
+    // The printer the report goes to; it keeps the page orientation.
+    ReportPrinter* printer = nullptr;
 };
 
 class TSDIAppForm : public QMainWindow {
@@ -171,6 +167,10 @@ public:
     std::unique_ptr<InstrumentOps> Instrument;
 
     // ---- Published methods and handlers ----
+    // Printing (sdimain_print.cpp)
+    void Print1Click();
+    void Printersetup1Click();
+
     // Settings and document (sdimain_document.cpp)
     void FormCreate();
     void FormActivate();
@@ -225,6 +225,11 @@ public:
 
     // The windows created after this one, handed over by the assembly.
     void setAboutBox(QDialog* about) { aboutBox_ = about; }
+    void setPrintWindows(TPrintRep* printRep, TPrintBox1* printBox)
+    {
+        printRep_ = printRep;
+        printBox_ = printBox;
+    }
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -235,6 +240,10 @@ private:
     void applyAnalysisMode(int mode);
     void applyPemHeader(const PemReadResult& file);
     void writeSettings(IniFile& ini);
+    // The "Page setup" group to and from the report fields, the print
+    // dialog and the printer (sdimain_print.cpp).
+    void applyPageSetup(const PageSetup& page);
+    PageSetup currentPageSetup() const;
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();
@@ -243,11 +252,13 @@ private:
 
     MainWindowContext context_;
     QDialog* aboutBox_ = nullptr;
+    TPrintRep* printRep_ = nullptr;
+    TPrintBox1* printBox_ = nullptr;
     bool closing_ = false;
     // Stand-ins when the assembly hands none over.
     std::unique_ptr<PortIo> ownPort_;
     std::unique_ptr<StoredHardwareSelection> ownSelection_;
     std::unique_ptr<StoredCalibration> ownCalibration_;
     std::unique_ptr<MonotonicClock> ownClock_;
-    std::unique_ptr<PageSetupHolder> ownPageSetup_;
+    std::unique_ptr<ReportPrinter> ownPrinter_;
 };

@@ -2,6 +2,7 @@
 // Open, Save, Save As and Exit with the unsaved-data prompt.
 #include "core/numbertext.h"
 #include "data/inifile.h"
+#include "data/pagesetup.h"
 #include "data/pemfile.h"
 #include "data/settingskeys.h"
 #include "prompts.h"
@@ -108,29 +109,7 @@ void TSDIAppForm::FormActivate()
     ColorFLine = sk::read(ini, sk::GraphSetup, sk::ColorFLine);
     ColorPLine = sk::read(ini, sk::GraphSetup, sk::ColorPLine);
 
-    PageSetupHolder& page = *context_.pageSetup;
-    page.left = sk::read(ini, sk::PageSetup, sk::Left);
-    page.top = sk::read(ini, sk::PageSetup, sk::Top);
-    page.right = sk::read(ini, sk::PageSetup, sk::Right);
-    page.bottom = sk::read(ini, sk::PageSetup, sk::Bottom);
-    FrameColor = sk::read(ini, sk::PageSetup, sk::FrameColor);
-    FrameWidth = sk::read(ini, sk::PageSetup, sk::FrameWidth);
-    LineColor = sk::read(ini, sk::PageSetup, sk::LineColor);
-    LineWidth = sk::read(ini, sk::PageSetup, sk::LineWidth);
-    page.landscape = sk::read(ini, sk::PageSetup, sk::Orientation) != 0;
-    PrintFont.setFamily(sk::read(ini, sk::PageSetup, sk::FontName));
-    const int size = sk::read(ini, sk::PageSetup, sk::FontSize);
-    if (size > 0)
-        PrintFont.setPointSize(size);
-    PrintFontColor = sk::read(ini, sk::PageSetup, sk::FontColor);
-    PrintCharacterSet = sk::read(ini, sk::PageSetup, sk::CharacterSet) & 0xFF;
-    const QString style = sk::read(ini, sk::PageSetup, sk::FontStyle);
-    if (style == sk::FontStyleBold || style == sk::FontStyleItalic ||
-        style == sk::FontStyleBoldItalic) {
-        PrintFont.setBold(style != sk::FontStyleItalic);
-        PrintFont.setItalic(style != sk::FontStyleBold);
-    }
-    page.printGrid = sk::read(ini, sk::PageSetup, sk::PrintGrid);
+    applyPageSetup(PageSetup::read(ini));
 
     auto selection = [](int row) { return row == 0 || row == 1 ? row : -1; };
     context_.hardwareSelection->timer = selection(sk::read(ini, sk::HardwareSetup, sk::Timer));
@@ -181,31 +160,7 @@ void TSDIAppForm::writeSettings(IniFile& ini)
     sk::writeTextLines(ini, sk::Info, memoLines(Memo1));
     sk::writeTextLines(ini, sk::Program, memoLines(Memo2));
 
-    const PageSetupHolder& page = *context_.pageSetup;
-    ini.writeString(sk::PageSetup, sk::Left.name, page.left);
-    ini.writeString(sk::PageSetup, sk::Top.name, page.top);
-    ini.writeString(sk::PageSetup, sk::Right.name, page.right);
-    ini.writeString(sk::PageSetup, sk::Bottom.name, page.bottom);
-    ini.writeInteger(sk::PageSetup, sk::FrameColor.name, FrameColor);
-    ini.writeInteger(sk::PageSetup, sk::LineColor.name, LineColor);
-    ini.writeInteger(sk::PageSetup, sk::Orientation.name, page.landscape ? 1 : 0);
-    ini.writeString(sk::PageSetup, sk::FontName.name, PrintFont.family());
-    ini.writeInteger(sk::PageSetup, sk::FontSize.name, PrintFont.pointSize());
-    ini.writeInteger(sk::PageSetup, sk::FontColor.name, PrintFontColor);
-    ini.writeInteger(sk::PageSetup, sk::CharacterSet.name, PrintCharacterSet);
-    ini.writeInteger(sk::PageSetup, sk::LineWidth.name, LineWidth);
-    ini.writeInteger(sk::PageSetup, sk::FrameWidth.name, FrameWidth);
-    // Only the styles the key can name are written; another (e.g. underline)
-    // keeps the stored one.
-    if (!PrintFont.underline() && !PrintFont.strikeOut()) {
-        const bool bold = PrintFont.bold(), italic = PrintFont.italic();
-        ini.writeString(sk::PageSetup, sk::FontStyle.name,
-                        bold && italic ? QString(sk::FontStyleBoldItalic)
-                        : bold         ? QString(sk::FontStyleBold)
-                        : italic       ? QString(sk::FontStyleItalic)
-                                       : QString());
-    }
-    ini.writeBool(sk::PageSetup, sk::PrintGrid.name, page.printGrid);
+    currentPageSetup().write(ini);
 }
 
 void TSDIAppForm::FormClose()
