@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev libgl-dev            # Widgets, PrintSupport, Test
   libbenchmark-dev                  # bench/
   fonts-liberation                  # metric-compatible Arial for the windows and the report
+  cups printer-driver-cups-pdf      # the PDF print queue the printing tests print to
+  poppler-utils                     # pdftotext/pdfinfo read the printed PDF back; pdftocairo for the queue
   xvfb xauth                        # a real display for trying the program headless
   python3-pandas                    # bench/ comparison of file reading and writing
   clang libclang-rt-14-dev          # make fuzz (libFuzzer, sanitizers)
