@@ -145,9 +145,11 @@ TPrintRep::TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* 
     Bevel1->setFrameShadow(QFrame::Raised);
     Bevel1->setGeometry(8, 6, 305, 20);
     Label1 = named(new QLabel(tr("Printer:"), this), "Label1");
-    Label1->setGeometry(16, 8, 40, 16);
+    // The printer's name a little right of its designed place, so that it
+    // clears "Printer:" in the wider fonts of today's desktops.
+    Label1->setGeometry(16, 8, 48, 16);
     Label2 = named(new QLabel(this), "Label2");
-    Label2->setGeometry(56, 8, 254, 16);
+    Label2->setGeometry(66, 8, 244, 16);
 
     GroupBox2 = named(new QGroupBox(tr("Page"), this), "GroupBox2");
     GroupBox2->setGeometry(8, 32, 193, 193);

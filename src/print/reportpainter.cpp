@@ -268,7 +268,14 @@ void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c,
 
     const int right = r.frame.right();
     if (s.grid) {
-        p.setPen(reportPen(s.frameColor, frameWidth, Qt::DashLine));
+        QPen dashed = reportPen(s.frameColor, frameWidth, Qt::DashLine);
+        // Dashes of 1 mm with gaps of 0.5 mm at any resolution (the pattern
+        // counts in pen widths): a printer's pixel is too small to show
+        // Qt's pattern of a few pixels as dashes.
+        const double pxPerMm = page.dpiX / 25.4;
+        dashed.setDashPattern({std::max(1.0, pxPerMm / frameWidth),
+                               std::max(1.0, 0.5 * pxPerMm / frameWidth)});
+        p.setPen(dashed);
         for (int x : r.gridColumns)
             p.drawLine(x, r.y1, x, r.y2);
         for (int y : r.gridRows)
