@@ -19,8 +19,12 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	$(BUILD)/src/stepvane --simulate
 
+# The printing tests print to a CUPS queue: started before the tests and
+# stopped after them, also when a test fails.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	bash scripts/start-print-queue.sh
+	cd $(BUILD) && STEPVANE_REQUIRE_PRINT_QUEUE=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS); \
+	  status=$$?; cd $(CURDIR) && bash scripts/stop-print-queue.sh; exit $$status
 
 # The measurements, in a Release build of their own, and the pandas comparison.
 bench:

@@ -15,6 +15,8 @@ packages=(
   qt6-base-dev libgl-dev            # Widgets, PrintSupport, Test
   fonts-liberation                  # metric-compatible Arial for the windows and the report
   help2man                          # the manual page stepvane.1 from --help, at build time
+  cups printer-driver-cups-pdf      # the PDF print queue the printing tests print to
+  poppler-utils                     # pdftotext/pdfinfo read the printed PDF back; pdftocairo for the queue
 )
 
 for option in "$@"; do

@@ -3,9 +3,28 @@
 #include "about.h"
 #include "loadwnd.h"
 #include "instrument/instrument.h"
+#include "print/printbox.h"
+#include "print/printwn.h"
+#include "print/qtreportprinter.h"
+#include "prompts.h"
 #include "sdimain.h"
 
 #include <QDir>
+
+namespace {
+
+// The print dialog's colour and font choosers are the program's prompts.
+class PromptChoosers : public ReportChoosers {
+public:
+    explicit PromptChoosers(Prompts& prompts) : prompts_(prompts) {}
+    QColor chooseColor(const QColor& initial) override { return prompts_.chooseColor(initial); }
+    QFont chooseFont(const QFont& initial) override { return prompts_.chooseFont(initial); }
+
+private:
+    Prompts& prompts_;
+};
+
+} // namespace
 
 QString folderWithSeparator(const QString& folder)
 {
@@ -20,7 +39,11 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     setup_.settingsFolder = folderWithSeparator(setup.settingsFolder);
     selection_ = std::make_unique<StoredHardwareSelection>();
     calibration_ = std::make_unique<StoredCalibration>();
-    pageSetup_ = std::make_unique<PageSetupHolder>();
+    if (!setup_.printer) {
+        printer_ = std::make_unique<QtReportPrinter>(QtReportPrinter::defaultQueue());
+        setup_.printer = printer_.get();
+    }
+    choosers_ = std::make_unique<PromptChoosers>(*setup_.prompts);
     if (!setup_.clock) {
         clock_ = std::make_unique<SteadyClock>();
         setup_.clock = clock_.get();
@@ -33,14 +56,17 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     context.hardwareSelection = selection_.get();
     context.calibration = calibration_.get();
     context.clock = setup_.clock;
-    context.pageSetup = pageSetup_.get();
+    context.printer = setup_.printer;
 
     // Fixed order: the main window first, then the windows it opens.
     main_ = std::make_unique<TSDIAppForm>(context);
     about_ = std::make_unique<TAboutBox>(main_.get());
     load_ = std::make_unique<TLoadwnd>(main_.get());
+    printRep_ = std::make_unique<TPrintRep>(*setup_.printer, *choosers_, main_.get());
+    printBox_ = std::make_unique<TPrintBox1>(main_.get());
 
     main_->setAboutBox(about_.get());
+    main_->setPrintWindows(printRep_.get(), printBox_.get());
     main_->setWindowIcon(programIcon());
     // All windows exist: the settings that belong to them are read now, as
     // the main window's first activation would (later activations read nothing).
@@ -49,6 +75,8 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
 
 StepvaneApplication::~StepvaneApplication()
 {
+    printBox_.reset();
+    printRep_.reset();
     load_.reset();
     about_.reset();
     main_.reset();

@@ -15,7 +15,10 @@ class TLoadwnd;
 class StoredHardwareSelection;
 class StoredCalibration;
 class MonotonicClock;
-struct PageSetupHolder;
+class ReportPrinter;
+class ReportChoosers;
+class TPrintRep;
+class TPrintBox1;
 
 struct ApplicationSetup {
     QString settingsFolder; // stepvane.ini and whatever else the program stores (settingsfolder.h)
@@ -23,6 +26,7 @@ struct ApplicationSetup {
     Prompts* prompts = nullptr;
     PlatformServices* platform = nullptr;
     const MonotonicClock* clock = nullptr; // the card timer's clock; a steady clock when none
+    ReportPrinter* printer = nullptr; // the report's printer; the system's default queue when none
 };
 
 class StepvaneApplication {
@@ -33,6 +37,9 @@ public:
     TSDIAppForm& mainWindow() { return *main_; }
     TAboutBox& aboutBox() { return *about_; }
     TLoadwnd& loadWindow() { return *load_; }
+    TPrintRep& printReport() { return *printRep_; }
+    TPrintBox1& printBox() { return *printBox_; }
+    ReportPrinter& printer() { return *setup_.printer; }
     StoredHardwareSelection& hardwareSelection() { return *selection_; }
     StoredCalibration& calibration() { return *calibration_; }
 
@@ -41,10 +48,13 @@ private:
     std::unique_ptr<StoredHardwareSelection> selection_;
     std::unique_ptr<StoredCalibration> calibration_;
     std::unique_ptr<MonotonicClock> clock_;
-    std::unique_ptr<PageSetupHolder> pageSetup_;
+    std::unique_ptr<ReportPrinter> printer_;
+    std::unique_ptr<ReportChoosers> choosers_;
     std::unique_ptr<TSDIAppForm> main_;
     std::unique_ptr<TAboutBox> about_;
     std::unique_ptr<TLoadwnd> load_;
+    std::unique_ptr<TPrintRep> printRep_;
+    std::unique_ptr<TPrintBox1> printBox_;
 };
 
 // Folder with its final separator, the form the settings and help paths are built from.

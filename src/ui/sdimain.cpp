@@ -74,6 +74,9 @@ void TSDIAppForm::connectHandlers()
     connect(EditPaste1, &QAction::triggered, this, [this] { editCommand(EditOp::Paste); });
     connect(Helpindex1, &QAction::triggered, this, &TSDIAppForm::Helpindex1Click);
     connect(HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
+    connect(Print1, &QAction::triggered, this, &TSDIAppForm::Print1Click);
+    connect(ToolButton8, &QAction::triggered, this, &TSDIAppForm::Print1Click);
+    connect(Printersetup1, &QAction::triggered, this, &TSDIAppForm::Printersetup1Click);
 }
 
 // Cut, copy and paste act on the focused text field, whichever kind it is.
@@ -219,6 +222,6 @@ void TSDIAppForm::requireContext() const
 {
     const MainWindowContext& c = context_;
     if (!c.prompts || !c.platform || !c.port || !c.hardwareSelection || !c.calibration ||
-        !c.clock || !c.pageSetup)
+        !c.clock || !c.printer)
         qFatal("TSDIAppForm: the assembly left a context member unset");
 }

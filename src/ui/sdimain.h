@@ -42,15 +42,9 @@ struct DocumentField;
 struct GraphSetupSettings;
 struct PageSettings;
 struct HardwareSettings;
-
-// Report settings held for the print dialog: margin texts in cm, the grid
-// box and the printer's orientation.
-struct PageSetupHolder {
-    QString left{settingskeys::Left.def}, top{settingskeys::Top.def};
-    QString right{settingskeys::Right.def}, bottom{settingskeys::Bottom.def};
-    bool printGrid = settingskeys::PrintGrid.def;
-    bool landscape = settingskeys::Orientation.def != 0;
-};
+class ReportPrinter;
+class TPrintRep;
+class TPrintBox1;
 
 // What the window is given by the application assembly, which is the only
 // place that builds these: every member is required.
@@ -64,7 +58,8 @@ struct MainWindowContext {
     StoredHardwareSelection* hardwareSelection = nullptr;
     StoredCalibration* calibration = nullptr;
     const MonotonicClock* clock = nullptr;
-    PageSetupHolder* pageSetup = nullptr;
+    // The printer the report goes to; it keeps the page orientation.
+    ReportPrinter* printer = nullptr;
 };
 
 class TSDIAppForm : public QMainWindow {
@@ -183,6 +178,10 @@ public:
     std::unique_ptr<InstrumentOps> Instrument;
 
     // ---- Published methods and handlers ----
+    // Printing (sdimain_print.cpp)
+    void Print1Click();
+    void Printersetup1Click();
+
     // Settings and document (sdimain_document.cpp)
     void FormCreate();
     void FormActivate();
@@ -246,6 +245,11 @@ public:
 
     // The windows created after this one, handed over by the assembly.
     void setAboutBox(QDialog* about) { aboutBox_ = about; }
+    void setPrintWindows(TPrintRep* printRep, TPrintBox1* printBox)
+    {
+        printRep_ = printRep;
+        printBox_ = printBox;
+    }
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -257,7 +261,7 @@ private:
     void applyPemHeader(const PemReadResult& file);
     void writeSettings(IniFile& ini);
     enum class SettingsCopy { ToProgram, ToSettings };
-    void exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors, PageSettings& page,
+    void exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors,
                           HardwareSettings& hardware);
     // The measurement fields of documentfields.h: their texts, and one set
     // as typing or choosing a row would.
@@ -267,6 +271,10 @@ private:
     void requireContext() const;
     // Run and Run on the menu, Stop and Stop on the menu.
     void setRunControls(bool running);
+    // The "Page setup" group to and from the report fields, the print
+    // dialog and the printer (sdimain_print.cpp).
+    void applyPageSetup(const PageSettings& page);
+    PageSettings currentPageSetup() const;
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();
@@ -275,6 +283,8 @@ private:
 
     MainWindowContext context_;
     QDialog* aboutBox_ = nullptr;
+    TPrintRep* printRep_ = nullptr;
+    TPrintBox1* printBox_ = nullptr;
     bool closing_ = false;
     bool running_ = false; // from Run until Stop
     struct FieldControl {

@@ -76,7 +76,7 @@ void TSDIAppForm::FormCreate()
 // The settings read at the first activation and written at close, as one
 // list of field and setting for both directions.
 void TSDIAppForm::exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors,
-                                   PageSettings& page, HardwareSettings& hardware)
+                                   HardwareSettings& hardware)
 {
     const bool toProgram = direction == SettingsCopy::ToProgram;
     const auto exchange = [toProgram](auto& held, auto& stored) {
@@ -90,24 +90,6 @@ void TSDIAppForm::exchangeSettings(SettingsCopy direction, GraphSetupSettings& c
     exchange(ColorFLine, colors.colorFLine);
     exchange(ColorPLine, colors.colorPLine);
 
-    PageSetupHolder& holder = *context_.pageSetup;
-    exchange(holder.left, page.left);
-    exchange(holder.top, page.top);
-    exchange(holder.right, page.right);
-    exchange(holder.bottom, page.bottom);
-    exchange(holder.landscape, page.landscape);
-    exchange(holder.printGrid, page.printGrid);
-    exchange(FrameColor, page.frameColor);
-    exchange(FrameWidth, page.frameWidth);
-    exchange(LineColor, page.lineColor);
-    exchange(LineWidth, page.lineWidth);
-    exchange(PrintFontColor, page.fontColor);
-    exchange(PrintCharacterSet, page.characterSet);
-    if (toProgram)
-        page.applyFont(PrintFont);
-    else
-        page.takeFont(PrintFont);
-
     exchange(context_.hardwareSelection->timer, hardware.timer);
     exchange(context_.hardwareSelection->galvanostat, hardware.galvanostat);
 }
@@ -119,9 +101,9 @@ void TSDIAppForm::FormActivate()
     Activated = true;
     const IniFile ini(settingsFilePath());
     GraphSetupSettings colors = GraphSetupSettings::read(ini);
-    PageSettings page = PageSettings::read(ini);
     HardwareSettings hardware = HardwareSettings::read(ini);
-    exchangeSettings(SettingsCopy::ToProgram, colors, page, hardware);
+    exchangeSettings(SettingsCopy::ToProgram, colors, hardware);
+    applyPageSetup(PageSettings::read(ini));
 
     const CalibrationSettings calibration = CalibrationSettings::read(ini);
     StoredCalibration& cal = *context_.calibration;
@@ -135,9 +117,8 @@ void TSDIAppForm::FormActivate()
 void TSDIAppForm::writeSettings(IniFile& ini)
 {
     GraphSetupSettings colors;
-    PageSettings page;
     HardwareSettings hardware;
-    exchangeSettings(SettingsCopy::ToSettings, colors, page, hardware);
+    exchangeSettings(SettingsCopy::ToSettings, colors, hardware);
 
     SetupSettings setup;
     setup.fields = fieldTexts();
@@ -151,7 +132,7 @@ void TSDIAppForm::writeSettings(IniFile& ini)
     setup.write(ini);
     hardware.write(ini);
     DescriptionSettings{memoLines(Memo1), memoLines(Memo2)}.write(ini);
-    page.write(ini);
+    currentPageSetup().write(ini);
 }
 
 void TSDIAppForm::FormClose()

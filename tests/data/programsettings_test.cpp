@@ -71,6 +71,7 @@ private slots:
         QTest::newRow("character set 258") << QByteArray("[Page setup]\nCharacter set=258") << "characterSet" << "2";
         QTest::newRow("character set -1") << QByteArray("[Page setup]\nCharacter set=-1") << "characterSet" << "255";
         QTest::newRow("orientation 2") << QByteArray("[Page setup]\nOrientation=2") << "landscape" << "true";
+        QTest::newRow("orientation -1") << QByteArray("[Page setup]\nOrientation=-1") << "landscape" << "true";
         QTest::newRow("orientation 0") << QByteArray("[Page setup]\nOrientation=0") << "landscape" << "false";
         QTest::newRow("print grid not a number") << QByteArray("[Page setup]\nPrint grid=x") << "printGrid" << "true";
         QTest::newRow("print grid 0") << QByteArray("[Page setup]\nPrint grid=0") << "printGrid" << "false";

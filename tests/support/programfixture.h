@@ -3,6 +3,7 @@
 // scripted prompts and desktop services.
 #pragma once
 
+#include "imagereportprinter.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "scriptedprompts.h"
 #include "ui/application.h"
@@ -17,6 +18,7 @@ struct ProgramFixture {
     ScriptedPrompts prompts;
     FakePlatform platform;
     SimulatedInstrument instrument;
+    ImageReportPrinter printer;
     std::unique_ptr<StepvaneApplication> program;
 
     ProgramFixture() { start(); }
@@ -30,6 +32,7 @@ struct ProgramFixture {
         setup.port = &instrument;
         setup.prompts = &prompts;
         setup.platform = &platform;
+        setup.printer = &printer;
         program = std::make_unique<StepvaneApplication>(setup);
     }
 

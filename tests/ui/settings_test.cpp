@@ -1,10 +1,12 @@
 #include "testmain.h"
 
 #include "data/inifile.h"
+#include "print/printwn.h"
 #include "support/windowtest.h"
 #include "ui/sdimain.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -233,8 +235,8 @@ private slots:
                 !m.Conductancegraph1->isChecked());
         QCOMPARE(m.ComboBox6->currentIndex(), -1);
         QCOMPARE(m.CurrentValue, 0.0); // no unit, no current
-        QVERIFY(m.context().pageSetup->landscape);
-        QVERIFY(m.context().pageSetup->printGrid); // not an integer: the default
+        QVERIFY(fx->printer.isLandscape());
+        QVERIFY(fx->program->printReport().CheckBox1->isChecked()); // not an integer: the default
         QVERIFY(m.PrintFont.bold() && m.PrintFont.italic());
         QCOMPARE(fx->program->hardwareSelection().timer, 1);
         QCOMPARE(fx->program->hardwareSelection().galvanostat, -1);

@@ -1,0 +1,84 @@
+// The printed report of a million points to a PDF at 600 dpi (A4 portrait,
+// 2 cm margins), with the merged curve and with one line per segment, over
+// the same points. The counter pdf_bytes is the size of the PDF.
+#include "core/datapoint.h"
+#include "graph/damping.h"
+#include "print/qtreportprinter.h"
+#include "print/reportpainter.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int Resolution = 600;
+
+// A chronopotentiogram over 0..100 s with its transition near 60 s and 5 mV
+// of converter noise.
+std::vector<TDataPoint> chronopotentiogram(int n)
+{
+    std::mt19937 rng(2024);
+    std::normal_distribution<double> noise(0, 0.005);
+    std::vector<TDataPoint> pts(static_cast<size_t>(n));
+    const double period = 100.0 / n;
+    for (int i = 0; i < n; ++i) {
+        const double t = i * period;
+        const double e = 0.1 + 0.05 * std::log1p(t) + 0.9 / (1 + std::exp(-(t - 60) / 1.5));
+        pts[static_cast<size_t>(i)] = {t, 1e-4, e + noise(rng)};
+    }
+    return pts;
+}
+
+template <CurveDrawing Mode>
+void reportToPdf(benchmark::State& st)
+{
+    const int n = static_cast<int>(st.range(0));
+    const std::vector<TDataPoint> pts = chronopotentiogram(n);
+    ReportContent content;
+    content.title = QStringLiteral("Stepvane - [benchmark.pem]");
+    content.texts = {"-500", "1500", "mV", "0", "100", "s", "0.1", "ms", "50", "%", "100", "uA"};
+    content.description = {QStringLiteral("A million points")};
+    content.TimeMin = 0;
+    content.TimeMax = 100;
+    content.PotMin = -0.5;
+    content.PotMax = 1.5;
+    content.Damping = dampingCoefficient(50, 0, 100.0 / n);
+    content.DampingComplement = 1 - content.Damping;
+    content.points = pts.data();
+    content.pointCount = n;
+    ReportStyle style;
+    style.marginLeft = style.marginTop = style.marginRight = style.marginBottom = "2.0";
+    style.font = QFont(QStringLiteral("Arial"), 12);
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                             QMarginsF(6.35, 6.35, 6.35, 6.35), QPageLayout::Millimeter);
+    const PageMetrics page = QtReportPrinter::metricsOf(layout, Resolution);
+
+    qint64 bytes = 0;
+    for (auto _ : st) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(Resolution);
+            writer.setPageLayout(layout);
+            QPainter painter(&writer);
+            paintReport(painter, page, content, style, nullptr, Mode);
+        }
+        bytes = buffer.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    st.counters["pdf_bytes"] = static_cast<double>(bytes);
+    st.SetItemsProcessed(st.iterations() * n);
+}
+
+} // namespace
+
+BENCHMARK(reportToPdf<CurveDrawing::Merged>)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(reportToPdf<CurveDrawing::PerSegment>)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,144 @@
+// The "Print report" dialog: the printer's name, a small live preview of the
+// page, orientation, margins, line widths, grid, and the frame colour,
+// curve colour and font chosen by clicking the preview. The preview's
+// geometry is computed by previewGeometry(); this window copies it to its
+// controls.
+#pragma once
+
+#include "print/previewgeometry.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class ReportPrinter;
+
+// The colour and font choosers the dialog opens (the program's prompts).
+class ReportChoosers {
+public:
+    virtual ~ReportChoosers() = default;
+    // The chosen colour; `initial` when cancelled.
+    virtual QColor chooseColor(const QColor& initial) = 0;
+    // The chosen font; `initial` when cancelled.
+    virtual QFont chooseFont(const QFont& initial) = 0;
+};
+
+// A rectangle with an outline (solid or dotted) and an optional fill;
+// reports a press of any mouse button.
+class PreviewShape : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewShape(QWidget* parent = nullptr);
+
+    QColor penColor() const { return pen_; }
+    void setPenColor(const QColor& c);
+    Qt::PenStyle penStyle() const { return penStyle_; }
+    void setPenStyle(Qt::PenStyle style);
+    QColor brushColor() const { return brush_; }
+    void setBrushColor(const QColor& c);
+    bool filled() const { return filled_; }
+    void setFilled(bool filled);
+
+signals:
+    void pressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QColor pen_ = Qt::black;
+    Qt::PenStyle penStyle_ = Qt::SolidLine;
+    QColor brush_ = Qt::white;
+    bool filled_ = true;
+};
+
+// A label that reports a click.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A framed group of radio buttons, one row per text, with the selected
+// row's index (-1 for none).
+class RadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    RadioGroup(const QString& caption, const QStringList& rows, QWidget* parent = nullptr);
+    int itemIndex() const;
+    void setItemIndex(int row);
+    QRadioButton* button(int row) const;
+
+signals:
+    void clicked(int row);
+
+private:
+    QButtonGroup* buttons_;
+};
+
+class TPrintRep : public QDialog {
+    Q_OBJECT
+public:
+    TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* parent = nullptr);
+
+    // ---- Controls (objectName = member name)
+    QLabel* Label1 = nullptr;        // "Printer:"
+    QLabel* Label2 = nullptr;        // the selected printer
+    QFrame* Bevel1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;  // "Page size: ..."
+    QWidget* Panel1 = nullptr;       // the page preview
+    PreviewShape* Shape1 = nullptr;  // inside the margins
+    QLabel* Label3 = nullptr;        // heading sample
+    ClickLabel* Label4 = nullptr;    // description sample: the text font
+    PreviewShape* Shape2 = nullptr;  // graph frame: the frame colour
+    PreviewShape* Shape3 = nullptr;  // horizontal grid band
+    PreviewShape* Shape4 = nullptr;  // vertical grid band
+    PreviewShape* Shape5 = nullptr;  // curve: the signal line colour
+    RadioGroup* RadioGroup1 = nullptr; // "Portrait", "Ladscape"
+    QGroupBox* GroupBox3 = nullptr;  // "Margins [cm]"
+    QLineEdit* Edit1 = nullptr;      // left
+    QLineEdit* Edit2 = nullptr;      // top
+    QLineEdit* Edit3 = nullptr;      // right
+    QLineEdit* Edit4 = nullptr;      // bottom
+    QGroupBox* GroupBox1 = nullptr;  // "Line width [pixels]"
+    QSpinBox* SpinEdit1 = nullptr;   // signal
+    QSpinBox* SpinEdit2 = nullptr;   // frame
+    QCheckBox* CheckBox1 = nullptr;  // "Grid"
+    QPushButton* Button3 = nullptr;  // "&Cancel"
+    QPushButton* Button2 = nullptr;  // "&Print"
+
+    // ---- Fields
+    double PageWidthCm = 0, PageHeightCm = 0;
+    double MarginLeft = 0, MarginRight = 0, MarginTop = 0, MarginBottom = 0;
+    QFont PrintFont;        // the report font while the dialog is open
+    int PrintFontColor = 0; // its colour, 0x00BBGGRR (a QFont has none)
+
+    // ---- Handlers
+    void FormActivate();
+    void RadioGroup1Click();
+    void Shape2MouseDown();
+    void Shape5MouseDown();
+    void Label4Click();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    ReportPrinter& printer_;
+    ReportChoosers& choosers_;
+};

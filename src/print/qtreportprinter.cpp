@@ -1,0 +1,116 @@
+#include "qtreportprinter.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+QtReportPrinter::QtReportPrinter(const QString& queue)
+{
+    if (queue.isEmpty()) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        printer_ = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(queue),
+                                              QPrinter::HighResolution);
+    }
+}
+
+QtReportPrinter::~QtReportPrinter() = default;
+
+QString QtReportPrinter::defaultQueue()
+{
+    const QString name = QPrinterInfo::defaultPrinterName();
+    if (!name.isEmpty())
+        return name;
+    const QStringList names = QPrinterInfo::availablePrinterNames();
+    return names.isEmpty() ? QString() : names.constFirst();
+}
+
+QString QtReportPrinter::printerName() const
+{
+    return printer_->outputFormat() == QPrinter::NativeFormat ? printer_->printerName() : QString();
+}
+
+bool QtReportPrinter::isLandscape() const
+{
+    return printer_->pageLayout().orientation() == QPageLayout::Landscape;
+}
+
+void QtReportPrinter::setLandscape(bool landscape)
+{
+    printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+PageMetrics QtReportPrinter::metricsOf(const QPageLayout& layout, int resolution)
+{
+    const QRect paper = layout.fullRectPixels(resolution);
+    const QRect page = layout.paintRectPixels(resolution);
+    PageMetrics m;
+    m.paperWidth = paper.width();
+    m.paperHeight = paper.height();
+    m.pageWidth = page.width();
+    m.pageHeight = page.height();
+    m.dpiX = resolution;
+    m.dpiY = resolution;
+    return m;
+}
+
+PageMetrics QtReportPrinter::metrics() const
+{
+    return metricsOf(printer_->pageLayout(), printer_->resolution());
+}
+
+void QtReportPrinter::setOutputFileName(const QString& path) { outputFile_ = path; }
+
+bool QtReportPrinter::print(const QString& title, const std::function<void(QPainter&)>& paint,
+                            QString* error)
+{
+    if (printerName().isEmpty())
+        return printToPdfFile(title, paint, error);
+    printer_->setDocName(title);
+    QPainter painter;
+    if (!painter.begin(printer_.get())) {
+        if (error)
+            *error = QStringLiteral("The printer %1 could not begin the document.")
+                         .arg(printer_->printerName());
+        return false;
+    }
+    paint(painter);
+    if (!painter.end() || printer_->printerState() == QPrinter::Error) {
+        if (error)
+            *error = QStringLiteral("The printer %1 did not take the document.")
+                         .arg(printer_->printerName());
+        return false;
+    }
+    return true;
+}
+
+// The PDF replaces its file only once it is complete, like every file the
+// program saves.
+bool QtReportPrinter::printToPdfFile(const QString& title,
+                                     const std::function<void(QPainter&)>& paint, QString* error)
+{
+    QSaveFile file(outputFile_);
+    if (outputFile_.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("%1 could not be written: %2").arg(outputFile_, file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(printer_->resolution());
+        writer.setPageLayout(printer_->pageLayout());
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Stepvane"));
+        QPainter painter(&writer);
+        paint(painter);
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1 could not be written: %2").arg(outputFile_, file.errorString());
+        return false;
+    }
+    return true;
+}

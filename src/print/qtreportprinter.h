@@ -1,0 +1,39 @@
+// The real printer: a QPrinter on a CUPS queue, or, with no printer
+// installed, a PDF file written atomically.
+#pragma once
+
+#include "print/reportprinter.h"
+
+#include <QPrinter>
+#include <memory>
+
+class QPageLayout;
+
+class QtReportPrinter : public ReportPrinter {
+public:
+    // The queue of that name; an empty name: no printer, PDF files.
+    explicit QtReportPrinter(const QString& queue);
+    ~QtReportPrinter() override;
+
+    // The system's default queue, else the first one; empty when none.
+    static QString defaultQueue();
+
+    QString printerName() const override;
+    bool isLandscape() const override;
+    void setLandscape(bool landscape) override;
+    PageMetrics metrics() const override;
+    void setOutputFileName(const QString& path) override;
+    bool print(const QString& title, const std::function<void(QPainter&)>& paint,
+               QString* error) override;
+    QPrinter* setupTarget() override { return printer_.get(); }
+
+    // The page metrics of a layout at a resolution (dpi).
+    static PageMetrics metricsOf(const QPageLayout& layout, int resolution);
+
+private:
+    bool printToPdfFile(const QString& title, const std::function<void(QPainter&)>& paint,
+                        QString* error);
+
+    std::unique_ptr<QPrinter> printer_;
+    QString outputFile_;
+};

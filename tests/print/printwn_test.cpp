@@ -1,0 +1,163 @@
+#include "testmain.h"
+
+#include "print/printwn.h"
+#include "support/imagereportprinter.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <deque>
+
+namespace {
+
+// Answers the choosers from a script; no answer is a cancelled chooser.
+struct ScriptedChoosers : ReportChoosers {
+    std::deque<QColor> colors;
+    std::deque<QFont> fonts;
+    QList<QColor> colorPresets;
+    QList<QFont> fontPresets;
+    QColor chooseColor(const QColor& initial) override
+    {
+        colorPresets << initial;
+        if (colors.empty())
+            return initial;
+        const QColor c = colors.front();
+        colors.pop_front();
+        return c;
+    }
+    QFont chooseFont(const QFont& initial) override
+    {
+        fontPresets << initial;
+        if (fonts.empty())
+            return initial;
+        const QFont f = fonts.front();
+        fonts.pop_front();
+        return f;
+    }
+};
+
+} // namespace
+
+// The print report dialog through its controls, on an A4 test printer.
+class PrintDialogTest : public QObject {
+    Q_OBJECT
+
+    ImageReportPrinter printer;
+    ScriptedChoosers choosers;
+    std::unique_ptr<TPrintRep> d;
+
+private slots:
+    void init()
+    {
+        printer = ImageReportPrinter();
+        choosers = ScriptedChoosers();
+        d = std::make_unique<TPrintRep>(printer, choosers);
+        d->FormActivate();
+    }
+    void cleanup() { d.reset(); }
+
+    void design()
+    {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Print report"));
+        QCOMPARE(d->size(), QSize(319, 306));
+        QCOMPARE(d->RadioGroup1->button(0)->text(), QStringLiteral("Portrait"));
+        QCOMPARE(d->RadioGroup1->button(1)->text(), QStringLiteral("Ladscape"));
+        QCOMPARE(d->Button2->text(), QStringLiteral("&Print"));
+        QVERIFY(d->Button2->isDefault());
+        QCOMPARE(d->Button3->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(d->SpinEdit1->minimum(), INT_MIN);
+        QCOMPARE(d->SpinEdit2->maximum(), INT_MAX);
+        QCOMPARE(d->Label3->text(), QStringLiteral("Stepvane"));
+        QCOMPARE(d->Label4->toolTip(), QStringLiteral("Text font and color"));
+        QCOMPARE(d->Shape5->toolTip(), QStringLiteral("Signal line color"));
+        // Margins top to bottom: left, right, top, bottom.
+        QVERIFY(d->Edit1->y() < d->Edit3->y() && d->Edit3->y() < d->Edit2->y() &&
+                d->Edit2->y() < d->Edit4->y());
+    }
+
+    void previewFollowsTheControls()
+    {
+        QCOMPARE(d->GroupBox2->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
+        QCOMPARE(d->Panel1->geometry(), QRect(40, 24, 114, 160));
+        for (QLineEdit* e : {d->Edit1, d->Edit2, d->Edit3, d->Edit4})
+            e->setText("2");
+        QCOMPARE(d->Shape1->geometry(), QRect(11, 11, 91, 138));
+
+        // Every key press moves the left margin.
+        d->Edit1->clear();
+        QList<int> lefts;
+        for (char key : QByteArray("3.5")) {
+            QTest::keyClick(d->Edit1, key);
+            lefts << d->Shape1->x();
+        }
+        QCOMPARE(lefts, QList<int>({16, 16, 19}));
+        QCOMPARE(d->MarginLeft, 3.5);
+
+        d->RadioGroup1->button(1)->click();
+        QCOMPARE(d->Panel1->size(), QSize(160, 114));
+        QCOMPARE(d->GroupBox2->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
+        QVERIFY(d->PageWidthCm > d->PageHeightCm);
+
+        d->CheckBox1->click();
+        QVERIFY(d->Shape3->isHidden() && d->Shape4->isHidden());
+        d->CheckBox1->click();
+        QVERIFY(!d->Shape3->isHidden() && !d->Shape4->isHidden());
+    }
+
+    void frameColorFromAnyPartOfTheFrame_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("frame") << "Shape2" << false;
+        QTest::newRow("horizontal grid band") << "Shape3" << false;
+        QTest::newRow("vertical grid band") << "Shape4" << false;
+        QTest::newRow("cancelled") << "Shape3" << true;
+    }
+    void frameColorFromAnyPartOfTheFrame()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, cancelled);
+        d->Shape2->setPenColor(Qt::darkGreen);
+        d->FormActivate();
+        if (!cancelled)
+            choosers.colors.push_back(Qt::magenta);
+        QTest::mousePress(d->findChild<PreviewShape*>(shape), Qt::RightButton);
+        QCOMPARE(choosers.colorPresets, QList<QColor>{QColor(Qt::darkGreen)});
+        const QColor expected = cancelled ? QColor(Qt::darkGreen) : QColor(Qt::magenta);
+        for (PreviewShape* s : {d->Shape2, d->Shape3, d->Shape4})
+            QCOMPARE(s->penColor(), expected);
+    }
+
+    void curveColor()
+    {
+        d->Shape5->setPenColor(Qt::blue);
+        d->FormActivate();
+        QCOMPARE(d->Shape5->brushColor(), QColor(Qt::blue));
+        choosers.colors.push_back(Qt::red);
+        QTest::mousePress(d->Shape5, Qt::LeftButton);
+        QCOMPARE(choosers.colorPresets, QList<QColor>{QColor(Qt::blue)});
+        QCOMPARE(d->Shape5->penColor(), QColor(Qt::red));
+        QCOMPARE(d->Shape5->brushColor(), QColor(Qt::red));
+    }
+
+    void textFont()
+    {
+        d->PrintFont = QFont("Arial", 12);
+        d->PrintFontColor = 0x0000FF; // red
+        d->FormActivate();
+        QCOMPARE(d->Label4->palette().color(QPalette::WindowText), QColor(Qt::red));
+        choosers.fonts.push_back(QFont("Courier New", 9));
+        QTest::mouseClick(d->Label4, Qt::LeftButton);
+        QCOMPARE(choosers.fontPresets.size(), 1);
+        QCOMPARE(choosers.fontPresets[0].pointSize(), 12);
+        QCOMPARE(d->PrintFont.family(), QStringLiteral("Courier New"));
+        QTest::mouseClick(d->Label4, Qt::LeftButton); // cancelled: nothing changes
+        QCOMPARE(d->PrintFont.pointSize(), 9);
+    }
+};
+
+STEPVANE_TEST(PrintDialogTest)
+#include "printwn_test.moc"

@@ -1,0 +1,202 @@
+#include "testmain.h"
+
+#include "core/numbertext.h"
+#include "data/inifile.h"
+#include "print/printbox.h"
+#include "print/printwn.h"
+#include "support/programfixture.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+// File, Print and File, Printer setup through the main window, on a test
+// printer that paints A4 pages at 100 dpi on images.
+class PrintCommandTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    TSDIAppForm& w() { return fx->main(); }
+    TPrintRep& dialog() { return fx->program->printReport(); }
+
+    // The dialog closes with one of its buttons after `change` has been made in it.
+    void scriptDialog(QPushButton* TPrintRep::*button,
+                      std::function<void(TPrintRep&)> change = {})
+    {
+        fx->prompts.dialogs.push_back([button, change](QDialog& d) {
+            auto& rep = static_cast<TPrintRep&>(d);
+            if (change)
+                change(rep);
+            (rep.*button)->click();
+            return d.result();
+        });
+    }
+
+    void measure()
+    {
+        w().Edit8->setText("100");
+        w().BitBtn1->click();
+        for (int i = 0; i < 10; ++i)
+            w().Timer1Timer();
+        w().BitBtn3->click();
+    }
+
+private slots:
+    void init() { fx = std::make_unique<ProgramFixture>(); }
+    void cleanup()
+    {
+        QVERIFY2(fx->prompts.unexpected.isEmpty(), qPrintable(fx->prompts.unexpected.join(", ")));
+        fx.reset();
+    }
+
+    void printsTheReport_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("menu") << "Print1";
+        QTest::newRow("tool button") << "ToolButton8";
+    }
+    void printsTheReport()
+    {
+        QFETCH(QString, command);
+        measure();
+        QVERIFY(w().Measurement.PointCount > 1);
+        w().setWindowTitle("Stepvane - [cell.pem]");
+        std::optional<bool> boxShown;
+        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
+            QCOMPARE(d.Label2->text(), QStringLiteral("Test printer"));
+            QCOMPARE(d.RadioGroup1->itemIndex(), 0);
+            QCOMPARE(d.GroupBox2->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
+            QCOMPARE(d.SpinEdit1->value(), 1);
+            boxShown = fx->program->printBox().isVisible();
+        });
+        w().findChild<QAction*>(command)->trigger();
+        QCOMPARE(fx->prompts.count("dialog"), 1);
+        QCOMPARE(fx->prompts.asked.back().title, QStringLiteral("Print report"));
+        QCOMPARE(boxShown, std::optional<bool>(false));
+        QCOMPARE(fx->printer.documents.size(), 1);
+        const auto& doc = fx->printer.documents.front();
+        QCOMPARE(doc.title, QStringLiteral("Stepvane - [cell.pem]"));
+        // The frame's top-left corner, 2 cm margins on a page with a quarter
+        // inch unprintable: (54, 54 + 2 x 19).
+        QCOMPARE(doc.page.pixel(54, 92), qRgb(0, 0, 0));
+        TPrintBox1& box = fx->program->printBox();
+        QVERIFY(!box.isVisible());
+        QCOMPARE(box.Status->text(), QStringLiteral("signal graph"));
+        const int n = w().Measurement.PointCount; // the last point's progress
+        QCOMPARE(box.ProgressBar1->value(), numtext::nearestInt((n - 1) * 100.0 / n));
+    }
+
+    // Cancel keeps every choice and prints nothing; the next Print shows them.
+    void cancelKeepsTheChoices()
+    {
+        fx->prompts.colors = {QColor(0, 128, 255)};
+        scriptDialog(&TPrintRep::Button3, [](TPrintRep& d) {
+            QTest::mousePress(d.Shape2, Qt::LeftButton);
+            d.RadioGroup1->button(1)->click();
+            d.SpinEdit1->setValue(3);
+            d.SpinEdit2->setValue(-2);
+            d.Edit1->setText("1.5");
+            d.CheckBox1->click();
+        });
+        w().Print1->trigger();
+        QVERIFY(fx->printer.documents.isEmpty());
+        QCOMPARE(w().FrameColor, 0xFF8000); // 0x00BBGGRR
+        QCOMPARE(w().LineWidth, 3);
+        QCOMPARE(w().FrameWidth, -2);
+        QVERIFY(fx->printer.isLandscape());
+
+        QColor frame;
+        int row = -1;
+        scriptDialog(&TPrintRep::Button3, [&](TPrintRep& d) {
+            frame = d.Shape3->penColor();
+            row = d.RadioGroup1->itemIndex();
+            QCOMPARE(d.Edit1->text(), QStringLiteral("1.5"));
+            QVERIFY(!d.CheckBox1->isChecked());
+            QCOMPARE(d.SpinEdit2->value(), -2);
+        });
+        w().Print1->trigger();
+        QCOMPARE(frame, QColor(0, 128, 255));
+        QCOMPARE(row, 1);
+    }
+
+    void noPrinterWritesAPdfFile()
+    {
+        fx->printer.name.clear();
+        QString line;
+        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) { line = d.Label2->text(); });
+        fx->prompts.fileNames = {QString()}; // the save dialog cancelled
+        w().Print1->trigger();
+        QCOMPARE(line, QStringLiteral("none installed, printing to a PDF file"));
+        QVERIFY(fx->printer.documents.isEmpty());
+
+        scriptDialog(&TPrintRep::Button2);
+        const QString pdf = fx->path("report.pdf");
+        fx->prompts.fileNames = {pdf};
+        w().Print1->trigger();
+        QCOMPARE(fx->prompts.asked.back().file.filters, QStringList{"PDF Files (*.pdf)"});
+        QCOMPARE(fx->printer.documents.size(), 1);
+        QCOMPARE(fx->printer.documents.front().outputFile, pdf);
+    }
+
+    void refusedJobIsReported()
+    {
+        fx->printer.failNext = true;
+        scriptDialog(&TPrintRep::Button2);
+        w().Print1->trigger();
+        QCOMPARE(fx->prompts.texts("error"), QStringList{"The printer refused the job."});
+        QVERIFY(!fx->program->printBox().isVisible());
+    }
+
+    void printerSetup()
+    {
+        w().Printersetup1->trigger();
+        QCOMPARE(fx->prompts.count("printer"), 1);
+        QVERIFY(fx->printer.documents.isEmpty());
+    }
+
+    // The page setup comes from the settings into the dialog and the printer,
+    // and goes back at close.
+    void pageSetupKeptBetweenRuns()
+    {
+        QCOMPARE(dialog().Edit1->text(), QStringLiteral("2.0"));
+        scriptDialog(&TPrintRep::Button3, [](TPrintRep& d) {
+            d.Edit2->setText("3.25");
+            d.RadioGroup1->button(1)->click();
+        });
+        w().Print1->trigger();
+        w().close();
+        const IniFile ini(fx->path("stepvane.ini"));
+        QCOMPARE(ini.readString("Page setup", "Top", ""), QStringLiteral("3.25"));
+        QCOMPARE(ini.readInteger("Page setup", "Orientation", -1), 1);
+
+        fx->printer.setLandscape(false);
+        fx->start();
+        QCOMPARE(dialog().Edit2->text(), QStringLiteral("3.25"));
+        QVERIFY(fx->printer.isLandscape());
+    }
+
+    // The report font is the report's own: the main window keeps its look.
+    void reportFontLeavesTheWindowAlone()
+    {
+        const QFont before = w().font();
+        QFile file(fx->path("stepvane.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Page setup]\r\nFont name=Courier New\r\nFont size=20\r\nFont style=Bold\r\n");
+        file.close();
+        fx->start();
+        QCOMPARE(w().PrintFont.pointSize(), 20);
+        QVERIFY(w().PrintFont.bold());
+        QCOMPARE(w().font(), before);
+    }
+};
+
+STEPVANE_TEST(PrintCommandTest)
+#include "print_test.moc"
