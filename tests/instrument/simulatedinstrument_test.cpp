@@ -20,6 +20,7 @@ SimulatedInstrument::Options quietOptions()
 {
     SimulatedInstrument::Options options;
     options.noiseCodes = 0.0;
+    options.rangeErrors = RangeErrors::none();
     return options;
 }
 
