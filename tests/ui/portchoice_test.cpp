@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "instrument/sim/simulatedinstrument.h"
 #include "ui/portchoice.h"
 
 #include <QTest>
@@ -13,6 +14,9 @@ private slots:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("device");
         QTest::newRow("sim") << "sim" << "simulated instrument";
+        QTest::newRow("sim with a load") << "sim:load=10k" << "simulated instrument";
+        QTest::newRow("sim with a bad load") << "sim:load=ten" << "";
+        QTest::newRow("sim with another option") << "sim:cell" << "";
         QTest::newRow("ppdev") << "ppdev" << "/dev/parport0";
         QTest::newRow("ppdev named") << "ppdev:/dev/parport1" << "/dev/parport1";
         QTest::newRow("devport") << "devport" << "/dev/port";
@@ -37,6 +41,53 @@ private slots:
         }
     }
 
+    // The calibration load replaces the cell; plain "sim" keeps the cell.
+    void simulatorLoad_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<double>("ohms"); // -1: the cell
+        QTest::newRow("cell") << "sim" << -1.0;
+        QTest::newRow("10k") << "sim:load=10k" << 10e3;
+        QTest::newRow("4.7k") << "sim:load=4.7k" << 4.7e3;
+        QTest::newRow("1M") << "sim:load=1M" << 1e6;
+        QTest::newRow("470") << "sim:load=470" << 470.0;
+        QTest::newRow("short") << "sim:load=0" << 0.0;
+    }
+    void simulatorLoad()
+    {
+        QFETCH(QString, choice);
+        QFETCH(double, ohms);
+        const std::unique_ptr<PortIo> io = ::makePortIo(choice, nullptr);
+        auto* sim = dynamic_cast<SimulatedInstrument*>(io.get());
+        QVERIFY(sim);
+        const std::optional<double> load = sim->cell().parameters().load;
+        QCOMPARE(load.value_or(-1.0), ohms);
+    }
+
+    void ohms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("ohms");
+        QTest::newRow("plain") << "2200" << true << 2200.0;
+        QTest::newRow("kilo") << "2.2k" << true << 2200.0;
+        QTest::newRow("mega") << "3M" << true << 3e6;
+        QTest::newRow("negative") << "-1k" << false << 0.0;
+        QTest::newRow("unit only") << "k" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("blank first") << " 10" << false << 0.0;
+        QTest::newRow("other suffix") << "10R" << false << 0.0;
+        QTest::newRow("too large") << "1e308M" << false << 0.0;
+    }
+    void ohms()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const std::optional<double> ohms = parseOhms(text);
+        QCOMPARE(ohms.has_value(), valid);
+        if (valid)
+            QTEST(*ohms, "ohms");
+    }
 };
 
 STEPVANE_TEST(PortChoiceTest)
