@@ -12,8 +12,8 @@ class PortIo;
 class TSDIAppForm;
 class TAboutBox;
 class TLoadwnd;
-class StoredHardwareSelection;
-class StoredCalibration;
+class TDetSet;
+class TCalibration;
 class MonotonicClock;
 struct PageSetupHolder;
 
@@ -33,17 +33,17 @@ public:
     TSDIAppForm& mainWindow() { return *main_; }
     TAboutBox& aboutBox() { return *about_; }
     TLoadwnd& loadWindow() { return *load_; }
-    StoredHardwareSelection& hardwareSelection() { return *selection_; }
-    StoredCalibration& calibration() { return *calibration_; }
+    TDetSet& hardwareSetup() { return *detSet_; }
+    TCalibration& calibration() { return *calibration_; }
 
 private:
     ApplicationSetup setup_;
-    std::unique_ptr<StoredHardwareSelection> selection_;
-    std::unique_ptr<StoredCalibration> calibration_;
     std::unique_ptr<MonotonicClock> clock_;
     std::unique_ptr<PageSetupHolder> pageSetup_;
     std::unique_ptr<TSDIAppForm> main_;
     std::unique_ptr<TAboutBox> about_;
+    std::unique_ptr<TDetSet> detSet_;
+    std::unique_ptr<TCalibration> calibration_;
     std::unique_ptr<TLoadwnd> load_;
 };
 

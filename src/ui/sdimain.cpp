@@ -26,14 +26,6 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
         ownPort_ = std::make_unique<NullPortIo>();
         context_.port = ownPort_.get();
     }
-    if (!context_.hardwareSelection) {
-        ownSelection_ = std::make_unique<StoredHardwareSelection>();
-        context_.hardwareSelection = ownSelection_.get();
-    }
-    if (!context_.calibration) {
-        ownCalibration_ = std::make_unique<StoredCalibration>();
-        context_.calibration = ownCalibration_.get();
-    }
     if (!context_.clock) {
         ownClock_ = std::make_unique<SteadyClock>();
         context_.clock = ownClock_.get();
@@ -42,8 +34,8 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
         ownPageSetup_ = std::make_unique<PageSetupHolder>();
         context_.pageSetup = ownPageSetup_.get();
     }
-    Instrument = std::make_unique<InstrumentOps>(*context_.port, *context_.hardwareSelection,
-                                                 *context_.calibration, *context_.clock);
+    Instrument = std::make_unique<InstrumentOps>(*context_.port, defaultSelection_,
+                                                 defaultCalibration_, *context_.clock);
     connectHandlers();
     FormCreate();
 }
@@ -90,6 +82,8 @@ void TSDIAppForm::connectHandlers()
     connect(EditPaste1, &QAction::triggered, this, [this] { editCommand(EditOp::Paste); });
     connect(Helpindex1, &QAction::triggered, this, &TSDIAppForm::Helpindex1Click);
     connect(HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
+    connect(Hardwaresetup1, &QAction::triggered, this, &TSDIAppForm::Hardwaresetup1Click);
+    connect(Calibration1, &QAction::triggered, this, &TSDIAppForm::Calibration1Click);
 }
 
 // Cut, copy and paste act on the focused text field, whichever kind it is.

@@ -34,6 +34,8 @@ class PlotCanvas;
 class Prompts;
 class PlatformServices;
 class IniFile;
+class TDetSet;
+class TCalibration;
 struct PemReadResult;
 
 // Report settings held for the print dialog: margin texts in cm, the grid
@@ -51,10 +53,6 @@ struct MainWindowContext {
     PlatformServices* platform = nullptr;
     QString programFolder; // folder of the settings and help files, with its final separator
     PortIo* port = nullptr; // the port backend behind the port-access driver
-    // Read live by the instrument operations; the hardware setup and
-    // calibration dialogs edit them.
-    StoredHardwareSelection* hardwareSelection = nullptr;
-    StoredCalibration* calibration = nullptr;
     const MonotonicClock* clock = nullptr;
     PageSetupHolder* pageSetup = nullptr;
 };
@@ -225,6 +223,13 @@ public:
 
     // The windows created after this one, handed over by the assembly.
     void setAboutBox(QDialog* about) { aboutBox_ = about; }
+    // From here on the instrument operations read the configuration from the
+    // hardware setup's lists and the calibration from the calibration's texts.
+    void setHardwareDialogs(TDetSet* setup, TCalibration* calibration);
+
+    // Setup menu (sdimain_hardware.cpp)
+    void Hardwaresetup1Click();
+    void Calibration1Click();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -235,6 +240,9 @@ private:
     void applyAnalysisMode(int mode);
     void applyPemHeader(const PemReadResult& file);
     void writeSettings(IniFile& ini);
+    void readInstrumentSettings(const IniFile& ini);  // sdimain_hardware.cpp
+    void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
+    void setSetupCommandsForRun(bool running);         // sdimain_hardware.cpp
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();
@@ -243,11 +251,14 @@ private:
 
     MainWindowContext context_;
     QDialog* aboutBox_ = nullptr;
+    TDetSet* detSet_ = nullptr;
+    TCalibration* calibration_ = nullptr;
     bool closing_ = false;
-    // Stand-ins when the assembly hands none over.
+    // Stand-ins when the assembly hands none over (the selections and the
+    // calibration until the dialogs are handed over: the stored defaults).
     std::unique_ptr<PortIo> ownPort_;
-    std::unique_ptr<StoredHardwareSelection> ownSelection_;
-    std::unique_ptr<StoredCalibration> ownCalibration_;
+    StoredHardwareSelection defaultSelection_;
+    StoredCalibration defaultCalibration_;
     std::unique_ptr<MonotonicClock> ownClock_;
     std::unique_ptr<PageSetupHolder> ownPageSetup_;
 };

@@ -132,20 +132,7 @@ void TSDIAppForm::FormActivate()
     }
     page.printGrid = sk::read(ini, sk::PageSetup, sk::PrintGrid);
 
-    auto selection = [](int row) { return row == 0 || row == 1 ? row : -1; };
-    context_.hardwareSelection->timer = selection(sk::read(ini, sk::HardwareSetup, sk::Timer));
-    context_.hardwareSelection->galvanostat =
-        selection(sk::read(ini, sk::HardwareSetup, sk::Galvanostat));
-
-    StoredCalibration& cal = *context_.calibration;
-    for (int range = 0; range < sk::CurrentCalibrationRanges; ++range) {
-        cal.currentZeros[range] = ini.readString(sk::CurrentCalibration, sk::zeroKey(range), sk::ZeroDefault);
-        cal.currentFactors[range] = ini.readString(sk::CurrentCalibration, sk::factorKey(range), sk::FactorDefault);
-    }
-    for (int range = 0; range < sk::PotentialCalibrationRanges; ++range) {
-        cal.potentialZeros[range] = ini.readString(sk::PotentialCalibration, sk::zeroKey(range), sk::ZeroDefault);
-        cal.potentialFactors[range] = ini.readString(sk::PotentialCalibration, sk::factorKey(range), sk::FactorDefault);
-    }
+    readInstrumentSettings(ini);
 }
 
 void TSDIAppForm::writeSettings(IniFile& ini)
@@ -175,8 +162,7 @@ void TSDIAppForm::writeSettings(IniFile& ini)
                     SaveFileName.isEmpty() ? QString()
                                            : QFileInfo(SaveFileName).absolutePath() + QLatin1Char('/'));
 
-    ini.writeInteger(sk::HardwareSetup, sk::Timer.name, context_.hardwareSelection->timer);
-    ini.writeInteger(sk::HardwareSetup, sk::Galvanostat.name, context_.hardwareSelection->galvanostat);
+    writeInstrumentSettings(ini);
 
     sk::writeTextLines(ini, sk::Info, memoLines(Memo1));
     sk::writeTextLines(ini, sk::Program, memoLines(Memo2));

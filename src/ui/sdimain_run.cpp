@@ -86,6 +86,7 @@ void TSDIAppForm::BitBtn1Click()
     Run1->setEnabled(false);
     BitBtn3->setEnabled(true);
     Stop1->setEnabled(true);
+    setSetupCommandsForRun(true);
     DataSaved = false;
     Panel7->setText(Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
     SetCurrent();
@@ -104,6 +105,7 @@ void TSDIAppForm::BitBtn3Click()
     Run1->setEnabled(true);
     BitBtn3->setEnabled(false);
     Stop1->setEnabled(false);
+    setSetupCommandsForRun(false);
     for (QLabel* panel : {Panel3, Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
     if (Zoomed)
