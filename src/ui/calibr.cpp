@@ -80,6 +80,9 @@ void TCalibration::buildControls()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(363, 235);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12); // as the main window's fields and lists
+    setFont(font);
 
     auto group = [this](const char* name, const QString& caption, QRect rect) {
         auto* g = named(new QGroupBox(caption, this), name);
@@ -125,18 +128,18 @@ void TCalibration::buildControls()
     Edit3 = edit(GroupBox2, "Edit3", 50);
     Edit4 = edit(GroupBox2, "Edit4", 80);
 
-    Label7 = bevelled(label(this, "Label7", tr("Read potential"), QRect(8, 128, 84, 25)));
+    Label7 = bevelled(label(this, "Label7", tr("Read potential"), QRect(8, 128, 90, 25)));
     Panel1 = named(new QLabel(this), "Panel1");
-    Panel1->setGeometry(96, 128, 80, 25);
+    Panel1->setGeometry(100, 128, 76, 25);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setAlignment(Qt::AlignCenter);
     QFont bold = Panel1->font();
     bold.setPixelSize(13);
     bold.setBold(true);
     Panel1->setFont(bold);
-    Label8 = bevelled(label(this, "Label8", tr("Output current"), QRect(187, 128, 84, 25)));
+    Label8 = bevelled(label(this, "Label8", tr("Output current"), QRect(187, 128, 90, 25)));
     Edit5 = named(new QLineEdit(this), "Edit5");
-    Edit5->setGeometry(275, 129, 80, 23);
+    Edit5->setGeometry(281, 129, 74, 23);
 
     GroupBox3 = group("GroupBox3", tr("Zero"), QRect(8, 160, 110, 40));
     Label9 = label(GroupBox3, "Label9", QStringLiteral("-50.0  ..  50.0"), QRect(10, 18, 92, 17));

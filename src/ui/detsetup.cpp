@@ -34,6 +34,9 @@ TDetSet::TDetSet(PortIo& port, QWidget* parent) : QDialog(parent), port_(port)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(408, 179);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12); // as the main window's fields and lists
+    setFont(font);
 
     auto group = [this](const char* name, const QString& caption, int y) {
         auto* g = named(new QGroupBox(caption, this), name);
