@@ -181,7 +181,7 @@ private slots:
         dialog->applySettings(HardwareSettings{-1, 1});
         QCOMPARE(dialog->ComboBox1->currentIndex(), -1);
         dialog->Timer1Timer();
-        QVERIFY(!io.busTrace().contains(QLatin1Char('8'))); // no $84-$87
+        QCOMPARE(io.busTrace(), QStringLiteral("P107>B9 P110>77 P114>0E")); // the cards only
         QCOMPARE(dialog->Label1->text(), QStringLiteral("Label1"));
         QCOMPARE(dialog->Label2->text(), QStringLiteral("OK"));
         QCOMPARE(dialog->settings().timer, -1);
