@@ -19,6 +19,7 @@ struct LoadRig {
     {
         SimulatedInstrument::Options options;
         options.noiseCodes = 0.0;
+        options.rangeErrors = RangeErrors::documented();
         options.cell.load = ohms;
         sim = std::make_unique<SimulatedInstrument>(options);
         ops = std::make_unique<InstrumentOps>(*sim, selection, calibration, clock);

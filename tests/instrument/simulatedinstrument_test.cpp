@@ -20,7 +20,6 @@ SimulatedInstrument::Options quietOptions()
 {
     SimulatedInstrument::Options options;
     options.noiseCodes = 0.0;
-    options.rangeErrors = RangeErrors::none();
     return options;
 }
 

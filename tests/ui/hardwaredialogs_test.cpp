@@ -406,7 +406,8 @@ private slots:
     // after a restart.
     void calibratingAgainstTheLoad()
     {
-        SimulatedInstrument::Options options;
+        SimulatedInstrument::Options options = SimulatedInstrument::realTimeOptions();
+        options.timeMode = SimulatedInstrument::TimeMode::Virtual;
         options.cell.load = 10e3;
         ProgramFixture fx(options);
         TSDIAppForm& w = fx.main();

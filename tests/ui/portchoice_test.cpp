@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "instrument/mobrixports.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "ui/portchoice.h"
 
@@ -62,6 +63,25 @@ private slots:
         QVERIFY(sim);
         const std::optional<double> load = sim->cell().parameters().load;
         QCOMPARE(load.value_or(-1.0), ohms);
+    }
+
+    // The program's simulated instrument carries the documented range
+    // errors: a short on "5 V" reads code 2048 + 4 (the mean of noisy codes).
+    void programSimulatorIsWorthCalibrating()
+    {
+        const std::unique_ptr<PortIo> io = ::makePortIo(QStringLiteral("sim:load=0"), nullptr);
+        QVERIFY(io);
+        busWrite(*io, 0x96, 8); // "5 V"
+        double sum = 0.0;
+        for (int i = 0; i < 200; ++i) {
+            busWrite(*io, 0x97, 0);
+            quint8 status = 0xFF;
+            for (int poll = 0; poll < 100 && status >= 16; ++poll)
+                status = busRead(*io, 0x95);
+            sum += status * 256 + busRead(*io, 0x94);
+        }
+        QVERIFY2(qAbs(sum / 200 - (2048 + RangeErrors::documented().potential[0].zeroCodes)) < 0.5,
+                 qPrintable(QString::number(sum / 200)));
     }
 
     void ohms_data()

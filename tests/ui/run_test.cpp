@@ -194,8 +194,7 @@ private slots:
         QCOMPARE(w().Measurement.Points[before - 1].Current, 1e-7);
         QCOMPARE(w().Measurement.Points.back().Current, 2e-7);
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
-        // 200 nA on "1 uA": 2e-7 A / 9.76e-10 A per code + 2048, to the nearest code.
-        QCOMPARE(fx->instrument.currentCode(), 2253);
+        QVERIFY(qAbs(fx->instrument.cellCurrent() - 2e-7) < 1e-9);
     }
 };
 

@@ -36,6 +36,7 @@ SimulatedInstrument::Options SimulatedInstrument::realTimeOptions()
 {
     Options options;
     options.timeMode = TimeMode::RealTime;
+    options.rangeErrors = RangeErrors::documented();
     return options;
 }
 

@@ -79,12 +79,15 @@ public:
         quint32 seed = 1;
         quint8 galvanostatIdent = 0x4B;  // GSX-310 units answer $4A or $4B
         quint8 galvanostatCardValue = 14; // GSX-520 at $114: 14 or 15
-        RangeErrors rangeErrors = RangeErrors::documented();
+        // Ideal unless chosen: the program's instrument (realTimeOptions) has
+        // the documented errors; tests of other behaviour keep exact scales.
+        RangeErrors rangeErrors = RangeErrors::none();
         CellParameters cell; // cell.load: the calibration load instead of the cell
         Faults faults;
     };
 
-    // The program's instrument: real time, default cell.
+    // The program's instrument: real time, default cell, the documented
+    // range errors (so that it is worth calibrating).
     static Options realTimeOptions();
 
     SimulatedInstrument();
