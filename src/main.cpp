@@ -51,7 +51,10 @@ int main(int argc, char** argv)
                                       QStringLiteral("Use the simulated instrument (same as --port=sim)."));
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("Port backend: sim, ppdev[:DEVICE] (default ppdev:/dev/parport0) or devport."),
+        QStringLiteral("Port backend: sim, sim:load=OHMS, ppdev[:DEVICE] (default "
+                       "ppdev:/dev/parport0) or devport. sim:load=OHMS puts the calibration "
+                       "load, a plain resistor (for example sim:load=10k), on the simulated "
+                       "instrument in place of its cell."),
         QStringLiteral("backend"), QStringLiteral("ppdev"));
     parser.addOption(simulate);
     parser.addOption(port);

@@ -2,6 +2,7 @@
 
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"
+#include "instrument/hardwareprobe.h"
 #include "instrument/mobrixports.h"
 
 #include <chrono>
@@ -147,22 +148,16 @@ QString InstrumentOps::readyMessage(int e)
     }
 }
 
+// The same probes as the hardware setup shows, one module at a time.
 bool InstrumentOps::timerProbe()
 {
-    switch (selection_.timerSelection()) {
-    case MobrixBus: return probeClk510(io_);
-    case MobrixCards: return probeClk77(io_);
-    default: return true;
-    }
+    return probeTimerSelection(io_, selection_.timerSelection()) != ModuleStatus::NotFound;
 }
 
 bool InstrumentOps::galvanostatProbe()
 {
-    switch (selection_.galvanostatSelection()) {
-    case MobrixBus: return probeGsx310(io_);
-    case MobrixCards: return probeMobrixCards(io_);
-    default: return true;
-    }
+    return probeGalvanostatSelection(io_, selection_.galvanostatSelection()) !=
+           ModuleStatus::NotFound;
 }
 
 void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int workingModeRow)

@@ -46,14 +46,16 @@ inline constexpr quint16 GalvanostatPort = 0x114; // GSX-520: 14, or 15 on a sec
 } // namespace mobrixcards
 
 // The two selections of the hardware setup (item index; -1 or any other
-// value: nothing selected).
+// value: nothing selected). In the program the hardware setup dialog's lists
+// are this source.
 struct HardwareSelectionSource {
     virtual ~HardwareSelectionSource() = default;
     virtual int timerSelection() const = 0;
     virtual int galvanostatSelection() const = 0;
 };
 
-// The stored defaults: item 0 for both.
+// Selections held as plain values (item 0 for both, as stored by default),
+// for the operations used without the windows: tests, benchmarks.
 class StoredHardwareSelection final : public HardwareSelectionSource {
 public:
     int timer = 0;
@@ -64,7 +66,8 @@ public:
 
 // Calibration texts as the user typed them: Zero in converter codes, Factor
 // dimensionless, per potential range (0..3) and current range (0..7; 0..6
-// used). Parsed with the number parser where they are used.
+// used). Parsed with the number parser where they are used. In the program
+// the calibration dialog's texts are this source.
 struct CalibrationSource {
     virtual ~CalibrationSource() = default;
     virtual QString potentialZero(int range) const = 0;
@@ -73,7 +76,8 @@ struct CalibrationSource {
     virtual QString currentFactor(int range) const = 0;
 };
 
-// The stored defaults: "0" for every Zero, "1" for every Factor.
+// Texts held as plain values ("0" for every Zero, "1" for every Factor, as
+// stored by default), for use without the windows: tests, benchmarks.
 class StoredCalibration final : public CalibrationSource {
 public:
     StoredCalibration();

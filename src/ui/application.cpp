@@ -1,6 +1,8 @@
 #include "application.h"
 
 #include "about.h"
+#include "calibr.h"
+#include "detsetup.h"
 #include "loadwnd.h"
 #include "instrument/instrument.h"
 #include "print/printbox.h"
@@ -37,8 +39,6 @@ QString folderWithSeparator(const QString& folder)
 StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_(setup)
 {
     setup_.settingsFolder = folderWithSeparator(setup.settingsFolder);
-    selection_ = std::make_unique<StoredHardwareSelection>();
-    calibration_ = std::make_unique<StoredCalibration>();
     if (!setup_.printer) {
         printer_ = std::make_unique<QtReportPrinter>(QtReportPrinter::defaultQueue());
         setup_.printer = printer_.get();
@@ -53,20 +53,27 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     context.platform = setup_.platform;
     context.settingsFolder = setup_.settingsFolder;
     context.port = setup_.port;
-    context.hardwareSelection = selection_.get();
-    context.calibration = calibration_.get();
     context.clock = setup_.clock;
     context.printer = setup_.printer;
 
     // Fixed order: the main window first, then the windows it opens.
     main_ = std::make_unique<TSDIAppForm>(context);
     about_ = std::make_unique<TAboutBox>(main_.get());
+    // The hardware setup probes through the main window's port driver.
+    detSet_ = std::make_unique<TDetSet>(*main_->context().port, main_.get());
+    CalibrationContext calibration;
+    calibration.port = main_->context().port;
+    calibration.prompts = setup_.prompts;
+    calibration.platform = setup_.platform;
+    calibration.settingsFile = main_->settingsFilePath();
+    calibration_ = std::make_unique<TCalibration>(calibration, main_.get());
     load_ = std::make_unique<TLoadwnd>(main_.get());
     printRep_ = std::make_unique<TPrintRep>(*setup_.printer, *choosers_, main_.get());
     printBox_ = std::make_unique<TPrintBox1>(main_.get());
 
     main_->setAboutBox(about_.get());
     main_->setPrintWindows(printRep_.get(), printBox_.get());
+    main_->setHardwareDialogs(detSet_.get(), calibration_.get());
     main_->setWindowIcon(programIcon());
     // All windows exist: the settings that belong to them are read now, as
     // the main window's first activation would (later activations read nothing).
@@ -78,6 +85,8 @@ StepvaneApplication::~StepvaneApplication()
     printBox_.reset();
     printRep_.reset();
     load_.reset();
+    calibration_.reset();
+    detSet_.reset();
     about_.reset();
     main_.reset();
 }

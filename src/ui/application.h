@@ -12,8 +12,8 @@ class PortIo;
 class TSDIAppForm;
 class TAboutBox;
 class TLoadwnd;
-class StoredHardwareSelection;
-class StoredCalibration;
+class TDetSet;
+class TCalibration;
 class MonotonicClock;
 class ReportPrinter;
 class ReportChoosers;
@@ -40,18 +40,18 @@ public:
     TPrintRep& printReport() { return *printRep_; }
     TPrintBox1& printBox() { return *printBox_; }
     ReportPrinter& printer() { return *setup_.printer; }
-    StoredHardwareSelection& hardwareSelection() { return *selection_; }
-    StoredCalibration& calibration() { return *calibration_; }
+    TDetSet& hardwareSetup() { return *detSet_; }
+    TCalibration& calibration() { return *calibration_; }
 
 private:
     ApplicationSetup setup_;
-    std::unique_ptr<StoredHardwareSelection> selection_;
-    std::unique_ptr<StoredCalibration> calibration_;
     std::unique_ptr<MonotonicClock> clock_;
     std::unique_ptr<ReportPrinter> printer_;
     std::unique_ptr<ReportChoosers> choosers_;
     std::unique_ptr<TSDIAppForm> main_;
     std::unique_ptr<TAboutBox> about_;
+    std::unique_ptr<TDetSet> detSet_;
+    std::unique_ptr<TCalibration> calibration_;
     std::unique_ptr<TLoadwnd> load_;
     std::unique_ptr<TPrintRep> printRep_;
     std::unique_ptr<TPrintBox1> printBox_;

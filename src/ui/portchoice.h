@@ -6,9 +6,17 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
-// "sim" (the simulated instrument on real time), "ppdev" (/dev/parport0),
+// "sim" (the simulated instrument on real time, with the electrochemical
+// cell), "sim:load=OHMS" (the same with the calibration load, a plain
+// resistor, in place of the cell), "ppdev" (/dev/parport0),
 // "ppdev:/dev/parportN", "devport" (/dev/port). Nothing is opened here. An
 // unknown choice gives nullptr and, when `error` is given, a message that
 // lists the valid choices.
 std::unique_ptr<PortIo> makePortIo(const QString& choice, QString* error);
+
+// A resistance in ohms: a number, optionally followed by "k" (×1000) or "M"
+// (×10⁶): "10k", "4.7k", "1M", "470", "0" (a short). Negative values and
+// anything else give nothing.
+std::optional<double> parseOhms(const QString& text);

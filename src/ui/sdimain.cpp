@@ -25,8 +25,10 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
     buildControls();
     requireContext();
     findFieldControls();
-    Instrument = std::make_unique<InstrumentOps>(*context_.port, *context_.hardwareSelection,
-                                                 *context_.calibration, *context_.clock);
+    // Until the assembly hands over the hardware dialogs, the operations read
+    // the stored defaults (nothing runs before that).
+    Instrument = std::make_unique<InstrumentOps>(*context_.port, defaultSelection_,
+                                                 defaultCalibration_, *context_.clock);
     connectHandlers();
     FormCreate();
 }
@@ -77,6 +79,8 @@ void TSDIAppForm::connectHandlers()
     connect(Print1, &QAction::triggered, this, &TSDIAppForm::Print1Click);
     connect(ToolButton8, &QAction::triggered, this, &TSDIAppForm::Print1Click);
     connect(Printersetup1, &QAction::triggered, this, &TSDIAppForm::Printersetup1Click);
+    connect(Hardwaresetup1, &QAction::triggered, this, &TSDIAppForm::Hardwaresetup1Click);
+    connect(Calibration1, &QAction::triggered, this, &TSDIAppForm::Calibration1Click);
 }
 
 // Cut, copy and paste act on the focused text field, whichever kind it is.
@@ -216,12 +220,10 @@ void TSDIAppForm::HelpAbout1Execute()
         context_.prompts->execDialog(*aboutBox_);
 }
 
-// A window without its prompts, port, hardware selection, calibration, clock
-// or page setup is a fault of the assembly: it stops here, not at first use.
+// A window without its prompts, platform services, port, clock or printer is a fault of the assembly: it stops here, not at first use.
 void TSDIAppForm::requireContext() const
 {
     const MainWindowContext& c = context_;
-    if (!c.prompts || !c.platform || !c.port || !c.hardwareSelection || !c.calibration ||
-        !c.clock || !c.printer)
+    if (!c.prompts || !c.platform || !c.port || !c.clock || !c.printer)
         qFatal("TSDIAppForm: the assembly left a context member unset");
 }

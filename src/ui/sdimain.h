@@ -36,6 +36,8 @@ class PlotCanvas;
 class Prompts;
 class PlatformServices;
 class IniFile;
+class TDetSet;
+class TCalibration;
 struct PemReadResult;
 struct PemHeaderTexts;
 struct DocumentField;
@@ -53,10 +55,6 @@ struct MainWindowContext {
     PlatformServices* platform = nullptr;
     QString settingsFolder; // folder of the settings file, with its final separator
     PortIo* port = nullptr; // the port backend behind the port-access driver
-    // Read live by the instrument operations; the hardware setup and
-    // calibration dialogs edit them.
-    StoredHardwareSelection* hardwareSelection = nullptr;
-    StoredCalibration* calibration = nullptr;
     const MonotonicClock* clock = nullptr;
     // The printer the report goes to; it keeps the page orientation.
     ReportPrinter* printer = nullptr;
@@ -251,6 +249,14 @@ public:
         printBox_ = printBox;
     }
 
+    // From here on the instrument operations read the configuration from the
+    // hardware setup's lists and the calibration from the calibration's texts.
+    void setHardwareDialogs(TDetSet* setup, TCalibration* calibration);
+
+    // Setup menu (sdimain_hardware.cpp)
+    void Hardwaresetup1Click();
+    void Calibration1Click();
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -261,8 +267,7 @@ private:
     void applyPemHeader(const PemReadResult& file);
     void writeSettings(IniFile& ini);
     enum class SettingsCopy { ToProgram, ToSettings };
-    void exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors,
-                          HardwareSettings& hardware);
+    void exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors);
     // The measurement fields of documentfields.h: their texts, and one set
     // as typing or choosing a row would.
     PemHeaderTexts fieldTexts() const;
@@ -275,6 +280,9 @@ private:
     // dialog and the printer (sdimain_print.cpp).
     void applyPageSetup(const PageSettings& page);
     PageSettings currentPageSetup() const;
+    void readInstrumentSettings(const IniFile& ini);  // sdimain_hardware.cpp
+    void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
+    void setSetupCommandsForRun(bool running);         // sdimain_hardware.cpp
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();
@@ -285,6 +293,8 @@ private:
     QDialog* aboutBox_ = nullptr;
     TPrintRep* printRep_ = nullptr;
     TPrintBox1* printBox_ = nullptr;
+    TDetSet* detSet_ = nullptr;
+    TCalibration* calibration_ = nullptr;
     bool closing_ = false;
     bool running_ = false; // from Run until Stop
     struct FieldControl {
@@ -292,4 +302,8 @@ private:
         QComboBox* list = nullptr; // a unit list
     };
     std::array<FieldControl, 12> fieldControls_{}; // in the rows of DocumentFields
+    // What the instrument operations read until the hardware dialogs are
+    // handed over: the stored defaults.
+    StoredHardwareSelection defaultSelection_;
+    StoredCalibration defaultCalibration_;
 };

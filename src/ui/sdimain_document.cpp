@@ -75,8 +75,7 @@ void TSDIAppForm::FormCreate()
 
 // The settings read at the first activation and written at close, as one
 // list of field and setting for both directions.
-void TSDIAppForm::exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors,
-                                   HardwareSettings& hardware)
+void TSDIAppForm::exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors)
 {
     const bool toProgram = direction == SettingsCopy::ToProgram;
     const auto exchange = [toProgram](auto& held, auto& stored) {
@@ -89,9 +88,6 @@ void TSDIAppForm::exchangeSettings(SettingsCopy direction, GraphSetupSettings& c
     exchange(ColorCLine, colors.colorCLine);
     exchange(ColorFLine, colors.colorFLine);
     exchange(ColorPLine, colors.colorPLine);
-
-    exchange(context_.hardwareSelection->timer, hardware.timer);
-    exchange(context_.hardwareSelection->galvanostat, hardware.galvanostat);
 }
 
 void TSDIAppForm::FormActivate()
@@ -101,24 +97,16 @@ void TSDIAppForm::FormActivate()
     Activated = true;
     const IniFile ini(settingsFilePath());
     GraphSetupSettings colors = GraphSetupSettings::read(ini);
-    HardwareSettings hardware = HardwareSettings::read(ini);
-    exchangeSettings(SettingsCopy::ToProgram, colors, hardware);
+    exchangeSettings(SettingsCopy::ToProgram, colors);
     applyPageSetup(PageSettings::read(ini));
-
-    const CalibrationSettings calibration = CalibrationSettings::read(ini);
-    StoredCalibration& cal = *context_.calibration;
-    cal.currentZeros = calibration.currentZeros;
-    cal.currentFactors = calibration.currentFactors;
-    cal.potentialZeros = calibration.potentialZeros;
-    cal.potentialFactors = calibration.potentialFactors;
+    readInstrumentSettings(ini);
 }
 
 // The calibration sections are written only when the calibration is saved.
 void TSDIAppForm::writeSettings(IniFile& ini)
 {
     GraphSetupSettings colors;
-    HardwareSettings hardware;
-    exchangeSettings(SettingsCopy::ToSettings, colors, hardware);
+    exchangeSettings(SettingsCopy::ToSettings, colors);
 
     SetupSettings setup;
     setup.fields = fieldTexts();
@@ -130,7 +118,7 @@ void TSDIAppForm::writeSettings(IniFile& ini)
     // In the order the file has always had its sections.
     colors.write(ini);
     setup.write(ini);
-    hardware.write(ini);
+    writeInstrumentSettings(ini);
     DescriptionSettings{memoLines(Memo1), memoLines(Memo2)}.write(ini);
     currentPageSetup().write(ini);
 }

@@ -40,6 +40,7 @@ void TSDIAppForm::setRunControls(bool running)
     Run1->setEnabled(!running);
     BitBtn3->setEnabled(running);
     Stop1->setEnabled(running);
+    setSetupCommandsForRun(running);
 }
 
 void TSDIAppForm::SetPort(quint8 address, quint8 value) { busWrite(PortDriver->backend(), address, value); }

@@ -22,6 +22,8 @@ struct ProgramFixture {
     std::unique_ptr<StepvaneApplication> program;
 
     ProgramFixture() { start(); }
+    // The instrument built from `options` (a calibration load, faults, ...).
+    explicit ProgramFixture(const SimulatedInstrument::Options& options) : instrument(options) { start(); }
 
     // Builds the program anew over the same folder (a restart).
     void start()

@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "instrument/mobrixports.h"
+#include "instrument/sim/simulatedinstrument.h"
 #include "ui/portchoice.h"
 
 #include <QTest>
@@ -13,6 +15,9 @@ private slots:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("device");
         QTest::newRow("sim") << "sim" << "simulated instrument";
+        QTest::newRow("sim with a load") << "sim:load=10k" << "simulated instrument";
+        QTest::newRow("sim with a bad load") << "sim:load=ten" << "";
+        QTest::newRow("sim with another option") << "sim:cell" << "";
         QTest::newRow("ppdev") << "ppdev" << "/dev/parport0";
         QTest::newRow("ppdev named") << "ppdev:/dev/parport1" << "/dev/parport1";
         QTest::newRow("devport") << "devport" << "/dev/port";
@@ -37,6 +42,72 @@ private slots:
         }
     }
 
+    // The calibration load replaces the cell; plain "sim" keeps the cell.
+    void simulatorLoad_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<double>("ohms"); // -1: the cell
+        QTest::newRow("cell") << "sim" << -1.0;
+        QTest::newRow("10k") << "sim:load=10k" << 10e3;
+        QTest::newRow("4.7k") << "sim:load=4.7k" << 4.7e3;
+        QTest::newRow("1M") << "sim:load=1M" << 1e6;
+        QTest::newRow("470") << "sim:load=470" << 470.0;
+        QTest::newRow("short") << "sim:load=0" << 0.0;
+    }
+    void simulatorLoad()
+    {
+        QFETCH(QString, choice);
+        QFETCH(double, ohms);
+        const std::unique_ptr<PortIo> io = ::makePortIo(choice, nullptr);
+        auto* sim = dynamic_cast<SimulatedInstrument*>(io.get());
+        QVERIFY(sim);
+        const std::optional<double> load = sim->cell().parameters().load;
+        QCOMPARE(load.value_or(-1.0), ohms);
+    }
+
+    // The program's simulated instrument carries the documented range
+    // errors: a short on "5 V" reads code 2048 + 4 (the mean of noisy codes).
+    void programSimulatorIsWorthCalibrating()
+    {
+        const std::unique_ptr<PortIo> io = ::makePortIo(QStringLiteral("sim:load=0"), nullptr);
+        QVERIFY(io);
+        busWrite(*io, 0x96, 8); // "5 V"
+        double sum = 0.0;
+        for (int i = 0; i < 200; ++i) {
+            busWrite(*io, 0x97, 0);
+            quint8 status = 0xFF;
+            for (int poll = 0; poll < 100 && status >= 16; ++poll)
+                status = busRead(*io, 0x95);
+            sum += status * 256 + busRead(*io, 0x94);
+        }
+        QVERIFY2(qAbs(sum / 200 - (2048 + RangeErrors::documented().potential[0].zeroCodes)) < 0.5,
+                 qPrintable(QString::number(sum / 200)));
+    }
+
+    void ohms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("ohms");
+        QTest::newRow("plain") << "2200" << true << 2200.0;
+        QTest::newRow("kilo") << "2.2k" << true << 2200.0;
+        QTest::newRow("mega") << "3M" << true << 3e6;
+        QTest::newRow("negative") << "-1k" << false << 0.0;
+        QTest::newRow("unit only") << "k" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("blank first") << " 10" << false << 0.0;
+        QTest::newRow("other suffix") << "10R" << false << 0.0;
+        QTest::newRow("too large") << "1e308M" << false << 0.0;
+    }
+    void ohms()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const std::optional<double> ohms = parseOhms(text);
+        QCOMPARE(ohms.has_value(), valid);
+        if (valid)
+            QTEST(*ohms, "ohms");
+    }
 };
 
 STEPVANE_TEST(PortChoiceTest)

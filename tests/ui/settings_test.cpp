@@ -3,6 +3,8 @@
 #include "data/inifile.h"
 #include "print/printwn.h"
 #include "support/windowtest.h"
+#include "ui/calibr.h"
+#include "ui/detsetup.h"
 #include "ui/sdimain.h"
 
 #include <QAction>
@@ -81,7 +83,7 @@ private slots:
         QCOMPARE(m.Measurement.Period, 0.1);
         QVERIFY(m.DataSaved);
         QCOMPARE(m.ColorCLine, 16711680);
-        QCOMPARE(fx->program->hardwareSelection().timer, 0);
+        QCOMPARE(fx->program->hardwareSetup().timerSelection(), 0);
 
         // The first close creates the file with the four sections; "Info"
         // and "Program" only once they have lines.
@@ -117,7 +119,7 @@ private slots:
         m.Memo1->setPlainText("Pt electrode\n0.1 M KCl");
         m.Memo2->setPlainText("Level 100,10\nOpen 5");
         m.ColorGBkg = 0x112233;
-        fx->program->hardwareSelection().galvanostat = 1;
+        fx->program->hardwareSetup().ComboBox2->setCurrentIndex(1);
         closeAndRestart();
         TSDIAppForm& r = w();
         const QStringList texts{r.Edit2->text(), r.Edit3->text(), r.ComboBox1->currentText(),
@@ -135,7 +137,7 @@ private slots:
         QVERIFY(r.Memo2->isEnabled()); // the current field is empty
         QCOMPARE(r.Measurement.Period, 2.0);
         QCOMPARE(r.ColorGBkg, 0x112233);
-        QCOMPARE(fx->program->hardwareSelection().galvanostat, 1);
+        QCOMPARE(fx->program->hardwareSetup().galvanostatSelection(), 1);
     }
 
     // Lines stored as keys: a repeated line is kept once, a "=" cuts the
@@ -238,11 +240,11 @@ private slots:
         QVERIFY(fx->printer.isLandscape());
         QVERIFY(fx->program->printReport().CheckBox1->isChecked()); // not an integer: the default
         QVERIFY(m.PrintFont.bold() && m.PrintFont.italic());
-        QCOMPARE(fx->program->hardwareSelection().timer, 1);
-        QCOMPARE(fx->program->hardwareSelection().galvanostat, -1);
-        QCOMPARE(fx->program->calibration().currentFactors[6], QStringLiteral("1.02"));
-        QCOMPARE(fx->program->calibration().potentialZeros[1], QStringLiteral("-3"));
-        QCOMPARE(fx->program->calibration().currentZeros[7], QStringLiteral("0"));
+        QCOMPARE(fx->program->hardwareSetup().timerSelection(), 1);
+        QCOMPARE(fx->program->hardwareSetup().galvanostatSelection(), -1);
+        QCOMPARE(fx->program->calibration().CurrentFactorTexts[6], QStringLiteral("1.02"));
+        QCOMPARE(fx->program->calibration().PotentialZeroTexts[1], QStringLiteral("-3"));
+        QCOMPARE(fx->program->calibration().CurrentZeroTexts[7], QStringLiteral("0"));
     }
 
     // A file that cannot be written is reported; the program still ends.

@@ -62,7 +62,7 @@ double CellModel::reactantFraction() const
 
 void CellModel::advance(double dt, double current)
 {
-    if (!(dt > 0.0))
+    if (!(dt > 0.0) || p_.load) // a resistor has no state
         return;
     const double steps = std::min(std::ceil(dt / maxStep), maxSteps);
     const double h = dt / steps;

@@ -27,8 +27,12 @@
 // the charge balance C_dl dE/dt + I_f(E) + I_bg(E) = I implicitly (backward
 // Euler) for E, a scalar equation that increases strictly with E and is
 // solved by safeguarded Newton: stable for any step length.
+//
+// In place of the cell a plain resistor can be attached (`load`): the dummy
+// cell a technician calibrates against, whose potential is exactly I·R.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 struct CellParameters {
@@ -55,6 +59,9 @@ struct CellParameters {
     double resistance2 = 10e3;
     double resistance3 = 1e3;
     double resistance4 = 200.0;
+    // Calibration load (Ω) between the cell leads instead of the cell; 0 is
+    // a short. Its potential is I·load whatever the electrode connection.
+    std::optional<double> load;
 };
 
 class CellModel {
@@ -73,8 +80,12 @@ public:
     // Interface potential (V against the reference), without the ohmic drop.
     double interfacePotential() const { return e_; }
     // Potential between the measuring leads with `current` flowing through
-    // `resistance` (Ω).
-    double potential(double current, double resistance) const { return e_ + current * resistance; }
+    // `resistance` (Ω); with the calibration load attached, through the load
+    // alone.
+    double potential(double current, double resistance) const
+    {
+        return p_.load ? current * *p_.load : e_ + current * resistance;
+    }
     // Surface concentration of the reactant (Red) as a fraction of its bulk.
     double reactantFraction() const;
     double restPotential() const;

@@ -36,6 +36,7 @@ SimulatedInstrument::Options SimulatedInstrument::realTimeOptions()
 {
     Options options;
     options.timeMode = TimeMode::RealTime;
+    options.rangeErrors = RangeErrors::documented();
     return options;
 }
 
@@ -209,7 +210,9 @@ double SimulatedInstrument::cellCurrent() const
     if (options_.faults.galvanostatAbsent || !galvanostat_.on())
         return 0.0;
     const auto range = static_cast<std::size_t>(std::min(galvanostat_.range(), 6));
-    return (converter_.currentCode() - 2048) * mobrix::CurrentCodeAmperes[range];
+    const RangeError& error = options_.rangeErrors.current[range];
+    return (converter_.currentCode() - 2048 - error.zeroCodes) * error.gain *
+           mobrix::CurrentCodeAmperes[range];
 }
 
 void SimulatedInstrument::bringCellUpToNow()
@@ -231,7 +234,9 @@ void SimulatedInstrument::startConversion()
     // Sample and hold at the start strobe; the code is ready after the busy time.
     lastSample_ = cellPotential();
     const auto range = static_cast<std::size_t>(converter_.potentialRange());
-    double raw = lastSample_ / mobrix::PotentialCodeVolts[range] + 2048.0;
+    const RangeError& error = options_.rangeErrors.potential[range];
+    double raw = lastSample_ / (error.gain * mobrix::PotentialCodeVolts[range]) + 2048.0 +
+                 error.zeroCodes;
     if (options_.noiseCodes > 0.0)
         raw += options_.noiseCodes * noise_(random_);
     const double code = std::clamp(std::nearbyint(raw), 0.0, 4095.0);

@@ -22,7 +22,40 @@
 #include "instrument/sim/cellmodel.h"
 #include "instrument/sim/simmodules.h"
 
+#include <array>
 #include <random>
+
+// How far one converter range of the simulated instrument is from its
+// nominal scale, as a real unit leaves the factory: code 2048 + zeroCodes
+// stands for 0 (V or A), and one code is worth gain × the nominal step
+// (PotentialCodeVolts / CurrentCodeAmperes). The calibration that puts it
+// right is Zero = zeroCodes and Factor = gain.
+struct RangeError {
+    double zeroCodes = 0.0;
+    double gain = 1.0;
+};
+
+struct RangeErrors {
+    std::array<RangeError, 4> potential{}; // QLM-640 input: "5 V", "2 V", "0.5 V", "0.2 V"
+    std::array<RangeError, 7> current{};   // GSX-310 output: "1 mA" .. "1 nA"
+
+    // An ideal instrument: every range on its nominal scale.
+    static RangeErrors none() { return {}; }
+    // The simulated instrument's own errors (listed in the README's
+    // calibration procedure):
+    //   potential  "5 V" +4 codes ×1.02, "2 V" -3 ×0.97, "0.5 V" +6 ×1.03,
+    //              "0.2 V" -5 ×0.98;
+    //   current    "1 mA" +3 ×0.98, "100 uA" -4 ×1.03, "10 uA" +5 ×0.97,
+    //              "1 uA" -2 ×1.02, "100 nA" +4 ×0.96, "10 nA" -6 ×1.04,
+    //              "1 nA" +2 ×0.99.
+    static RangeErrors documented()
+    {
+        RangeErrors e;
+        e.potential = {{{4, 1.02}, {-3, 0.97}, {6, 1.03}, {-5, 0.98}}};
+        e.current = {{{3, 0.98}, {-4, 1.03}, {5, 0.97}, {-2, 1.02}, {4, 0.96}, {-6, 1.04}, {2, 0.99}}};
+        return e;
+    }
+};
 
 class SimulatedInstrument final : public PortIo {
 public:
@@ -46,11 +79,15 @@ public:
         quint32 seed = 1;
         quint8 galvanostatIdent = 0x4B;  // GSX-310 units answer $4A or $4B
         quint8 galvanostatCardValue = 14; // GSX-520 at $114: 14 or 15
-        CellParameters cell;
+        // Ideal unless chosen: the program's instrument (realTimeOptions) has
+        // the documented errors; tests of other behaviour keep exact scales.
+        RangeErrors rangeErrors = RangeErrors::none();
+        CellParameters cell; // cell.load: the calibration load instead of the cell
         Faults faults;
     };
 
-    // The program's instrument: real time, default cell.
+    // The program's instrument: real time, default cell, the documented
+    // range errors (so that it is worth calibrating).
     static Options realTimeOptions();
 
     SimulatedInstrument();
@@ -78,7 +115,8 @@ public:
     int potentialRange() const { return converter_.potentialRange(); }
     quint64 accessCount() const { return accesses_; }
 
-    // Current forced through the cell now (A, nominal scale, 0 when off).
+    // Current forced through the cell now (A, 0 when off): the current code
+    // on the range's own zero and gain.
     double cellCurrent() const;
     // Potential between the measuring leads now (V), the cell brought up to now.
     double cellPotential();

@@ -1,0 +1,60 @@
+// The hardware setup dialog: the timer and galvanostat configurations, and
+// whether the chosen modules answer, probed every 200 ms while it is shown.
+//
+// Its two lists are the configuration itself: the instrument operations read
+// their rows every time they run, so a change is in force at once, also
+// after "&Cancel". The dialog never reads or writes the settings file; the
+// main window copies HardwareSettings in at its first activation and out at
+// close.
+#pragma once
+
+#include "instrument/instrument.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+struct HardwareSettings;
+
+class TDetSet : public QDialog, public HardwareSelectionSource {
+    Q_OBJECT
+public:
+    // `port`: the backend of the main window's port-access driver; the
+    // dialog keeps no driver of its own.
+    explicit TDetSet(PortIo& port, QWidget* parent = nullptr);
+
+    QGroupBox* GroupBox1 = nullptr; // "Timer"
+    QComboBox* ComboBox1 = nullptr; // timer configuration
+    QLabel* Label1 = nullptr;       // timer status
+    QGroupBox* GroupBox2 = nullptr; // "Galvanostat"
+    QComboBox* ComboBox2 = nullptr; // galvanostat configuration
+    QLabel* Label2 = nullptr;       // galvanostat status
+    QPushButton* Button1 = nullptr; // "&OK"
+    QPushButton* Button2 = nullptr; // "&Cancel"
+    QTimer* Timer1 = nullptr;       // probing, 200 ms, only while shown
+
+    void FormShow();
+    void FormHide();
+    void Timer1Timer();
+
+    // Bus cycles through the main window's driver, for the probes.
+    void SetPort(quint8 address, quint8 value);
+    quint8 ReadPort(quint8 address);
+
+    // The selected rows (-1: none), read live by the instrument operations.
+    int timerSelection() const override;
+    int galvanostatSelection() const override;
+
+    void applySettings(const HardwareSettings& settings);
+    HardwareSettings settings() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    PortIo& port_;
+};

@@ -1,0 +1,63 @@
+// The Setup menu's hardware commands: the hardware setup and calibration
+// dialogs, their settings, and their place in a measurement run.
+#include "calibr.h"
+#include "data/inifile.h"
+#include "data/programsettings.h"
+#include "detsetup.h"
+#include "prompts.h"
+#include "sdimain.h"
+
+#include <QAction>
+#include <QMenu>
+
+void TSDIAppForm::setHardwareDialogs(TDetSet* setup, TCalibration* calibration)
+{
+    detSet_ = setup;
+    calibration_ = calibration;
+    // Nothing has run yet: the operations start afresh over the dialogs.
+    Instrument = std::make_unique<InstrumentOps>(
+        *context_.port, detSet_ ? static_cast<const HardwareSelectionSource&>(*detSet_) : defaultSelection_,
+        calibration_ ? static_cast<const CalibrationSource&>(*calibration_) : defaultCalibration_,
+        *context_.clock);
+}
+
+void TSDIAppForm::Hardwaresetup1Click()
+{
+    if (detSet_ && context_.prompts)
+        context_.prompts->execDialog(*detSet_);
+}
+
+void TSDIAppForm::Calibration1Click()
+{
+    if (calibration_ && context_.prompts)
+        context_.prompts->execDialog(*calibration_);
+}
+
+void TSDIAppForm::readInstrumentSettings(const IniFile& ini)
+{
+    if (detSet_)
+        detSet_->applySettings(HardwareSettings::read(ini));
+    if (calibration_)
+        calibration_->applySettings(CalibrationSettings::read(ini));
+}
+
+// The calibration is not written here: only its own Save stores it.
+void TSDIAppForm::writeInstrumentSettings(IniFile& ini) const
+{
+    (detSet_ ? detSet_->settings() : HardwareSettings{}).write(ini);
+}
+
+// The hardware probe stops, clears and restarts the timer module, and the
+// calibration drives the galvanostat and switches it off when it closes:
+// either would spoil a running measurement. So both wait until it ends.
+void TSDIAppForm::setSetupCommandsForRun(bool running)
+{
+    const QString why =
+        running ? tr("Hardware setup and calibration are not available while a measurement runs")
+                : QString();
+    for (QAction* command : {Hardwaresetup1, Calibration1}) {
+        command->setEnabled(!running);
+        command->setStatusTip(why);
+    }
+    Setup1->menuAction()->setStatusTip(why);
+}

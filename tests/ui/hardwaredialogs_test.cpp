@@ -1,0 +1,466 @@
+#include "testmain.h"
+
+#include "data/inifile.h"
+#include "data/programsettings.h"
+#include "support/directtrace.h"
+#include "support/programfixture.h"
+#include "support/recordingportio.h"
+#include "ui/calibr.h"
+#include "ui/detsetup.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Modules that answer on the bus: CLK-510 (its count reads 0 until the
+// probe's delay reads), QLM-640, GSX-310; and the converter's code 2458
+// ready at once. `cards`: the old cards as well.
+void attachModules(RecordingPortIo& io, bool cards)
+{
+    int timerReads = 0;
+    io.busAnswer = [timerReads](quint8 address) mutable -> quint8 {
+        switch (address) {
+        case 0x84: return ++timerReads > 1 ? 0x20 : 0x00;
+        case 0x85:
+        case 0x86:
+        case 0x87: return 0x00;
+        case 0x94: return 0x9A;
+        case 0x95: return 0x09;
+        case 0x96: return 0xF8;
+        case 0xAE: return 0x4B;
+        default: return 0xFF;
+        }
+    };
+    io.portAnswer = [cards](quint16 port) -> quint8 {
+        if (!cards)
+            return 0xFF;
+        switch (port) {
+        case 0x102: return 100;
+        case 0x107: return 185;
+        case 0x110: return 119;
+        case 0x114: return 14;
+        default: return 0xFF;
+        }
+    };
+}
+
+// A list row chosen as the user does: the row, then the list's report.
+void choose(QComboBox* list, int row)
+{
+    list->setCurrentIndex(row);
+    emit list->activated(row);
+}
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// The number before " mV" of the read-out.
+double millivolts(const QLabel* panel)
+{
+    QString text = panel->text();
+    if (!text.endsWith(QLatin1String(" mV")))
+        return -1e9;
+    text.chop(3);
+    return text.toDouble();
+}
+
+double meanPotential(const TSDIAppForm& w)
+{
+    double sum = 0.0;
+    for (qint32 i = 0; i < w.Measurement.PointCount; ++i)
+        sum += w.Measurement.Points[std::size_t(i)].Potential;
+    return w.Measurement.PointCount > 0 ? sum / w.Measurement.PointCount : 0.0;
+}
+
+} // namespace
+
+// The hardware setup dialog on a recording port.
+class HardwareSetupTest : public QObject {
+    Q_OBJECT
+
+    RecordingPortIo io;
+    std::unique_ptr<TDetSet> dialog;
+
+private slots:
+    void init()
+    {
+        io.clear();
+        attachModules(io, true);
+        dialog = std::make_unique<TDetSet>(io);
+    }
+    void cleanup() { dialog.reset(); }
+
+    void controls()
+    {
+        TDetSet& d = *dialog;
+        QCOMPARE(d.windowTitle(), QStringLiteral("Hardware setup"));
+        QCOMPARE(d.size(), QSize(408, 179));
+        for (const char* name : {"GroupBox1", "ComboBox1", "Label1", "GroupBox2", "ComboBox2",
+                                 "Label2", "Button1", "Button2", "Timer1"})
+            QVERIFY2(d.findChild<QObject*>(QLatin1String(name)), name);
+        QCOMPARE(d.GroupBox1->title(), QStringLiteral("Timer"));
+        QCOMPARE(d.GroupBox2->title(), QStringLiteral("Galvanostat"));
+        QCOMPARE(d.ComboBox1->itemText(0), QStringLiteral("Mobrix2 (LPT1): CLK-510 (address $84)"));
+        QCOMPARE(d.ComboBox1->itemText(1), QStringLiteral("Mobrix: CLK-77 (address $100)"));
+        QCOMPARE(d.ComboBox2->itemText(0), QStringLiteral("Mobrix2 (LPT1): GSX-310 ($AE), QLM-640 ($F8)"));
+        QCOMPARE(d.ComboBox2->itemText(1),
+                 QStringLiteral("Mobrix: GSX-520 ($114), WVF-330 ($110), QLM-350 ($106)"));
+        QCOMPARE(d.Button1->text(), QStringLiteral("&OK"));
+        QVERIFY(d.Button1->isDefault());
+        QCOMPARE(d.Button2->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(d.Timer1->interval(), 200);
+    }
+
+    // Probing only while shown; the design captions until the first tick.
+    void probesWhileShown()
+    {
+        TDetSet& d = *dialog;
+        QVERIFY(!d.Timer1->isActive());
+        d.show();
+        QVERIFY(d.Timer1->isActive());
+        QCOMPARE(d.Label1->text(), QStringLiteral("Label1"));
+        QCOMPARE(d.Label2->text(), QStringLiteral("Label2"));
+        QVERIFY(io.accesses.empty());
+        d.Button2->click();
+        QVERIFY(!d.isVisible() && !d.Timer1->isActive());
+    }
+
+    // Item 0: 1013 timer-probe cycles, then the galvanostat's $96 and $AE.
+    void tickWithItem0()
+    {
+        TDetSet& d = *dialog;
+        d.Timer1Timer();
+        const QStringList cycles = io.busTrace().split(QLatin1Char(' '));
+        QCOMPARE(cycles.size(), 1013 + 2);
+        QCOMPARE(cycles.mid(1013).join(QLatin1Char(' ')), QStringLiteral("R96>F8 RAE>4B"));
+        QCOMPARE(d.Label1->text(), QStringLiteral("OK"));
+        QCOMPARE(d.Label2->text(), QStringLiteral("OK"));
+    }
+
+    // A new row counts from the next tick; the label keeps the old result
+    // until then.
+    void switchingToItem1()
+    {
+        TDetSet& d = *dialog;
+        d.Timer1Timer();
+        attachModules(io, false);
+        choose(d.ComboBox1, 1);
+        QCOMPARE(d.timerSelection(), 1);
+        QCOMPARE(d.Label1->text(), QStringLiteral("OK"));
+        io.clear();
+        d.Timer1Timer();
+        QCOMPARE(io.busTrace(), QStringLiteral("P102>FF R96>F8 RAE>4B"));
+        QCOMPARE(d.Label1->text(), QStringLiteral("not found"));
+        QCOMPARE(d.Label2->text(), QStringLiteral("OK"));
+    }
+
+    void nothingAttached()
+    {
+        io.busAnswer = [](quint8) { return quint8(0xFF); };
+        dialog->Timer1Timer();
+        QCOMPARE(dialog->Label1->text(), QStringLiteral("not found"));
+        QCOMPARE(dialog->Label2->text(), QStringLiteral("not found"));
+    }
+
+    // A stored row other than 0 or 1: no selection, no probe, the caption stays.
+    void noSelection()
+    {
+        dialog->applySettings(HardwareSettings{-1, 1});
+        QCOMPARE(dialog->ComboBox1->currentIndex(), -1);
+        dialog->Timer1Timer();
+        QCOMPARE(io.busTrace(), QStringLiteral("P107>B9 P110>77 P114>0E")); // the cards only
+        QCOMPARE(dialog->Label1->text(), QStringLiteral("Label1"));
+        QCOMPARE(dialog->Label2->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog->settings().timer, -1);
+        QCOMPARE(dialog->settings().galvanostat, 1);
+    }
+};
+
+// The calibration dialog on a recording port, with its settings and help
+// files in a temporary folder.
+class CalibrationDialogTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    RecordingPortIo io;
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    std::unique_ptr<TCalibration> dialog;
+
+    QString iniPath() const { return folder.filePath(QStringLiteral("stepvane.ini")); }
+
+    void make(const QString& settingsFile)
+    {
+        CalibrationContext context;
+        context.port = &io;
+        context.prompts = &prompts;
+        context.platform = &platform;
+        context.settingsFile = settingsFile;
+        dialog = std::make_unique<TCalibration>(context);
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(iniPath());
+        io.clear();
+        attachModules(io, false);
+        prompts = ScriptedPrompts();
+        platform = FakePlatform();
+        make(iniPath());
+    }
+    void cleanup() { dialog.reset(); }
+
+    void controls()
+    {
+        TCalibration& c = *dialog;
+        QCOMPARE(c.windowTitle(), QStringLiteral("Calibration GSX-310, QLM-640"));
+        for (const char* name : {"GroupBox1", "Label1", "Label2", "Label3", "ComboBox1", "Edit1", "Edit2",
+                                 "Label7", "Panel1", "GroupBox2", "Label4", "Label5", "Label6",
+                                 "ComboBox2", "Edit3", "Edit4", "Label8", "Edit5", "GroupBox3", "Label9",
+                                 "GroupBox4", "Label10", "Button1", "Button2", "Button3", "Timer1"})
+            QVERIFY2(c.findChild<QObject*>(QLatin1String(name)), name);
+        QCOMPARE(c.GroupBox1->title(), QStringLiteral("Potential calibration"));
+        QCOMPARE(c.GroupBox2->title(), QStringLiteral("Current calibration"));
+        QCOMPARE(c.Label7->text(), QStringLiteral("Read potential"));
+        QCOMPARE(c.Label8->text(), QStringLiteral("Output current"));
+        QCOMPARE(c.Label9->text(), QStringLiteral("-50.0  ..  50.0"));
+        QCOMPARE(c.Label10->text(), QStringLiteral("0.90  ..  1.10"));
+        QCOMPARE(c.ComboBox1->count(), 4);
+        QCOMPARE(c.ComboBox1->itemText(3), QStringLiteral("0.2 V"));
+        QCOMPARE(c.ComboBox2->count(), 7);
+        QCOMPARE(c.ComboBox2->itemText(1), QStringLiteral("100 uA"));
+        QCOMPARE(c.ComboBox2->itemText(6), QStringLiteral("1 nA"));
+        QCOMPARE(QStringList({c.Button1->text(), c.Button2->text(), c.Button3->text()}),
+                 QStringList({"&Exit", "&Save", "&Help"}));
+        QVERIFY(c.Panel1->font().bold());
+        QCOMPARE(c.Panel1->font().pixelSize(), 13);
+        QCOMPARE(c.Timer1->interval(), 200);
+        QVERIFY(!c.Timer1->isActive());
+    }
+
+    // Every showing starts at "5 V", "1 mA" and output "0"; closing stops the
+    // read-out and switches the galvanostat off.
+    void showingAndClosing()
+    {
+        TCalibration& c = *dialog;
+        c.PotentialZeroTexts[2] = QStringLiteral("6");
+        c.CurrentFactorTexts[0] = QStringLiteral("0.98");
+        c.show();
+        QVERIFY(c.Timer1->isActive());
+        QCOMPARE(c.ComboBox1->currentIndex(), 0);
+        QCOMPARE(c.ComboBox2->currentIndex(), 0);
+        QCOMPARE(QStringList({c.Edit1->text(), c.Edit2->text(), c.Edit3->text(), c.Edit4->text(),
+                              c.Edit5->text()}),
+                 QStringList({"0", "1", "0", "0.98", "0"}));
+        choose(c.ComboBox1, 2);
+        QCOMPARE(c.Edit1->text(), QStringLiteral("6"));
+        type(c.Edit5, QStringLiteral("7"));
+        choose(c.ComboBox2, 4);
+        QCOMPARE(c.Edit5->text(), QStringLiteral("0")); // a new range starts at zero current
+        io.clear();
+        c.Button1->click();
+        QCOMPARE(c.result(), int(QDialog::Accepted));
+        QVERIFY(!c.Timer1->isActive());
+        QCOMPARE(directBusTrace(io.accesses), QStringLiteral("WAE=00"));
+        c.show();
+        QCOMPARE(c.ComboBox1->currentIndex(), 0);
+        QCOMPARE(c.ComboBox2->currentIndex(), 0);
+        QCOMPARE(c.Edit1->text(), QStringLiteral("0"));
+        QCOMPARE(c.Edit5->text(), QStringLiteral("0"));
+        c.close();
+    }
+
+    // An edit stores its text for the selected range at once.
+    void editsAreTheCalibration()
+    {
+        TCalibration& c = *dialog;
+        c.show();
+        choose(c.ComboBox1, 3);
+        type(c.Edit1, QStringLiteral("-5"));
+        type(c.Edit2, QStringLiteral("0.98"));
+        choose(c.ComboBox2, 6);
+        type(c.Edit3, QStringLiteral("2"));
+        type(c.Edit4, QStringLiteral("0.99"));
+        QCOMPARE(c.potentialZero(3), QStringLiteral("-5"));
+        QCOMPARE(c.potentialFactor(3), QStringLiteral("0.98"));
+        QCOMPARE(c.currentZero(6), QStringLiteral("2"));
+        QCOMPARE(c.currentFactor(6), QStringLiteral("0.99"));
+        QCOMPARE(c.potentialZero(0), QStringLiteral("0"));
+        c.close();
+    }
+
+    // "1 uA" with output "1": the code 3073 goes out; 100 readings of 2458
+    // on "5 V" show 1000.4 mV.
+    void tickThroughTheControls()
+    {
+        TCalibration& c = *dialog;
+        c.show();
+        choose(c.ComboBox2, 3);
+        type(c.Edit5, QStringLiteral("1"));
+        io.clear();
+        c.Timer1Timer();
+        QVERIFY(directBusTrace(io.accesses).startsWith(QStringLiteral("W96=08 WAE=71 W94=0C W95=01 W97=00")));
+        QCOMPARE(c.Panel1->text(), QStringLiteral("1000.4 mV"));
+        c.close();
+    }
+
+    // Save with no settings file: "0" and "1" for every index, current
+    // index 7 included, the current section first.
+    void saveWithoutSettingsFile()
+    {
+        dialog->Button2->click();
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.indexOf("[Current calibration]") < text.indexOf("[Potential calibration]"));
+        const IniFile ini(iniPath());
+        QCOMPARE(ini.readSectionKeys(QStringLiteral("Current calibration")).size(), 16);
+        QCOMPARE(ini.readSectionKeys(QStringLiteral("Potential calibration")).size(), 8);
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(ini.readString("Current calibration", QStringLiteral("Zero %1").arg(i), "?"), "0");
+            QCOMPARE(ini.readString("Current calibration", QStringLiteral("Factor %1").arg(i), "?"), "1");
+        }
+        QCOMPARE(ini.readString("Potential calibration", "Factor 3", "?"), "1");
+        QCOMPARE(prompts.count("error"), 0);
+    }
+
+    void saveFailureIsReported()
+    {
+        make(folder.filePath(QStringLiteral("missing/stepvane.ini")));
+        dialog->Button2->click();
+        QCOMPARE(prompts.count("error"), 1);
+    }
+
+    void help()
+    {
+        dialog->Button3->click();
+        QCOMPARE(platform.helpOpened, QStringList{QStringLiteral("calibration.html")});
+    }
+};
+
+// The dialogs in the whole program on the simulated instrument.
+class HardwareCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // "&Cancel" keeps a changed row: the next run uses it, the close stores it.
+    void cancelKeepsTheSelection()
+    {
+        ProgramFixture fx;
+        fx.prompts.dialogs.push_back([](QDialog& d) {
+            auto& setup = static_cast<TDetSet&>(d);
+            setup.show();
+            choose(setup.ComboBox1, 1);
+            setup.Button2->click();
+            return setup.result();
+        });
+        fx.main().Hardwaresetup1->trigger();
+        QCOMPARE(fx.prompts.texts("dialog"), QStringList{"DetSet"});
+        QCOMPARE(fx.program->hardwareSetup().timerSelection(), 1);
+        fx.main().Edit8->setText(QStringLiteral("100"));
+        fx.main().BitBtn1->click();
+        QVERIFY(fx.main().runInProgress());
+        QVERIFY(!fx.instrument.timerRunning()); // the card timer: CLK-510 not started
+        fx.main().close();
+        QCOMPARE(IniFile(fx.path("stepvane.ini")).readString("Hardware setup", "Timer", "?"), "1");
+    }
+
+    // Both commands wait until a measurement ends, and the status bar says why.
+    void setupCommandsWaitForTheRun()
+    {
+        ProgramFixture fx;
+        TSDIAppForm& w = fx.main();
+        QVERIFY(w.Hardwaresetup1->isEnabled() && w.Calibration1->isEnabled());
+        w.BitBtn1->click();
+        QVERIFY(w.runInProgress());
+        for (QAction* a : {w.Hardwaresetup1, w.Calibration1, w.Setup1->menuAction()}) {
+            QVERIFY(a->statusTip().contains(QLatin1String("not available while a measurement runs")));
+        }
+        QVERIFY(!w.Hardwaresetup1->isEnabled() && !w.Calibration1->isEnabled());
+        w.Calibration1->trigger();
+        QCOMPARE(fx.prompts.count("dialog"), 0);
+        w.BitBtn3->click();
+        QVERIFY(w.Hardwaresetup1->isEnabled() && w.Calibration1->isEnabled());
+        QVERIFY(w.Calibration1->statusTip().isEmpty() && w.Setup1->menuAction()->statusTip().isEmpty());
+    }
+
+    // On the calibration load (10 kΩ, 10 uA: 100 mV on "0.5 V" and "10 uA"):
+    // uncalibrated, the run is off by the simulator's errors; after entering
+    // the right Zero and Factor in the dialog, the read-out and the next run
+    // agree with the load within one code; the saved calibration comes back
+    // after a restart.
+    void calibratingAgainstTheLoad()
+    {
+        SimulatedInstrument::Options options = SimulatedInstrument::realTimeOptions();
+        options.timeMode = SimulatedInstrument::TimeMode::Virtual;
+        options.cell.load = 10e3;
+        ProgramFixture fx(options);
+        TSDIAppForm& w = fx.main();
+        w.ComboBox6->setCurrentIndex(2); // uA
+        w.Edit8->setText(QStringLiteral("10"));
+        const double truth = 0.1;
+        const double code = 0.000244 * 1.03;
+        auto run = [&] {
+            w.BitBtn1->click();
+            for (int i = 0; i < 20; ++i)
+                w.Timer1Timer();
+            w.BitBtn3->click();
+            return meanPotential(w);
+        };
+        const double uncalibrated = run();
+        QVERIFY2(qAbs(uncalibrated - truth) > 5 * code, qPrintable(QString::number(uncalibrated)));
+
+        double readout = 0.0;
+        fx.prompts.dialogs.push_back([&](QDialog& d) {
+            auto& c = static_cast<TCalibration&>(d);
+            c.show();
+            choose(c.ComboBox1, 2); // "0.5 V"
+            type(c.Edit1, QStringLiteral("6"));
+            type(c.Edit2, QStringLiteral("1.03"));
+            choose(c.ComboBox2, 2); // "10 uA"
+            type(c.Edit3, QStringLiteral("5"));
+            type(c.Edit4, QStringLiteral("0.97"));
+            type(c.Edit5, QStringLiteral("10"));
+            c.Timer1Timer();
+            readout = millivolts(c.Panel1) / 1000.0;
+            c.Button2->click();
+            c.Button1->click();
+            return c.result();
+        });
+        w.Calibration1->trigger();
+        QVERIFY2(qAbs(readout - truth) <= code, qPrintable(QString::number(readout)));
+        QVERIFY(!fx.instrument.galvanostatOn());
+
+        fx.prompts.answers.push_back(Prompts::Answer::No); // the first run's points
+        const double calibrated = run();
+        QVERIFY2(qAbs(calibrated - truth) <= code, qPrintable(QString::number(calibrated)));
+
+        w.close();
+        fx.start();
+        const TCalibration& back = fx.program->calibration();
+        QCOMPARE(back.PotentialZeroTexts[2], QStringLiteral("6"));
+        QCOMPARE(back.PotentialFactorTexts[2], QStringLiteral("1.03"));
+        QCOMPARE(back.CurrentZeroTexts[2], QStringLiteral("5"));
+        QCOMPARE(back.CurrentFactorTexts[2], QStringLiteral("0.97"));
+        QCOMPARE(back.PotentialZeroTexts[0], QStringLiteral("0"));
+    }
+};
+
+STEPVANE_TEST(HardwareSetupTest)
+STEPVANE_TEST(CalibrationDialogTest)
+STEPVANE_TEST(HardwareCommandsTest)
+#include "hardwaredialogs_test.moc"
