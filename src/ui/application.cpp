@@ -1,9 +1,11 @@
 #include "application.h"
 
 #include "about.h"
+#include "colors.h"
 #include "data/loadwnd.h"
 #include "instrument/instrument.h"
 #include "sdimain.h"
+#include "viewdta.h"
 
 #include <QDir>
 
@@ -39,8 +41,12 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     main_ = std::make_unique<TSDIAppForm>(context);
     about_ = std::make_unique<TAboutBox>(main_.get());
     load_ = std::make_unique<TLoadwnd>(main_.get());
+    viewData_ = std::make_unique<TViewdata>(*setup_.prompts, main_->settingsFilePath(), main_.get());
+    graphColors_ = std::make_unique<TForm3>(*setup_.prompts, main_.get());
 
     main_->setAboutBox(about_.get());
+    main_->setViewDataWindow(viewData_.get());
+    main_->setGraphColorsDialog(graphColors_.get());
     main_->setWindowIcon(programIcon());
     // All windows exist: the settings that belong to them are read now, as
     // the main window's first activation would (later activations read nothing).
@@ -49,6 +55,8 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
 
 StepvaneApplication::~StepvaneApplication()
 {
+    graphColors_.reset();
+    viewData_.reset();
     load_.reset();
     about_.reset();
     main_.reset();

@@ -12,6 +12,8 @@ class PortIo;
 class TSDIAppForm;
 class TAboutBox;
 class TLoadwnd;
+class TViewdata;
+class TForm3;
 class StoredHardwareSelection;
 class StoredCalibration;
 class MonotonicClock;
@@ -33,6 +35,8 @@ public:
     TSDIAppForm& mainWindow() { return *main_; }
     TAboutBox& aboutBox() { return *about_; }
     TLoadwnd& loadWindow() { return *load_; }
+    TViewdata& viewData() { return *viewData_; }
+    TForm3& graphColors() { return *graphColors_; }
     StoredHardwareSelection& hardwareSelection() { return *selection_; }
     StoredCalibration& calibration() { return *calibration_; }
 
@@ -45,6 +49,8 @@ private:
     std::unique_ptr<TSDIAppForm> main_;
     std::unique_ptr<TAboutBox> about_;
     std::unique_ptr<TLoadwnd> load_;
+    std::unique_ptr<TViewdata> viewData_;
+    std::unique_ptr<TForm3> graphColors_;
 };
 
 // Folder with its final separator, the form the settings and help paths are built from.

@@ -90,6 +90,7 @@ void TSDIAppForm::connectHandlers()
     connect(EditPaste1, &QAction::triggered, this, [this] { editCommand(EditOp::Paste); });
     connect(Helpindex1, &QAction::triggered, this, &TSDIAppForm::Helpindex1Click);
     connect(HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
+    connectExamineHandlers();
 }
 
 // Cut, copy and paste act on the focused text field, whichever kind it is.

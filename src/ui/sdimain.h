@@ -8,6 +8,7 @@
 #include "core/measurementrun.h"
 #include "graph/axisscaling.h"
 #include "graph/graphpainter.h"
+#include "graph/zoomcursor.h"
 #include "instrument/instrument.h"
 #include "instrument/tvicport.h"
 
@@ -32,6 +33,8 @@ class QToolBar;
 class PaintBox;
 class PlotCanvas;
 class Prompts;
+class TForm3;
+class TViewdata;
 class PlatformServices;
 class IniFile;
 struct PemReadResult;
@@ -157,6 +160,9 @@ public:
     std::array<QString, 4> UnzoomTexts; // Edit4, Edit5, Edit2, Edit3 before the first zoom
     QString SavedStatus;
     int AnalysisMode = 0;
+    ZoomFrame ZoomRect;       // press point and current drag point, pixels of PaintBox2
+    int CursorX = 0, CursorY = 0; // centre of the cursor cross
+    PointPick LastPick;       // the point the cursor last picked (index -1: none yet)
     bool Activated = false;
     // Colours 0x00BBGGRR.
     int ColorGBkg = 16777215, ColorCLine = 16711680, ColorFLine = 16777215, ColorPLine = 8355711;
@@ -218,6 +224,16 @@ public:
     void DrawGraph();
     void DrawPoint(double time, double current, double potential);
 
+    // Zoom, point cursor, text view, graph colours (sdimain_zoom.cpp)
+    void PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBox2MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBox2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBox2DblClick();
+    void Viewdatatext1Click();
+    void Graphsetup1Click();
+    // Called once the cursor has picked a point and the panels show it.
+    void PointPicked(const PointPick& pick);
+
     // Files beside the program.
     QString helpFilePath() const;
     QString settingsFilePath() const;
@@ -225,6 +241,8 @@ public:
 
     // The windows created after this one, handed over by the assembly.
     void setAboutBox(QDialog* about) { aboutBox_ = about; }
+    void setViewDataWindow(TViewdata* window) { viewData_ = window; }
+    void setGraphColorsDialog(TForm3* dialog) { graphColors_ = dialog; }
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -238,11 +256,15 @@ private:
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();
+    void connectExamineHandlers(); // sdimain_zoom.cpp
+    void showZoomReadout(int x, int y);
     enum class EditOp { Cut, Copy, Paste };
     void editCommand(EditOp op);
 
     MainWindowContext context_;
     QDialog* aboutBox_ = nullptr;
+    TViewdata* viewData_ = nullptr;
+    TForm3* graphColors_ = nullptr;
     bool closing_ = false;
     // Stand-ins when the assembly hands none over.
     std::unique_ptr<PortIo> ownPort_;

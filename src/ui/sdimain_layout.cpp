@@ -267,6 +267,14 @@ void TSDIAppForm::buildActions()
     ToolBar1->addSeparator();
     ToolBar1->addWidget(BitBtn3);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    // Commands whose windows are not built yet stay greyed out, so that no
+    // menu item pretends; each line goes when its command works.
+    Printersetup1->setEnabled(false);
+    Print1->setEnabled(false);
+    ToolButton8->setEnabled(false);
+    Hardwaresetup1->setEnabled(false);
+    Calibration1->setEnabled(false);
 }
 
 void TSDIAppForm::buildControls()
