@@ -27,6 +27,7 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target stepvane_bench
 	QT_QPA_PLATFORM=offscreen build-bench/bench/stepvane_bench
 	@if [ -f bench/pem_pandas.py ]; then python3 bench/pem_pandas.py; fi
+	@if [ -f bench/datatext_pandas.py ]; then python3 bench/datatext_pandas.py build-bench/bench/stepvane_bench; fi
 
 fuzz: deps
 	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; else echo "no fuzz targets"; fi
