@@ -48,7 +48,8 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
     FormCreate();
 }
 
-TSDIAppForm::~TSDIAppForm() = default;
+// The driver closes its port: before the stand-in port (a later member) goes.
+TSDIAppForm::~TSDIAppForm() { PortDriver.reset(); }
 
 void TSDIAppForm::connectHandlers()
 {
