@@ -43,6 +43,10 @@ TForm3::TForm3(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(pr
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(275, 156); // 283 × 183 with the frame
+    // The small dialog font the captions were laid out for.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    setFont(font);
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));

@@ -1,6 +1,7 @@
 #include "largetextview.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -52,6 +53,18 @@ void LargeTextView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
+}
+
+// Home and End (also with Ctrl) go to the first and the last line; the
+// arrows and page keys scroll as in any scroll area.
+void LargeTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Home)
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    else if (event->key() == Qt::Key_End)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    else
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 void LargeTextView::paintEvent(QPaintEvent*)

@@ -117,6 +117,16 @@ private slots:
         QVERIFY(view->Memo1->document()->isEmpty());
         QCOMPARE(view->Memo1ReadOnly->lines().lineCount(), 5000);
         QCOMPARE(view->areaText(), text + '9');
+
+        // The read-only view scrolls by lines; End shows the last ones.
+        LargeTextView& large = *view->Memo1ReadOnly;
+        large.resize(400, 300);
+        QTest::keyClick(&large, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(large.firstVisibleLine() + large.visibleLineCount(), 5000);
+        QTest::keyClick(&large, Qt::Key_PageUp);
+        QCOMPARE(large.firstVisibleLine() + 2 * large.visibleLineCount(), 5000);
+        QTest::keyClick(&large, Qt::Key_Home);
+        QCOMPARE(large.firstVisibleLine(), 0);
     }
 };
 
