@@ -35,6 +35,7 @@ bench:
 	/usr/bin/python3 bench/pem_pandas.py build-bench/bench.json
 	/usr/bin/python3 bench/transition_numpy.py
 	build-bench/bench/pem_open_peak
+	/usr/bin/python3 bench/datatext_pandas.py build-bench/bench/stepvane_bench
 
 # Every benchmark compiled in $(BUILD) and run once, briefly: they cannot rot.
 # The numbers mean nothing here.

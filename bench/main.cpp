@@ -1,6 +1,6 @@
-// Google Benchmark entry with a GUI application object, so that drawing into
-// images and text layout behave as in the program (offscreen platform).
-#include <QGuiApplication>
+// Google Benchmark entry with an application object, so that drawing into
+// images, text layout and windows behave as in the program (offscreen platform).
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
@@ -8,7 +8,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                    : qgetenv("QT_QPA_PLATFORM"));
     int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
+    QApplication app(qtArgc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

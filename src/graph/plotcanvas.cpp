@@ -50,7 +50,15 @@ void PlotCanvas::mouseReleaseEvent(QMouseEvent* event)
     emit mouseReleased(event->button(), event->modifiers(), p.x(), p.y());
 }
 
-void PlotCanvas::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
+// A double click of the left button returns from a zoom; of another button
+// it is one more press.
+void PlotCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+    else
+        mousePressEvent(event);
+}
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {}
 

@@ -2,6 +2,7 @@
 
 #include "about.h"
 #include "calibr.h"
+#include "colors.h"
 #include "detsetup.h"
 #include "loadwnd.h"
 #include "instrument/instrument.h"
@@ -10,6 +11,7 @@
 #include "print/qtreportprinter.h"
 #include "prompts.h"
 #include "sdimain.h"
+#include "viewdta.h"
 
 #include <QDir>
 
@@ -70,10 +72,14 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     load_ = std::make_unique<TLoadwnd>(main_.get());
     printRep_ = std::make_unique<TPrintRep>(*setup_.printer, *choosers_, main_.get());
     printBox_ = std::make_unique<TPrintBox1>(main_.get());
+    viewData_ = std::make_unique<TViewdata>(*setup_.prompts, main_->settingsFilePath(), main_.get());
+    graphColors_ = std::make_unique<TForm3>(*setup_.prompts, main_.get());
 
     main_->setAboutBox(about_.get());
     main_->setPrintWindows(printRep_.get(), printBox_.get());
     main_->setHardwareDialogs(detSet_.get(), calibration_.get());
+    main_->setViewDataWindow(viewData_.get());
+    main_->setGraphColorsDialog(graphColors_.get());
     main_->setWindowIcon(programIcon());
     // All windows exist: the settings that belong to them are read now, as
     // the main window's first activation would (later activations read nothing).
@@ -82,6 +88,8 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
 
 StepvaneApplication::~StepvaneApplication()
 {
+    graphColors_.reset();
+    viewData_.reset();
     printBox_.reset();
     printRep_.reset();
     load_.reset();

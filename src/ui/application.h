@@ -14,6 +14,8 @@ class TAboutBox;
 class TLoadwnd;
 class TDetSet;
 class TCalibration;
+class TViewdata;
+class TForm3;
 class MonotonicClock;
 class ReportPrinter;
 class ReportChoosers;
@@ -42,6 +44,8 @@ public:
     ReportPrinter& printer() { return *setup_.printer; }
     TDetSet& hardwareSetup() { return *detSet_; }
     TCalibration& calibration() { return *calibration_; }
+    TViewdata& viewData() { return *viewData_; }
+    TForm3& graphColors() { return *graphColors_; }
 
 private:
     ApplicationSetup setup_;
@@ -55,6 +59,8 @@ private:
     std::unique_ptr<TLoadwnd> load_;
     std::unique_ptr<TPrintRep> printRep_;
     std::unique_ptr<TPrintBox1> printBox_;
+    std::unique_ptr<TViewdata> viewData_;
+    std::unique_ptr<TForm3> graphColors_;
 };
 
 // Folder with its final separator, the form the settings and help paths are built from.

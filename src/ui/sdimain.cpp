@@ -33,7 +33,8 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
     FormCreate();
 }
 
-TSDIAppForm::~TSDIAppForm() = default;
+// The driver closes its port: before the stand-in port (a later member) goes.
+TSDIAppForm::~TSDIAppForm() { PortDriver.reset(); }
 
 void TSDIAppForm::connectHandlers()
 {
@@ -81,6 +82,7 @@ void TSDIAppForm::connectHandlers()
     connect(Printersetup1, &QAction::triggered, this, &TSDIAppForm::Printersetup1Click);
     connect(Hardwaresetup1, &QAction::triggered, this, &TSDIAppForm::Hardwaresetup1Click);
     connect(Calibration1, &QAction::triggered, this, &TSDIAppForm::Calibration1Click);
+    connectExamineHandlers();
 }
 
 // Cut, copy and paste act on the focused text field, whichever kind it is.

@@ -10,6 +10,7 @@
 #include "data/settingskeys.h"
 #include "graph/axisscaling.h"
 #include "graph/graphpainter.h"
+#include "graph/zoomcursor.h"
 #include "instrument/instrument.h"
 #include "instrument/tvicport.h"
 
@@ -34,6 +35,8 @@ class QToolBar;
 class PaintBox;
 class PlotCanvas;
 class Prompts;
+class TForm3;
+class TViewdata;
 class PlatformServices;
 class IniFile;
 class TDetSet;
@@ -158,6 +161,9 @@ public:
     std::array<QString, 4> UnzoomTexts; // Edit4, Edit5, Edit2, Edit3 before the first zoom
     QString SavedStatus;
     int AnalysisMode = 0;
+    ZoomFrame ZoomRect;       // press point and current drag point, pixels of PaintBox2
+    int CursorX = 0, CursorY = 0; // centre of the cursor cross
+    PointPick LastPick;       // the point the cursor last picked (index -1: none yet)
     bool Activated = false;
     // Colours 0x00BBGGRR.
     int ColorGBkg = settingskeys::ColorGBkg.def;
@@ -225,6 +231,16 @@ public:
     void DrawGraph();
     void DrawPoint(double time, double current, double potential);
 
+    // Zoom, point cursor, text view, graph colours (sdimain_zoom.cpp)
+    void PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBox2MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBox2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBox2DblClick();
+    void Viewdatatext1Click();
+    void Graphsetup1Click();
+    // Called once the cursor has picked a point and the panels show it.
+    void PointPicked(const PointPick& pick);
+
     // Analysis result (sdimain_analysis.cpp)
     // Panel4 gets the chosen analysis over the time axis; empty while a run
     // is in progress. Called after Stop, after each full redraw (Open, zoom,
@@ -257,6 +273,9 @@ public:
     void Hardwaresetup1Click();
     void Calibration1Click();
 
+    void setViewDataWindow(TViewdata* window) { viewData_ = window; }
+    void setGraphColorsDialog(TForm3* dialog) { graphColors_ = dialog; }
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -286,6 +305,8 @@ private:
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();
+    void connectExamineHandlers(); // sdimain_zoom.cpp
+    void showZoomReadout(int x, int y);
     enum class EditOp { Cut, Copy, Paste };
     void editCommand(EditOp op);
 
@@ -295,6 +316,8 @@ private:
     TPrintBox1* printBox_ = nullptr;
     TDetSet* detSet_ = nullptr;
     TCalibration* calibration_ = nullptr;
+    TViewdata* viewData_ = nullptr;
+    TForm3* graphColors_ = nullptr;
     bool closing_ = false;
     bool running_ = false; // from Run until Stop
     struct FieldControl {

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""pandas writing the data text of BM_DataText: 1,000,000 lines of point
+number, time and damped potential, TAB-separated, into an in-memory buffer
+with DataFrame.to_csv(sep='\\t'). Given the benchmark program as its
+argument, it runs BM_DataText in the same run and prints both side by side."""
+
+import io
+import json
+import math
+import os
+import subprocess
+import sys
+import time
+
+try:
+    import pandas
+except ImportError:
+    # Debian's python3-pandas belongs to Debian's interpreter; another python3
+    # first on PATH (pyenv, a venv) does not see it.
+    SYSTEM_PYTHON = "/usr/bin/python3"
+    if os.path.exists(SYSTEM_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    print("datatext_pandas: pandas is not installed (scripts/install-deps.sh installs python3-pandas)")
+    sys.exit(0)
+
+POINTS = 1_000_000
+RUNS = 5
+
+
+def frame():
+    # The points of the C++ benchmark: 0.1 s apart, 150 mV * sin(i / 1000),
+    # damped with 20 % as the text view shows them, in s and mV.
+    times, damped = [], []
+    y = None
+    for i in range(POINTS):
+        p = 150.0 * math.sin(i / 1000.0)
+        y = p if y is None else y * 0.2 + p * 0.8
+        times.append(i * 0.1)
+        damped.append(y)
+    f = pandas.DataFrame({"Time [s]": times, "Potential [mV]": damped},
+                         index=pandas.RangeIndex(1, POINTS + 1, name="Point nr"))
+    return f
+
+
+def mean_ms(action):
+    """Mean wall and CPU time per run in ms, as Google Benchmark's Time and CPU."""
+    action()  # warm-up
+    wall, cpu = time.perf_counter(), time.process_time()
+    for _ in range(RUNS):
+        action()
+    return ((time.perf_counter() - wall) / RUNS * 1000.0,
+            (time.process_time() - cpu) / RUNS * 1000.0)
+
+
+def cpp_ms(program):
+    """BM_DataText/1000000 of the benchmark program: (wall, cpu) in ms."""
+    out = subprocess.run([program, "--benchmark_filter=^BM_DataText/1000000$",
+                          "--benchmark_format=json"], check=True, capture_output=True,
+                         text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
+    b = json.loads(out)["benchmarks"][0]
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * scale, b["cpu_time"] * scale
+
+
+def main():
+    f = frame()
+    text = f.to_csv(sep="\t")
+    if text.count("\n") != POINTS + 1:
+        print("datatext_pandas: wrote %d lines, expected %d" % (text.count("\n"), POINTS + 1))
+        return 1
+    rows = [("pandas_to_csv_buffer/%d" % POINTS, mean_ms(lambda: f.to_csv(io.StringIO(), sep="\t")))]
+    if len(sys.argv) > 1 and os.path.exists(sys.argv[1]):
+        rows.insert(0, ("BM_DataText/%d" % POINTS, cpp_ms(sys.argv[1])))
+    print("pandas %s, mean of %d runs" % (pandas.__version__, RUNS))
+    print("%-28s %13s %13s" % ("Benchmark", "Time", "CPU"))
+    for name, (wall, cpu) in rows:
+        print("%-28s %10.0f ms %10.0f ms" % (name, wall, cpu))
+    if len(rows) == 2:
+        print("BM_DataText is %.1fx faster than pandas in wall time, %.1fx in CPU time"
+              % (rows[1][1][0] / rows[0][1][0], rows[1][1][1] / rows[0][1][1]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

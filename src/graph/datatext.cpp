@@ -1,0 +1,46 @@
+#include "datatext.h"
+
+#include "core/numbertext.h"
+#include "graph/damping.h"
+
+#include <algorithm>
+#include <charconv>
+
+QByteArray buildDataText(const DataTextInput& in)
+{
+    if (!in.points || in.pointCount <= 0)
+        return QByteArrayLiteral("No data");
+    QByteArray out = (QStringLiteral("Point nr\tTime [") + in.timeUnit +
+                      QStringLiteral("]\tPotential [") + in.potUnit + QLatin1Char(']'))
+                         .toUtf8();
+
+    // One buffer for all lines, formatted in place. An ordinary line takes
+    // some 20 bytes; room for the longest possible line (a double in fixed
+    // notation has up to 309 digits before the point) is made before each.
+    const int timeDecimals = std::clamp(in.timeDecimals, 0, 400);
+    const int potDecimals = std::clamp(in.potDecimals, 0, 400);
+    const qsizetype longestLine = 20 + 2 * 330 + timeDecimals + potDecimals + 3;
+    qsizetype used = out.size();
+    out.resize(used + in.pointCount * (timeDecimals + potDecimals + 18) + longestLine);
+    char* buf = out.data();
+    DampingFilter filter{in.damping, in.complement};
+    for (qsizetype i = 0; i < in.pointCount; ++i) {
+        if (out.size() - used < longestLine) {
+            out.resize(std::max(out.size() * 2, used + longestLine));
+            buf = out.data();
+        }
+        const TDataPoint& p = in.points[i];
+        char* cur = buf + used;
+        char* const last = buf + out.size();
+        *cur++ = '\n';
+        cur = std::to_chars(cur, last, i + 1).ptr;
+        *cur++ = '\t';
+        cur = numtext::formatFixed(cur, last, p.Time / in.timeFactor, timeDecimals);
+        *cur++ = '\t';
+        cur = numtext::formatFixed(cur, last, filter.next(p.Potential) / in.potFactor, potDecimals);
+        used = cur - buf;
+    }
+    out.resize(used);
+    out.squeeze();
+    return out;
+}

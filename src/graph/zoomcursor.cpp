@@ -1,0 +1,144 @@
+#include "zoomcursor.h"
+
+#include "core/numbertext.h"
+#include "graph/damping.h"
+#include "graph/graphpainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+double timeAtColumnSeconds(const AxisState& axes, double column)
+{
+    return column / axes.TimeScale + axes.TimeMin;
+}
+
+double timeAtColumn(const AxisState& axes, double column)
+{
+    return timeAtColumnSeconds(axes, column) / axes.TimeFactor;
+}
+
+double potentialAtRow(const AxisState& axes, int height, double row)
+{
+    return ((height - row) / axes.PotScale + axes.PotMin) / axes.PotFactor;
+}
+
+QString zoomTimeText(const AxisState& axes, int column)
+{
+    return numtext::fixedText(timeAtColumn(axes, column), axes.TimeDecimals + 1);
+}
+
+QString zoomPotentialText(const AxisState& axes, int height, int row)
+{
+    return numtext::fixedText(potentialAtRow(axes, height, row), axes.PotDecimals);
+}
+
+bool zoomFrameZooms(const ZoomFrame& frame)
+{
+    return frame.left < frame.right && frame.top < frame.bottom;
+}
+
+std::array<QString, 4> zoomAxisTexts(const AxisState& axes, int height, const ZoomFrame& frame)
+{
+    return {zoomTimeText(axes, frame.left), zoomTimeText(axes, frame.right),
+            zoomPotentialText(axes, height, frame.bottom),
+            zoomPotentialText(axes, height, frame.top)};
+}
+
+namespace {
+
+qsizetype indexAt(double pos, qsizetype count)
+{
+    const double r = numtext::nearest(pos);
+    if (!(r >= 0))
+        return 0;
+    if (r >= double(count - 1))
+        return count - 1;
+    return qsizetype(r);
+}
+
+} // namespace
+
+qsizetype nearestPointIndex(const TDataPoint* points, qsizetype count, double seconds)
+{
+    double pos = double(count) / 2;
+    double step = double(count) / 2;
+    do {
+        step /= 2;
+        if (points[indexAt(pos, count)].Time >= seconds)
+            pos -= step;
+        else
+            pos += step;
+    } while (!(step < 0.1));
+    qsizetype k = indexAt(pos, count);
+    if (1 < k && k < count - 1) {
+        const double here = std::fabs(seconds - points[k].Time);
+        if (std::fabs(seconds - points[k - 1].Time) < here)
+            --k;
+        else if (std::fabs(seconds - points[k + 1].Time) < here)
+            ++k;
+    }
+    return k;
+}
+
+PointPick pickPoint(const TDataPoint* points, qsizetype count, const AxisState& axes, int height,
+                    int column, double damping, double complement)
+{
+    PointPick pick;
+    pick.index = nearestPointIndex(points, count, timeAtColumnSeconds(axes, column));
+    pick.point = points[pick.index];
+    pick.dampedPotential = dampedPotentialAt(points, pick.index, damping, complement);
+    auto limited = [](double px) {
+        if (!(px >= -CurveCoordinateLimit)) // also NaN
+            return int(-CurveCoordinateLimit);
+        return int(std::min(px, CurveCoordinateLimit));
+    };
+    pick.cursorX = limited(numtext::nearest((pick.point.Time - axes.TimeMin) * axes.TimeScale));
+    pick.cursorY =
+        height - limited(numtext::nearest((pick.dampedPotential - axes.PotMin) * axes.PotScale));
+    return pick;
+}
+
+namespace {
+
+void invertPixel(QImage& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return;
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    line[x] ^= 0x00FFFFFFu;
+}
+
+} // namespace
+
+void invertCross(QImage& image, int x, int y)
+{
+    for (int i = -5; i <= 5; ++i)
+        invertPixel(image, x + i, y);
+    for (int i = -5; i <= 5; ++i)
+        invertPixel(image, x, y + i);
+}
+
+void invertFocusFrame(QImage& image, const ZoomFrame& frame)
+{
+    const int left = std::min(frame.left, frame.right);
+    const int right = std::max(frame.left, frame.right) - 1;
+    const int top = std::min(frame.top, frame.bottom);
+    const int bottom = std::max(frame.top, frame.bottom) - 1;
+    if (right < left || bottom < top)
+        return;
+    // Each outline pixel once, also where the frame is one pixel wide or high.
+    auto dot = [&image](int x, int y) {
+        if (((x + y) & 1) == 0)
+            invertPixel(image, x, y);
+    };
+    for (int x = left; x <= right; ++x) {
+        dot(x, top);
+        if (bottom != top)
+            dot(x, bottom);
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+        dot(left, y);
+        if (right != left)
+            dot(right, y);
+    }
+}

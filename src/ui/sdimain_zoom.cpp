@@ -1,0 +1,171 @@
+// Examining a measurement: the zoom frame (right button), the point cursor
+// (left button), the return to the axes from before the first zoom (double
+// click), the text view and the graph colours.
+#include "colors.h"
+#include "core/mobrixtypes.h"
+#include "core/numbertext.h"
+#include "graph/datatext.h"
+#include "graph/plotcanvas.h"
+#include "prompts.h"
+#include "sdimain.h"
+#include "viewdta.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+void TSDIAppForm::connectExamineHandlers()
+{
+    connect(PaintBox2, &PlotCanvas::mousePressed, this, &TSDIAppForm::PaintBox2MouseDown);
+    connect(PaintBox2, &PlotCanvas::mouseMoved, this, &TSDIAppForm::PaintBox2MouseMove);
+    connect(PaintBox2, &PlotCanvas::mouseReleased, this, &TSDIAppForm::PaintBox2MouseUp);
+    connect(PaintBox2, &PlotCanvas::doubleClicked, this, &TSDIAppForm::PaintBox2DblClick);
+    // A release over the frame around the plot ends a zoom too, at the same
+    // place in the plot's pixels.
+    connect(PaintBox1, &PaintBox::mouseReleased, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                const QPoint p = PaintBox2->mapFromGlobal(PaintBox1->mapToGlobal(QPoint(x, y)));
+                PaintBox2MouseUp(button, shift, p.x(), p.y());
+            });
+    connect(Viewdatatext1, &QAction::triggered, this, &TSDIAppForm::Viewdatatext1Click);
+    connect(Graphsetup1, &QAction::triggered, this, &TSDIAppForm::Graphsetup1Click);
+}
+
+void TSDIAppForm::showZoomReadout(int x, int y)
+{
+    Panel6->setText(zoomTimeText(Axes, x) + QLatin1Char(' ') + ComboBox2->currentText());
+    Panel8->setText(zoomPotentialText(Axes, PaintBox2->height(), y) + QLatin1Char(' ') +
+                    ComboBox1->currentText());
+}
+
+void TSDIAppForm::PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
+{
+    if (button == Qt::RightButton) {
+        SavedStatus = Panel5->text();
+        Panel5->setText(tr("Zoom"));
+        Zooming = true;
+        showZoomReadout(x, y);
+        ZoomRect = ZoomFrame{x, y, x, y};
+        return;
+    }
+    if (button != Qt::LeftButton || runInProgress() || Measurement.PointCount <= 0)
+        return;
+    QImage& image = PaintBox2->image();
+    if (CursorShown)
+        invertCross(image, CursorX, CursorY);
+    const PointPick pick = pickPoint(Measurement.Points.data(), Measurement.PointCount, Axes,
+                                     image.height(), x, Damping, DampingComplement);
+    const QLatin1Char blank(' ');
+    Panel3->setText(numtext::intText(pick.index));
+    Panel6->setText(numtext::fixedText(pick.point.Time / Axes.TimeFactor, Axes.TimeDecimals) +
+                    blank + ComboBox2->currentText());
+    const double currentFactor =
+        mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 1.0);
+    Panel7->setText(numtext::formatStr(pick.point.Current / currentFactor, 4) + blank +
+                    ComboBox6->currentText());
+    Panel8->setText(numtext::fixedText(pick.dampedPotential / Axes.PotFactor, Axes.PotDecimals) +
+                    blank + ComboBox1->currentText());
+    CursorX = pick.cursorX;
+    CursorY = pick.cursorY;
+    invertCross(image, CursorX, CursorY);
+    CursorShown = true;
+    PaintBox2->update();
+    PointPicked(pick);
+}
+
+// The one place that learns of a picked point, after the panels show it.
+// The picked point's analysis (slope or conductance there) joins the panels.
+void TSDIAppForm::PointPicked(const PointPick& pick)
+{
+    LastPick = pick;
+    Panel4->setText(PointAnalysisText(qint32(pick.index)));
+}
+
+void TSDIAppForm::PaintBox2MouseMove(Qt::KeyboardModifiers, int x, int y)
+{
+    if (!Zooming)
+        return;
+    QImage& image = PaintBox2->image();
+    invertFocusFrame(image, ZoomRect);
+    ZoomRect.right = x;
+    ZoomRect.bottom = y;
+    invertFocusFrame(image, ZoomRect);
+    PaintBox2->update();
+    showZoomReadout(x, y);
+}
+
+void TSDIAppForm::PaintBox2MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
+{
+    if (!Zooming)
+        return;
+    Zooming = false;
+    if (!zoomFrameZooms(ZoomRect))
+        return;
+    if (!Zoomed)
+        UnzoomTexts = {Edit4->text(), Edit5->text(), Edit2->text(), Edit3->text()};
+    // The frame's press corner and the release point; each text requests a redraw.
+    const auto texts = zoomAxisTexts(Axes, PaintBox2->height(),
+                                     ZoomFrame{ZoomRect.left, ZoomRect.top, x, y});
+    Edit4->setText(texts[0]);
+    Edit5->setText(texts[1]);
+    Edit2->setText(texts[2]);
+    Edit3->setText(texts[3]);
+    Zoomed = true;
+    Panel5->setText(SavedStatus.isEmpty() ? tr("Zoom") : SavedStatus);
+    Panel6->clear();
+    Panel8->clear();
+}
+
+void TSDIAppForm::PaintBox2DblClick()
+{
+    Panel5->setText(runInProgress() ? tr("Measuring") : QString());
+    for (QLabel* panel : {Panel6, Panel7, Panel8})
+        panel->clear();
+    if (Zoomed) {
+        Edit4->setText(UnzoomTexts[0]);
+        Edit5->setText(UnzoomTexts[1]);
+        Edit2->setText(UnzoomTexts[2]);
+        Edit3->setText(UnzoomTexts[3]);
+        Zoomed = false;
+    } else {
+        DrawGraph();
+    }
+}
+
+void TSDIAppForm::Viewdatatext1Click()
+{
+    if (!viewData_ || !context_.prompts)
+        return;
+    DataTextInput in;
+    in.points = Measurement.Points.data();
+    in.pointCount = Measurement.PointCount;
+    in.timeFactor = Axes.TimeFactor;
+    in.potFactor = Axes.PotFactor;
+    in.timeDecimals = Axes.TimeDecimals;
+    in.potDecimals = Axes.PotDecimals;
+    in.damping = Damping;
+    in.complement = DampingComplement;
+    in.timeUnit = ComboBox2->currentText();
+    in.potUnit = ComboBox1->currentText();
+    viewData_->setDataText(buildDataText(in));
+    viewData_->FormShow();
+    context_.prompts->execDialog(*viewData_);
+}
+
+void TSDIAppForm::Graphsetup1Click()
+{
+    if (!graphColors_ || !context_.prompts)
+        return;
+    graphColors_->Shape1->setFillColor(ColorGBkg);
+    graphColors_->Shape2->setFillColor(ColorCLine);
+    graphColors_->Shape2->setOutlineColor(ColorCLine);
+    graphColors_->Shape3->setFillColor(ColorFLine);
+    graphColors_->Shape3->setOutlineColor(ColorFLine);
+    if (context_.prompts->execDialog(*graphColors_) != QDialog::Accepted)
+        return;
+    ColorGBkg = graphColors_->Shape1->fillColor();
+    ColorCLine = graphColors_->Shape2->fillColor();
+    ColorFLine = graphColors_->Shape3->fillColor();
+    Redraw();
+}

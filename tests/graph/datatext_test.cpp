@@ -1,0 +1,71 @@
+#include "testmain.h"
+
+#include "core/numbertext.h"
+#include "graph/datatext.h"
+
+#include <QTest>
+#include <vector>
+
+class DataTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void text_data()
+    {
+        QTest::addColumn<double>("damping");
+        QTest::addColumn<double>("timeFactor");
+        QTest::addColumn<QString>("timeUnit");
+        QTest::addColumn<QString>("expected");
+        // Potentials 0.010, 0.020, -0.0000004 V shown in mV with 3 decimals.
+        QTest::newRow("s, mV, no damping")
+            << 0.0 << 1.0 << "s"
+            << "Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t10.000\n2\t0.50\t20.000\n3\t1.00\t0.000";
+        QTest::newRow("damping 0.5: the second is the mean of the first two")
+            << 0.5 << 1.0 << "s"
+            << "Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t10.000\n2\t0.50\t15.000\n3\t1.00\t7.500";
+        QTest::newRow("ms") << 0.0 << 0.001 << "ms"
+                            << "Point nr\tTime [ms]\tPotential [mV]\n1\t0.00\t10.000\n2\t500.00\t20.000\n3\t1000.00\t0.000";
+    }
+    void text()
+    {
+        QFETCH(double, damping);
+        QFETCH(double, timeFactor);
+        QFETCH(QString, timeUnit);
+        const std::vector<TDataPoint> points{{0.0, 0, 0.010}, {0.5, 0, 0.020}, {1.0, 0, -0.0000004}};
+        DataTextInput in;
+        in.points = points.data();
+        in.pointCount = 3;
+        in.timeFactor = timeFactor;
+        in.potFactor = 0.001;
+        in.timeDecimals = 2;
+        in.potDecimals = 3;
+        in.damping = damping;
+        in.complement = 1 - damping;
+        in.timeUnit = timeUnit;
+        in.potUnit = QStringLiteral("mV");
+        QTEST(QString::fromUtf8(buildDataText(in)), "expected");
+    }
+
+    void noData()
+    {
+        QCOMPARE(buildDataText(DataTextInput{}), QByteArray("No data"));
+    }
+
+    // Numbers too long for the usual line still come out whole.
+    void hugeNumbers()
+    {
+        std::vector<TDataPoint> points(3000, TDataPoint{1e308, 0, -1e308});
+        DataTextInput in;
+        in.points = points.data();
+        in.pointCount = qsizetype(points.size());
+        in.timeDecimals = 1;
+        in.potDecimals = 1;
+        const QList<QByteArray> lines = buildDataText(in).split('\n');
+        QCOMPARE(lines.size(), 3001);
+        const QByteArray big = QByteArray::fromStdString(numtext::fixedString(1e308, 1));
+        QCOMPARE(big.size(), 311);
+        QCOMPARE(lines[3000], "3000\t" + big + "\t-" + big);
+    }
+};
+
+STEPVANE_TEST(DataTextTest)
+#include "datatext_test.moc"

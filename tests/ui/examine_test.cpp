@@ -1,0 +1,247 @@
+#include "testmain.h"
+
+#include "data/inifile.h"
+#include "data/settingskeys.h"
+#include "graph/plotcanvas.h"
+#include "graph/zoomcursor.h"
+#include "support/programfixture.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+// Examining the graph: the right-button zoom frame, the double click back,
+// the left-button point cursor with its inverting cross.
+class ExamineTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    TSDIAppForm& w() { return fx->main(); }
+
+    // The plot at its design size, 451 × 273, with the given axes drawn.
+    void setAxes(const char* tMin, const char* tMax, int timeRow, const char* pMin,
+                 const char* pMax, int potRow)
+    {
+        w().Panel2->resize(539, 425);
+        QCOMPARE(w().PaintBox2->size(), QSize(451, 273));
+        w().ComboBox2->setCurrentIndex(timeRow);
+        w().Edit4->setText(QString::fromLatin1(tMin));
+        w().Edit5->setText(QString::fromLatin1(tMax));
+        w().ComboBox1->setCurrentIndex(potRow);
+        w().Edit2->setText(QString::fromLatin1(pMin));
+        w().Edit3->setText(QString::fromLatin1(pMax));
+        w().DrawGraph();
+    }
+
+    QStringList axisTexts()
+    {
+        return {w().Edit4->text(), w().Edit5->text(), w().Edit2->text(), w().Edit3->text()};
+    }
+
+    // Points 1 s apart, 100 nA, potentials rising 10 mV per point.
+    void setPoints(int count)
+    {
+        std::vector<TDataPoint> points(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            points[std::size_t(i)] = TDataPoint{double(i), 1e-7, 0.01 * i};
+        w().Measurement.setPoints(std::move(points));
+        w().ComboBox6->setCurrentIndex(1); // nA
+        w().DrawGraph();
+    }
+
+    void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, int x, int y)
+    {
+        const QPointF p(x, y);
+        QMouseEvent event(type, p, w().PaintBox2->mapToGlobal(p), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(w().PaintBox2, &event);
+    }
+
+    void rightDrag(int x0, int y0, int x1, int y1)
+    {
+        w().PaintBox2MouseDown(Qt::RightButton, {}, x0, y0);
+        w().PaintBox2MouseMove({}, x1, y1);
+        w().PaintBox2MouseUp(Qt::RightButton, {}, x1, y1);
+    }
+
+private slots:
+    void init() { fx = std::make_unique<ProgramFixture>(); }
+    void cleanup() { fx.reset(); }
+
+    // Through real mouse events: the read-out follows the drag, the frame is
+    // drawn and erased by inverting, and the release writes the new axes.
+    void zoomByDrag()
+    {
+        setAxes("0", "100", 1, "-1", "1", 1);
+        const QImage before = w().PaintBox2->image();
+        mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, 100, 50);
+        QCOMPARE(w().Panel5->text(), QStringLiteral("Zoom"));
+        QCOMPARE(w().Panel6->text(), QStringLiteral("22.173 s"));
+        mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, 150, 100);
+        QCOMPARE(w().Panel6->text(), QStringLiteral("33.259 s"));
+        QCOMPARE(w().Panel8->text(), QStringLiteral("0.2674 V"));
+        mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, 200, 150);
+        QImage expected = before;
+        invertFocusFrame(expected, ZoomFrame{100, 50, 200, 150}); // the first frame is gone
+        QCOMPARE(w().PaintBox2->image(), expected);
+        mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, 200, 150);
+
+        QCOMPARE(axisTexts(), (QStringList{"22.173", "44.346", "-0.0989", "0.6337"}));
+        QVERIFY(w().Zoomed && !w().Zooming);
+        QCOMPARE(w().UnzoomTexts, (std::array<QString, 4>{"0", "100", "-1", "1"}));
+        QCOMPARE(w().Panel5->text(), QStringLiteral("Zoom"));
+        QVERIFY(w().Panel6->text().isEmpty() && w().Panel8->text().isEmpty());
+        QVERIFY(w().Timer2->isActive()); // the zoomed graph follows as one redraw
+    }
+
+    void dragBackZoomsNothing_data()
+    {
+        QTest::addColumn<QPoint>("release");
+        QTest::newRow("left") << QPoint(100, 150);
+        QTest::newRow("up") << QPoint(250, 100);
+        QTest::newRow("left and up") << QPoint(100, 100);
+    }
+    void dragBackZoomsNothing()
+    {
+        QFETCH(QPoint, release);
+        setAxes("0", "100", 1, "-1", "1", 1);
+        rightDrag(200, 120, release.x(), release.y());
+        QCOMPARE(axisTexts(), (QStringList{"0", "100", "-1", "1"}));
+        QVERIFY(!w().Zoomed && !w().Zooming);
+        QCOMPARE(w().Panel5->text(), QStringLiteral("Zoom"));
+    }
+
+    // A zoom inside a zoom, then one double click: the axes from before the first.
+    void doubleClickReturnsToFirstAxes()
+    {
+        setAxes("0", "100", 1, "-1", "1", 1);
+        rightDrag(100, 50, 200, 150);
+        w().DrawGraph();
+        rightDrag(10, 10, 300, 200);
+        QVERIFY(axisTexts() != (QStringList{"22.173", "44.346", "-0.0989", "0.6337"}));
+        QCOMPARE(w().UnzoomTexts, (std::array<QString, 4>{"0", "100", "-1", "1"}));
+        emit w().PaintBox2->doubleClicked();
+        QCOMPARE(axisTexts(), (QStringList{"0", "100", "-1", "1"}));
+        QVERIFY(!w().Zoomed);
+        QVERIFY(w().Panel5->text().isEmpty());
+    }
+
+    // Closing while zoomed stores the axes from before the zoom.
+    void closeStoresUnzoomedAxes()
+    {
+        setAxes("0", "100", 1, "-1", "1", 1);
+        rightDrag(100, 50, 200, 150);
+        w().close();
+        const IniFile ini(fx->path(QStringLiteral("stepvane.ini")));
+        QCOMPARE(settingskeys::read(ini, settingskeys::Setup, settingskeys::TimeMax), QStringLiteral("100"));
+        QCOMPARE(settingskeys::read(ini, settingskeys::Setup, settingskeys::PotentialMin), QStringLiteral("-1"));
+    }
+
+    void pick_data()
+    {
+        QTest::addColumn<int>("timeRow");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("potential");
+        // 0-300 s: 1.503 px/s; in minutes 0-5 min.
+        QTest::newRow("left of the first") << 1 << -20 << "0" << "0.0 s" << "0.000 V";
+        QTest::newRow("right of the last") << 1 << 460 << "300" << "300.0 s" << "3.000 V";
+        QTest::newRow("inside") << 1 << 150 << "100" << "100.0 s" << "1.000 V";
+        QTest::newRow("2 min in minutes") << 2 << 180 << "120" << "2.000 min" << "1.200 V";
+    }
+    void pick()
+    {
+        QFETCH(int, timeRow);
+        QFETCH(int, column);
+        const bool minutes = timeRow == 2;
+        setAxes("0", minutes ? "5" : "300", timeRow, "-1", "5", 1);
+        setPoints(301);
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, column, 100);
+        QTEST(w().Panel3->text(), "number");
+        QTEST(w().Panel6->text(), "time");
+        QCOMPARE(w().Panel7->text(), QStringLiteral("100.0 nA"));
+        QTEST(w().Panel8->text(), "potential");
+        QCOMPARE(QString::number(w().LastPick.index), w().Panel3->text());
+    }
+
+    // The read-out is the damped potential, as the graph draws it.
+    void pickShowsDampedPotential()
+    {
+        setAxes("0", "300", 1, "-1", "5", 1);
+        setPoints(301);
+        w().Edit7->setText(QStringLiteral("50"));
+        w().ComboBox4->setCurrentIndex(0); // %
+        w().DrawGraph();
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, 2, 100); // 1.3 s: point 1
+        QCOMPARE(w().Panel3->text(), QStringLiteral("1"));
+        QCOMPARE(w().Panel8->text(), QStringLiteral("0.005 V")); // mean of 0 and 10 mV
+    }
+
+    // The cross is drawn and erased by inverting, pixel for pixel; a full
+    // redraw takes it away, and the next press does not erase it again.
+    void crossInverts()
+    {
+        setAxes("0", "300", 1, "-1", "5", 1);
+        setPoints(301);
+        const QImage before = w().PaintBox2->image();
+        auto withCross = [&before](int x, int y) {
+            QImage image = before;
+            invertCross(image, x, y);
+            return image;
+        };
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 10);
+        QVERIFY(w().CursorShown);
+        const QPoint first(w().CursorX, w().CursorY);
+        QCOMPARE(first, QPoint(150, 273 - 91)); // 100 s at 1.503 px/s; 1 V is 2 V × 45.5 px/V up
+        QCOMPARE(w().PaintBox2->image(), withCross(first.x(), first.y()));
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, 300, 10);
+        QCOMPARE(w().PaintBox2->image(), withCross(w().CursorX, w().CursorY));
+        QVERIFY(QPoint(w().CursorX, w().CursorY) != first);
+
+        emit w().PaintBox2->doubleClicked();
+        QVERIFY(!w().CursorShown);
+        QCOMPARE(w().PaintBox2->image(), before);
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 10);
+        QCOMPARE(w().PaintBox2->image(), withCross(first.x(), first.y()));
+    }
+
+    // During a run the left button shows nothing and a double click keeps "Measuring".
+    void clickDuringRunChangesNothing()
+    {
+        w().Edit8->setText(QStringLiteral("100"));
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        for (int i = 0; i < 5; ++i)
+            w().Timer1Timer();
+        QVERIFY(w().Measurement.PointCount > 0);
+        const QStringList panels{w().Panel3->text(), w().Panel6->text(), w().Panel7->text(), w().Panel8->text()};
+        const QImage before = w().PaintBox2->image();
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, 20, 20);
+        QCOMPARE((QStringList{w().Panel3->text(), w().Panel6->text(), w().Panel7->text(), w().Panel8->text()}), panels);
+        QCOMPARE(w().PaintBox2->image(), before);
+        QVERIFY(!w().CursorShown);
+        emit w().PaintBox2->doubleClicked();
+        QCOMPARE(w().Panel5->text(), QStringLiteral("Measuring"));
+    }
+
+    // Other buttons, and the left button with no points, do nothing.
+    void otherPressesDoNothing()
+    {
+        setAxes("0", "300", 1, "-1", "5", 1);
+        const QImage before = w().PaintBox2->image();
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 10);
+        w().PaintBox2MouseDown(Qt::MiddleButton, {}, 150, 10);
+        QVERIFY(!w().CursorShown && !w().Zooming);
+        QVERIFY(w().Panel3->text().isEmpty());
+        QCOMPARE(w().PaintBox2->image(), before);
+    }
+};
+
+STEPVANE_TEST(ExamineTest)
+#include "examine_test.moc"

@@ -1,0 +1,165 @@
+#include "testmain.h"
+
+#include "graph/graphpainter.h"
+#include "support/programfixture.h"
+#include "ui/colors.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+void press(QWidget* widget, Qt::MouseButton button)
+{
+    const QPointF p(2, 1);
+    QMouseEvent event(QEvent::MouseButtonPress, p, widget->mapToGlobal(p), button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+// The dialog "Graph colors" on its own: the buttons and samples open the
+// colour chooser preset with the sample's colour.
+class GraphColorsDialogTest : public QObject {
+    Q_OBJECT
+
+    ScriptedPrompts prompts;
+    std::unique_ptr<TForm3> form;
+
+private slots:
+    void init()
+    {
+        prompts = {};
+        form = std::make_unique<TForm3>(prompts);
+        form->Shape1->setFillColor(0xFFFFFF);
+        form->Shape2->setFillColor(0xFF0000);
+        form->Shape2->setOutlineColor(0xFF0000);
+        form->Shape3->setFillColor(0x00FF00);
+        form->Shape3->setOutlineColor(0x00FF00);
+    }
+    void cleanup() { form.reset(); }
+
+    void layout()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Graph colors"));
+        QCOMPARE(form->Shape2->geometry(), QRect(24, 24, 105, 3));
+        QCOMPARE(form->Button4->text(), QStringLiteral("Current p&rogram line"));
+        QCOMPARE(form->Button4->geometry(), QRect(144, 48, 113, 25));
+        QCOMPARE(form->Shape3->toolTip(), QStringLiteral("Color of the current program line"));
+    }
+
+    // A line sample takes the chosen colour as fill and outline; the
+    // background sample only as fill.
+    void chooseColours()
+    {
+        prompts.colors = {QColor(255, 0, 0), QColor(0, 0, 128)};
+        form->Button3->click();
+        QCOMPARE(prompts.texts("color"), QStringList{"#0000ff"}); // preset: the sample, 0xFF0000 is blue
+        QCOMPARE(form->Shape2->fillColor(), 0x0000FF);
+        QCOMPARE(form->Shape2->outlineColor(), 0x0000FF);
+        form->Button5->click();
+        QCOMPARE(form->Shape1->fillColor(), 0x800000);
+        QCOMPARE(form->Shape1->outlineColor(), 0);
+    }
+
+    void cancelledChooserKeepsSample()
+    {
+        form->Button4->click(); // no colour scripted: the chooser is cancelled
+        QCOMPARE(prompts.count("color"), 1);
+        QCOMPARE(form->Shape3->fillColor(), 0x00FF00);
+        QCOMPARE(form->Shape3->outlineColor(), 0x00FF00);
+    }
+
+    void samplePress_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("preset");
+        QTest::newRow("background, left") << "Shape1" << int(Qt::LeftButton) << "#ffffff";
+        QTest::newRow("signal line, left") << "Shape2" << int(Qt::LeftButton) << "#0000ff";
+        QTest::newRow("program line, left") << "Shape3" << int(Qt::LeftButton) << "#00ff00";
+        QTest::newRow("background, right") << "Shape1" << int(Qt::RightButton) << "";
+        QTest::newRow("signal line, right") << "Shape2" << int(Qt::RightButton) << "";
+        QTest::newRow("program line, middle") << "Shape3" << int(Qt::MiddleButton) << "";
+    }
+    void samplePress()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, button);
+        QFETCH(QString, preset);
+        press(form->findChild<ColorShape*>(shape), Qt::MouseButton(button));
+        QCOMPARE(prompts.texts("color"), preset.isEmpty() ? QStringList{} : QStringList{preset});
+    }
+};
+
+// The command "Graph setup": OK takes the samples over and redraws once,
+// Cancel leaves everything.
+class GraphSetupTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    TSDIAppForm& w() { return fx->main(); }
+
+    // The dialog "shown": chooses a new signal line colour, then closes with `result`.
+    void script(int result)
+    {
+        fx->prompts.colors = {QColor(255, 0, 0)};
+        fx->prompts.dialogs.push_back([result](QDialog& dialog) {
+            static_cast<TForm3&>(dialog).Button3->click();
+            return result;
+        });
+    }
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<ProgramFixture>();
+        w().Timer2->stop();
+    }
+    void cleanup() { fx.reset(); }
+
+    void cancelKeepsEverything()
+    {
+        script(QDialog::Rejected);
+        w().Graphsetup1->trigger();
+        QCOMPARE(fx->prompts.count("color"), 1);
+        QCOMPARE(w().ColorCLine, 16711680);
+        QVERIFY(!w().Timer2->isActive());
+    }
+
+    void okTakesColours()
+    {
+        w().ColorPLine = 0x123456;
+        script(QDialog::Accepted);
+        w().Graphsetup1->trigger();
+        QCOMPARE(w().ColorCLine, 0x0000FF);
+        QCOMPARE(w().ColorGBkg, 16777215);
+        QCOMPARE(w().ColorFLine, 16777215);
+        QCOMPARE(w().ColorPLine, 0x123456);
+        QVERIFY(w().Timer2->isActive());
+    }
+
+    // OK without a change still redraws once; the samples start from the fields.
+    void okWithoutChangeRedraws()
+    {
+        w().ColorFLine = 0x00FF00;
+        fx->prompts.dialogs.push_back([](QDialog& dialog) {
+            auto& form = static_cast<TForm3&>(dialog);
+            return form.Shape3->fillColor() == 0x00FF00 && form.Shape3->outlineColor() == 0x00FF00
+                       ? QDialog::Accepted
+                       : QDialog::Rejected;
+        });
+        w().Graphsetup1->trigger();
+        QVERIFY(w().Timer2->isActive());
+        QCOMPARE(w().ColorFLine, 0x00FF00);
+        QCOMPARE(w().ColorCLine, 16711680);
+    }
+};
+
+STEPVANE_TEST(GraphColorsDialogTest)
+STEPVANE_TEST(GraphSetupTest)
+#include "graphcolors_test.moc"

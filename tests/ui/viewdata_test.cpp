@@ -1,0 +1,260 @@
+#include "testmain.h"
+
+#include "core/numbertext.h"
+#include "graph/damping.h"
+#include "support/programfixture.h"
+#include "ui/largetextview.h"
+#include "ui/sdimain.h"
+#include "ui/viewdta.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTest>
+
+namespace {
+
+QString clipboardText() { return QApplication::clipboard()->text(); }
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+// The text view on its own: the two texts, edits kept across the switch,
+// the copy button, the settings file missing, the edit limit.
+class ViewDataWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TViewdata> view;
+
+    QString iniPath() const { return dir.filePath(QStringLiteral("stepvane.ini")); }
+    QString area() const { return QString::fromUtf8(view->areaText()); }
+
+private slots:
+    void init()
+    {
+        prompts = {};
+        QFile::remove(iniPath());
+        view = std::make_unique<TViewdata>(prompts, iniPath());
+        view->setDataText("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000");
+        view->FormShow();
+    }
+    void cleanup() { view.reset(); }
+
+    void editsKeptAcrossSwitch()
+    {
+        writeFile(iniPath(), "[Setup]\r\nTime max=100\r\n");
+        view->Memo1->appendPlainText(QStringLiteral("my note"));
+        view->RadioGroup1Ini->click();
+        QCOMPARE(area(), QStringLiteral("[Setup]\nTime max=100\n"));
+        view->BitBtn1->click(); // the settings text is what is copied
+        QCOMPARE(clipboardText(), QStringLiteral("[Setup]\nTime max=100\n"));
+        view->Memo1->appendPlainText(QStringLiteral("lost")); // edits of the settings text are not kept
+        view->RadioGroup1Data->click();
+        QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000\nmy note"));
+        view->BitBtn1->click();
+        QCOMPARE(clipboardText(), area());
+    }
+
+    // Left on "Ini file", the next showing selects "Data" with the new text.
+    void nextShowingShowsNewData()
+    {
+        writeFile(iniPath(), "[Setup]\r\n");
+        view->RadioGroup1Ini->click();
+        view->setDataText("No data");
+        view->FormShow();
+        QVERIFY(view->RadioGroup1Data->isChecked());
+        QCOMPARE(area(), QStringLiteral("No data"));
+    }
+
+    void missingSettingsFile()
+    {
+        view->RadioGroup1Ini->click();
+        QCOMPARE(prompts.texts("error"), QStringList{"Cannot open file " + iniPath()});
+        QVERIFY(view->RadioGroup1Ini->isChecked());
+        QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000"));
+    }
+
+    // Up to the limit the text is editable and typing stops at it; one
+    // character more and it is shown read-only, whole.
+    void editLimit()
+    {
+        const QByteArray line(999, '7');
+        QByteArray text;
+        for (int i = 0; i < 5000; ++i)
+            text += line + '\n';
+        text.chop(1);
+        text += '8'; // exactly 5,000,000
+        QCOMPARE(text.size(), TViewdata::MaxEditableLength);
+        view->setDataText(text);
+        QVERIFY(view->areaEditable());
+        QVERIFY(view->TooLongNotice->isHidden());
+        QTextCursor cursor = view->Memo1->textCursor();
+        cursor.setPosition(10);
+        cursor.insertText(QStringLiteral("abc"));
+        QCOMPARE(view->Memo1->document()->characterCount() - 1, 5000000);
+        QCOMPARE(view->Memo1->document()->firstBlock().next().text(), QString(999, QLatin1Char('7')));
+
+        view->setDataText(text + '9');
+        QVERIFY(!view->areaEditable());
+        QVERIFY(!view->TooLongNotice->isHidden());
+        QVERIFY(view->Memo1->document()->isEmpty());
+        QCOMPARE(view->Memo1ReadOnly->lines().lineCount(), 5000);
+        QCOMPARE(view->areaText(), text + '9');
+
+        // The read-only view scrolls by lines; End shows the last ones.
+        LargeTextView& large = *view->Memo1ReadOnly;
+        large.resize(400, 300);
+        QTest::keyClick(&large, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(large.firstVisibleLine() + large.visibleLineCount(), 5000);
+        QTest::keyClick(&large, Qt::Key_PageUp);
+        QCOMPARE(large.firstVisibleLine() + 2 * large.visibleLineCount(), 5000);
+        QTest::keyClick(&large, Qt::Key_Home);
+        QCOMPARE(large.firstVisibleLine(), 0);
+    }
+};
+
+// "View data text" of the main window: the text built from the points with
+// the axis units and decimals and the graph's damping.
+class ViewDataTextTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    TSDIAppForm& w() { return fx->main(); }
+    TViewdata& view() { return fx->program->viewData(); }
+
+    // Opens the view; `look` runs while it is shown.
+    void open(std::function<void(TViewdata&)> look)
+    {
+        fx->prompts.dialogs.push_back([look](QDialog& dialog) {
+            look(static_cast<TViewdata&>(dialog));
+            return int(QDialog::Accepted);
+        });
+        w().Viewdatatext1->trigger();
+        QCOMPARE(fx->prompts.count("dialog"), 1);
+    }
+
+    QStringList areaLines() { return QString::fromUtf8(view().areaText()).split(QLatin1Char('\n')); }
+
+private slots:
+    void init() { fx = std::make_unique<ProgramFixture>(); }
+    void cleanup() { fx.reset(); }
+
+    void noData()
+    {
+        writeFile(fx->path(QStringLiteral("stepvane.ini")), "[Setup]\r\n");
+        open([](TViewdata& v) {
+            QCOMPARE(v.windowTitle(), QStringLiteral("View text"));
+            QCOMPARE(v.areaText(), QByteArray("No data"));
+            v.RadioGroup1Ini->click();
+            QCOMPARE(v.areaText(), QByteArray("[Setup]\n"));
+            v.RadioGroup1Data->click();
+            QCOMPARE(v.areaText(), QByteArray("No data"));
+        });
+    }
+
+    void threePoints_data()
+    {
+        QTest::addColumn<QString>("damping");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("no damping") << "0" << "20.0";
+        QTest::newRow("50 %: mean of the first two") << "50" << "15.0";
+    }
+    void threePoints()
+    {
+        QFETCH(QString, damping);
+        w().Measurement.setPoints({{0.0, 1e-7, 0.010}, {0.1, 1e-7, 0.020}, {0.2, 1e-7, 0.030}});
+        w().ComboBox2->setCurrentIndex(1); // s
+        w().ComboBox1->setCurrentIndex(0); // mV
+        w().Edit2->setText(QStringLiteral("0"));
+        w().Edit3->setText(QStringLiteral("200"));
+        w().Edit7->setText(damping);
+        w().ComboBox4->setCurrentIndex(0); // %
+        w().DrawGraph();
+        open([](TViewdata&) {});
+        const QStringList lines = areaLines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("Point nr\tTime [s]\tPotential [mV]"));
+        QCOMPARE(lines[1], QStringLiteral("1\t0.00\t10.0"));
+        QFETCH(QString, second);
+        QCOMPARE(lines[2], QStringLiteral("2\t0.10\t") + second);
+        QVERIFY(lines[3].startsWith(QStringLiteral("3\t0.20\t")));
+    }
+
+    // A measurement on the simulated cell, copied: every value read back
+    // from the clipboard's columns is the point's, to the shown decimals.
+    void measuredPointsCopied()
+    {
+        w().Edit7->setText(QStringLiteral("20"));
+        w().ComboBox4->setCurrentIndex(0);
+        w().Edit8->setText(QStringLiteral("100"));
+        w().BitBtn1->click();
+        for (int i = 0; i < 60; ++i)
+            w().Timer1Timer();
+        w().BitBtn3->click();
+        w().DrawGraph();
+        const qint32 count = w().Measurement.PointCount;
+        QVERIFY(count > 50);
+        open([](TViewdata& v) { v.BitBtn1->click(); });
+
+        const QStringList lines = clipboardText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), count + 1);
+        QCOMPARE(lines[0], QStringLiteral("Point nr\tTime [s]\tPotential [mV]"));
+        const AxisState& a = w().Axes;
+        DampingFilter filter{w().Damping, w().DampingComplement};
+        QCOMPARE(w().Damping, 0.2);
+        for (qint32 i = 0; i < count; ++i) {
+            const QStringList columns = lines[i + 1].split(QLatin1Char('\t'));
+            QCOMPARE(columns.size(), 3);
+            QCOMPARE(columns[0].toInt(), i + 1);
+            const TDataPoint& p = w().Measurement.Points[std::size_t(i)];
+            const double time = numtext::numberValue(columns[1]);
+            const double potential = numtext::numberValue(columns[2]);
+            QVERIFY(qAbs(time - p.Time / a.TimeFactor) <= 0.5 * std::pow(10, -a.TimeDecimals) * 1.000001);
+            QVERIFY(qAbs(potential - filter.next(p.Potential) / a.PotFactor) <=
+                    0.5 * std::pow(10, -a.PotDecimals) * 1.000001);
+        }
+    }
+
+    // A million points: the read-only view, and the clipboard gets every line.
+    void millionPoints()
+    {
+        std::vector<TDataPoint> points(1000000);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            points[i] = TDataPoint{double(i) * 0.1, 1e-7, 0.15 * std::sin(double(i) / 1000.0)};
+        w().Measurement.setPoints(std::move(points));
+        w().DrawGraph();
+        open([](TViewdata& v) {
+            QVERIFY(!v.areaEditable());
+            QVERIFY(!v.TooLongNotice->isHidden());
+            QCOMPARE(v.Memo1ReadOnly->lines().lineCount(), 1000001);
+            QCOMPARE(v.Memo1ReadOnly->lines().line(1000000).left(8), QStringLiteral("1000000 "));
+            v.BitBtn1->click();
+        });
+        const QString copied = clipboardText();
+        QCOMPARE(copied.count(QLatin1Char('\n')), 1000000);
+        QCOMPARE(copied, QString::fromUtf8(view().DataText));
+        QVERIFY(copied.endsWith(QStringLiteral("\n1000000\t99999.90\t") +
+                                numtext::fixedText(150 * std::sin(999.999), w().Axes.PotDecimals)));
+    }
+};
+
+STEPVANE_TEST(ViewDataWindowTest)
+STEPVANE_TEST(ViewDataTextTest)
+#include "viewdata_test.moc"
