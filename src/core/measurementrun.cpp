@@ -2,7 +2,6 @@
 
 #include "numbertext.h"
 
-#include <QElapsedTimer>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -82,10 +81,9 @@ bool startStore(MeasurementStore& store, qint64 planned)
 }
 
 TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const TickInputs& in,
-                        PointSink& sink)
+                        PointSink& sink, const MonotonicClock& clock)
 {
-    QElapsedTimer wall;
-    wall.start();
+    const qint64 started = clock.milliseconds();
     const double t0 = source.deviceGetTime();
     for (unsigned round = 1;; ++round) {
         const double t = source.deviceGetTime();
@@ -114,7 +112,7 @@ TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const Ti
             return TickEnd::Continue;
         // The real-time bound is looked at every few rounds: a clock read
         // costs little, but the loop is the hot path of a run.
-        if ((round & 63) == 0 && wall.elapsed() >= in.wallLimitMs)
+        if ((round & 63) == 0 && clock.milliseconds() - started >= in.wallLimitMs)
             return TickEnd::Continue;
     }
 }

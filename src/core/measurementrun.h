@@ -9,6 +9,7 @@
 #pragma once
 
 #include "datapoint.h"
+#include "monotonicclock.h"
 
 #include <QtGlobal>
 #include <vector>
@@ -54,7 +55,7 @@ struct TickInputs {
     double timeMax = 0;        // s, sets the size of each growth step
     bool stopIfMaxTime = false;
     // A clock that stops advancing (instrument removed during a run) still
-    // ends the tick after this much real time.
+    // ends the tick after this much real time of the injected clock.
     qint64 wallLimitMs = 250;
 };
 
@@ -82,5 +83,6 @@ bool growStore(MeasurementStore& store, qint64 count);
 // False when that room cannot be had; the store is then left as it was.
 bool startStore(MeasurementStore& store, qint64 planned);
 
+// `clock` gives the real time that bounds the tick.
 TickEnd acquisitionTick(MeasurementStore& store, AcquisitionSource& source, const TickInputs& in,
-                        PointSink& sink);
+                        PointSink& sink, const MonotonicClock& clock);

@@ -4,7 +4,6 @@
 #include "core/numbertext.h"
 #include "instrument/mobrixports.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -59,12 +58,6 @@ QString StoredCalibration::currentZero(int range) const { return textAt(currentZ
 QString StoredCalibration::currentFactor(int range) const
 {
     return textAt(currentFactors, range, "1");
-}
-
-qint64 SteadyClock::milliseconds() const
-{
-    using namespace std::chrono;
-    return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 int potentialRangeForSpan(double potentialSpan)

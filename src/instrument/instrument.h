@@ -9,6 +9,7 @@
 // ready check returns an error value and readyMessage() its text.
 #pragma once
 
+#include "core/monotonicclock.h"
 #include "instrument/portio.h"
 
 #include <QString>
@@ -83,17 +84,6 @@ public:
     QString potentialFactor(int range) const override;
     QString currentZero(int range) const override;
     QString currentFactor(int range) const override;
-};
-
-// Milliseconds from an arbitrary origin, never going backwards.
-struct MonotonicClock {
-    virtual ~MonotonicClock() = default;
-    virtual qint64 milliseconds() const = 0;
-};
-
-class SteadyClock final : public MonotonicClock {
-public:
-    qint64 milliseconds() const override;
 };
 
 // Range choices of the current output (pure).

@@ -14,7 +14,7 @@ class TAboutBox;
 class TLoadwnd;
 class StoredHardwareSelection;
 class StoredCalibration;
-class MonotonicClock;
+struct MonotonicClock;
 struct PageSetupHolder;
 
 struct ApplicationSetup {
@@ -22,7 +22,9 @@ struct ApplicationSetup {
     PortIo* port = nullptr; // the port backend: a device, /dev/port or the simulated instrument
     Prompts* prompts = nullptr;
     PlatformServices* platform = nullptr;
-    const MonotonicClock* clock = nullptr; // the card timer's clock; a steady clock when none
+    // Real time: the card timer's time and the bound of an acquisition tick; a
+    // steady clock when none.
+    const MonotonicClock* clock = nullptr;
 };
 
 class StepvaneApplication {

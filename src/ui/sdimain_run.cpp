@@ -128,7 +128,7 @@ void TSDIAppForm::Timer1Timer()
     in.potentialScale = Instrument->PotentialScale;
     in.timeMax = Axes.TimeMax;
     in.stopIfMaxTime = StopIfMaxTime->isChecked();
-    switch (acquisitionTick(Measurement, source, in, sink)) {
+    switch (acquisitionTick(Measurement, source, in, sink, *context_.clock)) {
     case TickEnd::Continue:
         break;
     case TickEnd::PlannedEnd:

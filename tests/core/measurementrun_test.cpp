@@ -2,7 +2,6 @@
 
 #include "core/measurementrun.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <functional>
 
@@ -28,6 +27,12 @@ struct SteppingSource final : AcquisitionSource {
     }
 };
 
+// Real time that passes only when read: 1 ms per reading.
+struct SteppingClock final : MonotonicClock {
+    mutable qint64 ms = 0;
+    qint64 milliseconds() const override { return ms++; }
+};
+
 struct Recorder final : PointSink {
     std::vector<std::pair<qint32, TDataPoint>> stored;
     void pointStored(const TDataPoint& p, qint32 index) override { stored.push_back({index, p}); }
@@ -48,6 +53,7 @@ TickInputs inputs(double timeMax, bool stop)
 
 class MeasurementRunTest : public QObject {
     Q_OBJECT
+    SteppingClock clock;
 private slots:
     void plannedCount_data()
     {
@@ -79,7 +85,7 @@ private slots:
         source.step = 1.0 / 16384; // exact in binary: about 61 µs per reading
         source.code = [](double t) { return 2048.0 + std::floor(t * 1000); }; // +1 code per ms
         Recorder sink;
-        QCOMPARE(acquisitionTick(store, source, inputs(1.0, true), sink), TickEnd::Continue);
+        QCOMPARE(acquisitionTick(store, source, inputs(1.0, true), sink, clock), TickEnd::Continue);
         // The tick ends on the first reading at or past 0.11 s (0.11005 s),
         // which is later than the grid time 0.11 s: points 0 .. 11.
         QCOMPARE(store.PointCount, 12);
@@ -94,7 +100,7 @@ private slots:
         // Point 7 averages the readings after 60 ms up to the one past 70 ms.
         QVERIFY(qAbs(store.Points[7].Potential - 0.0655) < 0.001);
         // The sums carry over into the next tick until the next point.
-        acquisitionTick(store, source, inputs(1.0, true), sink);
+        acquisitionTick(store, source, inputs(1.0, true), sink, clock);
         QCOMPARE(store.Points[12].Time, 0.12);
         QVERIFY(store.SampleCount > 0);
     }
@@ -109,7 +115,7 @@ private slots:
         SteppingSource source;
         source.step = 0.005;
         Recorder sink;
-        acquisitionTick(store, source, inputs(1.0, true), sink);
+        acquisitionTick(store, source, inputs(1.0, true), sink, clock);
         QCOMPARE(store.PointCount, source.readings);
         QCOMPARE(store.SampleCount, 0);
         QCOMPARE(store.Points[5].Time, 5 * 0.001);
@@ -126,7 +132,7 @@ private slots:
             Recorder sink;
             TickEnd end = TickEnd::Continue;
             for (int tick = 0; tick < 2000 && end == TickEnd::Continue && store.PointCount < 1005; ++tick)
-                end = acquisitionTick(store, source, inputs(100, stop), sink);
+                end = acquisitionTick(store, source, inputs(100, stop), sink, clock);
             if (stop) {
                 QCOMPARE(end, TickEnd::PlannedEnd);
                 QCOMPARE(store.PointCount, 1000);
@@ -180,10 +186,9 @@ private slots:
         Recorder sink;
         TickInputs in = inputs(1, true);
         in.wallLimitMs = 50;
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(acquisitionTick(store, source, in, sink), TickEnd::Continue);
-        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
+        // The bound is looked at every 64 rounds: 50 readings of the clock.
+        QCOMPARE(source.readings, 50 * 64);
         QCOMPARE(store.PointCount, 5); // the points before the frozen 0.5 s, one per reading
     }
 };
