@@ -18,8 +18,9 @@ constexpr quint32 TimerProbeLimit = 100000; // 1 s of counts
 
 bool selected(int selection) { return selection == MobrixBus || selection == MobrixCards; }
 
-// The four count bytes, least significant first, read back to back; the
-// counter is not latched, so a carry between two bytes is not caught.
+// The four count bytes, least significant first, read back to back. The
+// counter is not latched, so a carry between two byte reads mixes two counts;
+// the probe only compares against 0 and 1 s, where that does not matter.
 quint32 readTimerCount(PortIo& io)
 {
     using namespace mobrix2;
@@ -28,6 +29,35 @@ quint32 readTimerCount(PortIo& io)
     const quint32 b2 = busRead(io, TimerCount2);
     const quint32 b3 = busRead(io, TimerCount3);
     return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
+}
+
+// A count of one moment from the unlatched counter. Byte 0 turns over every
+// 2.56 ms; a carry between two byte reads would mix two counts (2.56 ms too
+// late, or 0.655 s when it reaches byte 2), and the time would then step
+// back at the next read. After the four bytes, byte 0 is read again and then
+// byte 1: while byte 1 still holds its value, bits 8-31 did not change since
+// they were read (a change of byte 1 by a whole turn takes 0.655 s), so the
+// fresh low byte, read inside that span, belongs to the same count. When byte
+// 1 changed, the higher bytes are read again and the check repeats; a carry
+// comes once per 2.56 ms, so the second pass nearly always holds.
+quint32 readConsistentTimerCount(PortIo& io)
+{
+    using namespace mobrix2;
+    constexpr int Passes = 4;
+    quint32 low = busRead(io, TimerCount0);
+    quint32 b1 = busRead(io, TimerCount1);
+    quint32 b2 = busRead(io, TimerCount2);
+    quint32 b3 = busRead(io, TimerCount3);
+    for (int pass = 0; pass < Passes; ++pass) {
+        low = busRead(io, TimerCount0);
+        const quint32 again = busRead(io, TimerCount1);
+        if (again == b1)
+            break;
+        b1 = again;
+        b2 = busRead(io, TimerCount2);
+        b3 = busRead(io, TimerCount3);
+    }
+    return low | (b1 << 8) | (b2 << 16) | (b3 << 24);
 }
 
 template <std::size_t N>
@@ -168,6 +198,8 @@ void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int work
     if (timer == MobrixBus) {
         busWrite(io_, TimerCount1, 0); // start
         busWrite(io_, TimerCount2, 0); // clear: counts from 0
+        lastCount_ = 0;
+        runningCount_ = 0;
     } else if (timer == MobrixCards) {
         // The card timer is only probed; its time is the PC's. A monotonic
         // clock, so a run across midnight keeps counting up.
@@ -199,8 +231,19 @@ void InstrumentOps::deviceOff()
 double InstrumentOps::deviceGetTime()
 {
     switch (selection_.timerSelection()) {
-    case MobrixBus:
-        return static_cast<qint32>(readTimerCount(io_)) * SecondsPerCount;
+    case MobrixBus: {
+        // The 32-bit count passes 2^31 after 5 h 58 min and wraps after
+        // 11 h 56 min; the run's time is one continuous count, unwrapped into
+        // 64 bits by the step since the last read (ticks read it every 0.11 s).
+        // A step back (the hardware setup's probe cleared the counter) holds
+        // the time: it never decreases.
+        const quint32 count = readConsistentTimerCount(io_);
+        const auto step = static_cast<qint32>(count - lastCount_);
+        lastCount_ = count;
+        if (step > 0)
+            runningCount_ += step;
+        return static_cast<double>(runningCount_) * SecondsPerCount;
+    }
     case MobrixCards:
         return static_cast<double>(clock_.milliseconds() - TimerStartMs) / 1000.0;
     default:

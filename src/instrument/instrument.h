@@ -121,7 +121,9 @@ public:
     // Stops and clears the timer, switches the galvanostat off. Ends the run's
     // fixed potential range. No beep: the caller sounds it.
     void deviceOff();
-    // Seconds since deviceOn; 0 with no timer selected.
+    // Seconds since deviceOn, never decreasing; 0 with no timer selected.
+    // CLK-510: a count read consistently from the unlatched counter and
+    // unwrapped into 64 bits, so runs of any length keep their time.
     double deviceGetTime();
     // One raw potential code (not volts); 4096 or more when the conversion was
     // still busy after 100 status reads; 0 with the card galvanostat or none.
@@ -162,4 +164,6 @@ private:
     const CalibrationSource& calibration_;
     const MonotonicClock& clock_;
     bool rangeFixed_ = false;
+    quint32 lastCount_ = 0;   // CLK-510 count at the last time read
+    qint64 runningCount_ = 0; // counts since deviceOn, unwrapped
 };
