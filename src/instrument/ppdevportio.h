@@ -33,6 +33,8 @@ public:
 
 private:
     void setDataLinesIn(bool in);
+    // One ioctl of a port access; a failure is kept (PortIo::failure).
+    int request(unsigned long request, void* arg);
 
     QString device_;
     DeviceCalls& calls_;

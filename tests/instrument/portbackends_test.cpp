@@ -230,6 +230,52 @@ private slots:
         QVERIFY(fake.calls.isEmpty());
     }
 
+    // A port access the system refuses (the device went away) reads $FF and
+    // is kept as the backend's failure, the first one only, until it is
+    // cleared or the port is opened again.
+    void ppdevReportsFailedAccess()
+    {
+        FakeDeviceCalls calls;
+        PpdevPortIo io(QString::fromLatin1(PpdevPortIo::DefaultDevice), calls);
+        QVERIFY(io.open(nullptr));
+        QVERIFY(!io.failed());
+        QCOMPARE(busRead(io, 0x84), quint8(0x5A));
+        QVERIFY(!io.failed());
+        calls.ioctlErrors[PPRDATA] = ENODEV;
+        calls.ioctlErrors[PPWCONTROL] = ENODEV;
+        QCOMPARE(busRead(io, 0x84), quint8(0xFF));
+        QVERIFY(io.failed());
+        QCOMPARE(io.failure(), QStringLiteral("/dev/parport0: writing the control register failed: ") +
+                                   QString::fromLocal8Bit(std::strerror(ENODEV)));
+        io.clearFailure();
+        QVERIFY(!io.failed());
+        calls.ioctlErrors.erase(PPWCONTROL);
+        io.read(0x378);
+        QVERIFY(io.failure().contains(QLatin1String("reading the data register failed")));
+        calls.ioctlErrors.clear();
+        QVERIFY(io.open(nullptr));
+        QVERIFY(!io.failed());
+    }
+
+    void devPortReportsFailedAccess()
+    {
+        struct FailingCalls final : DeviceCalls {
+            int open(const char*, int) override { return 3; }
+            int close(int) override { return 0; }
+            int ioctl(int, unsigned long, void*) override { return 0; }
+            ssize_t pread(int, void*, size_t, off_t) override { return -EIO; }
+            ssize_t pwrite(int, const void*, size_t, off_t) override { return 0; }
+        } calls;
+        DevPortIo io(calls);
+        QVERIFY(io.open(nullptr));
+        io.write(0x37A, 0x0C);
+        QCOMPARE(io.failure(), QStringLiteral("/dev/port: writing port $37A failed: no byte transferred"));
+        io.clearFailure();
+        QCOMPARE(io.read(0x378), quint8(0xFF));
+        QCOMPARE(io.failure(), QStringLiteral("/dev/port: reading port $378 failed: ") +
+                                   QString::fromLocal8Bit(std::strerror(EIO)));
+    }
+
     void devPortReachesEveryPort()
     {
         FakeDeviceCalls calls;
