@@ -152,10 +152,13 @@ InstrumentOps::InstrumentOps(PortIo& io, const HardwareSelectionSource& selectio
 
 int InstrumentOps::readyError()
 {
+    // A run needs both modules: with no timer its time stands still and it
+    // would store nothing, with no galvanostat no current flows. A list
+    // without a selection counts as a missing module.
     int e = 0;
-    if (selected(selection_.timerSelection()) && !timerProbe())
+    if (!selected(selection_.timerSelection()) || !timerProbe())
         e = 1;
-    if (selected(selection_.galvanostatSelection()) && !galvanostatProbe())
+    if (!selected(selection_.galvanostatSelection()) || !galvanostatProbe())
         e += 2;
     return e;
 }

@@ -107,7 +107,8 @@ public:
                   const CalibrationSource& calibration, const MonotonicClock& clock);
 
     // Runs the probes of the selected modules: 0 all present, 1 timer
-    // missing, 2 galvanostat missing, 3 both. No selection: no probe.
+    // missing, 2 galvanostat missing, 3 both. A list with no selection is a
+    // missing module (no probe is run for it).
     int readyError();
     // "" for 0, else the error message for the user.
     static QString readyMessage(int e);

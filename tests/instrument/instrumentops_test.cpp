@@ -332,7 +332,8 @@ private slots:
         InstrumentOps ops(io, selection, calibration, clock);
         QCOMPARE(ops.deviceGetTime(), 0.0);
         QCOMPARE(ops.getPotential(), 0.0);
-        QCOMPARE(ops.readyError(), 0);
+        // Nothing selected is nothing to run with: both missing, no probe.
+        QCOMPARE(ops.readyError(), 3);
         QVERIFY(io.accesses.empty());
         selection.galvanostat = 1; // card converter: code 0, nothing read
         QCOMPARE(ops.getPotential(), 0.0);
