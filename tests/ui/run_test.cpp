@@ -108,15 +108,53 @@ private slots:
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
     }
 
-    void frozenClockEndsTick()
+    // A clock that stands still (oscillator stopped) ends every tick by the
+    // real-time bound; after a few such ticks the run stops and says why,
+    // keeping the points measured.
+    void frozenClockStopsTheRun()
     {
         startRun();
+        tickUntilStopped(3);
+        const qint32 stored = w().Measurement.PointCount;
+        QVERIFY(stored > 0);
         SimulatedInstrument::Faults faults;
         faults.clockFrozen = true;
         fx->instrument.setFaults(faults);
-        w().Timer1Timer(); // returns: bounded by real time
+        QCOMPARE(tickUntilStopped(10), StalledTickLimit);
+        QVERIFY(!w().runInProgress());
+        QCOMPARE(w().Measurement.PointCount, stored);
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Timer module error")), qPrintable(errors[0]));
+        QVERIFY(!w().DataSaved);
+        QCOMPARE(fx->platform.beeps, 1);
+    }
+
+    // A port that fails during a run (device unplugged) stops it at once:
+    // nothing read from it is stored, and the message names the cause.
+    void lostPortStopsTheRun()
+    {
+        startRun();
+        tickUntilStopped(3);
+        const qint32 stored = w().Measurement.PointCount;
+        const TDataPoint last = w().Measurement.Points.back();
+        SimulatedInstrument::Faults faults;
+        faults.portLost = true;
+        fx->instrument.setFaults(faults);
+        QCOMPARE(tickUntilStopped(10), 1);
+        QVERIFY(!w().runInProgress());
+        QCOMPARE(w().Measurement.PointCount, stored);
+        QCOMPARE(w().Measurement.Points.back().Potential, last.Potential);
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("simulated instrument: port access failed")),
+                 qPrintable(errors[0]));
+        // With the port back, the next run starts afresh.
+        fx->instrument.setFaults({});
+        fx->prompts.answers = {Prompts::Answer::No}; // the unsaved points
+        w().BitBtn1->click();
         QVERIFY(w().runInProgress());
-        w().BitBtn3->click();
+        QVERIFY(fx->prompts.unexpected.isEmpty());
     }
 
     void stopWhenIdleChangesNothing()
@@ -128,14 +166,23 @@ private slots:
         QVERIFY(w().BitBtn1->isEnabled());
     }
 
+    // A module that is absent, or not selected in the hardware setup (a run
+    // without a timer stores nothing, one without a galvanostat forces no
+    // current), refuses the run.
     void instrumentNotReady_data()
     {
         QTest::addColumn<bool>("timer");
         QTest::addColumn<bool>("galvanostat");
+        QTest::addColumn<int>("timerSelection");
+        QTest::addColumn<int>("galvanostatSelection");
         QTest::addColumn<QString>("message");
-        QTest::newRow("timer") << true << false << "Timer module error";
-        QTest::newRow("galvanostat") << false << true << "Galvanostat module error";
-        QTest::newRow("both") << true << true << "Device not ready";
+        QTest::newRow("timer") << true << false << 0 << 0 << "Timer module error";
+        QTest::newRow("galvanostat") << false << true << 0 << 0 << "Galvanostat module error";
+        QTest::newRow("both") << true << true << 0 << 0 << "Device not ready";
+        QTest::newRow("no timer selected") << false << false << -1 << 0 << "Timer module error";
+        QTest::newRow("no galvanostat selected")
+            << false << false << 0 << -1 << "Galvanostat module error";
+        QTest::newRow("nothing selected") << false << false << -1 << -1 << "Device not ready";
     }
     void instrumentNotReady()
     {
@@ -145,6 +192,10 @@ private slots:
         faults.timerAbsent = timer;
         faults.galvanostatAbsent = galvanostat;
         fx->instrument.setFaults(faults);
+        QFETCH(int, timerSelection);
+        QFETCH(int, galvanostatSelection);
+        fx->program->hardwareSelection().timer = timerSelection;
+        fx->program->hardwareSelection().galvanostat = galvanostatSelection;
         w().Edit8->setText(QStringLiteral("100"));
         w().BitBtn1->click();
         QFETCH(QString, message);
@@ -153,6 +204,40 @@ private slots:
         QVERIFY(!w().runInProgress());
         QVERIFY(w().DataSaved);
         QVERIFY(w().Panel5->text().isEmpty());
+    }
+
+    // A current text that the number parser rejects is refused with a
+    // message naming it; an empty field is a run at 0 A.
+    void currentTextMustBeANumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("trailing blank") << "100 " << false;
+        QTest::newRow("letters") << "1O0" << false;
+        QTest::newRow("comma") << "1,5" << false;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("leading blank") << " 100" << true;
+    }
+    void currentTextMustBeANumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, runs);
+        w().Edit8->setText(text);
+        w().BitBtn1->click();
+        QCOMPARE(w().runInProgress(), runs);
+        if (runs) {
+            QVERIFY(fx->prompts.asked.empty());
+            w().Timer1Timer();
+            QCOMPARE(w().Measurement.Points.back().Current, text.isEmpty() ? 0.0 : 1e-7);
+            w().BitBtn3->click();
+            return;
+        }
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QLatin1Char('"') + text + QLatin1Char('"')), qPrintable(errors[0]));
+        QVERIFY(w().DataSaved);
+        QVERIFY(w().Panel5->text().isEmpty() && w().Panel7->text().isEmpty());
+        QVERIFY(!fx->instrument.galvanostatOn());
     }
 
     // Esc stops a run from the window and from the axis fields; idle it does nothing.
