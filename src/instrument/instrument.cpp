@@ -195,8 +195,13 @@ void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int work
 {
     using namespace mobrix2;
     rangeFixed_ = false;
-    // The timer starts before the galvanostat is switched on, so the first
-    // point's time covers the whole response.
+    // The timer is started and cleared first, then the current output
+    // sequence runs. During a Run the galvanostat is already on by then: Run's
+    // SetCurrent put the run's current out just before, and the sequence
+    // below writes mid-scale (0 A) for a few bus cycles before it writes the
+    // current again. So the clock starts some tens of microseconds after the
+    // cell first saw the current, and the cell sees 0 A for about as long
+    // after the clock started: microseconds against periods of milliseconds.
     const int timer = selection_.timerSelection();
     if (timer == MobrixBus) {
         busWrite(io_, TimerCount1, 0); // start
