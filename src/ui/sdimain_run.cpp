@@ -133,6 +133,9 @@ void TSDIAppForm::Timer1Timer()
         explicit WindowSink(TSDIAppForm& form) : w(form) {}
         void pointStored(const TDataPoint& p, qint32 index) override
         {
+            // A point stored after a save awaits saving: New, Exit and Run ask
+            // again. The title keeps the name of the last save.
+            w.DataSaved = false;
             w.showPointInPanels(p, index);
             w.DrawPoint(p.Time, p.Current, p.Potential);
         }
