@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h> // _IOW and friends, before linux/ppdev.h
+#include <linux/parport.h>
 #include <linux/ppdev.h>
 
 namespace {
@@ -70,6 +71,19 @@ bool PpdevPortIo::open(QString* reason)
         calls_.close(fd);
         if (reason)
             *reason = portOpenFailureLine(device_, -rc, PortOpenStep::ClaimParport);
+        return false;
+    }
+    // Reading the bus turns the data lines round (PPDATADIR), which a port in
+    // output-only (SPP) mode ignores: every read would give the port's own
+    // latch and the user would only ever see "Device not ready". A driver
+    // that cannot tell its modes is taken at its word.
+    unsigned int modes = 0;
+    constexpr unsigned int Reversible = PARPORT_MODE_TRISTATE | PARPORT_MODE_EPP | PARPORT_MODE_ECP;
+    if (calls_.ioctl(fd, PPGETMODES, &modes) >= 0 && !(modes & Reversible)) {
+        calls_.ioctl(fd, PPRELEASE, nullptr);
+        calls_.close(fd);
+        if (reason)
+            *reason = portModeFailureLine(device_);
         return false;
     }
     fd_ = fd;
