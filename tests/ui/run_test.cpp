@@ -33,6 +33,8 @@ class RunTest : public QObject {
         return ticks;
     }
 
+    double instrumentTime() { return w().DeviceGetTime(); }
+
     void startRun()
     {
         w().Edit8->setText(QStringLiteral("100"));
@@ -155,6 +157,34 @@ private slots:
         w().BitBtn1->click();
         QVERIFY(w().runInProgress());
         QVERIFY(fx->prompts.unexpected.isEmpty());
+    }
+
+    // A run of more than 6 hours crosses 2^31 counts of the timer (21474.8 s)
+    // and keeps storing points on its grid. The instrument's time is moved on
+    // 100 s at a time between ticks (as if the bus were idle), and each tick
+    // catches up on the points it owes, one per reading.
+    void sixHourRunKeepsItsGrid()
+    {
+        w().Edit4->setText(QStringLiteral("0"));
+        w().Edit5->setText(QStringLiteral("7"));
+        w().ComboBox2->setCurrentIndex(3); // h
+        w().Edit6->setText(QStringLiteral("10"));
+        w().ComboBox3->setCurrentIndex(1); // s
+        w().SetPeriod();
+        startRun();
+        QCOMPARE(w().Measurement.PointCapacity, 2520);
+        while (fx->instrument.seconds() < 21600.0) {
+            fx->instrument.advanceTime(100.0);
+            w().Timer1Timer();
+        }
+        QVERIFY(w().runInProgress());
+        const auto& points = w().Measurement.Points;
+        QVERIFY2(points.back().Time > 21474.84 + 100, qPrintable(QString::number(points.back().Time)));
+        QVERIFY(qAbs(points.back().Time - instrumentTime()) < 20.0);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            QCOMPARE(points[i].Time, double(i) * 10.0);
+        QCOMPARE(w().Panel6->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().Axes.TimeDecimals));
+        w().BitBtn3->click();
     }
 
     void stopWhenIdleChangesNothing()
