@@ -3,7 +3,7 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test bench bench-check fuzz fuzz-check package clean
+.PHONY: all deps build run test test-sanitize bench bench-check fuzz fuzz-check package clean
 
 all: build
 
@@ -25,6 +25,17 @@ test: build
 	bash scripts/start-print-queue.sh
 	cd $(BUILD) && STEPVANE_REQUIRE_PRINT_QUEUE=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS); \
 	  status=$$?; cd $(CURDIR) && bash scripts/stop-print-queue.sh; exit $$status
+
+# The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# in their own folder; a finding fails the test that made it.
+SANITIZE_ENV = QT_QPA_PLATFORM=offscreen \
+	ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test-sanitize: deps
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE= -DSTEPVANE_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The measurements, in a Release build of their own, and the pandas comparison.
 bench:
@@ -60,4 +71,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz
+	rm -rf $(BUILD) build-bench build-fuzz build-sanitize

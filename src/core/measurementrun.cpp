@@ -2,7 +2,6 @@
 
 #include "numbertext.h"
 
-#include <QElapsedTimer>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -30,16 +29,10 @@ qint64 plannedPointCount(double timeMax, double period)
     return static_cast<qint64>(planned);
 }
 
-namespace {
-
-bool reserveFor(std::vector<TDataPoint>& points, qint64 needed)
+bool reservePoints(std::vector<TDataPoint>& points, std::size_t count)
 {
-    if (needed <= static_cast<qint64>(points.capacity()))
-        return true;
-    const qint64 doubled = 2 * static_cast<qint64>(points.capacity());
-    const qint64 target = std::max(needed, std::min(doubled, qint64(std::numeric_limits<qint32>::max())));
     try {
-        points.reserve(static_cast<std::size_t>(target));
+        points.reserve(count);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -48,17 +41,23 @@ bool reserveFor(std::vector<TDataPoint>& points, qint64 needed)
     return true;
 }
 
-} // namespace
-
-bool growStore(MeasurementStore& store, qint64 count)
+GrowResult growStore(MeasurementStore& store, qint64 count, PointReserve reserve)
 {
-    const qint64 capacity = qint64(store.PointCapacity) + count;
-    if (count < 1 || capacity > std::numeric_limits<qint32>::max())
-        return false;
-    if (!reserveFor(store.Points, capacity))
-        return false;
-    store.PointCapacity = static_cast<qint32>(capacity);
-    return true;
+    constexpr qint64 Limit = std::numeric_limits<qint32>::max();
+    const qint64 needed = qint64(store.PointCapacity) + count;
+    if (count < 1 || needed > Limit)
+        return GrowResult::PointLimit;
+    const qint64 held = static_cast<qint64>(store.Points.capacity());
+    if (needed > held) {
+        // Doubling keeps the copies of a long run few; when the doubled room
+        // is not to be had, the room needed may still be.
+        const qint64 doubled = std::max(needed, std::min(2 * held, Limit));
+        if (!reserve(store.Points, static_cast<std::size_t>(doubled)) &&
+            (doubled == needed || !reserve(store.Points, static_cast<std::size_t>(needed))))
+            return GrowResult::NoMemory;
+    }
+    store.PointCapacity = static_cast<qint32>(needed);
+    return GrowResult::Grown;
 }
 
 bool startStore(MeasurementStore& store, qint64 planned)
@@ -66,35 +65,35 @@ bool startStore(MeasurementStore& store, qint64 planned)
     if (planned < 1 || planned > std::numeric_limits<qint32>::max())
         return false;
     std::vector<TDataPoint> fresh;
-    try {
-        fresh.reserve(static_cast<std::size_t>(planned));
-    } catch (const std::bad_alloc&) {
+    if (!reservePoints(fresh, static_cast<std::size_t>(planned)))
         return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
     store.Points = std::move(fresh);
     store.PointCapacity = static_cast<qint32>(planned);
     store.PointCount = 0;
     store.SampleCount = 0;
     store.PotentialSum = 0;
+    store.StalledTicks = 0;
     return true;
 }
 
 TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const TickInputs& in,
-                        PointSink& sink)
+                        PointSink& sink, const MonotonicClock& clock)
 {
-    QElapsedTimer wall;
-    wall.start();
+    const qint64 started = clock.milliseconds();
     const double t0 = source.deviceGetTime();
     for (unsigned round = 1;; ++round) {
         const double t = source.deviceGetTime();
+        const double code = source.getPotential();
+        // Readings of a failed port are not the cell's: none of them is stored.
+        if (source.failed())
+            return TickEnd::SourceFailed;
         ++s.SampleCount;
-        s.PotentialSum += source.getPotential();
+        s.PotentialSum += code;
         if (s.PointCount * s.Period < t) {
             const TDataPoint point{
                 s.PointCount * s.Period, in.currentValue,
-                (s.PotentialSum / s.SampleCount - in.potentialZero) * in.potentialScale};
+                (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
+                    in.potentialScale};
             // Room was made when the run started or the store last grew.
             s.Points.push_back(point);
             const qint32 index = s.PointCount;
@@ -106,15 +105,22 @@ TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const Ti
                 if (in.stopIfMaxTime)
                     return TickEnd::PlannedEnd;
                 const qint64 step = plannedPointCount(in.timeMax, s.Period);
-                if (step < 0 || !growStore(s, step))
-                    return TickEnd::StoreFull;
+                switch (step < 0 ? GrowResult::PointLimit : growStore(s, step)) {
+                case GrowResult::Grown: break;
+                case GrowResult::PointLimit: return TickEnd::PointLimit;
+                case GrowResult::NoMemory: return TickEnd::NoMemory;
+                }
             }
         }
-        if (t - t0 >= TickSpan)
+        if (t - t0 >= TickSpan) {
+            s.StalledTicks = 0;
             return TickEnd::Continue;
+        }
         // The real-time bound is looked at every few rounds: a clock read
         // costs little, but the loop is the hot path of a run.
-        if ((round & 63) == 0 && wall.elapsed() >= in.wallLimitMs)
-            return TickEnd::Continue;
+        if ((round & 63) == 0 && clock.milliseconds() - started >= in.wallLimitMs) {
+            s.StalledTicks = t > t0 ? 0 : s.StalledTicks + 1;
+            return s.StalledTicks >= StalledTickLimit ? TickEnd::ClockStopped : TickEnd::Continue;
+        }
     }
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "datapoint.h"
+#include "monotonicclock.h"
 
 #include <QtGlobal>
 #include <vector>
@@ -24,7 +25,11 @@ struct MeasurementStore {
     qint32 PointCapacity = 0; // planned length: the store is full when PointCount reaches it
     double Period = 1.0;      // s, always greater than 0
     double PotentialSum = 0;  // converter codes read since the last stored point
-    qint32 SampleCount = 0;   // readings in PotentialSum
+    // Readings in PotentialSum. 64 bits: a long period on a fast instrument
+    // (or a clock that stands still) passes 2^31 readings between two points.
+    qint64 SampleCount = 0;
+    // Ticks in a row in which the instrument clock did not advance.
+    int StalledTicks = 0;
 
     // Empties the store, keeping its allocation (New during a run goes on from index 0).
     void clearPoints();
@@ -38,6 +43,9 @@ public:
     virtual ~AcquisitionSource() = default;
     virtual double deviceGetTime() = 0; // s since the run started
     virtual double getPotential() = 0;  // one raw converter code
+    // True once a reading could not be taken (the port failed); the
+    // readings since are not the instrument's.
+    virtual bool failed() const { return false; }
 };
 
 // Told of every point the tick stores, right after it is stored.
@@ -54,15 +62,24 @@ struct TickInputs {
     double timeMax = 0;        // s, sets the size of each growth step
     bool stopIfMaxTime = false;
     // A clock that stops advancing (instrument removed during a run) still
-    // ends the tick after this much real time.
+    // ends the tick after this much real time of the injected clock.
     qint64 wallLimitMs = 250;
 };
+
 
 enum class TickEnd {
     Continue,     // 0.11 s of instrument time sampled (or the real-time bound hit)
     PlannedEnd,   // the store is full and "Stop if max time" is checked: stop the run
-    StoreFull,    // the store cannot grow any more (memory or the 32-bit count): stop the run
+    PointLimit,   // the store is full and would pass 2^31 - 1 points: stop the run
+    NoMemory,     // the store is full and no memory can be had to grow it: stop the run
+    ClockStopped, // the instrument clock stood still for StalledTickLimit ticks: stop the run
+    SourceFailed, // the instrument could not be read (AcquisitionSource::failed): stop the run
 };
+
+// Ticks in a row without any advance of the instrument clock after which a
+// run cannot measure (timer removed or stopped): each took the real-time
+// bound and stored nothing.
+inline constexpr int StalledTickLimit = 3;
 
 // Instrument time one tick samples for, in seconds.
 inline constexpr double TickSpan = 0.11;
@@ -72,15 +89,24 @@ inline constexpr double TickSpan = 0.11;
 // point counter.
 qint64 plannedPointCount(double timeMax, double period);
 
+enum class GrowResult { Grown, PointLimit, NoMemory };
+
+// Reserves room for `count` points in `points`; false when the memory
+// cannot be had. A test hands in one that fails above a size.
+using PointReserve = bool (*)(std::vector<TDataPoint>& points, std::size_t count);
+bool reservePoints(std::vector<TDataPoint>& points, std::size_t count);
+
 // Makes room for `count` more points beyond PointCapacity and sets the new
 // PointCapacity. Growth is geometric underneath, so many growth steps never
-// copy the store quadratically. False (nothing changed) when the memory
-// cannot be had or the count would pass the 32-bit limit.
-bool growStore(MeasurementStore& store, qint64 count);
+// copy the store quadratically; when the doubled room cannot be had, exactly
+// the room needed is tried before giving up. On PointLimit (the capacity
+// would pass 2^31 - 1) or NoMemory nothing is changed.
+GrowResult growStore(MeasurementStore& store, qint64 count, PointReserve reserve = reservePoints);
 
 // Starts a run's store: no points, sums cleared, room for `planned` points.
 // False when that room cannot be had; the store is then left as it was.
 bool startStore(MeasurementStore& store, qint64 planned);
 
+// `clock` gives the real time that bounds the tick.
 TickEnd acquisitionTick(MeasurementStore& store, AcquisitionSource& source, const TickInputs& in,
-                        PointSink& sink);
+                        PointSink& sink, const MonotonicClock& clock);

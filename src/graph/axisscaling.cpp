@@ -53,6 +53,26 @@ int decimalsFor(double m, double span, int upLimit, int spanLimit)
     return d;
 }
 
+// Ends in base units and the pixels per unit they give. Ends that the unit
+// factor made equal or infinite (1e306 .. 2e306 h), or a span too wide or
+// too narrow for a finite, nonzero scale, are no axis: like equal typed
+// ends, they leave the previous axis as it was.
+struct ScaledAxis {
+    bool valid = false;
+    double min = 0, max = 0, scale = 0;
+};
+
+ScaledAxis scaleAxis(const Pair& pair, double factor, int pixels)
+{
+    ScaledAxis axis;
+    axis.min = pair.a * factor;
+    axis.max = pair.b * factor;
+    axis.scale = pixels / (axis.max - axis.min);
+    axis.valid = std::isfinite(axis.min) && std::isfinite(axis.max) && axis.min != axis.max &&
+                 std::isfinite(axis.scale) && axis.scale != 0;
+    return axis;
+}
+
 } // namespace
 
 int timeDecimalsFor(double timeMin, double timeMax, double timeFactor)
@@ -80,21 +100,29 @@ AxisUpdate computeAxes(const AxisState& previous, const AxisInput& in)
     const Pair time = parsePair(in.timeMinText, in.timeMaxText);
     if (time.valid && in.timeUnitRow >= 0 &&
         in.timeUnitRow < static_cast<int>(mobrix::TimeUnitFactors.size())) {
-        s.TimeFactor = mobrix::TimeUnitFactors[in.timeUnitRow];
-        s.TimeMin = time.a * s.TimeFactor;
-        s.TimeMax = time.b * s.TimeFactor;
-        s.TimeScale = in.width / (s.TimeMax - s.TimeMin);
-        out.timeAxisTaken = true;
+        const double factor = mobrix::TimeUnitFactors[in.timeUnitRow];
+        const ScaledAxis axis = scaleAxis(time, factor, in.width);
+        if (axis.valid) {
+            s.TimeFactor = factor;
+            s.TimeMin = axis.min;
+            s.TimeMax = axis.max;
+            s.TimeScale = axis.scale;
+            out.timeAxisTaken = true;
+        }
     }
 
     const Pair pot = parsePair(in.potMinText, in.potMaxText);
     if (pot.valid && in.potUnitRow >= 0 &&
         in.potUnitRow < static_cast<int>(mobrix::PotentialUnitFactors.size())) {
-        s.PotFactor = mobrix::PotentialUnitFactors[in.potUnitRow];
-        s.PotMin = pot.a * s.PotFactor;
-        s.PotMax = pot.b * s.PotFactor;
-        s.PotScale = in.height / (s.PotMax - s.PotMin);
-        out.potentialAxisTaken = true;
+        const double factor = mobrix::PotentialUnitFactors[in.potUnitRow];
+        const ScaledAxis axis = scaleAxis(pot, factor, in.height);
+        if (axis.valid) {
+            s.PotFactor = factor;
+            s.PotMin = axis.min;
+            s.PotMax = axis.max;
+            s.PotScale = axis.scale;
+            out.potentialAxisTaken = true;
+        }
     }
 
     s.TimeDecimals = timeDecimalsFor(s.TimeMin, s.TimeMax, s.TimeFactor);

@@ -32,8 +32,10 @@ struct AxisUpdate {
     bool potentialAxisTaken = false; // likewise for the potential axis
 };
 
-// An axis whose two texts are not two different numbers, or whose unit has
-// no selected row, keeps its previous ends, factor and scale; the decimals
+// An axis whose two texts are not two different numbers, whose unit has no
+// selected row, or whose ends in base units are not two different finite
+// numbers with a finite, nonzero scale between them, keeps its previous
+// ends, factor and scale; the decimals
 // and the span are always recomputed from what the axes then hold.
 AxisUpdate computeAxes(const AxisState& previous, const AxisInput& input);
 

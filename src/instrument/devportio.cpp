@@ -2,7 +2,16 @@
 
 #include "instrument/portbackends.h"
 
+#include <cstring>
 #include <fcntl.h>
+
+namespace {
+QString reasonOf(ssize_t rc)
+{
+    return rc < 0 ? QString::fromLocal8Bit(std::strerror(static_cast<int>(-rc)))
+                  : QStringLiteral("no byte transferred");
+}
+} // namespace
 
 DevPortIo::DevPortIo(DeviceCalls& calls) : calls_(calls) {}
 
@@ -18,6 +27,7 @@ bool DevPortIo::open(QString* reason)
         return false;
     }
     fd_ = fd;
+    clearFailure();
     if (reason)
         reason->clear();
     return true;
@@ -34,8 +44,14 @@ void DevPortIo::close()
 quint8 DevPortIo::read(quint16 port)
 {
     unsigned char value = 0xFF;
-    if (fd_ < 0 || calls_.pread(fd_, &value, 1, static_cast<off_t>(port)) != 1)
+    if (fd_ < 0)
         return 0xFF;
+    const ssize_t rc = calls_.pread(fd_, &value, 1, static_cast<off_t>(port));
+    if (rc != 1) {
+        reportFailure(QStringLiteral("%1: reading port $%2 failed: %3")
+                          .arg(deviceName(), QString::number(port, 16).toUpper(), reasonOf(rc)));
+        return 0xFF;
+    }
     return value;
 }
 
@@ -44,5 +60,8 @@ void DevPortIo::write(quint16 port, quint8 value)
     if (fd_ < 0)
         return;
     const unsigned char byte = value;
-    calls_.pwrite(fd_, &byte, 1, static_cast<off_t>(port));
+    const ssize_t rc = calls_.pwrite(fd_, &byte, 1, static_cast<off_t>(port));
+    if (rc != 1)
+        reportFailure(QStringLiteral("%1: writing port $%2 failed: %3")
+                          .arg(deviceName(), QString::number(port, 16).toUpper(), reasonOf(rc)));
 }

@@ -5,7 +5,6 @@
 #include "instrument/hardwareprobe.h"
 #include "instrument/mobrixports.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -20,8 +19,9 @@ constexpr quint32 TimerProbeLimit = 100000; // 1 s of counts
 
 bool selected(int selection) { return selection == MobrixBus || selection == MobrixCards; }
 
-// The four count bytes, least significant first, read back to back; the
-// counter is not latched, so a carry between two bytes is not caught.
+// The four count bytes, least significant first, read back to back. The
+// counter is not latched, so a carry between two byte reads mixes two counts;
+// the probe only compares against 0 and 1 s, where that does not matter.
 quint32 readTimerCount(PortIo& io)
 {
     using namespace mobrix2;
@@ -30,6 +30,35 @@ quint32 readTimerCount(PortIo& io)
     const quint32 b2 = busRead(io, TimerCount2);
     const quint32 b3 = busRead(io, TimerCount3);
     return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
+}
+
+// A count of one moment from the unlatched counter. Byte 0 turns over every
+// 2.56 ms; a carry between two byte reads would mix two counts (2.56 ms too
+// late, or 0.655 s when it reaches byte 2), and the time would then step
+// back at the next read. After the four bytes, byte 0 is read again and then
+// byte 1: while byte 1 still holds its value, bits 8-31 did not change since
+// they were read (a change of byte 1 by a whole turn takes 0.655 s), so the
+// fresh low byte, read inside that span, belongs to the same count. When byte
+// 1 changed, the higher bytes are read again and the check repeats; a carry
+// comes once per 2.56 ms, so the second pass nearly always holds.
+quint32 readConsistentTimerCount(PortIo& io)
+{
+    using namespace mobrix2;
+    constexpr int Passes = 4;
+    quint32 low = busRead(io, TimerCount0);
+    quint32 b1 = busRead(io, TimerCount1);
+    quint32 b2 = busRead(io, TimerCount2);
+    quint32 b3 = busRead(io, TimerCount3);
+    for (int pass = 0; pass < Passes; ++pass) {
+        low = busRead(io, TimerCount0);
+        const quint32 again = busRead(io, TimerCount1);
+        if (again == b1)
+            break;
+        b1 = again;
+        b2 = busRead(io, TimerCount2);
+        b3 = busRead(io, TimerCount3);
+    }
+    return low | (b1 << 8) | (b2 << 16) | (b3 << 24);
 }
 
 template <std::size_t N>
@@ -60,12 +89,6 @@ QString StoredCalibration::currentZero(int range) const { return textAt(currentZ
 QString StoredCalibration::currentFactor(int range) const
 {
     return textAt(currentFactors, range, "1");
-}
-
-qint64 SteadyClock::milliseconds() const
-{
-    using namespace std::chrono;
-    return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 int potentialRangeForSpan(double potentialSpan)
@@ -130,10 +153,13 @@ InstrumentOps::InstrumentOps(PortIo& io, const HardwareSelectionSource& selectio
 
 int InstrumentOps::readyError()
 {
+    // A run needs both modules: with no timer its time stands still and it
+    // would store nothing, with no galvanostat no current flows. A list
+    // without a selection counts as a missing module.
     int e = 0;
-    if (selected(selection_.timerSelection()) && !timerProbe())
+    if (!selected(selection_.timerSelection()) || !timerProbe())
         e = 1;
-    if (selected(selection_.galvanostatSelection()) && !galvanostatProbe())
+    if (!selected(selection_.galvanostatSelection()) || !galvanostatProbe())
         e += 2;
     return e;
 }
@@ -164,12 +190,19 @@ void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int work
 {
     using namespace mobrix2;
     rangeFixed_ = false;
-    // The timer starts before the galvanostat is switched on, so the first
-    // point's time covers the whole response.
+    // The timer is started and cleared first, then the current output
+    // sequence runs. During a Run the galvanostat is already on by then: Run's
+    // SetCurrent put the run's current out just before, and the sequence
+    // below writes mid-scale (0 A) for a few bus cycles before it writes the
+    // current again. So the clock starts some tens of microseconds after the
+    // cell first saw the current, and the cell sees 0 A for about as long
+    // after the clock started: microseconds against periods of milliseconds.
     const int timer = selection_.timerSelection();
     if (timer == MobrixBus) {
         busWrite(io_, TimerCount1, 0); // start
         busWrite(io_, TimerCount2, 0); // clear: counts from 0
+        lastCount_ = 0;
+        runningCount_ = 0;
     } else if (timer == MobrixCards) {
         // The card timer is only probed; its time is the PC's. A monotonic
         // clock, so a run across midnight keeps counting up.
@@ -201,8 +234,19 @@ void InstrumentOps::deviceOff()
 double InstrumentOps::deviceGetTime()
 {
     switch (selection_.timerSelection()) {
-    case MobrixBus:
-        return static_cast<qint32>(readTimerCount(io_)) * SecondsPerCount;
+    case MobrixBus: {
+        // The 32-bit count passes 2^31 after 5 h 58 min and wraps after
+        // 11 h 56 min; the run's time is one continuous count, unwrapped into
+        // 64 bits by the step since the last read (ticks read it every 0.11 s).
+        // A step back (the hardware setup's probe cleared the counter) holds
+        // the time: it never decreases.
+        const quint32 count = readConsistentTimerCount(io_);
+        const auto step = static_cast<qint32>(count - lastCount_);
+        lastCount_ = count;
+        if (step > 0)
+            runningCount_ += step;
+        return static_cast<double>(runningCount_) * SecondsPerCount;
+    }
     case MobrixCards:
         return static_cast<double>(clock_.milliseconds() - TimerStartMs) / 1000.0;
     default:

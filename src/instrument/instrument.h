@@ -9,6 +9,7 @@
 // ready check returns an error value and readyMessage() its text.
 #pragma once
 
+#include "core/monotonicclock.h"
 #include "instrument/portio.h"
 
 #include <QString>
@@ -89,17 +90,6 @@ public:
     QString currentFactor(int range) const override;
 };
 
-// Milliseconds from an arbitrary origin, never going backwards.
-struct MonotonicClock {
-    virtual ~MonotonicClock() = default;
-    virtual qint64 milliseconds() const = 0;
-};
-
-class SteadyClock final : public MonotonicClock {
-public:
-    qint64 milliseconds() const override;
-};
-
 // Range choices of the current output (pure).
 // Most sensitive potential range whose limit is at least the span; above
 // 1.5 V range 0.
@@ -121,7 +111,8 @@ public:
                   const CalibrationSource& calibration, const MonotonicClock& clock);
 
     // Runs the probes of the selected modules: 0 all present, 1 timer
-    // missing, 2 galvanostat missing, 3 both. No selection: no probe.
+    // missing, 2 galvanostat missing, 3 both. A list with no selection is a
+    // missing module (no probe is run for it).
     int readyError();
     // "" for 0, else the error message for the user.
     static QString readyMessage(int e);
@@ -135,7 +126,9 @@ public:
     // Stops and clears the timer, switches the galvanostat off. Ends the run's
     // fixed potential range. No beep: the caller sounds it.
     void deviceOff();
-    // Seconds since deviceOn; 0 with no timer selected.
+    // Seconds since deviceOn, never decreasing; 0 with no timer selected.
+    // CLK-510: a count read consistently from the unlatched counter and
+    // unwrapped into 64 bits, so runs of any length keep their time.
     double deviceGetTime();
     // One raw potential code (not volts); 4096 or more when the conversion was
     // still busy after 100 status reads; 0 with the card galvanostat or none.
@@ -176,4 +169,6 @@ private:
     const CalibrationSource& calibration_;
     const MonotonicClock& clock_;
     bool rangeFixed_ = false;
+    quint32 lastCount_ = 0;   // CLK-510 count at the last time read
+    qint64 runningCount_ = 0; // counts since deviceOn, unwrapped
 };

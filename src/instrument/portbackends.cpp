@@ -47,6 +47,14 @@ QString fixFor(int err, PortOpenStep step)
 
 } // namespace
 
+QString portModeFailureLine(const QString& device)
+{
+    return QStringLiteral("stepvane: cannot read the bus through %1: the port works in "
+                          "output-only (SPP) mode; set it to PS/2 (bidirectional), EPP or ECP "
+                          "in the firmware set-up")
+        .arg(device);
+}
+
 QString portOpenFailureLine(const QString& device, int err, PortOpenStep step)
 {
     const QString what = step == PortOpenStep::ClaimParport ? QStringLiteral("cannot claim")

@@ -17,3 +17,7 @@ enum class PortOpenStep {
 // One line (no line end) naming the device, the system's reason for `err`
 // (an errno value) and the fix. Never suggests running the program as root.
 QString portOpenFailureLine(const QString& device, int err, PortOpenStep step);
+
+// One line for a parallel port that works in output-only mode, so the bus
+// cannot be read: the device and the fix in the firmware set-up.
+QString portModeFailureLine(const QString& device);

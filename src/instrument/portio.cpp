@@ -13,4 +13,10 @@ void PortIo::close() {}
 
 QString PortIo::deviceName() const { return QString(); }
 
+void PortIo::reportFailure(const QString& what)
+{
+    if (failure_.isEmpty())
+        failure_ = what;
+}
+
 QString NullPortIo::deviceName() const { return QStringLiteral("no port"); }

@@ -2,8 +2,11 @@
 //
 // Everything that talks to the measurement hardware goes through one PortIo:
 // the parallel-port device (ppdev), /dev/port, or the simulated instrument.
-// A port access never fails visibly: a port that cannot be reached reads $FF
-// (an undriven ISA data bus floats high) and a write to it is dropped.
+// A port outside a backend's reach reads $FF (an undriven ISA data bus floats
+// high) and a write to it is dropped. A port access that the system refuses
+// (the device went away during a run) reads $FF as well, and the backend
+// keeps what went wrong in failure() until the next open or clearFailure(),
+// so a run can stop instead of storing $FF codes as points.
 #pragma once
 
 #include <QString>
@@ -24,6 +27,20 @@ public:
 
     // The device behind the ports, for messages ("/dev/parport0").
     virtual QString deviceName() const;
+
+    // The first access that failed since the last open or clearFailure(): one
+    // phrase naming the device, the access and the system's reason; empty
+    // while every access went through.
+    const QString& failure() const { return failure_; }
+    bool failed() const { return !failure_.isEmpty(); }
+    void clearFailure() { failure_.clear(); }
+
+protected:
+    // Keeps the first failure: the later ones follow from it.
+    void reportFailure(const QString& what);
+
+private:
+    QString failure_;
 };
 
 // No hardware at all: every read gives $FF, writes go nowhere.

@@ -2,8 +2,10 @@
 
 #include "instrument/portbackends.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h> // _IOW and friends, before linux/ppdev.h
+#include <linux/parport.h>
 #include <linux/ppdev.h>
 
 namespace {
@@ -18,7 +20,30 @@ constexpr quint16 ControlRegister = 0x37A;
 constexpr quint8 ControlLines = 0x0F;
 constexpr quint8 DirectionIn = 0x20;
 
+const char* requestName(unsigned long request)
+{
+    switch (request) {
+    case PPRDATA: return "reading the data register";
+    case PPRSTATUS: return "reading the status register";
+    case PPRCONTROL: return "reading the control register";
+    case PPWDATA: return "writing the data register";
+    case PPWCONTROL: return "writing the control register";
+    case PPDATADIR: return "switching the data lines";
+    default: return "a port access";
+    }
+}
+
 } // namespace
+
+int PpdevPortIo::request(unsigned long request, void* arg)
+{
+    const int rc = calls_.ioctl(fd_, request, arg);
+    if (rc < 0)
+        reportFailure(QStringLiteral("%1: %2 failed: %3")
+                          .arg(device_, QLatin1String(requestName(request)),
+                               QString::fromLocal8Bit(std::strerror(-rc))));
+    return rc;
+}
 
 PpdevPortIo::PpdevPortIo(QString device, DeviceCalls& calls)
     : device_(std::move(device)), calls_(calls)
@@ -48,8 +73,22 @@ bool PpdevPortIo::open(QString* reason)
             *reason = portOpenFailureLine(device_, -rc, PortOpenStep::ClaimParport);
         return false;
     }
+    // Reading the bus turns the data lines round (PPDATADIR), which a port in
+    // output-only (SPP) mode ignores: every read would give the port's own
+    // latch and the user would only ever see "Device not ready". A driver
+    // that cannot tell its modes is taken at its word.
+    unsigned int modes = 0;
+    constexpr unsigned int Reversible = PARPORT_MODE_TRISTATE | PARPORT_MODE_EPP | PARPORT_MODE_ECP;
+    if (calls_.ioctl(fd, PPGETMODES, &modes) >= 0 && !(modes & Reversible)) {
+        calls_.ioctl(fd, PPRELEASE, nullptr);
+        calls_.close(fd);
+        if (reason)
+            *reason = portModeFailureLine(device_);
+        return false;
+    }
     fd_ = fd;
     direction_ = -1;
+    clearFailure();
     // Start from the bus at rest, data lines out: whatever the port was left
     // in, no strobe is active and the first address strobe latches our byte.
     write(ControlRegister, 0x0C);
@@ -80,7 +119,7 @@ quint8 PpdevPortIo::read(quint16 port)
     default: return 0xFF;
     }
     unsigned char value = 0xFF;
-    if (calls_.ioctl(fd_, request, &value) < 0)
+    if (this->request(request, &value) < 0)
         return 0xFF;
     if (port == ControlRegister && direction_ == 1)
         value |= DirectionIn;
@@ -93,7 +132,7 @@ void PpdevPortIo::write(quint16 port, quint8 value)
         return;
     if (port == DataRegister) {
         unsigned char data = value;
-        calls_.ioctl(fd_, PPWDATA, &data);
+        request(PPWDATA, &data);
         return;
     }
     if (port != ControlRegister)
@@ -106,9 +145,9 @@ void PpdevPortIo::write(quint16 port, quint8 value)
     // first, so that a strobe never latches floating lines.
     if (in || direction_ < 0) {
         setDataLinesIn(in);
-        calls_.ioctl(fd_, PPWCONTROL, &lines);
+        request(PPWCONTROL, &lines);
     } else {
-        calls_.ioctl(fd_, PPWCONTROL, &lines);
+        request(PPWCONTROL, &lines);
         setDataLinesIn(false);
     }
 }
@@ -121,6 +160,6 @@ void PpdevPortIo::setDataLinesIn(bool in)
     if (direction_ == wanted)
         return;
     int arg = wanted;
-    if (calls_.ioctl(fd_, PPDATADIR, &arg) >= 0)
+    if (request(PPDATADIR, &arg) >= 0)
         direction_ = wanted;
 }

@@ -22,6 +22,8 @@ public:
     ~PpdevPortIo() override;
 
     // open(2), then PPEXCL and PPCLAIM: the port is ours alone until close.
+    // A port whose modes (PPGETMODES) cannot turn the data lines round is
+    // refused: the bus could not be read.
     bool open(QString* reason) override;
     // PPRELEASE, then close(2).
     void close() override;
@@ -33,6 +35,8 @@ public:
 
 private:
     void setDataLinesIn(bool in);
+    // One ioctl of a port access; a failure is kept (PortIo::failure).
+    int request(unsigned long request, void* arg);
 
     QString device_;
     DeviceCalls& calls_;

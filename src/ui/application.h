@@ -16,7 +16,7 @@ class TDetSet;
 class TCalibration;
 class TViewdata;
 class TForm3;
-class MonotonicClock;
+struct MonotonicClock;
 class ReportPrinter;
 class ReportChoosers;
 class TPrintRep;
@@ -27,7 +27,9 @@ struct ApplicationSetup {
     PortIo* port = nullptr; // the port backend: a device, /dev/port or the simulated instrument
     Prompts* prompts = nullptr;
     PlatformServices* platform = nullptr;
-    const MonotonicClock* clock = nullptr; // the card timer's clock; a steady clock when none
+    // Real time: the card timer's time and the bound of an acquisition tick; a
+    // steady clock when none.
+    const MonotonicClock* clock = nullptr;
     ReportPrinter* printer = nullptr; // the report's printer; the system's default queue when none
 };
 

@@ -14,15 +14,17 @@
 
 namespace {
 
-// The instrument as the acquisition tick reads it.
+// The instrument as the acquisition tick reads it, over the port it reads.
 class InstrumentSource final : public AcquisitionSource {
 public:
-    explicit InstrumentSource(InstrumentOps& ops) : ops_(ops) {}
+    InstrumentSource(InstrumentOps& ops, const PortIo& port) : ops_(ops), port_(port) {}
     double deviceGetTime() override { return ops_.deviceGetTime(); }
     double getPotential() override { return ops_.getPotential(); }
+    bool failed() const override { return port_.failed(); }
 
 private:
     InstrumentOps& ops_;
+    const PortIo& port_;
 };
 
 const QString ErrorTitle = QStringLiteral("Error");
@@ -72,8 +74,22 @@ double TSDIAppForm::GetPotential() { return Instrument->getPotential(); }
 
 void TSDIAppForm::BitBtn1Click()
 {
+    // A current text that is not a number would run the cell at 0 A while the
+    // current panel and the saved file show the text. An empty field is a
+    // deliberate 0 A run.
+    const QString current = Edit8->text();
+    if (!current.isEmpty() && !numtext::parseNumber(current).ok()) {
+        context_.prompts->error(
+            ErrorTitle, tr("The current \"%1\" is not a number. Type a number such as 100 "
+                           "or -2.5e3, or leave the field empty for a run at 0 A.")
+                            .arg(current));
+        return;
+    }
     if (!ConfirmUnsavedData())
         return;
+    // A port access that failed before (a run stopped by it) does not stop
+    // this run: if the port is still gone, the probes say so.
+    PortDriver->backend().clearFailure();
     if (!DeviceReady())
         return;
     // The planned length and the potential range follow the axis fields as
@@ -123,30 +139,54 @@ void TSDIAppForm::Timer1Timer()
         explicit WindowSink(TSDIAppForm& form) : w(form) {}
         void pointStored(const TDataPoint& p, qint32 index) override
         {
+            // A point stored after a save awaits saving: New, Exit and Run ask
+            // again. The title keeps the name of the last save.
+            w.DataSaved = false;
             w.showPointInPanels(p, index);
             w.DrawPoint(p.Time, p.Current, p.Potential);
         }
     } sink(*this);
-    InstrumentSource source(*Instrument);
+    InstrumentSource source(*Instrument, PortDriver->backend());
     TickInputs in;
     in.currentValue = CurrentValue;
     in.potentialZero = Instrument->PotentialZero;
     in.potentialScale = Instrument->PotentialScale;
     in.timeMax = Axes.TimeMax;
     in.stopIfMaxTime = StopIfMaxTime->isChecked();
-    switch (acquisitionTick(Measurement, source, in, sink)) {
+    const TickEnd end = acquisitionTick(Measurement, source, in, sink, *context_.clock);
+    if (end == TickEnd::Continue)
+        return;
+    // Every other end stops the run; the points stored so far stay.
+    BitBtn3Click();
+    const QString count = numtext::intText(Measurement.PointCount);
+    switch (end) {
     case TickEnd::Continue:
-        break;
     case TickEnd::PlannedEnd:
-        BitBtn3Click();
         break;
-    case TickEnd::StoreFull:
-        // The points measured so far stay; the run cannot store more.
-        BitBtn3Click();
+    case TickEnd::PointLimit:
+        context_.prompts->error(
+            ErrorTitle, tr("The measurement was stopped after %1 points: a measurement holds "
+                           "at most 2147483647 points. The points measured are kept.")
+                            .arg(count));
+        break;
+    case TickEnd::NoMemory:
         context_.prompts->error(
             ErrorTitle, tr("The measurement was stopped after %1 points: there is no memory "
                            "for more. The points measured are kept.")
-                            .arg(Measurement.PointCount));
+                            .arg(count));
+        break;
+    case TickEnd::ClockStopped:
+        context_.prompts->error(
+            ErrorTitle, tr("Timer module error: the instrument clock stopped, so the "
+                           "measurement was stopped after %1 points. The points measured "
+                           "are kept.")
+                            .arg(count));
+        break;
+    case TickEnd::SourceFailed:
+        context_.prompts->error(
+            ErrorTitle, tr("The measurement was stopped after %1 points: %2. The points "
+                           "measured before are kept.")
+                            .arg(count, PortDriver->backend().failure()));
         break;
     }
 }

@@ -2,7 +2,6 @@
 
 #include "core/measurementrun.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <functional>
 
@@ -15,6 +14,8 @@ struct SteppingSource final : AcquisitionSource {
     double step = 50e-6; // s per time reading
     std::function<double(double)> code = [](double) { return 2048.0; };
     int readings = 0;
+    int failAfter = -1; // readings after which the port fails; -1 never
+    bool failed() const override { return failAfter >= 0 && readings >= failAfter; }
     double deviceGetTime() override
     {
         const double t = now;
@@ -26,6 +27,21 @@ struct SteppingSource final : AcquisitionSource {
         ++readings;
         return code(now);
     }
+};
+
+// Memory that runs out above a number of points.
+std::size_t memoryLimit = 0;
+bool limitedReserve(std::vector<TDataPoint>& points, std::size_t count)
+{
+    if (count > memoryLimit)
+        return false;
+    return reservePoints(points, count);
+}
+
+// Real time that passes only when read: 1 ms per reading.
+struct SteppingClock final : MonotonicClock {
+    mutable qint64 ms = 0;
+    qint64 milliseconds() const override { return ms++; }
 };
 
 struct Recorder final : PointSink {
@@ -48,6 +64,7 @@ TickInputs inputs(double timeMax, bool stop)
 
 class MeasurementRunTest : public QObject {
     Q_OBJECT
+    SteppingClock clock;
 private slots:
     void plannedCount_data()
     {
@@ -79,7 +96,7 @@ private slots:
         source.step = 1.0 / 16384; // exact in binary: about 61 µs per reading
         source.code = [](double t) { return 2048.0 + std::floor(t * 1000); }; // +1 code per ms
         Recorder sink;
-        QCOMPARE(acquisitionTick(store, source, inputs(1.0, true), sink), TickEnd::Continue);
+        QCOMPARE(acquisitionTick(store, source, inputs(1.0, true), sink, clock), TickEnd::Continue);
         // The tick ends on the first reading at or past 0.11 s (0.11005 s),
         // which is later than the grid time 0.11 s: points 0 .. 11.
         QCOMPARE(store.PointCount, 12);
@@ -94,7 +111,7 @@ private slots:
         // Point 7 averages the readings after 60 ms up to the one past 70 ms.
         QVERIFY(qAbs(store.Points[7].Potential - 0.0655) < 0.001);
         // The sums carry over into the next tick until the next point.
-        acquisitionTick(store, source, inputs(1.0, true), sink);
+        acquisitionTick(store, source, inputs(1.0, true), sink, clock);
         QCOMPARE(store.Points[12].Time, 0.12);
         QVERIFY(store.SampleCount > 0);
     }
@@ -109,7 +126,7 @@ private slots:
         SteppingSource source;
         source.step = 0.005;
         Recorder sink;
-        acquisitionTick(store, source, inputs(1.0, true), sink);
+        acquisitionTick(store, source, inputs(1.0, true), sink, clock);
         QCOMPARE(store.PointCount, source.readings);
         QCOMPARE(store.SampleCount, 0);
         QCOMPARE(store.Points[5].Time, 5 * 0.001);
@@ -126,7 +143,7 @@ private slots:
             Recorder sink;
             TickEnd end = TickEnd::Continue;
             for (int tick = 0; tick < 2000 && end == TickEnd::Continue && store.PointCount < 1005; ++tick)
-                end = acquisitionTick(store, source, inputs(100, stop), sink);
+                end = acquisitionTick(store, source, inputs(100, stop), sink, clock);
             if (stop) {
                 QCOMPARE(end, TickEnd::PlannedEnd);
                 QCOMPARE(store.PointCount, 1000);
@@ -152,7 +169,7 @@ private slots:
                 store.Points.push_back({});
                 ++store.PointCount;
             }
-            QVERIFY(growStore(store, 10));
+            QCOMPARE(growStore(store, 10), GrowResult::Grown);
             if (store.Points.data() != data) {
                 ++reallocations;
                 data = store.Points.data();
@@ -160,12 +177,91 @@ private slots:
         }
         QCOMPARE(store.PointCapacity, 100010);
         QVERIFY2(reallocations < 30, qPrintable(QString::number(reallocations)));
-        QVERIFY(!growStore(store, std::numeric_limits<qint32>::max()));
+        QCOMPARE(growStore(store, std::numeric_limits<qint32>::max()), GrowResult::PointLimit);
         QCOMPARE(store.PointCapacity, 100010);
         // A run that cannot be had leaves the previous points.
         const qint32 before = store.PointCount;
         QVERIFY(!startStore(store, -1));
         QCOMPARE(store.PointCount, before);
+    }
+
+    // When the doubled room cannot be had, exactly the room needed is tried;
+    // when that fails too, the cause is memory, not the point limit.
+    void growthFallsBackToTheRoomNeeded()
+    {
+        MeasurementStore store;
+        QVERIFY(startStore(store, 1000));
+        store.Points.resize(1000);
+        store.PointCount = 1000;
+        memoryLimit = 1500; // doubling asks for 2000
+        QCOMPARE(growStore(store, 100, limitedReserve), GrowResult::Grown);
+        QCOMPARE(store.PointCapacity, 1100);
+        QVERIFY(store.Points.capacity() >= 1100);
+        memoryLimit = 1100;
+        QCOMPARE(growStore(store, 1000, limitedReserve), GrowResult::NoMemory);
+        QCOMPARE(store.PointCapacity, 1100);
+        QCOMPARE(growStore(store, std::numeric_limits<qint32>::max() - 1000, limitedReserve),
+                 GrowResult::PointLimit);
+    }
+
+    // A clock that stands still for StalledTickLimit ticks ends the run; a
+    // tick in which it moves starts the count again. Points stay.
+    void stalledClockStopsTheRun()
+    {
+        MeasurementStore store;
+        store.Period = 0.1;
+        QVERIFY(startStore(store, 100));
+        SteppingSource source;
+        source.step = 0.001;
+        Recorder sink;
+        const TickInputs in = inputs(10, true);
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
+        const qint32 stored = store.PointCount;
+        QVERIFY(stored > 0);
+        source.step = 0; // frozen
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
+        source.step = 1e-7; // moves a little, then stands again
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
+        source.step = 0;
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::ClockStopped);
+        QCOMPARE(store.PointCount, stored);
+    }
+
+    // Readings taken once the port failed are not stored; the points before stay.
+    void failedSourceStoresNothingMore()
+    {
+        MeasurementStore store;
+        store.Period = 1.0 / 512;
+        QVERIFY(startStore(store, 1000));
+        SteppingSource source;
+        source.step = 1.0 / 1024; // exact in binary
+        source.failAfter = 21;
+        Recorder sink;
+        QCOMPARE(acquisitionTick(store, source, inputs(10, true), sink, clock), TickEnd::SourceFailed);
+        QCOMPARE(store.PointCount, 10); // at readings 1, 3, .. 19; the 21st failed
+        QCOMPARE(int(sink.stored.size()), 10);
+    }
+
+    // The averaging counts more than 2^31 readings between two points (a
+    // long period on a fast instrument) without overflowing.
+    void sampleCountPastThirtyTwoBits()
+    {
+        MeasurementStore store;
+        store.Period = 1e6;
+        QVERIFY(startStore(store, 2));
+        store.PointCount = 1;
+        store.SampleCount = std::numeric_limits<qint32>::max();
+        store.PotentialSum = 2148.0 * store.SampleCount;
+        SteppingSource source;
+        source.now = 1e6 + 1;
+        source.code = [](double) { return 2148.0; };
+        Recorder sink;
+        QCOMPARE(acquisitionTick(store, source, inputs(1e6, true), sink, clock), TickEnd::PlannedEnd);
+        QCOMPARE(store.PointCount, 2);
+        QVERIFY(qAbs(store.Points.back().Potential - 0.1) < 1e-9); // (2148 - 2048) × 1 mV
     }
 
     // A clock that stops (instrument removed) still ends the tick.
@@ -180,10 +276,9 @@ private slots:
         Recorder sink;
         TickInputs in = inputs(1, true);
         in.wallLimitMs = 50;
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(acquisitionTick(store, source, in, sink), TickEnd::Continue);
-        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
+        // The bound is looked at every 64 rounds: 50 readings of the clock.
+        QCOMPARE(source.readings, 50 * 64);
         QCOMPARE(store.PointCount, 5); // the points before the frozen 0.5 s, one per reading
     }
 };

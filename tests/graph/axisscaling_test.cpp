@@ -3,6 +3,7 @@
 #include "graph/axisscaling.h"
 
 #include <QTest>
+#include <cmath>
 
 class AxisScalingTest : public QObject {
     Q_OBJECT
@@ -56,27 +57,34 @@ private slots:
         QCOMPARE(u.state.PotScale, 136.5);
     }
 
-    // A pair that is not two different numbers, or a unit without a row,
-    // leaves the axis (factor, ends, scale) as it was.
+    // A pair that is not two different numbers, a unit without a row, or
+    // ends that the unit factor makes infinite (and so equal) or too far
+    // apart for a finite scale, leaves the axis (factor, ends, scale) as it was.
     void invalidAxisKeepsPrevious_data()
     {
+        QTest::addColumn<QString>("tMin");
         QTest::addColumn<QString>("tMax");
         QTest::addColumn<int>("tUnit");
+        QTest::addColumn<QString>("pMin");
         QTest::addColumn<QString>("pMax");
-        QTest::newRow("not a number, unit switched") << "1x" << 2 << "200";
-        QTest::newRow("equal ends") << "0" << 1 << "0";
-        QTest::newRow("empty") << "" << 1 << "";
-        QTest::newRow("no unit row") << "50" << -1 << "1,5";
+        QTest::newRow("not a number, unit switched") << "0" << "1x" << 2 << "0" << "200";
+        QTest::newRow("equal ends") << "0" << "0" << 1 << "0" << "0";
+        QTest::newRow("empty") << "0" << "" << 1 << "0" << "";
+        QTest::newRow("no unit row") << "0" << "50" << -1 << "0" << "1,5";
+        QTest::newRow("infinite after the unit") << "1e306" << "2e306" << 3 << "0" << "200";
+        QTest::newRow("span beyond a double") << "-1.7e308" << "1.7e308" << 1 << "0" << "200";
     }
     void invalidAxisKeepsPrevious()
     {
+        QFETCH(QString, tMin);
         QFETCH(QString, tMax);
         QFETCH(int, tUnit);
+        QFETCH(QString, pMin);
         QFETCH(QString, pMax);
         const AxisState before =
             computeAxes(AxisState{}, AxisInput{"0", "100", 1, "0", "200", 0, 451, 273}).state;
         const AxisUpdate u =
-            computeAxes(before, AxisInput{"0", tMax, tUnit, "0", pMax, 0, 451, 273});
+            computeAxes(before, AxisInput{tMin, tMax, tUnit, pMin, pMax, 0, 451, 273});
         QVERIFY(!u.timeAxisTaken);
         QCOMPARE(u.state.TimeFactor, 1.0);
         QCOMPARE(u.state.TimeMax, 100.0);
@@ -85,7 +93,9 @@ private slots:
         if (pMax != "200") {
             QVERIFY(!u.potentialAxisTaken);
             QCOMPARE(u.state.PotMax, 0.2);
+            QCOMPARE(u.state.PotScale, 1365.0);
         }
+        QVERIFY(std::isfinite(u.state.TimeScale) && std::isfinite(u.state.PotScale));
     }
 
     // Before any valid axis everything is zero; the decimals must still come out.

@@ -255,28 +255,74 @@ private slots:
         QCOMPARE(io.busTrace(), trace);
     }
 
+    // Times of successive reads after deviceOn: the 32-bit count is unwrapped
+    // into one running count, so the time never turns negative or steps back.
     void deviceGetTime_data()
     {
-        QTest::addColumn<QList<int>>("bytes");
+        QTest::addColumn<QList<quint32>>("counts");
         QTest::addColumn<double>("seconds");
-        QTest::newRow("200000 counts") << QList<int>{0x40, 0x0D, 0x03, 0x00} << 2.0;
-        QTest::newRow("2^31 is negative") << QList<int>{0x00, 0x00, 0x00, 0x80} << -21474.83648;
-        QTest::newRow("all ones is -1") << QList<int>{0xFF, 0xFF, 0xFF, 0xFF} << -0.00001;
-        QTest::newRow("largest positive") << QList<int>{0xFF, 0xFF, 0xFF, 0x7F} << 21474.83647;
+        QTest::newRow("200000 counts") << QList<quint32>{200000} << 2.0;
+        QTest::newRow("past 2^31") << QList<quint32>{0x7FFFFF00, 0x80000100} << 21474.83904;
+        QTest::newRow("past 2^32")
+            << QList<quint32>{0x7FFFFF00, 0xFFFFFE00, 0x00000100} << 42949.67552;
+        QTest::newRow("twice round")
+            << QList<quint32>{0x7FFFFF00, 0xFFFFFE00, 0x7FFFFD00, 0xFFFFFC00, 0x100} << 85899.34848;
+        QTest::newRow("a cleared counter holds the time")
+            << QList<quint32>{300000, 100000, 100500} << 3.005;
     }
     void deviceGetTime()
     {
-        QFETCH(QList<int>, bytes);
+        QFETCH(QList<quint32>, counts);
         QFETCH(double, seconds);
+        quint32 count = 0;
         io.busAnswer = [&](quint8 a) {
-            return quint8(a >= 0x84 && a <= 0x87 ? bytes[a - 0x84] : 0xFF);
+            return quint8(a >= 0x84 && a <= 0x87 ? count >> (8 * (a - 0x84)) : 0xFF);
         };
+        selection.galvanostat = -1;
         InstrumentOps ops(io, selection, calibration, clock);
-        QCOMPARE(ops.deviceGetTime(), seconds);
-        QString trace;
-        for (int i = 0; i < 4; ++i)
-            trace += QStringLiteral("R%1>%2 ").arg(0x84 + i, 0, 16).arg(bytes[i], 2, 16, QLatin1Char('0'));
-        QCOMPARE(io.busTrace(), trace.trimmed().toUpper());
+        ops.deviceOn(0.0, 0.2, -1);
+        double t = 0.0;
+        for (quint32 c : counts) {
+            count = c;
+            const double next = ops.deviceGetTime();
+            QVERIFY(next >= t);
+            t = next;
+        }
+        QCOMPARE(t, seconds);
+        // A steady counter: the four bytes, then byte 0 and byte 1 once more.
+        count = 0x04030201;
+        io.clear();
+        ops.deviceGetTime();
+        QCOMPARE(io.busTrace(), QStringLiteral("R84>01 R85>02 R86>03 R87>04 R84>01 R85>02"));
+    }
+
+    // The counter is not latched: here it advances one count per bus read,
+    // so carries fall between the byte reads. The count returned must be one
+    // the counter held while it was read, never a mix of two.
+    void timerReadNeverMixesCounts_data()
+    {
+        QTest::addColumn<quint32>("start");
+        QTest::newRow("carry into byte 1") << quint32(0x1FF);
+        QTest::newRow("carry into byte 2") << quint32(0xFFFF);
+        QTest::newRow("carry into byte 3") << quint32(0xFFFFFF);
+        QTest::newRow("carry between the re-reads") << quint32(0x2FB);
+        QTest::newRow("no carry") << quint32(0x1234);
+    }
+    void timerReadNeverMixesCounts()
+    {
+        QFETCH(quint32, start);
+        quint32 count = start;
+        io.busAnswer = [&](quint8 a) {
+            const quint32 now = count++;
+            return quint8(a >= 0x84 && a <= 0x87 ? now >> (8 * (a - 0x84)) : 0xFF);
+        };
+        selection.galvanostat = -1;
+        InstrumentOps ops(io, selection, calibration, clock);
+        ops.deviceOn(0.0, 0.2, -1); // the unwrapped count starts from 0 here
+        const double t = ops.deviceGetTime();
+        const double first = start * 1e-5, last = (count - 1) * 1e-5;
+        QVERIFY2(t >= first - 1e-12 && t <= last + 1e-12,
+                 qPrintable(QStringLiteral("%1 not in %2 .. %3").arg(t).arg(first).arg(last)));
     }
 
     void noSelectionReadsNothing()
@@ -286,7 +332,8 @@ private slots:
         InstrumentOps ops(io, selection, calibration, clock);
         QCOMPARE(ops.deviceGetTime(), 0.0);
         QCOMPARE(ops.getPotential(), 0.0);
-        QCOMPARE(ops.readyError(), 0);
+        // Nothing selected is nothing to run with: both missing, no probe.
+        QCOMPARE(ops.readyError(), 3);
         QVERIFY(io.accesses.empty());
         selection.galvanostat = 1; // card converter: code 0, nothing read
         QCOMPARE(ops.getPotential(), 0.0);

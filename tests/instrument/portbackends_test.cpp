@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/ioctl.h> // before linux/ppdev.h
+#include <linux/parport.h>
 #include <linux/ppdev.h>
 
 namespace {
@@ -23,6 +24,7 @@ public:
     int openError = 0;
     std::map<unsigned long, int> ioctlErrors;
     unsigned char dataValue = 0x5A;
+    unsigned int modes = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE;
 
     int open(const char* path, int flags) override
     {
@@ -47,6 +49,10 @@ public:
         case PPWDATA:
         case PPWCONTROL: calls << name(request) + ' ' + byteArg(); break;
         case PPDATADIR: calls << name(request) + ' ' + QString::number(*static_cast<int*>(arg)); break;
+        case PPGETMODES:
+            *static_cast<unsigned int*>(arg) = modes;
+            calls << name(request);
+            break;
         case PPRDATA:
             *static_cast<unsigned char*>(arg) = dataValue;
             calls << name(request) + '>' + byteArg();
@@ -84,6 +90,7 @@ private:
         case PPRCONTROL: return QStringLiteral("PPRCONTROL");
         case PPRSTATUS: return QStringLiteral("PPRSTATUS");
         case PPDATADIR: return QStringLiteral("PPDATADIR");
+        case PPGETMODES: return QStringLiteral("PPGETMODES");
         default: return QStringLiteral("ioctl %1").arg(request, 0, 16);
         }
     }
@@ -121,7 +128,7 @@ private slots:
             QVERIFY(reason.isEmpty());
             // Claimed alone, then the bus at rest with the data lines out.
             QCOMPARE(calls.calls, QStringList({"open /dev/parport1 rw", "PPEXCL", "PPCLAIM",
-                                               "PPDATADIR 0", "PPWCONTROL 0C"}));
+                                               "PPGETMODES", "PPDATADIR 0", "PPWCONTROL 0C"}));
             calls.calls.clear();
         } // closing on destruction
         QCOMPARE(calls.calls, QStringList({"PPRELEASE", "close 7"}));
@@ -228,6 +235,86 @@ private slots:
         fake.calls.clear();
         QCOMPARE(io.read(0x378), quint8(0xFF));
         QVERIFY(fake.calls.isEmpty());
+    }
+
+    // A port access the system refuses (the device went away) reads $FF and
+    // is kept as the backend's failure, the first one only, until it is
+    // cleared or the port is opened again.
+    void ppdevReportsFailedAccess()
+    {
+        FakeDeviceCalls calls;
+        PpdevPortIo io(QString::fromLatin1(PpdevPortIo::DefaultDevice), calls);
+        QVERIFY(io.open(nullptr));
+        QVERIFY(!io.failed());
+        QCOMPARE(busRead(io, 0x84), quint8(0x5A));
+        QVERIFY(!io.failed());
+        calls.ioctlErrors[PPRDATA] = ENODEV;
+        calls.ioctlErrors[PPWCONTROL] = ENODEV;
+        QCOMPARE(busRead(io, 0x84), quint8(0xFF));
+        QVERIFY(io.failed());
+        QCOMPARE(io.failure(), QStringLiteral("/dev/parport0: writing the control register failed: ") +
+                                   QString::fromLocal8Bit(std::strerror(ENODEV)));
+        io.clearFailure();
+        QVERIFY(!io.failed());
+        calls.ioctlErrors.erase(PPWCONTROL);
+        io.read(0x378);
+        QVERIFY(io.failure().contains(QLatin1String("reading the data register failed")));
+        calls.ioctlErrors.clear();
+        QVERIFY(io.open(nullptr));
+        QVERIFY(!io.failed());
+    }
+
+    void devPortReportsFailedAccess()
+    {
+        struct FailingCalls final : DeviceCalls {
+            int open(const char*, int) override { return 3; }
+            int close(int) override { return 0; }
+            int ioctl(int, unsigned long, void*) override { return 0; }
+            ssize_t pread(int, void*, size_t, off_t) override { return -EIO; }
+            ssize_t pwrite(int, const void*, size_t, off_t) override { return 0; }
+        } calls;
+        DevPortIo io(calls);
+        QVERIFY(io.open(nullptr));
+        io.write(0x37A, 0x0C);
+        QCOMPARE(io.failure(), QStringLiteral("/dev/port: writing port $37A failed: no byte transferred"));
+        io.clearFailure();
+        QCOMPARE(io.read(0x378), quint8(0xFF));
+        QCOMPARE(io.failure(), QStringLiteral("/dev/port: reading port $378 failed: ") +
+                                   QString::fromLocal8Bit(std::strerror(EIO)));
+    }
+
+    // A port that cannot turn its data lines round cannot read the bus: the
+    // open fails with the fix in the firmware set-up. Any of the three
+    // reversible modes will do, and a driver that cannot tell is believed.
+    void ppdevPortModes_data()
+    {
+        QTest::addColumn<unsigned int>("modes");
+        QTest::addColumn<int>("modesError");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("SPP only") << unsigned(PARPORT_MODE_PCSPP) << 0 << false;
+        QTest::newRow("PS/2") << unsigned(PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE) << 0 << true;
+        QTest::newRow("EPP") << unsigned(PARPORT_MODE_PCSPP | PARPORT_MODE_EPP) << 0 << true;
+        QTest::newRow("ECP") << unsigned(PARPORT_MODE_PCSPP | PARPORT_MODE_ECP) << 0 << true;
+        QTest::newRow("modes unknown") << 0u << ENOTTY << true;
+    }
+    void ppdevPortModes()
+    {
+        QFETCH(unsigned int, modes);
+        QFETCH(int, modesError);
+        QFETCH(bool, opens);
+        FakeDeviceCalls calls;
+        calls.modes = modes;
+        if (modesError)
+            calls.ioctlErrors[PPGETMODES] = modesError;
+        PpdevPortIo io(QString::fromLatin1(PpdevPortIo::DefaultDevice), calls);
+        QString reason;
+        QCOMPARE(io.open(&reason), opens);
+        QCOMPARE(io.isOpen(), opens);
+        if (!opens) {
+            QCOMPARE(reason, portModeFailureLine(QStringLiteral("/dev/parport0")));
+            QVERIFY(reason.contains(QLatin1String("PS/2")) && reason.contains(QLatin1String("firmware")));
+            QCOMPARE(calls.calls.mid(3), QStringList({"PPGETMODES", "PPRELEASE", "close 7"}));
+        }
     }
 
     void devPortReachesEveryPort()

@@ -165,14 +165,66 @@ private slots:
         rig.sim.advanceTime(2.5);
         const double t1 = rig.ops.deviceGetTime();
         QVERIFY2(t1 >= 2.5 && t1 < 2.5001, qPrintable(QString::number(t1, 'f', 6)));
-        // One time read is 28 accesses of 1 µs: 2 or 3 steps of 10 µs.
+        // One time read is six bus reads, 42 accesses of 1 µs: 4 or 5 steps of 10 µs.
         const double step = rig.ops.deviceGetTime() - t1;
-        QVERIFY2(qAbs(step - 0.00002) < 1e-9 || qAbs(step - 0.00003) < 1e-9,
+        QVERIFY2(qAbs(step - 0.00004) < 1e-9 || qAbs(step - 0.00005) < 1e-9,
                  qPrintable(QString::number(step, 'g', 12)));
         rig.ops.deviceOff();
         QVERIFY(!rig.sim.timerRunning());
         QCOMPARE(rig.sim.timerCount(), quint32(0));
         QVERIFY(!rig.sim.galvanostatOn());
+    }
+
+    // The simulated counter is not latched either: every byte read sees the
+    // count of its own moment. Read as a tick does (time, then a conversion,
+    // under 0.2 ms a round), the time goes on in small steps: a mixed count
+    // would jump 2.56 ms ahead and then step back (or hold).
+    void timeNeverStepsBack()
+    {
+        Rig rig;
+        rig.ops.deviceOn(0.0, 0.2, -1);
+        double last = rig.ops.deviceGetTime();
+        for (int i = 0; i < 5000; ++i) {
+            const double t = rig.ops.deviceGetTime();
+            QVERIFY2(t >= last && t - last < 0.0002,
+                     qPrintable(QStringLiteral("read %1: %2 after %3")
+                                    .arg(i)
+                                    .arg(t, 0, 'f', 5)
+                                    .arg(last, 0, 'f', 5)));
+            last = t;
+            rig.ops.getPotential();
+        }
+        QVERIFY(last > 0.2);
+    }
+
+    // A run crosses 2^31 counts (5 h 58 min) and 2^32 (11 h 56 min) with its
+    // time going on in 10 µs steps.
+    void timeGoesOnAcrossTheWrap_data()
+    {
+        QTest::addColumn<double>("below");
+        QTest::newRow("2^31") << 21474.8;
+        QTest::newRow("2^32") << 42949.6;
+    }
+    void timeGoesOnAcrossTheWrap()
+    {
+        QFETCH(double, below);
+        Rig rig;
+        rig.ops.deviceOn(0.0, 0.2, -1);
+        // Ticks read the time every 0.11 s; far apart reads are enough as
+        // long as they are less than 2^31 counts apart.
+        for (double t = 1000.0; t < below; t += 1000.0) {
+            rig.sim.advanceTime(1000.0);
+            rig.ops.deviceGetTime();
+        }
+        rig.sim.advanceTime(below - rig.ops.deviceGetTime());
+        double last = rig.ops.deviceGetTime();
+        QVERIFY(last < below + 0.01);
+        while (last < below + 0.1) {
+            const double t = rig.ops.deviceGetTime();
+            QVERIFY2(t >= last && t - last < 0.0001, qPrintable(QString::number(t, 'f', 5)));
+            last = t;
+        }
+        QVERIFY(qAbs(last - rig.sim.seconds()) < 0.01);
     }
 
     void directCyclesReachTheModules()

@@ -1,8 +1,12 @@
 // The whole program assembled for a test: a temporary settings folder for
-// stepvane.ini, the simulated instrument on virtual time,
-// scripted prompts and desktop services.
+// stepvane.ini, the simulated instrument on virtual time, scripted prompts,
+// desktop services and a printer that paints on images. The program's
+// real-time clock is the instrument's virtual time, so a tick's real-time
+// bound falls at the same bus access on every machine, loaded or not, with
+// sanitizers or without.
 #pragma once
 
+#include "core/monotonicclock.h"
 #include "imagereportprinter.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "scriptedprompts.h"
@@ -13,12 +17,20 @@
 
 class TSDIAppForm;
 
+// The simulated instrument's time as the program's real-time clock.
+struct InstrumentClock final : MonotonicClock {
+    const SimulatedInstrument& instrument;
+    explicit InstrumentClock(const SimulatedInstrument& sim) : instrument(sim) {}
+    qint64 milliseconds() const override { return qint64(instrument.seconds() * 1000.0); }
+};
+
 struct ProgramFixture {
     QTemporaryDir folder;
     ScriptedPrompts prompts;
     FakePlatform platform;
     SimulatedInstrument instrument;
     ImageReportPrinter printer;
+    InstrumentClock clock{instrument};
     std::unique_ptr<StepvaneApplication> program;
 
     ProgramFixture() { start(); }
@@ -35,6 +47,7 @@ struct ProgramFixture {
         setup.prompts = &prompts;
         setup.platform = &platform;
         setup.printer = &printer;
+        setup.clock = &clock;
         program = std::make_unique<StepvaneApplication>(setup);
     }
 

@@ -246,9 +246,10 @@ private slots:
         QCOMPARE(readFile(path), previous);
     }
 
-    // Save during a run writes the points so far and marks them saved; the
-    // run goes on, and a following Exit asks nothing.
-    void saveWhileRunning()
+    // Save during a run writes the points so far and marks them saved; a
+    // point stored afterwards awaits saving again, so Exit asks. The title
+    // keeps the saved file's name until the next save.
+    void pointAfterSaveIsUnsaved()
     {
         w().Edit8->setText("100");
         w().BitBtn1->click();
@@ -256,12 +257,17 @@ private slots:
         fx->prompts.fileNames = {fx->path("live.pem")};
         w().FileSave1->trigger();
         QVERIFY(w().DataSaved);
+        const qint32 saved = w().Measurement.PointCount;
         w().Timer1Timer();
         QVERIFY(w().runInProgress());
+        QVERIFY(w().Measurement.PointCount > saved);
+        QVERIFY(!w().DataSaved);
+        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane -  - [live.pem]"));
+        fx->prompts.answers = {Answer::Cancel};
         w().FileExit1->trigger();
-        QCOMPARE(fx->prompts.count("warning"), 0);
-        QVERIFY(settingsWritten());
-        QCOMPARE(fx->platform.beeps, 1); // closing stopped the run
+        QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
+        QVERIFY(w().runInProgress()); // cancelled: still measuring
+        w().BitBtn3->click();
     }
 };
 

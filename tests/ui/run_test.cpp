@@ -1,7 +1,9 @@
 #include "testmain.h"
 
+#include "data/programsettings.h"
 #include "graph/plotcanvas.h"
 #include "support/windowtest.h"
+#include "ui/detsetup.h"
 #include "ui/sdimain.h"
 
 #include <QAction>
@@ -30,6 +32,8 @@ class RunTest : public WindowTest {
         }
         return ticks;
     }
+
+    double instrumentTime() { return w().DeviceGetTime(); }
 
     void startRun()
     {
@@ -104,14 +108,80 @@ private slots:
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
     }
 
-    void frozenClockEndsTick()
+    // A clock that stands still (oscillator stopped) ends every tick by the
+    // real-time bound; after a few such ticks the run stops and says why,
+    // keeping the points measured.
+    void frozenClockStopsTheRun()
     {
         startRun();
+        tickUntilStopped(3);
+        const qint32 stored = w().Measurement.PointCount;
+        QVERIFY(stored > 0);
         SimulatedInstrument::Faults faults;
         faults.clockFrozen = true;
         fx->instrument.setFaults(faults);
-        w().Timer1Timer(); // returns: bounded by real time
+        QCOMPARE(tickUntilStopped(10), StalledTickLimit);
+        QVERIFY(!w().runInProgress());
+        QCOMPARE(w().Measurement.PointCount, stored);
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Timer module error")), qPrintable(errors[0]));
+        QVERIFY(!w().DataSaved);
+        QCOMPARE(fx->platform.beeps, 1);
+    }
+
+    // A port that fails during a run (device unplugged) stops it at once:
+    // nothing read from it is stored, and the message names the cause.
+    void lostPortStopsTheRun()
+    {
+        startRun();
+        tickUntilStopped(3);
+        const qint32 stored = w().Measurement.PointCount;
+        const TDataPoint last = w().Measurement.Points.back();
+        SimulatedInstrument::Faults faults;
+        faults.portLost = true;
+        fx->instrument.setFaults(faults);
+        QCOMPARE(tickUntilStopped(10), 1);
+        QVERIFY(!w().runInProgress());
+        QCOMPARE(w().Measurement.PointCount, stored);
+        QCOMPARE(w().Measurement.Points.back().Potential, last.Potential);
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("simulated instrument: port access failed")),
+                 qPrintable(errors[0]));
+        // With the port back, the next run starts afresh.
+        fx->instrument.setFaults({});
+        fx->prompts.answers = {Prompts::Answer::No}; // the unsaved points
+        w().BitBtn1->click();
         QVERIFY(w().runInProgress());
+        QVERIFY(fx->prompts.unexpected.isEmpty());
+    }
+
+    // A run of more than 6 hours crosses 2^31 counts of the timer (21474.8 s)
+    // and keeps storing points on its grid. The instrument's time is moved on
+    // 100 s at a time between ticks (as if the bus were idle), and each tick
+    // catches up on the points it owes, one per reading.
+    void sixHourRunKeepsItsGrid()
+    {
+        w().Edit4->setText(QStringLiteral("0"));
+        w().Edit5->setText(QStringLiteral("7"));
+        w().ComboBox2->setCurrentIndex(3); // h
+        w().Edit6->setText(QStringLiteral("10"));
+        w().ComboBox3->setCurrentIndex(1); // s
+        w().SetPeriod();
+        startRun();
+        QCOMPARE(w().Measurement.PointCapacity, 2520);
+        while (fx->instrument.seconds() < 21600.0) {
+            fx->instrument.advanceTime(100.0);
+            w().Timer1Timer();
+        }
+        QVERIFY(w().runInProgress());
+        const auto& points = w().Measurement.Points;
+        QVERIFY2(points.back().Time > 21474.84 + 100, qPrintable(QString::number(points.back().Time)));
+        QVERIFY(qAbs(points.back().Time - instrumentTime()) < 20.0);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            QCOMPARE(points[i].Time, double(i) * 10.0);
+        QCOMPARE(w().Panel6->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().Axes.TimeDecimals));
         w().BitBtn3->click();
     }
 
@@ -124,14 +194,23 @@ private slots:
         QVERIFY(w().BitBtn1->isEnabled());
     }
 
+    // A module that is absent, or not selected in the hardware setup (a run
+    // without a timer stores nothing, one without a galvanostat forces no
+    // current), refuses the run.
     void instrumentNotReady_data()
     {
         QTest::addColumn<bool>("timer");
         QTest::addColumn<bool>("galvanostat");
+        QTest::addColumn<int>("timerSelection");
+        QTest::addColumn<int>("galvanostatSelection");
         QTest::addColumn<QString>("message");
-        QTest::newRow("timer") << true << false << "Timer module error";
-        QTest::newRow("galvanostat") << false << true << "Galvanostat module error";
-        QTest::newRow("both") << true << true << "Device not ready";
+        QTest::newRow("timer") << true << false << 0 << 0 << "Timer module error";
+        QTest::newRow("galvanostat") << false << true << 0 << 0 << "Galvanostat module error";
+        QTest::newRow("both") << true << true << 0 << 0 << "Device not ready";
+        QTest::newRow("no timer selected") << false << false << -1 << 0 << "Timer module error";
+        QTest::newRow("no galvanostat selected")
+            << false << false << 0 << -1 << "Galvanostat module error";
+        QTest::newRow("nothing selected") << false << false << -1 << -1 << "Device not ready";
     }
     void instrumentNotReady()
     {
@@ -141,6 +220,12 @@ private slots:
         faults.timerAbsent = timer;
         faults.galvanostatAbsent = galvanostat;
         fx->instrument.setFaults(faults);
+        QFETCH(int, timerSelection);
+        QFETCH(int, galvanostatSelection);
+        HardwareSettings selection;
+        selection.timer = timerSelection;
+        selection.galvanostat = galvanostatSelection;
+        fx->program->hardwareSetup().applySettings(selection);
         w().Edit8->setText(QStringLiteral("100"));
         w().BitBtn1->click();
         QFETCH(QString, message);
@@ -149,6 +234,40 @@ private slots:
         QVERIFY(!w().runInProgress());
         QVERIFY(w().DataSaved);
         QVERIFY(w().Panel5->text().isEmpty());
+    }
+
+    // A current text that the number parser rejects is refused with a
+    // message naming it; an empty field is a run at 0 A.
+    void currentTextMustBeANumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("trailing blank") << "100 " << false;
+        QTest::newRow("letters") << "1O0" << false;
+        QTest::newRow("comma") << "1,5" << false;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("leading blank") << " 100" << true;
+    }
+    void currentTextMustBeANumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, runs);
+        w().Edit8->setText(text);
+        w().BitBtn1->click();
+        QCOMPARE(w().runInProgress(), runs);
+        if (runs) {
+            QVERIFY(fx->prompts.asked.empty());
+            w().Timer1Timer();
+            QCOMPARE(w().Measurement.Points.back().Current, text.isEmpty() ? 0.0 : 1e-7);
+            w().BitBtn3->click();
+            return;
+        }
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QLatin1Char('"') + text + QLatin1Char('"')), qPrintable(errors[0]));
+        QVERIFY(w().DataSaved);
+        QVERIFY(w().Panel5->text().isEmpty() && w().Panel7->text().isEmpty());
+        QVERIFY(!fx->instrument.galvanostatOn());
     }
 
     // Esc stops a run from the window and from the axis fields; idle it does nothing.

@@ -3,8 +3,10 @@
 #include "core/mobrixtypes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -79,9 +81,19 @@ void SimulatedInstrument::tick()
         nowNs_ += accessNs_;
 }
 
+void SimulatedInstrument::portLost()
+{
+    reportFailure(QStringLiteral("%1: port access failed: %2")
+                      .arg(deviceName(), QString::fromLocal8Bit(std::strerror(ENODEV))));
+}
+
 quint8 SimulatedInstrument::read(quint16 port)
 {
     tick();
+    if (options_.faults.portLost) {
+        portLost();
+        return 0xFF;
+    }
     if (options_.faults.busUnpowered)
         return 0xFF;
     switch (port) {
@@ -95,6 +107,10 @@ quint8 SimulatedInstrument::read(quint16 port)
 void SimulatedInstrument::write(quint16 port, quint8 value)
 {
     tick();
+    if (options_.faults.portLost) {
+        portLost();
+        return;
+    }
     if (port == DataPort)
         data_ = value;
     else if (port == ControlPort)

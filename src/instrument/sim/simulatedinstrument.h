@@ -69,6 +69,7 @@ public:
         bool clockFrozen = false;       // CLK-510 oscillator stopped
         bool converterStuckBusy = false;
         bool busUnpowered = false;      // every read gives $FF, nothing latches
+        bool portLost = false;          // the port device went away: every access fails
     };
 
     struct Options {
@@ -126,6 +127,7 @@ public:
 
 private:
     void tick();
+    void portLost();
     void controlWrite(quint8 value);
     quint8 dataRead() const;
     void registerWrite(quint8 address, quint8 value);
