@@ -7,6 +7,7 @@
 #include "analysis/analysistext.h"
 #include "core/datapoint.h"
 #include "core/measurementrun.h"
+#include "data/runjournal.h"
 #include "graph/axisscaling.h"
 #include "graph/graphpainter.h"
 #include "instrument/instrument.h"
@@ -231,6 +232,19 @@ public:
     CurveView analysisCurve() const;
     AnalysisUnits analysisUnits() const;
 
+    // Run journal (sdimain_journal.cpp): the points of a run are kept in a
+    // file as they come, until they are saved or discarded, and offered back
+    // at the next start when the program ended without either.
+    QString journalFilePath() const;
+    void RecoverJournal();
+    void journalRunStarted();
+    void journalTick();
+    void journalRunStopped();
+    void journalSaved();
+    void journalPointsReplaced();
+    void journalDiscarded();
+    void journalClosing();
+
     // Files beside the program.
     QString helpFilePath() const;
     QString settingsFilePath() const;
@@ -247,6 +261,9 @@ private:
     void showPointInPanels(const TDataPoint& point, qint32 index);
     void applyAnalysisMode(int mode);
     void applyPemHeader(const PemReadResult& file);
+    void applyPemFile(const PemReadResult& file);
+    PemWriteInput pemWriteInput();
+    void reportJournalError(const QString& reason);
     void writeSettings(IniFile& ini);
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
@@ -263,4 +280,5 @@ private:
     std::unique_ptr<StoredCalibration> ownCalibration_;
     std::unique_ptr<MonotonicClock> ownClock_;
     std::unique_ptr<PageSetupHolder> ownPageSetup_;
+    std::unique_ptr<RunJournal> journal_;
 };

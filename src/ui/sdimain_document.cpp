@@ -211,6 +211,7 @@ void TSDIAppForm::writeSettings(IniFile& ini)
 void TSDIAppForm::FormClose()
 {
     BitBtn3Click();
+    journalClosing();
     if (Zoomed) {
         Edit4->setText(UnzoomTexts[0]);
         Edit5->setText(UnzoomTexts[1]);
@@ -241,6 +242,7 @@ bool TSDIAppForm::ConfirmUnsavedData()
         // A cancelled save dialog lets the command go on; a failed write ends it.
         return FileSave1Execute() != SaveResult::Failed;
     case Prompts::Answer::No:
+        journalDiscarded();
         return true;
     default:
         return false;
@@ -263,7 +265,26 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     SavedStatus = Panel5->text();
     Panel5->setText(tr("Saving"));
 
-    XYFactors(); // factors and decimals as the axis fields stand now
+    const PemWriteInput file = pemWriteInput();
+    QString error;
+    if (!writePemFile(path, file, &error)) {
+        // The previous file is whole; the points stay unsaved.
+        Panel5->setText(SavedStatus);
+        context_.prompts->error(ErrorTitle, tr("%1 could not be saved: %2").arg(path, error));
+        return SaveResult::Failed;
+    }
+    DataSaved = true;
+    Panel5->setText(SavedStatus);
+    setWindowTitle(AppTitle + QStringLiteral(" -  - [") + fileNameOnly(path) + QLatin1Char(']'));
+    journalSaved();
+    return SaveResult::Saved;
+}
+
+// The document as a save writes it now: the header texts, the memos and the
+// points, with the factors and decimals of the axis fields as they stand.
+PemWriteInput TSDIAppForm::pemWriteInput()
+{
+    XYFactors();
     PemWriteInput file;
     file.header = {Edit4->text(), Edit5->text(), ComboBox2->currentText(),
                    Edit2->text(), Edit3->text(), ComboBox1->currentText(),
@@ -278,17 +299,7 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     file.potFactor = Axes.PotFactor;
     file.timeDecimals = Axes.TimeDecimals;
     file.potDecimals = Axes.PotDecimals;
-    QString error;
-    if (!writePemFile(path, file, &error)) {
-        // The previous file is whole; the points stay unsaved.
-        Panel5->setText(SavedStatus);
-        context_.prompts->error(ErrorTitle, tr("%1 could not be saved: %2").arg(path, error));
-        return SaveResult::Failed;
-    }
-    DataSaved = true;
-    Panel5->setText(SavedStatus);
-    setWindowTitle(AppTitle + QStringLiteral(" -  - [") + fileNameOnly(path) + QLatin1Char(']'));
-    return SaveResult::Saved;
+    return file;
 }
 
 void TSDIAppForm::applyPemHeader(const PemReadResult& file)
@@ -333,6 +344,15 @@ void TSDIAppForm::FileOpen1Execute()
         context_.prompts->error(ErrorTitle, tr("%1 could not be opened: %2").arg(path, error));
         return;
     }
+    applyPemFile(file);
+    journalPointsReplaced();
+    setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
+}
+
+// A file read is put into the window: header fields, memos and points, then
+// the panels and the graph follow.
+void TSDIAppForm::applyPemFile(const PemReadResult& file)
+{
     applyPemHeader(file);
     XYFactors();
     SetPeriod();
@@ -346,7 +366,6 @@ void TSDIAppForm::FileOpen1Execute()
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
     DrawGraph();
-    setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
 }
 
 void TSDIAppForm::FileNew1Execute()
@@ -355,6 +374,7 @@ void TSDIAppForm::FileNew1Execute()
         return;
     // A running measurement goes on storing from index 0.
     Measurement.clearPoints();
+    journalPointsReplaced();
     DataSaved = false;
     DrawGraph();
     setWindowTitle(AppTitle);

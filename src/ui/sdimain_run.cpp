@@ -80,6 +80,7 @@ void TSDIAppForm::BitBtn1Click()
                                  : numtext::intText(planned)));
         return;
     }
+    journalRunStarted();
     setWindowTitle(QStringLiteral("Stepvane"));
     Panel5->setText(tr("Measuring"));
     BitBtn1->setEnabled(false);
@@ -100,6 +101,7 @@ void TSDIAppForm::BitBtn3Click()
         return;
     DeviceOff();
     Timer1->stop();
+    journalRunStopped();
     BitBtn1->setEnabled(true);
     Run1->setEnabled(true);
     BitBtn3->setEnabled(false);
@@ -144,6 +146,7 @@ void TSDIAppForm::Timer1Timer()
                             .arg(Measurement.PointCount));
         break;
     }
+    journalTick();
 }
 
 // Short periods leave the panels alone, so that text output does not slow the sampling.
