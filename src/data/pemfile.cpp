@@ -49,6 +49,29 @@ void appendLine(QString& out, const QString& text)
 
 } // namespace
 
+PemDataFormat pemDataFormat(const PemWriteInput& in)
+{
+    PemDataFormat format;
+    format.timeFactor = in.timeFactor;
+    format.potFactor = in.potFactor;
+    format.timeDecimals = std::clamp(in.timeDecimals + 2, 0, 400);
+    format.potDecimals = std::clamp(in.potDecimals + 2, 0, 400);
+    return format;
+}
+
+qsizetype PemDataFormat::longestLine() const { return 2 * 330 + timeDecimals + potDecimals + 3; }
+
+char* PemDataFormat::writeLine(char* out, const TDataPoint& point) const
+{
+    char* const last = out + longestLine();
+    out = numtext::formatFixed(out, last, point.Time / timeFactor, timeDecimals);
+    *out++ = '\t';
+    out = numtext::formatFixed(out, last, point.Potential / potFactor, potDecimals);
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
 QByteArray pemFileBytes(const PemWriteInput& in)
 {
     const PemHeaderTexts& h = in.header;
@@ -75,31 +98,21 @@ QByteArray pemFileBytes(const PemWriteInput& in)
         return out;
 
     // One buffer for all data lines, formatted in place. A line of ordinary
-    // numbers takes some 20 bytes; room for the longest possible line (a
-    // double in fixed notation has up to 309 digits before the point) is
-    // made before each line.
-    const int timeDecimals = std::clamp(in.timeDecimals + 2, 0, 400);
-    const int potDecimals = std::clamp(in.potDecimals + 2, 0, 400);
-    const qsizetype longestLine = 2 * 330 + timeDecimals + potDecimals + 3;
+    // numbers takes some 20 bytes; room for the longest possible line is made
+    // before each line.
+    const PemDataFormat format = pemDataFormat(in);
+    const qsizetype longestLine = format.longestLine();
     qsizetype used = out.size();
     auto grow = [&out](qsizetype size) {
         out.resize(size);
         adviseHugePages(out.data(), std::size_t(out.size()));
         return out.data();
     };
-    char* buf = grow(used + count * (timeDecimals + potDecimals + 16) + longestLine);
+    char* buf = grow(used + count * (format.timeDecimals + format.potDecimals + 16) + longestLine);
     for (qsizetype i = 0; i < count; ++i) {
         if (out.size() - used < longestLine)
             buf = grow(std::max(out.size() * 2, used + longestLine));
-        const TDataPoint& p = in.points[i];
-        char* cur = buf + used;
-        char* const last = buf + out.size();
-        cur = numtext::formatFixed(cur, last, p.Time / in.timeFactor, timeDecimals);
-        *cur++ = '\t';
-        cur = numtext::formatFixed(cur, last, p.Potential / in.potFactor, potDecimals);
-        *cur++ = '\r';
-        *cur++ = '\n';
-        used = cur - buf;
+        used = format.writeLine(buf + used, in.points[i]) - buf;
     }
     out.resize(used);
     return out;

@@ -45,6 +45,26 @@ struct PemWriteInput {
     int potDecimals = 0;
 };
 
+// The numbers of the data lines: Time / timeFactor and Potential / potFactor
+// in fixed notation, a TAB between them, CR LF after. The file carries two
+// decimals more than the axes show.
+struct PemDataFormat {
+    double timeFactor = 1.0;
+    double potFactor = 1.0;
+    int timeDecimals = 2; // decimals written
+    int potDecimals = 2;
+
+    // Room one line can need at most (a double in fixed notation has up to
+    // 309 digits before the point).
+    qsizetype longestLine() const;
+    // Writes the line of `point` at `out`, which has longestLine() bytes of
+    // room, and returns the end of what was written.
+    char* writeLine(char* out, const TDataPoint& point) const;
+};
+
+// The data lines' format of a file written with these factors and decimals.
+PemDataFormat pemDataFormat(const PemWriteInput& in);
+
 // The whole file as written.
 QByteArray pemFileBytes(const PemWriteInput& in);
 

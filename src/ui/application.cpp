@@ -84,6 +84,8 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     // All windows exist: the settings that belong to them are read now, as
     // the main window's first activation would (later activations read nothing).
     main_->FormActivate();
+    // A measurement the program could not save or discard last time is offered back.
+    main_->RecoverJournal();
 }
 
 StepvaneApplication::~StepvaneApplication()

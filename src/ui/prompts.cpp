@@ -24,6 +24,13 @@ Prompts::Answer QtPrompts::warningYesNoCancel(const QString& title, const QStrin
     }
 }
 
+Prompts::Answer QtPrompts::questionYesNo(const QString& title, const QString& text)
+{
+    const auto button = QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No,
+                                              QMessageBox::Yes);
+    return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 void QtPrompts::error(const QString& title, const QString& text)
 {
     QMessageBox::critical(parent_, title, text, QMessageBox::Ok);

@@ -26,6 +26,8 @@ public:
 
     // Warning box with Yes, No and Cancel; closing it counts as Cancel.
     virtual Answer warningYesNoCancel(const QString& title, const QString& text) = 0;
+    // Question box with Yes and No; closing it counts as No.
+    virtual Answer questionYesNo(const QString& title, const QString& text) = 0;
     // Error box with a single OK button.
     virtual void error(const QString& title, const QString& text) = 0;
     // Path chosen, or an empty text when cancelled.
@@ -47,6 +49,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     Answer warningYesNoCancel(const QString& title, const QString& text) override;
+    Answer questionYesNo(const QString& title, const QString& text) override;
     void error(const QString& title, const QString& text) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;

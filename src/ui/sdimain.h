@@ -7,6 +7,7 @@
 #include "analysis/analysistext.h"
 #include "core/datapoint.h"
 #include "core/measurementrun.h"
+#include "data/runjournal.h"
 #include "data/settingskeys.h"
 #include "graph/axisscaling.h"
 #include "graph/graphpainter.h"
@@ -253,6 +254,19 @@ public:
     CurveView analysisCurve() const;
     AnalysisUnits analysisUnits() const;
 
+    // Run journal (sdimain_journal.cpp): the points of a run are kept in a
+    // file as they come, until they are saved or discarded, and offered back
+    // at the next start when the program ended without either.
+    QString journalFilePath() const;
+    void RecoverJournal();
+    void journalRunStarted();
+    void journalTick();
+    void journalRunStopped();
+    void journalSaved();
+    void journalPointsReplaced();
+    void journalDiscarded();
+    void journalClosing();
+
     // The settings file in use: the one place that names it.
     QString settingsFilePath() const;
     const MainWindowContext& context() const { return context_; }
@@ -284,6 +298,10 @@ private:
     void showPointInPanels(const TDataPoint& point, qint32 index);
     void applyAnalysisMode(int mode);
     void applyPemHeader(const PemReadResult& file);
+    void applyPemFile(PemReadResult& file, std::vector<TDataPoint> points);
+    void reportCutLines(const QString& path, const PemReadResult& file);
+    PemWriteInput pemWriteInput();
+    void reportJournalError(const QString& reason);
     void writeSettings(IniFile& ini);
     enum class SettingsCopy { ToProgram, ToSettings };
     void exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors);
@@ -329,4 +347,5 @@ private:
     // handed over: the stored defaults.
     StoredHardwareSelection defaultSelection_;
     StoredCalibration defaultCalibration_;
+    std::unique_ptr<RunJournal> journal_;
 };

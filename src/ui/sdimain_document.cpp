@@ -126,6 +126,7 @@ void TSDIAppForm::writeSettings(IniFile& ini)
 void TSDIAppForm::FormClose()
 {
     BitBtn3Click();
+    journalClosing();
     if (Zoomed) {
         Edit4->setText(UnzoomTexts[0]);
         Edit5->setText(UnzoomTexts[1]);
@@ -156,6 +157,7 @@ bool TSDIAppForm::ConfirmUnsavedData()
         // A cancelled save dialog lets the command go on; a failed write ends it.
         return FileSave1Execute() != SaveResult::Failed;
     case Prompts::Answer::No:
+        journalDiscarded();
         return true;
     default:
         return false;
@@ -178,21 +180,10 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     SavedStatus = Panel5->text();
     Panel5->setText(tr("Saving"));
 
-    XYFactors(); // factors and decimals as the axis fields stand now
-    PemWriteInput file;
-    file.header = fieldTexts();
-    file.description = memoLines(Memo1);
-    file.program = memoLines(Memo2);
-    file.points = Measurement.Points.data();
-    file.pointCount = Measurement.PointCount;
-    file.timeFactor = Axes.TimeFactor;
-    file.potFactor = Axes.PotFactor;
-    file.timeDecimals = Axes.TimeDecimals;
-    file.potDecimals = Axes.PotDecimals;
     QString error;
     bool written = false;
     try {
-        written = writePemFile(path, file, &error);
+        written = writePemFile(path, pemWriteInput(), &error);
     } catch (const std::bad_alloc&) {
         error = tr("there is not enough memory to write the file");
     }
@@ -205,7 +196,26 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     DataSaved = true;
     Panel5->setText(SavedStatus);
     setWindowTitle(AppTitle + QStringLiteral(" -  - [") + fileNameOnly(path) + QLatin1Char(']'));
+    journalSaved();
     return SaveResult::Saved;
+}
+
+// The document as a save writes it now: the header texts, the memos and the
+// points, with the factors and decimals of the axis fields as they stand.
+PemWriteInput TSDIAppForm::pemWriteInput()
+{
+    XYFactors();
+    PemWriteInput file;
+    file.header = fieldTexts();
+    file.description = memoLines(Memo1);
+    file.program = memoLines(Memo2);
+    file.points = Measurement.Points.data();
+    file.pointCount = Measurement.PointCount;
+    file.timeFactor = Axes.TimeFactor;
+    file.potFactor = Axes.PotFactor;
+    file.timeDecimals = Axes.TimeDecimals;
+    file.potDecimals = Axes.PotDecimals;
+    return file;
 }
 
 void TSDIAppForm::applyPemHeader(const PemReadResult& file)
@@ -286,20 +296,16 @@ void TSDIAppForm::FileOpen1Execute()
         context_.prompts->error(ErrorTitle, tr("%1 could not be opened: %2").arg(path, error));
         return;
     }
-    applyPemHeader(file);
-    XYFactors();
-    SetPeriod();
-    SetCurrent();
-    setMemoLines(Memo1, file.description);
-    setMemoLines(Memo2, file.program);
-    convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, Measurement.Period, CurrentValue, points);
-    file.bytes = QByteArray(); // the text is done with before the old points go
-    Measurement.setPoints(std::move(points));
-    Panel3->setText(numtext::intText(Measurement.PointCount));
-    for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
-        panel->clear();
-    DrawGraph();
+    applyPemFile(file, std::move(points));
+    journalPointsReplaced();
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
+    reportCutLines(path, file);
+}
+
+// Description and program lines longer than the memo takes were cut while
+// reading: the user is told, once per file.
+void TSDIAppForm::reportCutLines(const QString& path, const PemReadResult& file)
+{
     const qsizetype cut = file.descriptionLinesCut + file.programLinesCut;
     if (cut == 1)
         context_.prompts->error(ErrorTitle, tr("%1: a line of the description or the program was longer than "
@@ -314,12 +320,33 @@ void TSDIAppForm::FileOpen1Execute()
                                                 .arg(PemMaxTextLineLength));
 }
 
+// A file read is put into the window: header fields, memos and points (in
+// `points`, reserved for the file's data lines), then the panels and the
+// graph follow.
+void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> points)
+{
+    applyPemHeader(file);
+    XYFactors();
+    SetPeriod();
+    SetCurrent();
+    setMemoLines(Memo1, file.description);
+    setMemoLines(Memo2, file.program);
+    convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, Measurement.Period, CurrentValue, points);
+    file.bytes = QByteArray(); // the text is done with before the old points go
+    Measurement.setPoints(std::move(points));
+    Panel3->setText(numtext::intText(Measurement.PointCount));
+    for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
+        panel->clear();
+    DrawGraph();
+}
+
 void TSDIAppForm::FileNew1Execute()
 {
     if (!ConfirmUnsavedData())
         return;
     // A running measurement goes on storing from index 0.
     Measurement.clearPoints();
+    journalPointsReplaced();
     DataSaved = false;
     DrawGraph();
     setWindowTitle(AppTitle);

@@ -107,6 +107,7 @@ void TSDIAppForm::BitBtn1Click()
                                  : numtext::intText(planned)));
         return;
     }
+    journalRunStarted();
     setWindowTitle(QStringLiteral("Stepvane"));
     Panel5->setText(tr("Measuring"));
     setRunControls(true);
@@ -124,6 +125,7 @@ void TSDIAppForm::BitBtn3Click()
         return;
     DeviceOff();
     Timer1->stop();
+    journalRunStopped();
     setRunControls(false);
     for (QLabel* panel : {Panel3, Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
@@ -154,6 +156,7 @@ void TSDIAppForm::Timer1Timer()
     in.timeMax = Axes.TimeMax;
     in.stopIfMaxTime = StopIfMaxTime->isChecked();
     const TickEnd end = acquisitionTick(Measurement, source, in, sink, *context_.clock);
+    journalTick(); // the tick's points, in one write
     if (end == TickEnd::Continue)
         return;
     // Every other end stops the run; the points stored so far stay.

@@ -12,6 +12,18 @@ Prompts::Answer ScriptedPrompts::warningYesNoCancel(const QString& title, const 
     return a;
 }
 
+Prompts::Answer ScriptedPrompts::questionYesNo(const QString& title, const QString& text)
+{
+    asked.push_back({QStringLiteral("question"), title, text, {}});
+    if (answers.empty()) {
+        unexpected << text;
+        return Answer::No;
+    }
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
 void ScriptedPrompts::error(const QString& title, const QString& text)
 {
     asked.push_back({QStringLiteral("error"), title, text, {}});

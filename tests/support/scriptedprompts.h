@@ -13,14 +13,15 @@
 class ScriptedPrompts : public Prompts {
 public:
     struct Asked {
-        QString kind; // "warning", "error", "open", "save", "color", "font", "printer", "dialog"
+        QString kind; // "warning", "question", "error", "open", "save", "color", "font", "printer", "dialog"
         QString title;
         QString text;
         FileRequest file;
     };
 
     // Answers in the order the questions come; a question without a scripted
-    // answer is a test failure (recorded in `unexpected`) answered with Cancel.
+    // answer is a test failure (recorded in `unexpected`) answered with
+    // Cancel (a Yes/No question with No).
     std::deque<Answer> answers;
     std::deque<QString> fileNames;   // for open/save; "" = cancelled
     std::deque<QColor> colors;
@@ -32,6 +33,7 @@ public:
     QStringList unexpected;
 
     Answer warningYesNoCancel(const QString& title, const QString& text) override;
+    Answer questionYesNo(const QString& title, const QString& text) override;
     void error(const QString& title, const QString& text) override;
     QString openFileName(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;

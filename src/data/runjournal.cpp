@@ -1,0 +1,207 @@
+#include "runjournal.h"
+
+#include "filesave.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <unistd.h>
+
+namespace {
+
+// The lines of a tick are formatted into one buffer; the first run's
+// buffer holds some 3,000 ordinary lines before it has to grow.
+constexpr std::size_t InitialBufferSize = 64 * 1024;
+
+PemWriteInput headerOnly(PemWriteInput in)
+{
+    in.points = nullptr;
+    in.pointCount = 0;
+    return in;
+}
+
+} // namespace
+
+RunJournal::RunJournal(QString path, Clock clock) : path_(std::move(path)), clock_(std::move(clock))
+{
+    elapsed_.start();
+}
+
+RunJournal::~RunJournal() { file_.close(); }
+
+void RunJournal::fail(QString* error, const QString& reason)
+{
+    if (error)
+        *error = reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+    file_.close();
+    pending_ = false;
+}
+
+bool RunJournal::start(const PemWriteInput& in, QString* error)
+{
+    file_.close();
+    journalled_ = 0;
+    pending_ = false;
+    startTexts_ = in.header;
+    format_ = pemDataFormat(in);
+    header_ = pemFileBytes(headerOnly(in));
+    // The header replaces any earlier journal in one step, so a crash leaves
+    // either the old journal or the new one, never an empty file.
+    if (!saveBytes(path_, header_, error))
+        return false;
+    file_.setFileName(path_);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        fail(error, file_.errorString());
+        return false;
+    }
+    lastSync_ = now(); // the header was forced to the disk by the atomic save
+    if (buffer_.size() < InitialBufferSize)
+        buffer_.resize(InitialBufferSize);
+    return append(in.points, qint32(in.points ? in.pointCount : 0), error);
+}
+
+bool RunJournal::append(const TDataPoint* points, qint32 count, QString* error)
+{
+    if (!file_.isOpen())
+        return false;
+    if (points && count > journalled_) {
+        const qsizetype longest = format_.longestLine();
+        std::size_t used = 0;
+        for (qint32 i = journalled_; i < count; ++i) {
+            if (buffer_.size() - used < std::size_t(longest))
+                buffer_.resize(std::max(buffer_.size() * 2, used + std::size_t(longest)));
+            used = std::size_t(format_.writeLine(buffer_.data() + used, points[i]) - buffer_.data());
+        }
+        // Unbuffered: this is one write call (repeated only for what the
+        // system did not take the first time).
+        const qint64 written = file_.write(buffer_.data(), qint64(used));
+        if (written != qint64(used)) {
+            fail(error, file_.errorString());
+            return false;
+        }
+        journalled_ = count;
+        pending_ = true;
+    }
+    if (pending_ && now() - lastSync_ >= SyncIntervalMs)
+        return sync(error);
+    return true;
+}
+
+bool RunJournal::sync(QString* error)
+{
+    lastSync_ = now();
+    if (!pending_)
+        return true;
+    if (::fdatasync(file_.handle()) != 0) {
+        fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    pending_ = false;
+    ++syncCount_;
+    return true;
+}
+
+bool RunJournal::finish(const PemWriteInput& now, QString* error)
+{
+    if (!file_.isOpen())
+        return false;
+    if (!sync(error))
+        return false;
+    file_.close();
+    PemWriteInput in = headerOnly(now);
+    in.header.timeMin = startTexts_.timeMin;
+    in.header.timeMax = startTexts_.timeMax;
+    in.header.timeUnit = startTexts_.timeUnit;
+    in.header.potMin = startTexts_.potMin;
+    in.header.potMax = startTexts_.potMax;
+    in.header.potUnit = startTexts_.potUnit;
+    const QByteArray header = pemFileBytes(in);
+    if (header == header_)
+        return true;
+    QFile old(path_);
+    if (!old.open(QIODevice::ReadOnly) || !old.seek(header_.size())) {
+        if (error)
+            *error = old.errorString();
+        return false;
+    }
+    QByteArray bytes = header;
+    bytes += old.readAll();
+    if (old.error() != QFileDevice::NoError) {
+        if (error)
+            *error = old.errorString();
+        return false;
+    }
+    old.close();
+    if (!saveBytes(path_, bytes, error))
+        return false;
+    header_ = header;
+    return true;
+}
+
+bool RunJournal::remove()
+{
+    file_.close();
+    pending_ = false;
+    journalled_ = 0;
+    return !QFileInfo::exists(path_) || QFile::remove(path_);
+}
+
+JournalFound findJournal(const QString& path)
+{
+    JournalFound found;
+    const QFileInfo info(path);
+    found.exists = info.exists();
+    if (!found.exists)
+        return found;
+    found.written = info.lastModified();
+    QString error;
+    if (!readPemFile(path, found.file, &error)) {
+        found.reason = error;
+        return found;
+    }
+    if (!found.file.setupFound || !found.file.dataFound) {
+        found.reason = QStringLiteral("it is not a measurement file");
+        found.file = PemReadResult();
+        return found;
+    }
+    // A power cut during a write can leave the last line without its end:
+    // that line is left out rather than read as a wrong point.
+    const QByteArray& bytes = found.file.bytes;
+    if (bytes.size() > found.file.dataBegin && !bytes.endsWith('\r') && !bytes.endsWith('\n')) {
+        qsizetype end = bytes.lastIndexOf('\r');
+        if (end < found.file.dataBegin)
+            end = found.file.dataBegin;
+        else
+            end += (end + 1 < bytes.size() && bytes.at(end + 1) == '\n') ? 2 : 1;
+        const QByteArray complete = bytes.left(end);
+        parsePemBytes(complete, found.file);
+    }
+    found.readable = true;
+    return found;
+}
+
+QString keepJournalAside(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                         QStringLiteral("-unreadable");
+    const QString suffix = QLatin1Char('.') + info.suffix();
+    for (int n = 1; n < 10000; ++n) {
+        const QString target = n == 1 ? stem + suffix : stem + QLatin1Char('-') + QString::number(n) + suffix;
+        if (QFileInfo::exists(target))
+            continue;
+        QFile file(path);
+        if (file.rename(target))
+            return target;
+        if (error)
+            *error = file.errorString();
+        return {};
+    }
+    if (error)
+        *error = QStringLiteral("no free name beside it");
+    return {};
+}

@@ -1,0 +1,115 @@
+// The run journal: a .pem file that a measurement run writes as it goes, so
+// that a crash, a killed process or a power cut does not take the points
+// with it.
+//
+// At Run the journal gets the header a save would write at that moment and
+// no points; every acquisition tick then appends the points it stored, in
+// the data file's own line format, with one write call. What is written
+// reaches the disk (fdatasync) at most once a second and at least once a
+// second while something is pending, so a killed process loses nothing that
+// a finished tick stored and a power cut at most the last second. At Stop
+// the header is brought up to date (description, program, period, damping
+// and current as they stand then) by an atomic rewrite. The journal is
+// always a .pem file the ordinary reader opens.
+//
+// The time and potential axis lines keep the texts they had at Run for the
+// whole run: the data lines are written in those units and decimals, and a
+// header that named other ones would make the reader scale them wrongly.
+#pragma once
+
+#include "core/datapoint.h"
+#include "pemfile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class RunJournal {
+public:
+    // Milliseconds from any origin, never going backwards.
+    using Clock = std::function<qint64()>;
+
+    // Longest time written data may wait before it is forced to the disk.
+    static constexpr qint64 SyncIntervalMs = 1000;
+
+    // A journal at `path`. Nothing is touched on disk until start().
+    explicit RunJournal(QString path, Clock clock = {});
+    ~RunJournal(); // closes the file and leaves it where it is
+
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    const QString& path() const { return path_; }
+    // Appends go to the file (from start() until finish(), remove() or a failure).
+    bool isOpen() const { return file_.isOpen(); }
+    // Points written so far.
+    qint32 journalled() const { return journalled_; }
+
+    // Replaces the journal (atomically) by the file `in` describes, header
+    // and points, and keeps it open for appending. The data lines' format of
+    // `in` holds until the journal is started again.
+    bool start(const PemWriteInput& in, QString* error);
+
+    // Writes points [journalled(), count) with one write call, then forces
+    // the file to the disk when the last time is SyncIntervalMs ago. Called
+    // with nothing new it only does the latter. False with the system's
+    // reason after a failed write; the journal is then closed (the lines
+    // already written stay).
+    bool append(const TDataPoint* points, qint32 count, QString* error);
+
+    // Ends appending: forces what is written to the disk and, where `now`
+    // gives another header than the one written (except the two axis lines,
+    // kept from start()), rewrites the header atomically. `now`'s points are
+    // not looked at.
+    bool finish(const PemWriteInput& now, QString* error);
+
+    // Closes and deletes the journal file. False when a file there could not
+    // be deleted.
+    bool remove();
+
+    // Bytes written at start() before the points (the header).
+    qsizetype headerSize() const { return header_.size(); }
+    // Times the file was forced to the disk since it was made.
+    qint64 syncCount() const { return syncCount_; }
+
+private:
+    bool sync(QString* error);
+    qint64 now() const { return clock_ ? clock_() : elapsed_.elapsed(); }
+    void fail(QString* error, const QString& reason);
+
+    QString path_;
+    Clock clock_;
+    QElapsedTimer elapsed_;
+    QFile file_;
+    QByteArray header_;      // as written at start()
+    PemHeaderTexts startTexts_;
+    PemDataFormat format_;
+    std::vector<char> buffer_; // one tick's lines; grows only for a tick larger than any before
+    qint32 journalled_ = 0;
+    bool pending_ = false;     // written but not yet forced to the disk
+    qint64 lastSync_ = 0;
+    qint64 syncCount_ = 0;
+};
+
+// What the next start finds of a journal left behind.
+struct JournalFound {
+    bool exists = false;
+    bool readable = false; // a .pem file with its "%[Setup]" and "%[Data]" lines
+    QString reason;        // why it is not readable
+    PemReadResult file;    // readable: the file, without an incomplete last line
+    QDateTime written;     // when it was last written
+};
+
+// Reads the journal at `path` for recovery. A last data line without its
+// line end (a power cut during a write) is left out.
+JournalFound findJournal(const QString& path);
+
+// Moves an unreadable journal out of the way under a name beside it that no
+// file has yet ("…-unreadable.pem", "…-unreadable-2.pem", …) and returns
+// that name; an empty text, with the reason in *error, when it cannot.
+QString keepJournalAside(const QString& path, QString* error);

@@ -1,0 +1,70 @@
+// A measurement that ends in a crash: assembles the program over the
+// simulated instrument in the folder named on the command line, starts a run
+// with distinct settings, lets the acquisition timer tick the given number
+// of times and then kills its own process with SIGKILL, right after a tick
+// has finished. Before that it prints the points stored, one
+// "time potential" line each (seconds, volts, every digit), after a line
+// with their count, so the recovery test can compare what comes back.
+//
+// Usage: journal_crash_program FOLDER TICKS
+#include "instrument/sim/simulatedinstrument.h"
+#include "support/scriptedprompts.h"
+#include "ui/application.h"
+#include "ui/sdimain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    QApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int ticks = std::atoi(argv[2]);
+
+    SimulatedInstrument instrument;
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    ApplicationSetup setup;
+    setup.settingsFolder = folder;
+    setup.port = &instrument;
+    setup.prompts = &prompts;
+    setup.platform = &platform;
+    StepvaneApplication program(setup);
+    TSDIAppForm& w = program.mainWindow();
+
+    w.Edit6->setText(QStringLiteral("20"));
+    w.ComboBox3->setCurrentIndex(w.ComboBox3->findText(QStringLiteral("ms")));
+    w.SetPeriod();
+    w.Edit7->setText(QStringLiteral("3"));
+    w.ComboBox6->setCurrentIndex(w.ComboBox6->findText(QStringLiteral("nA")));
+    w.Edit8->setText(QStringLiteral("250"));
+    w.Memo1->setPlainText(QStringLiteral("Cell 7\n0.1 M KCl"));
+    w.BitBtn1->click();
+    if (!w.runInProgress())
+        return 3;
+
+    // Connected after the window's own tick handler, so it runs once that
+    // tick, its journal step included, has finished.
+    int seen = 0;
+    QObject::connect(w.Timer1, &QTimer::timeout, [&] {
+        if (++seen < ticks)
+            return;
+        const MeasurementStore& m = w.Measurement;
+        std::printf("%d\n", int(m.PointCount));
+        for (qint32 i = 0; i < m.PointCount; ++i)
+            std::printf("%.17g %.17g\n", m.Points[std::size_t(i)].Time, m.Points[std::size_t(i)].Potential);
+        std::fflush(stdout);
+        std::raise(SIGKILL);
+    });
+    return app.exec();
+}

@@ -1,0 +1,266 @@
+#include "testmain.h"
+
+#include "data/pemfile.h"
+#include "support/programfixture.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using Answer = Prompts::Answer;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+PemReadResult readFile(const QString& path)
+{
+    PemReadResult file;
+    QString error;
+    readPemFile(path, file, &error);
+    return file;
+}
+
+// The recovery question for `points` points, any date and time.
+QRegularExpression recoveryQuestion(qint64 points)
+{
+    return QRegularExpression(
+        QStringLiteral("^A measurement from \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d with %1 points was not "
+                       "saved when the program ended\\. Recover it\\?$")
+            .arg(points));
+}
+
+} // namespace
+
+// The run journal through the main window: it follows the document, and the
+// next start offers back what the program left unsaved.
+class JournalTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    TSDIAppForm& w() { return fx->main(); }
+    QString journal() const { return fx->path("stepvane-journal.pem"); }
+
+    void startRun()
+    {
+        w().Edit8->setText("100");
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+    }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            w().Timer1Timer();
+    }
+    qsizetype journalPoints() const { return readFile(journal()).dataLineCount; }
+
+private slots:
+    void init() { fx = std::make_unique<ProgramFixture>(); }
+    void cleanup()
+    {
+        QVERIFY2(fx->prompts.unexpected.isEmpty(), qPrintable(fx->prompts.unexpected.join(", ")));
+        fx.reset();
+    }
+
+    // The real thing: a separate program crashes with SIGKILL in the middle
+    // of a run; the next start in the same folder gets every point stored up
+    // to its last finished tick back, with the settings of its header.
+    void recoversAfterSigkill()
+    {
+        QProcess child;
+        child.start(QStringLiteral(JOURNAL_CRASH_PROGRAM), {fx->folder.path(), QStringLiteral("6")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QTextStream out(child.readAllStandardOutput());
+        qint64 count = -1;
+        out >> count;
+        QVERIFY2(count > 20, qPrintable(child.readAllStandardError())); // six ticks at 20 ms
+        std::vector<std::pair<double, double>> stored(static_cast<std::size_t>(count));
+        for (auto& [time, potential] : stored)
+            out >> time >> potential;
+        QCOMPARE(out.status(), QTextStream::Ok);
+        QVERIFY(QFile::exists(journal()));
+
+        fx->prompts.answers = {Answer::Yes};
+        fx->start();
+        QCOMPARE(fx->prompts.count("question"), 1);
+        QVERIFY(recoveryQuestion(count).match(fx->prompts.texts("question").constFirst()).hasMatch());
+        QCOMPARE(w().Measurement.PointCount, qint32(count));
+        for (qint64 i = 0; i < count; ++i) {
+            const TDataPoint& p = w().Measurement.Points[std::size_t(i)];
+            const auto [time, potential] = stored[std::size_t(i)];
+            // The file's decimals: 0.1 ms and 1 µV with the start-up axes.
+            QVERIFY2(std::abs(p.Time - time) <= 0.5e-4 && std::abs(p.Potential - potential) <= 0.5e-6,
+                     qPrintable(QString::number(i)));
+            QCOMPARE(p.Current, 250e-9);
+        }
+        QCOMPARE(w().Edit6->text(), QStringLiteral("20"));
+        QCOMPARE(w().ComboBox3->currentText(), QStringLiteral("ms"));
+        QCOMPARE(w().Edit7->text(), QStringLiteral("3"));
+        QCOMPARE(w().Edit8->text(), QStringLiteral("250"));
+        QCOMPARE(w().ComboBox6->currentText(), QStringLiteral("nA"));
+        QCOMPARE(w().Memo1->toPlainText(), QStringLiteral("Cell 7\n0.1 M KCl"));
+        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
+        QVERIFY(!w().DataSaved);
+        QVERIFY(QFile::exists(journal())); // until the points are saved
+
+        const QString saved = fx->path("recovered.pem");
+        fx->prompts.fileNames = {saved};
+        w().FileSave1->trigger();
+        QVERIFY(!QFile::exists(journal()));
+        QCOMPARE(readFile(saved).dataLineCount, count);
+    }
+
+    void noRemovesTheJournal()
+    {
+        startRun();
+        ticks(5);
+        const qint32 count = w().Measurement.PointCount;
+        fx->prompts.answers = {Answer::No};
+        fx->start(); // the program ends without Stop or close: a crash
+        QVERIFY(recoveryQuestion(count).match(fx->prompts.texts("question").value(0)).hasMatch());
+        QVERIFY(!QFile::exists(journal()));
+        QCOMPARE(w().Measurement.PointCount, 0);
+        QVERIFY(w().DataSaved);
+        fx->start();
+        QCOMPARE(fx->prompts.count("question"), 1); // asked no more
+    }
+
+    // After Stop the journal holds byte for byte what a save writes; the
+    // save removes it and Exit leaves none.
+    void stopSaveExitLeavesNoJournal()
+    {
+        startRun();
+        ticks(5);
+        w().Memo2->setPlainText("hold 100 nA"); // edited during the run
+        w().Memo1->setPlainText("Cell 3");
+        w().BitBtn3->click();
+        QVERIFY(w().Measurement.PointCount > 0);
+        const QByteArray journalled = fileBytes(journal());
+
+        const QString saved = fx->path("m.pem");
+        fx->prompts.fileNames = {saved};
+        w().FileSave1->trigger();
+        QCOMPARE(journalled, fileBytes(saved));
+        QCOMPARE(readFile(saved).description, QStringList{"Cell 3"});
+        QCOMPARE(readFile(saved).program, QStringList{"hold 100 nA"});
+        QVERIFY(!QFile::exists(journal()));
+        w().FileExit1->trigger();
+        QVERIFY(!QFile::exists(journal()));
+        QCOMPARE(fx->prompts.count("warning"), 0);
+    }
+
+    // A save during the run covers the points so far; those stored after it
+    // are still journalled.
+    void saveDuringRunKeepsJournalling()
+    {
+        startRun();
+        ticks(3);
+        fx->prompts.fileNames = {fx->path("early.pem")};
+        w().FileSave1->trigger();
+        QVERIFY(w().DataSaved);
+        const qsizetype savedCount = readFile(fx->path("early.pem")).dataLineCount;
+        ticks(3);
+        QCOMPARE(journalPoints(), qsizetype(w().Measurement.PointCount));
+        QVERIFY(journalPoints() > savedCount);
+        w().BitBtn3->click();
+        QCOMPARE(journalPoints(), qsizetype(w().Measurement.PointCount));
+        QVERIFY(!w().DataSaved); // the points after the save await saving
+        const QString all = fx->path("all.pem");
+        fx->prompts.answers = {Answer::Yes};
+        fx->prompts.fileNames = {all};
+        w().FileExit1->trigger(); // saved at the prompt: no journal
+        QCOMPARE(readFile(all).dataLineCount, qsizetype(w().Measurement.PointCount));
+        QVERIFY(!QFile::exists(journal()));
+    }
+
+    // New empties the store while the run goes on from index 0: the journal
+    // starts again with it.
+    void newDuringRunStartsTheJournalAgain()
+    {
+        startRun();
+        ticks(4);
+        fx->prompts.answers = {Answer::No};
+        w().FileNew1->trigger();
+        QCOMPARE(journalPoints(), 0);
+        ticks(2);
+        w().BitBtn3->click();
+        QVERIFY(w().Measurement.PointCount > 0);
+        QCOMPARE(journalPoints(), qsizetype(w().Measurement.PointCount));
+    }
+
+    void discardAndReplaceRemoveIt_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("No to the prompt of Exit") << "exit";
+        QTest::newRow("No to the prompt of New") << "new";
+        QTest::newRow("Open") << "open";
+    }
+    void discardAndReplaceRemoveIt()
+    {
+        QFETCH(QString, command);
+        const QString other = fx->path("other.pem");
+        QFile::copy(QFINDTESTDATA("../../README.md"), other); // any file: it reads as no points
+        startRun();
+        ticks(3);
+        w().BitBtn3->click();
+        QVERIFY(QFile::exists(journal()));
+        if (command == "exit") {
+            fx->prompts.answers = {Answer::No};
+            w().FileExit1->trigger();
+        } else if (command == "new") {
+            fx->prompts.answers = {Answer::No};
+            w().FileNew1->trigger();
+        } else {
+            fx->prompts.fileNames = {other};
+            w().FileOpen1->trigger();
+        }
+        QVERIFY(!QFile::exists(journal()));
+    }
+
+    // Closing the window without the prompt keeps unsaved points for the next start.
+    void closeWithUnsavedPointsKeepsThem()
+    {
+        startRun();
+        ticks(3);
+        w().close();
+        const qint32 count = w().Measurement.PointCount;
+        QCOMPARE(journalPoints(), qsizetype(count));
+        fx->prompts.answers = {Answer::Yes};
+        fx->start();
+        QCOMPARE(w().Measurement.PointCount, count);
+    }
+
+    void unreadableJournalIsKeptAsideAndReported()
+    {
+        const QByteArray garbage("\0\0\0\0 not a measurement", 23);
+        {
+            QFile file(journal());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        fx->start();
+        const QString aside = fx->path("stepvane-journal-unreadable.pem");
+        QCOMPARE(fx->prompts.count("question"), 0);
+        QCOMPARE(fx->prompts.texts("error"),
+                 QStringList{QStringLiteral("The measurement journal %1 cannot be read (it is not a "
+                                            "measurement file). It was kept as %2.")
+                                 .arg(journal(), aside)});
+        QVERIFY(!QFile::exists(journal()));
+        QCOMPARE(fileBytes(aside), garbage);
+    }
+};
+
+STEPVANE_TEST(JournalTest)
+#include "journal_test.moc"
