@@ -271,12 +271,11 @@ void TSDIAppForm::FileOpen1Execute()
     const QString path = context_.prompts->openFileName(request);
     if (path.isEmpty())
         return;
-    if (Timer1->isActive())
-        BitBtn3Click();
     const QString status = Panel5->text();
     Panel5->setText(tr("Loading"));
     // The whole file is read before anything is changed: a file that cannot
-    // be read leaves every field, text and point as it was.
+    // be read leaves every field, text and point as it was, and a running
+    // measurement goes on.
     // The new points are given their room here as well, so that a file too
     // large for the memory left is refused with everything as it was.
     PemReadResult file;
@@ -296,6 +295,13 @@ void TSDIAppForm::FileOpen1Execute()
         context_.prompts->error(ErrorTitle, tr("%1 could not be opened: %2").arg(path, error));
         return;
     }
+    Panel5->setText(status);
+    // Measured points that are in no file yet are not replaced unasked:
+    // the unsaved-data prompt comes first, and Cancel keeps everything.
+    if (!ConfirmUnsavedData())
+        return;
+    if (runInProgress())
+        BitBtn3Click();
     applyPemFile(file, std::move(points));
     journalPointsReplaced();
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));

@@ -143,18 +143,45 @@ private slots:
         QVERIFY(w().DataSaved); // Open keeps the state it finds
     }
 
-    void openStopsARun()
+    // Open over points that are in no file yet asks first: No replaces them
+    // (a running measurement stops), Cancel keeps the run and its points,
+    // Yes saves them and then opens.
+    void openAsksForUnsavedPoints_data()
     {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("No") << Answer::No << true;
+        QTest::newRow("Cancel") << Answer::Cancel << false;
+        QTest::newRow("Yes") << Answer::Yes << true;
+    }
+    void openAsksForUnsavedPoints()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(bool, opened);
         measure();
-        const QString file = fx->path("a.pem");
+        const QString file = fx->path("a.pem"), kept = fx->path("kept.pem");
         fx->prompts.fileNames = {file};
         w().FileSave1->trigger();
+        const qint32 inFile = w().Measurement.PointCount;
         w().Edit8->setText("100");
         w().BitBtn1->click();
         w().Timer1Timer();
-        fx->prompts.fileNames = {file};
+        w().Timer1Timer();
+        const qint32 measured = w().Measurement.PointCount;
+        QVERIFY(measured != inFile);
+        fx->prompts.answers = {answer};
+        if (answer == Answer::Yes)
+            fx->prompts.fileNames = {file, kept}; // the file to open, then where to save
+        else
+            fx->prompts.fileNames = {file};
         w().FileOpen1->trigger();
-        QVERIFY(!w().runInProgress());
+        QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
+        QCOMPARE(w().runInProgress(), !opened);
+        QCOMPARE(w().Measurement.PointCount, opened ? inFile : measured);
+        if (answer == Answer::Yes)
+            QCOMPARE(readFile(kept).count("\r\n%[Data]\r\n"), 1);
+        if (!opened)
+            w().BitBtn3->click();
         QCOMPARE(fx->platform.beeps, 2);
     }
 

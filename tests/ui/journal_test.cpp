@@ -205,7 +205,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::newRow("No to the prompt of Exit") << "exit";
         QTest::newRow("No to the prompt of New") << "new";
-        QTest::newRow("Open") << "open";
+        QTest::newRow("No to the prompt of Open") << "open";
     }
     void discardAndReplaceRemoveIt()
     {
@@ -223,6 +223,7 @@ private slots:
             fx->prompts.answers = {Answer::No};
             w().FileNew1->trigger();
         } else {
+            fx->prompts.answers = {Answer::No};
             fx->prompts.fileNames = {other};
             w().FileOpen1->trigger();
         }
