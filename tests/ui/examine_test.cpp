@@ -170,6 +170,22 @@ private slots:
         QCOMPARE(QString::number(w().LastPick.index), w().Panel3->text());
     }
 
+    // A picked point also shows its analysis in Panel4: the local slope, or
+    // the conductance I/E there.
+    void pickShowsPointAnalysis()
+    {
+        setAxes("0", "300", 1, "-1", "5", 1);
+        setPoints(301);
+        w().Conductanceanalysis1->trigger();
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 100); // point 100: 100 nA at 1 V
+        QCOMPARE(w().Panel3->text(), QStringLiteral("100"));
+        QCOMPARE(w().Panel4->text(), QStringLiteral("G 100.0 nS"));
+        w().Slopeanalysis1->trigger();
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 100);
+        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("dE/dt ")));
+        QCOMPARE(w().Panel4->text(), w().PointAnalysisText(100));
+    }
+
     // The read-out is the damped potential, as the graph draws it.
     void pickShowsDampedPotential()
     {
