@@ -19,7 +19,9 @@ QString expandTabs(QStringView line, int tabWidth);
 
 class TextLines {
 public:
-    static constexpr int TabWidth = 8;
+    // Wide enough that the data text's heading ("Point nr", 8 characters)
+    // and its numbers reach the same tab stops, so the columns line up.
+    static constexpr int TabWidth = 16;
 
     TextLines() = default;
     // Lines end at "\n"; a "\r" before it belongs to the line end. A text

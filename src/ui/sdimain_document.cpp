@@ -298,7 +298,9 @@ void TSDIAppForm::FileOpen1Execute()
     Panel5->setText(status);
     // Measured points that are in no file yet are not replaced unasked:
     // the unsaved-data prompt comes first, and Cancel keeps everything.
-    if (!ConfirmUnsavedData())
+    // With no points (after New, or a run stopped before its first point)
+    // there is nothing to lose and nothing to ask.
+    if (Measurement.PointCount > 0 && !ConfirmUnsavedData())
         return;
     if (runInProgress())
         BitBtn3Click();

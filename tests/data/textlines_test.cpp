@@ -17,8 +17,11 @@ private slots:
         QTest::newRow("final line end") << QByteArray("ab\ncde\n") << QStringList{"ab", "cde"} << 3;
         QTest::newRow("empty line inside") << QByteArray("a\n\nb") << QStringList{"a", "", "b"} << 1;
         QTest::newRow("CR LF") << QByteArray("ab\r\ncd\r\n") << QStringList{"ab", "cd"} << 2;
-        QTest::newRow("TABs to columns of 8")
-            << QByteArray("1\t2.50\t-3\n123456789\tx") << QStringList{"1       2.50    -3", "123456789       x"} << 18;
+        QTest::newRow("TABs to columns of 16")
+            << QByteArray("1\t2.50\t-3\n123456789\tx")
+            << QStringList{"1" + QString(15, ' ') + "2.50" + QString(12, ' ') + "-3",
+                           "123456789       x"}
+            << 34;
         QTest::newRow("UTF-8 heading") << QByteArray("Time [\xC2\xB5s]\t1") << QStringList{QString::fromUtf8("Time [\xC2\xB5s]       1")} << 17;
     }
     void lines()

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "core/numbertext.h"
+#include "data/textlines.h"
 #include "graph/datatext.h"
 
 #include <QTest>
@@ -43,6 +44,31 @@ private slots:
         in.timeUnit = timeUnit;
         in.potUnit = QStringLiteral("mV");
         QTEST(QString::fromUtf8(buildDataText(in)), "expected");
+    }
+
+    // As the text view shows it (TABs to its tab stops), every column title
+    // starts where the numbers under it start.
+    void columnsLineUp()
+    {
+        const std::vector<TDataPoint> points{{0.0, 0, 0.0288}, {99999.5, 0, -1.25}};
+        DataTextInput in;
+        in.points = points.data();
+        in.pointCount = 2;
+        in.timeFactor = 1;
+        in.potFactor = 0.001;
+        in.timeDecimals = 2;
+        in.potDecimals = 1;
+        in.timeUnit = QStringLiteral("min");
+        in.potUnit = QStringLiteral("mV");
+        const TextLines shown(buildDataText(in));
+        const QString heading = shown.line(0);
+        for (qsizetype i = 1; i < shown.lineCount(); ++i) {
+            const QString row = shown.line(i);
+            const QStringList cells = QString::fromUtf8(buildDataText(in)).split('\n')[i].split('\t');
+            QCOMPARE(row.indexOf(cells[1]), heading.indexOf(QLatin1String("Time [min]")));
+            QCOMPARE(row.indexOf(cells[2], row.indexOf(cells[1]) + cells[1].size()),
+                     heading.indexOf(QLatin1String("Potential [mV]")));
+        }
     }
 
     void noData()

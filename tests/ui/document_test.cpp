@@ -185,6 +185,22 @@ private slots:
         QCOMPARE(fx->platform.beeps, 2);
     }
 
+    // New leaves no points: Open then has nothing to protect and asks nothing.
+    void openAfterNewAsksNothing()
+    {
+        measure();
+        const QString file = fx->path("a.pem");
+        fx->prompts.fileNames = {file};
+        w().FileSave1->trigger();
+        const qint32 inFile = w().Measurement.PointCount;
+        w().FileNew1->trigger();
+        QCOMPARE(w().Measurement.PointCount, 0);
+        fx->prompts.fileNames = {file};
+        w().FileOpen1->trigger();
+        QCOMPARE(fx->prompts.count("warning"), 0);
+        QCOMPARE(w().Measurement.PointCount, inFile);
+    }
+
     void openFailureKeepsEverything()
     {
         measure();
