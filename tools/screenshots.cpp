@@ -8,23 +8,43 @@
 // FONT_SCALE (for example 1.5) enlarges the system font first, to check
 // that no text is clipped with a larger font; QT_SCALE_FACTOR=2 checks a
 // device pixel ratio of 2.
+//
+// The simulated instrument has its own range errors, as the program's does,
+// and the settings file it starts with holds the calibration that corrects
+// them (the values of the manual's calibration page), so the curve reads
+// right and the calibration dialog shows those values.
+#include "analysis/transitiontime.h"
+#include "core/mobrixtypes.h"
+#include "data/inifile.h"
+#include "data/programsettings.h"
+#include "data/settingskeys.h"
+#include "graph/plotcanvas.h"
 #include "instrument/sim/simulatedinstrument.h"
+#include "print/printwn.h"
+#include "print/reportprinter.h"
 #include "ui/about.h"
 #include "ui/application.h"
+#include "ui/calibr.h"
+#include "ui/colors.h"
+#include "ui/detsetup.h"
 #include "ui/helpwindow.h"
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/sdimain.h"
+#include "ui/viewdta.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -38,6 +58,128 @@ bool save(QWidget& window, const QString& folder, const char* name)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The real prompts, except that nothing may wait for an answer: a dialog of
+// the program is shown, prepared, grabbed and closed again (as by its
+// Cancel), and a message box is written on standard error and counts as a
+// failure.
+class ScreenshotPrompts final : public QtPrompts {
+public:
+    explicit ScreenshotPrompts(QString folder) : folder_(std::move(folder)) {}
+
+    // The next dialog shown: `prepare` runs once it is visible, then it is
+    // saved as `name`.
+    void nextDialog(const char* name, std::function<void(QDialog&)> prepare = {})
+    {
+        name_ = name;
+        prepare_ = std::move(prepare);
+    }
+
+    int execDialog(QDialog& dialog) override
+    {
+        if (!name_) {
+            std::fprintf(stderr, "unexpected dialog %s\n", qPrintable(dialog.windowTitle()));
+            ok_ = false;
+            return QDialog::Rejected;
+        }
+        dialog.show();
+        QCoreApplication::processEvents();
+        if (prepare_)
+            prepare_(dialog);
+        ok_ = save(dialog, folder_, name_) && ok_;
+        dialog.hide();
+        name_ = nullptr;
+        prepare_ = {};
+        return QDialog::Rejected;
+    }
+
+    void error(const QString& title, const QString& text) override { unexpected(title, text); }
+    Answer warningYesNoCancel(const QString& title, const QString& text) override
+    {
+        unexpected(title, text);
+        return Answer::Cancel;
+    }
+    Answer questionYesNo(const QString& title, const QString& text) override
+    {
+        unexpected(title, text);
+        return Answer::No;
+    }
+
+    bool ok() const { return ok_; }
+
+private:
+    void unexpected(const QString& title, const QString& text)
+    {
+        std::fprintf(stderr, "unexpected message %s: %s\n", qPrintable(title), qPrintable(text));
+        ok_ = false;
+    }
+
+    QString folder_;
+    const char* name_ = nullptr;
+    std::function<void(QDialog&)> prepare_;
+    bool ok_ = true;
+};
+
+// The print dialog's printer: an A4 laser printer at 600 dpi, whatever
+// queues the machine that makes the pictures has. Nothing is printed.
+class PicturePrinter final : public ReportPrinter {
+public:
+    QString printerName() const override { return QStringLiteral("Laser"); }
+    bool isLandscape() const override { return landscape_; }
+    void setLandscape(bool landscape) override { landscape_ = landscape; }
+    PageMetrics metrics() const override
+    {
+        // 210 × 297 mm, 4.2 mm unprintable at each edge.
+        PageMetrics m{4961, 7016, 4861, 6916, 600, 600};
+        if (landscape_) {
+            std::swap(m.paperWidth, m.paperHeight);
+            std::swap(m.pageWidth, m.pageHeight);
+        }
+        return m;
+    }
+    void setOutputFileName(const QString&) override {}
+    bool print(const QString&, const std::function<void(QPainter&)>&, QString* error) override
+    {
+        if (error)
+            *error = QStringLiteral("the pictures print nothing");
+        return false;
+    }
+    QPrinter* setupTarget() override { return nullptr; }
+
+private:
+    bool landscape_ = false;
+};
+
+// The settings file of a calibrated instrument: Zero and Factor of every
+// range are the simulated instrument's own errors.
+bool writeCalibratedSettings(const QString& folder, const RangeErrors& errors)
+{
+    CalibrationSettings calibration;
+    for (std::size_t i = 0; i < errors.potential.size(); ++i) {
+        calibration.potentialZeros[i] = QString::number(errors.potential[i].zeroCodes);
+        calibration.potentialFactors[i] = QString::number(errors.potential[i].gain);
+    }
+    for (std::size_t i = 0; i < errors.current.size(); ++i) {
+        calibration.currentZeros[i] = QString::number(errors.current[i].zeroCodes);
+        calibration.currentFactors[i] = QString::number(errors.current[i].gain);
+    }
+    IniFile ini(QDir(folder).filePath(settingskeys::FileName));
+    calibration.write(ini);
+    QString error;
+    if (!ini.save(&error)) {
+        std::fprintf(stderr, "cannot write the settings: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// Pixel column of time `seconds` on the main window's time axis.
+int columnOf(TSDIAppForm& w, double seconds)
+{
+    const CurveView curve = w.analysisCurve();
+    return int((seconds - curve.timeMin) / (curve.timeMax - curve.timeMin) *
+               (w.PaintBox2->width() - 1));
 }
 
 } // namespace
@@ -61,20 +203,26 @@ int main(int argc, char** argv)
     // 100 µs per port access keeps a 100 s run short to compute.
     SimulatedInstrument::Options options;
     options.accessSeconds = 100e-6;
+    options.rangeErrors = RangeErrors::documented();
     SimulatedInstrument instrument(options);
     QTemporaryDir settings;
-    QtPrompts prompts;
+    if (!writeCalibratedSettings(settings.path(), options.rangeErrors))
+        return 1;
+    ScreenshotPrompts prompts(out);
     DesktopServices desktop(QStringLiteral(STEPVANE_MANUAL_DIR));
     ApplicationSetup setup;
     setup.settingsFolder = settings.path();
     setup.port = &instrument;
     setup.prompts = &prompts;
     setup.platform = &desktop;
+    PicturePrinter printer;
+    setup.printer = &printer;
     StepvaneApplication program(setup);
     TSDIAppForm& w = program.mainWindow();
     prompts.setParent(&w);
     w.resize(759, 525);
     w.show();
+    QCoreApplication::processEvents();
 
     w.Edit8->setText(QStringLiteral("100"));
     w.Memo1->setPlainText(QStringLiteral("Simulated cell, 100 nA"));
@@ -87,6 +235,47 @@ int main(int argc, char** argv)
         w.Timer1Timer();
     w.DrawGraph();
     ok = save(w, out, "mainwindow-run.png") && ok;
+    std::printf("  analysis: %s\n", qPrintable(w.Panel4->text()));
+
+    // Zoom onto the transition with the right button, then pick the point
+    // at the transition time with the left one.
+    const TransitionResult transition = findTransition(w.analysisCurve());
+    const double tau = transition.outcome == TransitionOutcome::Found ? transition.time : 45.0;
+    const int bottom = w.PaintBox2->height() - 1;
+    w.PaintBox2MouseDown(Qt::RightButton, Qt::NoModifier, columnOf(w, tau - 15), 0);
+    w.PaintBox2MouseMove(Qt::NoModifier, columnOf(w, tau + 15), bottom);
+    w.PaintBox2MouseUp(Qt::RightButton, Qt::NoModifier, columnOf(w, tau + 15), bottom);
+    w.Timer2Timer();
+    w.PaintBox2MouseDown(Qt::LeftButton, Qt::NoModifier, columnOf(w, tau), bottom / 2);
+    ok = save(w, out, "mainwindow-zoom.png") && ok;
+    std::printf("  point %s: %s\n", qPrintable(w.Panel3->text()), qPrintable(w.Panel4->text()));
+    w.PaintBox2DblClick();
+    w.Timer2Timer();
+
+    prompts.nextDialog("viewdata.png");
+    w.Viewdatatext1Click();
+    prompts.nextDialog("graphcolors.png");
+    w.Graphsetup1Click();
+    prompts.nextDialog("printreport.png");
+    w.Print1Click();
+    prompts.nextDialog("hardwaresetup.png", [&](QDialog&) { program.hardwareSetup().Timer1Timer(); });
+    w.Hardwaresetup1Click();
+
+    // The calibration check of the manual: the 10 kΩ calibration load in
+    // place of the cell, "10 uA" with 10 uA out, read on "0.5 V".
+    CellParameters load;
+    load.load = 10e3;
+    instrument.cell() = CellModel(load);
+    prompts.nextDialog("calibration.png", [&](QDialog&) {
+        TCalibration& c = program.calibration();
+        c.ComboBox1->setCurrentIndex(2);
+        c.ComboBox1Change();
+        c.ComboBox2->setCurrentIndex(2);
+        c.ComboBox2Change();
+        c.Edit5->setText(QStringLiteral("10"));
+        c.Timer1Timer();
+    });
+    w.Calibration1Click();
 
     program.aboutBox().show();
     ok = save(program.aboutBox(), out, "about.png") && ok;
@@ -98,5 +287,5 @@ int main(int argc, char** argv)
     desktop.helpWindow()->close();
 
     w.close();
-    return ok ? 0 : 1;
+    return ok && prompts.ok() ? 0 : 1;
 }
