@@ -4,6 +4,9 @@
 // writing the same columns for comparison.
 #include "graph/datatext.h"
 #include "graph/plotcanvas.h"
+#include "instrument/portio.h"
+#include "ui/application.h"
+#include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/sdimain.h"
 #include "ui/viewdta.h"
@@ -71,6 +74,7 @@ void resetPeak()
 class NoPrompts : public Prompts {
 public:
     Answer warningYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
+    Answer questionYesNo(const QString&, const QString&) override { return Answer::No; }
     void error(const QString&, const QString&) override {}
     QString openFileName(const FileRequest&) override { return {}; }
     QString saveFileName(const FileRequest&) override { return {}; }
@@ -78,6 +82,12 @@ public:
     QFont chooseFont(const QFont& initial) override { return initial; }
     bool printerSetup(QPrinter&) override { return false; }
     int execDialog(QDialog&) override { return 0; }
+};
+
+class NoPlatform : public PlatformServices {
+public:
+    void openHelp(const QString&) override {}
+    void beep() override {}
 };
 
 void BM_DataText(benchmark::State& state)
@@ -128,10 +138,15 @@ void BM_CursorClick(benchmark::State& state)
 {
     QTemporaryDir folder;
     NoPrompts prompts;
-    MainWindowContext context;
-    context.prompts = &prompts;
-    context.programFolder = folder.path() + QLatin1Char('/');
-    TSDIAppForm window(context);
+    NoPlatform platform;
+    NullPortIo port;
+    ApplicationSetup setup;
+    setup.settingsFolder = folder.path();
+    setup.port = &port;
+    setup.prompts = &prompts;
+    setup.platform = &platform;
+    StepvaneApplication program(setup);
+    TSDIAppForm& window = program.mainWindow();
     window.resize(800, 600);
     const auto count = std::size_t(state.range(0));
     window.Measurement.setPoints(samplePoints(count));

@@ -82,7 +82,7 @@ void tickBenchmark(benchmark::State& state, bool withJournal)
     qint64 points = 0;
     for (auto _ : state) {
         const qint32 before = store.PointCount;
-        acquisitionTick(store, source, in, sink);
+        acquisitionTick(store, source, in, sink, clock);
         if (withJournal)
             journal.append(store.Points.data(), store.PointCount, &error);
         points += store.PointCount - before;
