@@ -154,8 +154,9 @@ bool TSDIAppForm::ConfirmUnsavedData()
     switch (context_.prompts->warningYesNoCancel(QStringLiteral("Warning"),
                                                  tr("Data not saved. Save?"))) {
     case Prompts::Answer::Yes:
-        // A cancelled save dialog lets the command go on; a failed write ends it.
-        return FileSave1Execute() != SaveResult::Failed;
+        // Only points that are now in a file may be replaced: a cancelled
+        // save dialog ends the command like Cancel, and so does a failed write.
+        return FileSave1Execute() == SaveResult::Saved;
     case Prompts::Answer::No:
         journalDiscarded();
         return true;

@@ -78,16 +78,35 @@ private slots:
         QCOMPARE(fx->prompts.count("save"), 0);
     }
 
-    // Yes, then a cancelled save dialog: the command goes on and the points are gone.
-    void yesWithCancelledDialogGoesOn()
+    // Yes, then a cancelled save dialog: the points are in no file, so the
+    // command ends as with Cancel and nothing changes.
+    void yesWithCancelledDialogEndsTheCommand_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("New") << "new";
+        QTest::newRow("Exit") << "exit";
+        QTest::newRow("Run") << "run";
+    }
+    void yesWithCancelledDialogEndsTheCommand()
+    {
+        QFETCH(QString, command);
         measure();
+        const qint32 count = w().Measurement.PointCount;
+        const QString title = w().windowTitle();
         fx->prompts.answers = {Answer::Yes};
         fx->prompts.fileNames = {QString()};
-        w().FileNew1->trigger();
-        QCOMPARE(w().Measurement.PointCount, 0);
+        if (command == "new")
+            w().FileNew1->trigger();
+        else if (command == "exit")
+            w().FileExit1->trigger();
+        else
+            w().BitBtn1->click();
+        QCOMPARE(fx->prompts.count("save"), 1);
+        QCOMPARE(w().Measurement.PointCount, count);
         QVERIFY(!w().DataSaved);
-        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
+        QVERIFY(!w().runInProgress());
+        QVERIFY(!settingsWritten()); // Exit did not close the window
+        QCOMPARE(w().windowTitle(), title);
     }
 
     // Yes, then a write that fails: the command ends, the points stay unsaved.
