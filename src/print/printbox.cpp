@@ -9,6 +9,9 @@ TPrintBox1::TPrintBox1(QWidget* parent) : QDialog(parent)
     setWindowTitle(tr("Printing"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(170, 58);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11); // fixed places: a fixed font keeps the texts whole
+    setFont(font);
     Label1 = new QLabel(tr("Printing: "), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 8, 48, 16);

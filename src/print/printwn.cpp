@@ -139,6 +139,11 @@ TPrintRep::TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(319, 306);
+    // The controls have fixed places: a fixed font keeps their texts whole
+    // whatever the desktop's font size, as in the other dialogs.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    setFont(font);
 
     Bevel1 = named(new QFrame(this), "Bevel1");
     Bevel1->setFrameShape(QFrame::Panel);

@@ -1,9 +1,13 @@
 #include "testmain.h"
 
+#include "print/printbox.h"
 #include "print/printwn.h"
 #include "support/imagereportprinter.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,6 +62,35 @@ private slots:
         d->FormActivate();
     }
     void cleanup() { d.reset(); }
+
+    // The controls have fixed places: with the desktop's font much larger,
+    // every caption still fits its control (the preview's sample texts are
+    // drawn to the page's scale and are left out).
+    void captionsFitWithALargeDesktopFont()
+    {
+        const QFont desktop = QApplication::font();
+        QFont large = desktop;
+        large.setPointSizeF(desktop.pointSizeF() * 1.6);
+        QApplication::setFont(large);
+        TPrintRep dialog(printer, choosers);
+        TPrintBox1 box;
+        QApplication::setFont(desktop);
+        QStringList clipped;
+        for (QWidget* window : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(&box)}) {
+            for (QWidget* w : window->findChildren<QWidget*>()) {
+                if (w->parentWidget() == dialog.Panel1 || w->objectName() == QLatin1String("Label2"))
+                    continue; // the sample texts; the printer's name is cut to its line
+                const auto* group = qobject_cast<QGroupBox*>(w);
+                const int need = group ? w->fontMetrics().horizontalAdvance(group->title()) + 12
+                                       : qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)
+                                           ? w->sizeHint().width()
+                                           : 0;
+                if (need > w->width())
+                    clipped << w->objectName();
+            }
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
+    }
 
     void design()
     {
