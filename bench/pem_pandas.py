@@ -13,16 +13,9 @@ import sys
 import tempfile
 import time
 
-try:
-    import pandas
-except ImportError:
-    # Debian's python3-pandas belongs to Debian's interpreter; another python3
-    # first on PATH (pyenv, a venv) does not see it.
-    SYSTEM_PYTHON = "/usr/bin/python3"
-    if os.path.exists(SYSTEM_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
-    print("pem_pandas: pandas is not installed (scripts/install-deps.sh installs python3-pandas)")
-    sys.exit(0)
+from systempython import require
+
+pandas = require("pandas", "pem_pandas", "python3-pandas")
 
 POINTS = 1_000_000
 RUNS = 5

@@ -7,20 +7,12 @@ rise above the flattest slope before it, the noise check on at most about
 cumulative sums, so every step is a whole-array operation. Prints the mean
 time per run in ms, like the C++ benchmarks."""
 
-import os
 import sys
 import time
 
-try:
-    import numpy as np
-except ImportError:
-    # Debian's python3-numpy belongs to Debian's interpreter; another python3
-    # first on PATH (pyenv, a venv) does not see it.
-    SYSTEM_PYTHON = "/usr/bin/python3"
-    if os.path.exists(SYSTEM_PYTHON) and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
-    print("transition_numpy: numpy is not installed (scripts/install-deps.sh installs python3-numpy)")
-    sys.exit(0)
+from systempython import require
+
+np = require("numpy", "transition_numpy", "python3-numpy")
 
 POINTS = 1_000_000
 RUNS = 10
