@@ -10,9 +10,8 @@ import math
 import os
 import subprocess
 import sys
-import time
 
-from systempython import require
+from comparison import mean_ms, require
 
 pandas = require("pandas", "datatext_pandas", "python3-pandas")
 
@@ -35,16 +34,6 @@ def frame():
     return f
 
 
-def mean_ms(action):
-    """Mean wall and CPU time per run in ms, as Google Benchmark's Time and CPU."""
-    action()  # warm-up
-    wall, cpu = time.perf_counter(), time.process_time()
-    for _ in range(RUNS):
-        action()
-    return ((time.perf_counter() - wall) / RUNS * 1000.0,
-            (time.process_time() - cpu) / RUNS * 1000.0)
-
-
 def cpp_ms(program):
     """BM_DataText/1000000 of the benchmark program: (wall, cpu) in ms."""
     out = subprocess.run([program, "--benchmark_filter=^BM_DataText/1000000$",
@@ -61,7 +50,7 @@ def main():
     if text.count("\n") != POINTS + 1:
         print("datatext_pandas: wrote %d lines, expected %d" % (text.count("\n"), POINTS + 1))
         return 1
-    rows = [("pandas_to_csv_buffer/%d" % POINTS, mean_ms(lambda: f.to_csv(io.StringIO(), sep="\t")))]
+    rows = [("pandas_to_csv_buffer/%d" % POINTS, mean_ms(lambda: f.to_csv(io.StringIO(), sep="\t"), RUNS))]
     if len(sys.argv) > 1 and os.path.exists(sys.argv[1]):
         rows.insert(0, ("BM_DataText/%d" % POINTS, cpp_ms(sys.argv[1])))
     print("pandas %s, mean of %d runs" % (pandas.__version__, RUNS))

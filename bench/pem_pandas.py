@@ -11,9 +11,8 @@ import math
 import os
 import sys
 import tempfile
-import time
 
-from systempython import require
+from comparison import mean_ms, require
 
 pandas = require("pandas", "pem_pandas", "python3-pandas")
 
@@ -33,16 +32,6 @@ def write_sample(path):
                      for i in range(POINTS))
 
 
-def mean_ms(action):
-    """Mean wall and CPU time per run in ms, as Google Benchmark's Time and CPU."""
-    action()  # warm-up
-    wall, cpu = time.perf_counter(), time.process_time()
-    for _ in range(RUNS):
-        action()
-    return ((time.perf_counter() - wall) / RUNS * 1000.0,
-            (time.process_time() - cpu) / RUNS * 1000.0)
-
-
 def main():
     with tempfile.TemporaryDirectory() as folder:
         source = os.path.join(folder, "bench.pem")
@@ -52,8 +41,8 @@ def main():
         if len(frame) != POINTS:
             print("pem_pandas: read %d rows, expected %d" % (len(frame), POINTS))
             return 1
-        read = mean_ms(lambda: pandas.read_csv(source, sep="\t", comment="%", header=None))
-        write = mean_ms(lambda: frame.to_csv(target, sep="\t", header=False, index=False))
+        read = mean_ms(lambda: pandas.read_csv(source, sep="\t", comment="%", header=None), RUNS)
+        write = mean_ms(lambda: frame.to_csv(target, sep="\t", header=False, index=False), RUNS)
     print("pandas %s, mean of %d runs" % (pandas.__version__, RUNS))
     print("%-28s %13s %13s" % ("Benchmark", "Time", "CPU"))
     for name, (wall, cpu) in (("pandas_read_csv/%d" % POINTS, read), ("pandas_to_csv/%d" % POINTS, write)):

@@ -8,9 +8,8 @@ cumulative sums, so every step is a whole-array operation. Prints the mean
 time per run in ms, like the C++ benchmarks."""
 
 import sys
-import time
 
-from systempython import require
+from comparison import mean_ms, require
 
 np = require("numpy", "transition_numpy", "python3-numpy")
 
@@ -77,20 +76,10 @@ def transition_time(t, e, current, time_min, time_max):
     return tau
 
 
-def mean_ms(action):
-    """Mean wall and CPU time per run in ms, as Google Benchmark's Time and CPU."""
-    action()  # warm-up
-    wall, cpu = time.perf_counter(), time.process_time()
-    for _ in range(RUNS):
-        action()
-    return ((time.perf_counter() - wall) / RUNS * 1000.0,
-            (time.process_time() - cpu) / RUNS * 1000.0)
-
-
 def main():
     t, e, current = sand_curve(POINTS)
     tau = transition_time(t, e, current, 0.0, 100.0)
-    wall, cpu = mean_ms(lambda: transition_time(t, e, current, 0.0, 100.0))
+    wall, cpu = mean_ms(lambda: transition_time(t, e, current, 0.0, 100.0), RUNS)
     print("numpy %s, mean of %d runs" % (np.__version__, RUNS))
     print("%-28s %13s %13s" % ("Benchmark", "Time", "CPU"))
     print("%-28s %10.1f ms %10.1f ms tau %s" % ("numpy_TransitionTime/%d" % POINTS, wall, cpu,
