@@ -43,7 +43,7 @@ void reportToPdf(benchmark::State& st)
     const std::vector<TDataPoint> pts = chronopotentiogram(n);
     ReportContent content;
     content.title = QStringLiteral("Stepvane - [benchmark.pem]");
-    content.texts = {"-500", "1500", "mV", "0", "100", "s", "0.1", "ms", "50", "%", "100", "uA"};
+    content.texts = {"0", "100", "s", "-500", "1500", "mV", "0.1", "ms", "50", "%", "100", "uA"};
     content.description = {QStringLiteral("A million points")};
     content.TimeMin = 0;
     content.TimeMax = 100;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/datapoint.h"
+#include "core/fieldtexts.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -25,13 +26,7 @@ class QSaveFile;
 
 // Texts of the header fields exactly as they stand in the window: edit texts
 // and the selected unit rows' texts (empty for a selector without selection).
-struct PemHeaderTexts {
-    QString timeMin, timeMax, timeUnit;
-    QString potMin, potMax, potUnit;
-    QString period, periodUnit;
-    QString damping, dampingUnit;
-    QString current, currentUnit;
-};
+using PemHeaderTexts = MeasurementFieldTexts;
 
 struct PemWriteInput {
     PemHeaderTexts header;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/datapoint.h"
+#include "core/fieldtexts.h"
 #include "print/pagemetrics.h"
 
 #include <QFont>
@@ -21,13 +22,7 @@
 class QPainter;
 
 // The main window's fields as typed, written on the report unchanged.
-struct ReportTexts {
-    QString potMin, potMax, potUnit;       // Edit2, Edit3, ComboBox1
-    QString timeMin, timeMax, timeUnit;    // Edit4, Edit5, ComboBox2
-    QString period, periodUnit;            // Edit6, ComboBox3
-    QString damping, dampingUnit;          // Edit7, ComboBox4
-    QString current, currentUnit;          // Edit8, ComboBox6
-};
+using ReportTexts = MeasurementFieldTexts;
 
 // What the report shows.
 struct ReportContent {

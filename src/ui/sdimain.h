@@ -6,6 +6,7 @@
 
 #include "analysis/analysistext.h"
 #include "core/datapoint.h"
+#include "core/fieldtexts.h"
 #include "core/measurementrun.h"
 #include "data/runjournal.h"
 #include "data/settingskeys.h"
@@ -43,7 +44,6 @@ class IniFile;
 class TDetSet;
 class TCalibration;
 struct PemReadResult;
-struct PemHeaderTexts;
 struct DocumentField;
 struct GraphSetupSettings;
 struct PageSettings;
@@ -307,7 +307,7 @@ private:
     void exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors);
     // The measurement fields of documentfields.h: their texts, and one set
     // as typing or choosing a row would.
-    PemHeaderTexts fieldTexts() const;
+    MeasurementFieldTexts fieldTexts() const;
     void setFieldText(const DocumentField& field, const QString& text);
     void findFieldControls();
     void requireContext() const;

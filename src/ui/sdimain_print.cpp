@@ -126,11 +126,7 @@ void TSDIAppForm::Print1Click()
     XYFactors(); // the axis ranges as the fields stand now
     ReportContent content;
     content.title = windowTitle();
-    content.texts = {Edit2->text(), Edit3->text(), ComboBox1->currentText(),
-                     Edit4->text(), Edit5->text(), ComboBox2->currentText(),
-                     Edit6->text(), ComboBox3->currentText(),
-                     Edit7->text(), ComboBox4->currentText(),
-                     Edit8->text(), ComboBox6->currentText()};
+    content.texts = fieldTexts();
     content.description = memoLines(Memo1);
     content.TimeMin = Axes.TimeMin;
     content.TimeMax = Axes.TimeMax;

@@ -76,7 +76,7 @@ struct Report {
         for (int i = 0; i < 2000; ++i)
             points.push_back({i * 0.05, 1e-7, 0.5 + 0.4 * std::sin(i * 0.01)});
         content.title = title;
-        content.texts = {"-500", "1500", "mV", "0", "100", "s", "50", "ms", "0", "%", "100", "nA"};
+        content.texts = {"0", "100", "s", "-500", "1500", "mV", "50", "ms", "0", "%", "100", "nA"};
         content.description = {QStringLiteral("Platinum disc in 0.1 M KCl")};
         content.TimeMin = 0;
         content.TimeMax = 100;

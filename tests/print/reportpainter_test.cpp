@@ -39,7 +39,7 @@ ReportContent content(double timeMin, double timeMax, double potMin, double potM
 {
     ReportContent c;
     c.title = QStringLiteral("Stepvane - [cell.pem]");
-    c.texts = {"-500", "1500", "mV", "0", "100", "s", "100", "ms", "0", "%", "10", "nA"};
+    c.texts = {"0", "100", "s", "-500", "1500", "mV", "100", "ms", "0", "%", "10", "nA"};
     c.TimeMin = timeMin;
     c.TimeMax = timeMax;
     c.PotMin = potMin;
