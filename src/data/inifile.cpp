@@ -1,10 +1,11 @@
 #include "inifile.h"
 
-#include "filesave.h"
+#include "core/filesave.h"
 #include "textcodec.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cstdint>
 
@@ -245,6 +246,34 @@ void IniFile::eraseSection(const QString& section)
             kept.push_back(std::move(line));
     }
     m_lines = std::move(kept);
+}
+
+void IniFile::replaceSectionKeys(const QString& section, const QStringList& keys)
+{
+    eraseSection(section);
+    if (keys.isEmpty())
+        return;
+    if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty())
+        m_lines.push_back(classify(QString()));
+    m_lines.push_back(classify(QLatin1Char('[') + section + QLatin1Char(']')));
+    // Key lines of the new section by their name, folded as sameName()
+    // compares them. A key given is looked up whole (blanks around it
+    // removed); a key holding "=" never matches, since names hold none.
+    QHash<QString, qsizetype> byName;
+    byName.reserve(keys.size());
+    for (const QString& key : keys) {
+        const auto found = byName.constFind(key.trimmed().toCaseFolded());
+        if (found != byName.cend()) {
+            Line& line = m_lines[std::size_t(*found)];
+            line.text.truncate(line.eqPos + 1);
+            continue;
+        }
+        m_lines.push_back(classify(key + QLatin1Char('=')));
+        // Lookups find the first line of a name, as findKey() does.
+        const QString name = m_lines.back().name.toCaseFolded();
+        if (!byName.contains(name))
+            byName.insert(name, qsizetype(m_lines.size() - 1));
+    }
 }
 
 QByteArray IniFile::toBytes() const

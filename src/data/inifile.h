@@ -59,6 +59,12 @@ public:
     void writeBool(const QString& section, const QString& key, bool value);
     // Removes the section (every occurrence of it) with all its lines.
     void eraseSection(const QString& section);
+    // Replaces the section by one at the end of the file holding `keys` as
+    // keys with empty values, in their order; no keys leave the section out.
+    // The file is the same as after eraseSection() and writeString(section,
+    // key, "") for each key in turn (so a key equal to an earlier one only
+    // cuts that one's value), but in time linear in the number of keys.
+    void replaceSectionKeys(const QString& section, const QStringList& keys);
 
     QByteArray toBytes() const;
     // Replaces the file atomically. On failure *error reads

@@ -1,7 +1,7 @@
 #include "pemfile.h"
 
 #include "core/numbertext.h"
-#include "filesave.h"
+#include "core/filesave.h"
 #include "textcodec.h"
 
 #include <QFile>

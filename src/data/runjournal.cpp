@@ -1,6 +1,6 @@
 #include "runjournal.h"
 
-#include "filesave.h"
+#include "core/filesave.h"
 
 #include <QFileInfo>
 

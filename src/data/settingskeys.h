@@ -148,9 +148,7 @@ inline QStringList readTextLines(const IniFile& ini, QLatin1StringView section)
 // first empty line is kept.
 inline void writeTextLines(IniFile& ini, QLatin1StringView section, const QStringList& lines)
 {
-    ini.eraseSection(section);
-    for (const QString& line : lines)
-        ini.writeString(section, line, QString());
+    ini.replaceSectionKeys(section, lines);
 }
 
 } // namespace settingskeys

@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinterInfo>
-#include <QSaveFile>
+#include <QBuffer>
+
+#include "core/filesave.h"
 
 QtReportPrinter::QtReportPrinter(const QString& queue)
 {
@@ -87,19 +89,16 @@ bool QtReportPrinter::print(const QString& title, const std::function<void(QPain
     return true;
 }
 
-// The PDF replaces its file only once it is complete, like every file the
-// program saves.
+// The PDF replaces its file only once it is complete and on the disk, like
+// every file the program saves: it is made in memory first.
 bool QtReportPrinter::printToPdfFile(const QString& title,
                                      const std::function<void(QPainter&)>& paint, QString* error)
 {
-    QSaveFile file(outputFile_);
-    if (outputFile_.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("%1 could not be written: %2").arg(outputFile_, file.errorString());
-        return false;
-    }
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(printer_->resolution());
         writer.setPageLayout(printer_->pageLayout());
         writer.setTitle(title);
@@ -107,9 +106,10 @@ bool QtReportPrinter::printToPdfFile(const QString& title,
         QPainter painter(&writer);
         paint(painter);
     }
-    if (!file.commit()) {
+    QString reason = QStringLiteral("no file name");
+    if (outputFile_.isEmpty() || !saveBytes(outputFile_, pdf, &reason)) {
         if (error)
-            *error = QStringLiteral("%1 could not be written: %2").arg(outputFile_, file.errorString());
+            *error = QStringLiteral("%1 could not be written: %2").arg(outputFile_, reason);
         return false;
     }
     return true;

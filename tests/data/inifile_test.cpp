@@ -167,6 +167,34 @@ private slots:
         QCOMPARE(ini.toBytes(), result);
     }
 
+    // A multi-line text written as keys in one pass gives the file that
+    // writing its keys one by one gives, repeated and odd lines included.
+    void replaceSectionKeysMatchesKeyByKey_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("keys");
+        const QByteArray middle = "[Setup]\r\nPeriod=1\r\n[Info]\r\nold=\r\n\r\n[Program]\r\np=\r\n";
+        const QStringList odd{"Cell 3", "cell 3 ", "", "a=b", "a=c", "A", "  x  ", "", "[Setup]", "\xC2\xB5" "A",
+                              "\xC2\xB5" "a", "a=b"};
+        QTest::newRow("empty file") << QByteArray() << odd;
+        QTest::newRow("section in the middle") << middle << odd;
+        QTest::newRow("no keys erase the section") << middle << QStringList{};
+        QTest::newRow("last line not blank") << sample << QStringList{"one", "two"};
+        QTest::newRow("last line blank") << QByteArray("[A]\r\nk=1\r\n\r\n") << QStringList{"one"};
+    }
+    void replaceSectionKeysMatchesKeyByKey()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, keys);
+        IniFile oneByOne = IniFile::fromBytes(file);
+        oneByOne.eraseSection("Info");
+        for (const QString& key : keys)
+            oneByOne.writeString("Info", key, QString());
+        IniFile whole = IniFile::fromBytes(file);
+        whole.replaceSectionKeys("Info", keys);
+        QCOMPARE(whole.toBytes(), oneByOne.toBytes());
+    }
+
     void sectionKeys_data()
     {
         QTest::addColumn<QByteArray>("file");

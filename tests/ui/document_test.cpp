@@ -15,6 +15,10 @@
 
 #include <cstring>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 using Answer = Prompts::Answer;
 
 // New, Save, Open and Exit with the unsaved-data prompt, through the main window.
@@ -330,6 +334,48 @@ private slots:
         QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
         QVERIFY(w().runInProgress()); // cancelled: still measuring
         w().BitBtn3->click();
+    }
+
+    // A real full disk: a small tmpfs with 8 KiB left, a measurement of
+    // about 17 KiB saved over a file there. The user is told the system's
+    // reason, the old file stays as it was, the points stay unsaved with
+    // their journal, and Exit still asks. Needs root (to mount), as CI has.
+    void saveOnFullDiskSaysWhyAndKeepsEverything()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir disk;
+        if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("cannot mount a tmpfs here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(disk.path())};
+        const QString path = disk.filePath("m.pem");
+        const QByteArray previous("%[Setup]\r\n%Earlier measurement\r\n%[Data]\r\n0.00\t1.0\r\n");
+        writeFile(path, previous);
+        struct statvfs fs {};
+        QCOMPARE(::statvfs(QFile::encodeName(disk.path()).constData(), &fs), 0);
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        writeFile(disk.filePath("filler"), QByteArray(free - 8192, 'x'));
+
+        // 1 ms points: about 110 a tick.
+        w().Edit6->setText("1");
+        w().SetPeriod();
+        measure(10);
+        QVERIFY(w().Measurement.PointCount > 1000);
+        fx->prompts.fileNames = {path};
+        w().FileSave1->trigger();
+        QCOMPARE(fx->prompts.texts("error"),
+                 QStringList{path + " could not be saved: No space left on device"});
+        QCOMPARE(readFile(path), previous);
+        QVERIFY(!w().DataSaved);
+        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
+        QVERIFY(QFile::exists(fx->path("stepvane-journal.pem")));
+        fx->prompts.answers = {Answer::Cancel};
+        w().FileExit1->trigger();
+        QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
+        QVERIFY(!settingsWritten());
     }
 };
 
