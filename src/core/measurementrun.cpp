@@ -87,6 +87,9 @@ TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const Ti
         // Readings of a failed port are not the cell's: none of them is stored.
         if (source.failed())
             return TickEnd::SourceFailed;
+        // Nor is a converter's status: the points before it stay.
+        if (code >= ConverterBusyCode)
+            return TickEnd::ConverterBusy;
         ++s.SampleCount;
         s.PotentialSum += code;
         if (s.PointCount * s.Period < t) {

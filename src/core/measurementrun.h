@@ -74,7 +74,13 @@ enum class TickEnd {
     NoMemory,     // the store is full and no memory can be had to grow it: stop the run
     ClockStopped, // the instrument clock stood still for StalledTickLimit ticks: stop the run
     SourceFailed, // the instrument could not be read (AcquisitionSource::failed): stop the run
+    ConverterBusy, // a conversion did not finish (a code of ConverterBusyCode or more): stop the run
 };
+
+// A converter code is 12 bits. A reading at or above this carries the
+// converter's busy status in its upper bits: the conversion did not finish
+// within its polls, and the reading is no potential.
+inline constexpr double ConverterBusyCode = 4096.0;
 
 // Ticks in a row without any advance of the instrument clock after which a
 // run cannot measure (timer removed or stopped): each took the real-time

@@ -185,6 +185,13 @@ void TSDIAppForm::Timer1Timer()
                            "are kept.")
                             .arg(count));
         break;
+    case TickEnd::ConverterBusy:
+        context_.prompts->error(
+            ErrorTitle, tr("Converter module error: the QLM-640 did not finish a potential "
+                           "conversion, so the measurement was stopped after %1 points. The "
+                           "points measured are kept.")
+                            .arg(count));
+        break;
     case TickEnd::SourceFailed:
         context_.prompts->error(
             ErrorTitle, tr("The measurement was stopped after %1 points: %2. The points "

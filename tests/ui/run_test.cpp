@@ -108,24 +108,41 @@ private slots:
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
     }
 
-    // A clock that stands still (oscillator stopped) ends every tick by the
-    // real-time bound; after a few such ticks the run stops and says why,
-    // keeping the points measured.
-    void frozenClockStopsTheRun()
+    // An instrument that stops answering as it should ends the run and says
+    // which module, keeping the points measured: a clock that stands still
+    // (oscillator stopped) ends every tick by the real-time bound, and after
+    // a few such ticks the run stops; a conversion still busy after its
+    // polls stops it at once (its status bits are no potential).
+    void faultStopsTheRun_data()
     {
+        QTest::addColumn<bool>("clockFrozen");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("clock frozen") << true << StalledTickLimit << "Timer module error: the instrument clock stopped";
+        QTest::newRow("converter stuck busy") << false << 1 << "Converter module error: the QLM-640 did not finish";
+    }
+    void faultStopsTheRun()
+    {
+        QFETCH(bool, clockFrozen);
+        QFETCH(int, ticks);
+        QFETCH(QString, message);
         startRun();
         tickUntilStopped(3);
         const qint32 stored = w().Measurement.PointCount;
         QVERIFY(stored > 0);
+        const TDataPoint last = w().Measurement.Points.back();
         SimulatedInstrument::Faults faults;
-        faults.clockFrozen = true;
+        faults.clockFrozen = clockFrozen;
+        faults.converterStuckBusy = !clockFrozen;
         fx->instrument.setFaults(faults);
-        QCOMPARE(tickUntilStopped(10), StalledTickLimit);
+        QCOMPARE(tickUntilStopped(10), ticks);
         QVERIFY(!w().runInProgress());
         QCOMPARE(w().Measurement.PointCount, stored);
+        QCOMPARE(w().Measurement.Points.back().Potential, last.Potential);
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith(QStringLiteral("Timer module error")), qPrintable(errors[0]));
+        QVERIFY2(errors[0].startsWith(message), qPrintable(errors[0]));
+        QVERIFY(errors[0].endsWith(QStringLiteral("stopped after %1 points. The points measured are kept.").arg(stored)));
         QVERIFY(!w().DataSaved);
         QCOMPARE(fx->platform.beeps, 1);
     }
