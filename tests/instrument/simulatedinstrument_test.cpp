@@ -6,6 +6,7 @@
 #include "instrument/sim/simulatedinstrument.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -305,12 +306,35 @@ private slots:
         QVERIFY(qAbs(mean - (cell.restPotential() / 0.00009765 + 2048.0)) < 0.5);
     }
 
-    void realTimeRunsAtLeastAtBusSpeed()
+    // In real time the instrument keeps the wall clock, whether its port
+    // accesses come faster than the bus (they wait for it) or slower (time
+    // follows the clock), and no access takes less than the bus time. The
+    // clock here is a counter moved on by each reading of it.
+    void realTimeKeepsTheWallClock_data()
     {
-        SimulatedInstrument sim(SimulatedInstrument::realTimeOptions());
-        for (int i = 0; i < 1000; ++i)
+        QTest::addColumn<qint64>("nsPerReading");
+        QTest::newRow("accesses faster than the bus") << qint64(150);
+        QTest::newRow("accesses slower than the bus") << qint64(2500);
+    }
+    void realTimeKeepsTheWallClock()
+    {
+        QFETCH(qint64, nsPerReading);
+        auto wall = std::make_shared<qint64>(1'000'000'000);
+        SimulatedInstrument::Options options = SimulatedInstrument::realTimeOptions();
+        options.realTimeNs = [wall, nsPerReading] { return *wall += nsPerReading; };
+        SimulatedInstrument sim(options);
+        const qint64 origin = *wall;
+        double before = sim.seconds();
+        double shortest = 1.0;
+        for (int i = 0; i < 100000; ++i) {
             sim.read(0x378);
-        QVERIFY(sim.seconds() >= 0.001);
+            shortest = std::min(shortest, sim.seconds() - before);
+            before = sim.seconds();
+        }
+        const double wallSeconds = double(*wall - origin) * 1e-9;
+        QVERIFY2(qAbs(sim.seconds() - wallSeconds) <= 1e-3 * wallSeconds,
+                 qPrintable(QStringLiteral("instrument %1 s, wall clock %2 s").arg(sim.seconds()).arg(wallSeconds)));
+        QVERIFY(shortest >= 1e-6 - 1e-12);
     }
 
     // Sand's law for the couple alone (no double layer, background far).

@@ -52,8 +52,11 @@ SimulatedInstrument::SimulatedInstrument(const Options& options)
       cell_(options.cell),
       random_(options.seed)
 {
-    if (options_.timeMode == TimeMode::RealTime)
-        originNs_ = steadyNs();
+    if (options_.timeMode == TimeMode::RealTime) {
+        if (!options_.realTimeNs)
+            options_.realTimeNs = steadyNs;
+        originNs_ = options_.realTimeNs();
+    }
     setFaults(options.faults);
 }
 
@@ -75,9 +78,16 @@ void SimulatedInstrument::advanceTime(double seconds)
 void SimulatedInstrument::tick()
 {
     ++accesses_;
-    if (options_.timeMode == TimeMode::RealTime)
-        nowNs_ = std::max(steadyNs() - originNs_, nowNs_ + accessNs_);
-    else
+    if (options_.timeMode == TimeMode::RealTime) {
+        // The access takes its bus time: when the clock has not moved that
+        // far yet, it waits (a few hundred nanoseconds at most) rather than
+        // letting the instrument's time run ahead of the wall clock.
+        const qint64 earliest = nowNs_ + accessNs_;
+        qint64 now = options_.realTimeNs() - originNs_;
+        while (now < earliest)
+            now = options_.realTimeNs() - originNs_;
+        nowNs_ = now;
+    } else
         nowNs_ += accessNs_;
 }
 

@@ -13,9 +13,11 @@
 //
 // Time: either virtual, advanced by a fixed cost per port access (1 µs by
 // default, like an ISA bus access: deterministic, for tests), or real time
-// from the steady clock, which a port access still advances by at least that
+// from the steady clock. A port access in real time still takes at least that
 // cost, since the bus cannot go faster than the ISA bus it stands for (the
-// converter's busy time then means the same to the poll as on the hardware).
+// converter's busy time then means the same to the poll as on the hardware):
+// an access that would come sooner waits for it, so the instrument's time is
+// the wall clock's and its curve runs at the speed of the real cell's.
 #pragma once
 
 #include "instrument/portio.h"
@@ -23,6 +25,7 @@
 #include "instrument/sim/simmodules.h"
 
 #include <array>
+#include <functional>
 #include <random>
 
 // How far one converter range of the simulated instrument is from its
@@ -85,6 +88,8 @@ public:
         RangeErrors rangeErrors = RangeErrors::none();
         CellParameters cell; // cell.load: the calibration load instead of the cell
         Faults faults;
+        // Real time: nanoseconds of a steady clock; the system's when empty.
+        std::function<qint64()> realTimeNs;
     };
 
     // The program's instrument: real time, default cell, the documented
