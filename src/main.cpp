@@ -90,6 +90,8 @@ int main(int argc, char** argv)
     setup.prompts = &prompts;
     setup.platform = &desktop;
     StepvaneApplication program(setup);
+    if (program.quitAtStart())
+        return 0;
     prompts.setParent(&program.mainWindow());
     program.mainWindow().show();
     return QCoreApplication::exec();

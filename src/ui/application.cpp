@@ -4,6 +4,7 @@
 #include "calibr.h"
 #include "colors.h"
 #include "detsetup.h"
+#include "folderlock.h"
 #include "loadwnd.h"
 #include "instrument/instrument.h"
 #include "print/printbox.h"
@@ -38,9 +39,31 @@ QString folderWithSeparator(const QString& folder)
     return f;
 }
 
+// True when this program may go on: it holds the folder, the folder takes no
+// lock at all (nothing can be written there anyway), or the user chose to
+// open read-only beside the program that holds it.
+bool StepvaneApplication::mayUseFolder()
+{
+    lock_ = std::make_unique<SettingsFolderLock>(setup_.settingsFolder);
+    if (lock_->state() != SettingsFolderLock::State::HeldByOther)
+        return true;
+    const QString question =
+        QStringLiteral("Stepvane is already running (%1) with the settings folder %2. Two copies on one "
+                       "folder would overwrite each other's settings and run journal.\n\n"
+                       "Open this copy read-only? It then writes no settings and keeps no run journal "
+                       "(measurements can still be saved as files). No quits.")
+            .arg(lock_->holder(), QDir::toNativeSeparators(setup_.settingsFolder));
+    if (setup_.prompts->questionYesNo(QStringLiteral("Stepvane"), question) != Prompts::Answer::Yes)
+        return false;
+    readOnly_ = true;
+    return true;
+}
+
 StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_(setup)
 {
     setup_.settingsFolder = folderWithSeparator(setup.settingsFolder);
+    if (!mayUseFolder())
+        return;
     if (!setup_.printer) {
         printer_ = std::make_unique<QtReportPrinter>(QtReportPrinter::defaultQueue());
         setup_.printer = printer_.get();
@@ -57,6 +80,7 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     context.port = setup_.port;
     context.clock = setup_.clock;
     context.printer = setup_.printer;
+    context.readOnly = readOnly_;
 
     // Fixed order: the main window first, then the windows it opens.
     main_ = std::make_unique<TSDIAppForm>(context);
@@ -68,6 +92,7 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     calibration.prompts = setup_.prompts;
     calibration.platform = setup_.platform;
     calibration.settingsFile = main_->settingsFilePath();
+    calibration.readOnly = readOnly_;
     calibration_ = std::make_unique<TCalibration>(calibration, main_.get());
     load_ = std::make_unique<TLoadwnd>(main_.get());
     printRep_ = std::make_unique<TPrintRep>(*setup_.printer, *choosers_, main_.get());
@@ -84,8 +109,10 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     // All windows exist: the settings that belong to them are read now, as
     // the main window's first activation would (later activations read nothing).
     main_->FormActivate();
-    // A measurement the program could not save or discard last time is offered back.
-    main_->RecoverJournal();
+    // A measurement the program could not save or discard last time is
+    // offered back; read-only, the journal is the other program's.
+    if (!readOnly_)
+        main_->RecoverJournal();
 }
 
 StepvaneApplication::~StepvaneApplication()

@@ -21,6 +21,7 @@ class ReportPrinter;
 class ReportChoosers;
 class TPrintRep;
 class TPrintBox1;
+class SettingsFolderLock;
 
 struct ApplicationSetup {
     QString settingsFolder; // stepvane.ini and whatever else the program stores (settingsfolder.h)
@@ -33,10 +34,18 @@ struct ApplicationSetup {
     ReportPrinter* printer = nullptr; // the report's printer; the system's default queue when none
 };
 
+// Only one program at a time works on a settings folder. A second one
+// started on it asks whether to open read-only (no settings written, no run
+// journal kept) or to quit; quitting builds no window (quitAtStart()).
 class StepvaneApplication {
 public:
     explicit StepvaneApplication(const ApplicationSetup& setup);
     ~StepvaneApplication();
+
+    // The user chose to quit because another program holds the folder.
+    bool quitAtStart() const { return !main_; }
+    // Another program holds the folder and this one writes nothing there.
+    bool readOnly() const { return readOnly_; }
 
     TSDIAppForm& mainWindow() { return *main_; }
     TAboutBox& aboutBox() { return *about_; }
@@ -50,7 +59,11 @@ public:
     TForm3& graphColors() { return *graphColors_; }
 
 private:
+    bool mayUseFolder();
+
     ApplicationSetup setup_;
+    std::unique_ptr<SettingsFolderLock> lock_;
+    bool readOnly_ = false;
     std::unique_ptr<MonotonicClock> clock_;
     std::unique_ptr<ReportPrinter> printer_;
     std::unique_ptr<ReportChoosers> choosers_;

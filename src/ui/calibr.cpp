@@ -1,5 +1,7 @@
 #include "calibr.h"
 
+#include <QDir>
+
 #include "core/mobrixtypes.h"
 #include "data/inifile.h"
 #include "data/programsettings.h"
@@ -9,6 +11,7 @@
 #include "prompts.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHideEvent>
 #include <QLabel>
@@ -212,6 +215,15 @@ void TCalibration::Edit4Change() { storeAt(CurrentFactorTexts, ComboBox2, Edit4)
 
 void TCalibration::Button2Click()
 {
+    if (context_.readOnly) {
+        if (context_.prompts)
+            context_.prompts->error(QStringLiteral("Error"),
+                                    tr("The calibration was not stored: this copy of Stepvane is read-only, "
+                                       "since another copy is running with the settings file %1. It is "
+                                       "used until this copy ends.")
+                                        .arg(QDir::toNativeSeparators(context_.settingsFile)));
+        return;
+    }
     IniFile ini(context_.settingsFile);
     settings().write(ini);
     QString error;

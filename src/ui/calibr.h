@@ -32,6 +32,7 @@ struct CalibrationContext {
     Prompts* prompts = nullptr;   // a failed save is reported here
     PlatformServices* platform = nullptr; // the help viewer
     QString settingsFile;         // the settings file in use (the main window's settingsFilePath())
+    bool readOnly = false;        // another program holds the settings folder: Save stores nothing
 };
 
 class TCalibration : public QDialog, public CalibrationSource {

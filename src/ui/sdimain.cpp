@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
@@ -31,6 +32,11 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
                                                  defaultCalibration_, *context_.clock);
     connectHandlers();
     FormCreate();
+    if (context_.readOnly) {
+        auto* readOnly = new QLabel(tr("Read-only: another copy uses the settings folder"), statusBar());
+        readOnly->setObjectName(QStringLiteral("ReadOnlyLabel"));
+        statusBar()->addPermanentWidget(readOnly);
+    }
 }
 
 // The driver closes its port: before the stand-in port (a later member) goes.

@@ -62,6 +62,9 @@ struct MainWindowContext {
     const MonotonicClock* clock = nullptr;
     // The printer the report goes to; it keeps the page orientation.
     ReportPrinter* printer = nullptr;
+    // Another program holds the settings folder: no settings are written and
+    // no run journal is kept.
+    bool readOnly = false;
 };
 
 class TSDIAppForm : public QMainWindow {

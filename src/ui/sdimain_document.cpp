@@ -133,7 +133,8 @@ void TSDIAppForm::FormClose()
         Edit2->setText(UnzoomTexts[2]);
         Edit3->setText(UnzoomTexts[3]);
     }
-    {
+    // Read-only, the settings file is the other program's.
+    if (!context_.readOnly) {
         IniFile ini(settingsFilePath());
         writeSettings(ini);
         QString error;

@@ -5,6 +5,7 @@
 // brings its header up to date; a save (outside a run), a discard or points
 // replaced by New or Open remove it; a clean close with saved data leaves
 // none. At the next start a journal left behind is offered back.
+#include "core/numbertext.h"
 #include "data/runjournal.h"
 #include "prompts.h"
 #include "sdimain.h"
@@ -35,8 +36,12 @@ void TSDIAppForm::reportJournalError(const QString& reason)
                         .arg(journalFilePath(), reason));
 }
 
+// Read-only (another program holds the settings folder) the journal there is
+// the other program's: this one neither writes nor deletes it.
 void TSDIAppForm::journalRunStarted()
 {
+    if (context_.readOnly)
+        return;
     if (!journal_) {
         const MonotonicClock* clock = context_.clock;
         journal_ = std::make_unique<RunJournal>(journalFilePath(),
@@ -87,6 +92,8 @@ void TSDIAppForm::journalPointsReplaced()
 
 void TSDIAppForm::journalDiscarded()
 {
+    if (context_.readOnly)
+        return;
     if (!journal_)
         journal_ = std::make_unique<RunJournal>(journalFilePath());
     if (!journal_->remove())
@@ -121,10 +128,27 @@ void TSDIAppForm::RecoverJournal()
                       .arg(path, found.reason, aside));
         return;
     }
-    const QString question =
-        tr("A measurement from %1 with %2 points was not saved when the program ended. Recover it?")
-            .arg(found.written.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
-            .arg(found.file.dataLineCount);
+    // A run that ended before its first point left nothing to recover when
+    // its header is what the program holds now anyway (nothing was typed
+    // for it): the journal goes without a question.
+    const QString when = found.written.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QString question;
+    if (found.file.dataLineCount == 0) {
+        PemWriteInput now = pemWriteInput();
+        now.points = nullptr;
+        now.pointCount = 0;
+        if (found.file.bytes == pemFileBytes(now)) {
+            journalDiscarded();
+            return;
+        }
+        question = tr("A measurement from %1 ended before its first point, and its settings and "
+                      "texts were not saved when the program ended. Recover them?")
+                       .arg(when);
+    } else {
+        question = tr("A measurement from %1 with %2 points was not saved when the program ended. "
+                      "Recover it?")
+                       .arg(when, numtext::intText(found.file.dataLineCount));
+    }
     if (context_.prompts->questionYesNo(QStringLiteral("Stepvane"), question) != Prompts::Answer::Yes) {
         journalDiscarded();
         return;

@@ -2,6 +2,7 @@
 
 #include "data/pemfile.h"
 #include "support/programfixture.h"
+#include "ui/calibr.h"
 #include "ui/sdimain.h"
 
 #include <QAction>
@@ -78,6 +79,7 @@ private slots:
     // to its last finished tick back, with the settings of its header.
     void recoversAfterSigkill()
     {
+        fx->program.reset(); // the crashing program is the one on the folder
         QProcess child;
         child.start(QStringLiteral(JOURNAL_CRASH_PROGRAM), {fx->folder.path(), QStringLiteral("6")});
         QVERIFY(child.waitForFinished(60000));
@@ -260,6 +262,115 @@ private slots:
                                  .arg(journal(), aside)});
         QVERIFY(!QFile::exists(journal()));
         QCOMPARE(fileBytes(aside), garbage);
+    }
+
+    // A run that ends (a crash) before its first point: when the program
+    // starts with the same settings anyway, there is nothing to recover and
+    // the journal goes quietly; a description typed for that run is offered
+    // back.
+    void runWithoutPointsIsOfferedOnlyWithSomethingTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("nothing typed") << QString();
+        QTest::newRow("description typed") << QStringLiteral("Cell 9, fresh electrode");
+    }
+    void runWithoutPointsIsOfferedOnlyWithSomethingTyped()
+    {
+        QFETCH(QString, typed);
+        w().Edit8->setText("100");
+        w().FileExit1->trigger(); // the settings as the next start reads them
+        fx->start();
+        if (!typed.isEmpty())
+            w().Memo1->setPlainText(typed);
+        startRun();
+        QCOMPARE(journalPoints(), 0);
+        fx->prompts.answers = {Answer::Yes};
+        fx->start(); // a crash before the first tick
+        if (typed.isEmpty()) {
+            fx->prompts.answers.clear();
+            QCOMPARE(fx->prompts.count("question"), 0);
+            QVERIFY(!QFile::exists(journal()));
+            QVERIFY(w().DataSaved);
+            return;
+        }
+        QVERIFY(QRegularExpression(QStringLiteral(
+                    "^A measurement from \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d ended before its first point, "
+                    "and its settings and texts were not saved when the program ended\\. Recover them\\?$"))
+                    .match(fx->prompts.texts("question").value(0))
+                    .hasMatch());
+        QCOMPARE(w().Memo1->toPlainText(), typed);
+    }
+
+    // A second program on the same settings folder: it says that the first
+    // one runs and where, and read-only it leaves the first one's journal
+    // and settings alone, so the first one's run survives its crash.
+    void secondCopyOpensReadOnly()
+    {
+        startRun();
+        ticks(3);
+        const QByteArray journalled = fileBytes(journal());
+        QVERIFY(!journalled.isEmpty());
+
+        ScriptedPrompts prompts;
+        prompts.answers = {Answer::Yes};
+        FakePlatform platform;
+        SimulatedInstrument instrument;
+        InstrumentClock clock{instrument};
+        ApplicationSetup setup;
+        setup.settingsFolder = fx->folder.path();
+        setup.port = &instrument;
+        setup.prompts = &prompts;
+        setup.platform = &platform;
+        setup.clock = &clock;
+        {
+            StepvaneApplication second(setup);
+            QVERIFY(second.readOnly());
+            QCOMPARE(prompts.texts("question"),
+                     QStringList{QStringLiteral(
+                         "Stepvane is already running (process %1) with the settings folder %2/. Two copies "
+                         "on one folder would overwrite each other's settings and run journal.\n\nOpen this "
+                         "copy read-only? It then writes no settings and keeps no run journal (measurements "
+                         "can still be saved as files). No quits.")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(fx->folder.path())});
+            TSDIAppForm& other = second.mainWindow();
+            other.Edit8->setText("50");
+            other.BitBtn1->click();
+            for (int i = 0; i < 3; ++i)
+                other.Timer1Timer();
+            other.BitBtn3->click();
+            QVERIFY(other.Measurement.PointCount > 0);
+            second.calibration().Button2Click();
+            QCOMPARE(prompts.count("error"), 1);
+            QVERIFY(prompts.texts("error").constFirst().startsWith("The calibration was not stored"));
+            prompts.answers = {Answer::No}; // the unsaved points
+            other.FileExit1->trigger();
+            QVERIFY(prompts.unexpected.isEmpty());
+        }
+        QCOMPARE(fileBytes(journal()), journalled);
+        QVERIFY(!QFile::exists(fx->path("stepvane.ini")));
+
+        const qsizetype points = journalPoints();
+        fx->prompts.answers = {Answer::No};
+        fx->start(); // the first program crashes: its run is offered back
+        QVERIFY(recoveryQuestion(points).match(fx->prompts.texts("question").value(0)).hasMatch());
+    }
+
+    // Quitting instead builds no window.
+    void secondCopyMayQuit()
+    {
+        ScriptedPrompts prompts;
+        prompts.answers = {Answer::No};
+        FakePlatform platform;
+        ApplicationSetup setup;
+        setup.settingsFolder = fx->folder.path();
+        setup.port = &fx->instrument;
+        setup.prompts = &prompts;
+        setup.platform = &platform;
+        setup.clock = &fx->clock;
+        const StepvaneApplication second(setup);
+        QVERIFY(second.quitAtStart());
+        QCOMPARE(prompts.count("question"), 1);
     }
 };
 
