@@ -149,13 +149,13 @@ void BM_CursorClick(benchmark::State& state)
     TSDIAppForm& window = program.mainWindow();
     window.resize(800, 600);
     const auto count = std::size_t(state.range(0));
-    window.Measurement.setPoints(samplePoints(count));
+    window.LoadPoints(samplePoints(count));
     window.Edit5->setText(QString::number(double(count) * 0.1));
     window.DrawGraph();
     const int column = window.PaintBox2->width() + 5; // right of the last point
     for (auto _ : state)
         window.PaintBox2MouseDown(Qt::LeftButton, {}, column, 10);
-    if (window.LastPick.index != qsizetype(count) - 1)
+    if (window.examining().lastPick().index != qsizetype(count) - 1)
         state.SkipWithError("the click did not pick the last point");
 }
 BENCHMARK(BM_CursorClick)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -81,11 +81,11 @@ void tickBenchmark(benchmark::State& state, bool withJournal)
     }
     qint64 points = 0;
     for (auto _ : state) {
-        const qint32 before = store.PointCount;
+        const qint32 before = store.Points.size();
         acquisitionTick(store, source, in, sink, clock);
         if (withJournal)
-            journal.append(store.Points.data(), store.PointCount, &error);
-        points += store.PointCount - before;
+            journal.append(store.Points.span().data(), store.Points.size(), &error);
+        points += store.Points.size() - before;
     }
     state.counters["points_per_tick"] = double(points) / double(state.iterations());
     if (withJournal) {

@@ -7,18 +7,6 @@
 #include <new>
 #include <stdexcept>
 
-void MeasurementStore::clearPoints()
-{
-    Points.clear();
-    PointCount = 0;
-}
-
-void MeasurementStore::setPoints(std::vector<TDataPoint> points)
-{
-    Points = std::move(points);
-    PointCount = static_cast<qint32>(Points.size());
-}
-
 qint64 plannedPointCount(double timeMax, double period)
 {
     const double planned = numtext::nearest(timeMax / period);
@@ -41,35 +29,41 @@ bool reservePoints(std::vector<TDataPoint>& points, std::size_t count)
     return true;
 }
 
-GrowResult growStore(MeasurementStore& store, qint64 count, PointReserve reserve)
+GrowResult PointStore::grow(qint64 count, PointReserve reserve)
 {
     constexpr qint64 Limit = std::numeric_limits<qint32>::max();
-    const qint64 needed = qint64(store.PointCapacity) + count;
+    const qint64 needed = qint64(capacity_) + count;
     if (count < 1 || needed > Limit)
         return GrowResult::PointLimit;
-    const qint64 held = static_cast<qint64>(store.Points.capacity());
+    const qint64 held = static_cast<qint64>(points_.capacity());
     if (needed > held) {
         // Doubling keeps the copies of a long run few; when the doubled room
         // is not to be had, the room needed may still be.
         const qint64 doubled = std::max(needed, std::min(2 * held, Limit));
-        if (!reserve(store.Points, static_cast<std::size_t>(doubled)) &&
-            (doubled == needed || !reserve(store.Points, static_cast<std::size_t>(needed))))
+        if (!reserve(points_, static_cast<std::size_t>(doubled)) &&
+            (doubled == needed || !reserve(points_, static_cast<std::size_t>(needed))))
             return GrowResult::NoMemory;
     }
-    store.PointCapacity = static_cast<qint32>(needed);
+    capacity_ = static_cast<qint32>(needed);
     return GrowResult::Grown;
 }
 
-bool startStore(MeasurementStore& store, qint64 planned)
+bool PointStore::start(qint64 planned)
 {
     if (planned < 1 || planned > std::numeric_limits<qint32>::max())
         return false;
     std::vector<TDataPoint> fresh;
     if (!reservePoints(fresh, static_cast<std::size_t>(planned)))
         return false;
-    store.Points = std::move(fresh);
-    store.PointCapacity = static_cast<qint32>(planned);
-    store.PointCount = 0;
+    points_ = std::move(fresh);
+    capacity_ = static_cast<qint32>(planned);
+    return true;
+}
+
+bool startStore(MeasurementStore& store, qint64 planned)
+{
+    if (!store.Points.start(planned))
+        return false;
     store.SampleCount = 0;
     store.PotentialSum = 0;
     store.StalledTicks = 0;
@@ -92,23 +86,22 @@ TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const Ti
             return TickEnd::ConverterBusy;
         ++s.SampleCount;
         s.PotentialSum += code;
-        if (s.PointCount * s.Period < t) {
+        const qint32 index = s.Points.size();
+        if (index * s.Period < t) {
             const TDataPoint point{
-                s.PointCount * s.Period, in.currentValue,
+                index * s.Period, in.currentValue,
                 (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
                     in.potentialScale};
             // Room was made when the run started or the store last grew.
-            s.Points.push_back(point);
-            const qint32 index = s.PointCount;
+            s.Points.append(point);
             s.PotentialSum = 0;
             s.SampleCount = 0;
-            ++s.PointCount;
             sink.pointStored(point, index);
-            if (s.PointCount >= s.PointCapacity) {
+            if (index + 1 >= s.Points.capacity()) {
                 if (in.stopIfMaxTime)
                     return TickEnd::PlannedEnd;
                 const qint64 step = plannedPointCount(in.timeMax, s.Period);
-                switch (step < 0 ? GrowResult::PointLimit : growStore(s, step)) {
+                switch (step < 0 ? GrowResult::PointLimit : s.Points.grow(step)) {
                 case GrowResult::Grown: break;
                 case GrowResult::PointLimit: return TickEnd::PointLimit;
                 case GrowResult::NoMemory: return TickEnd::NoMemory;

@@ -12,17 +12,55 @@
 #include "monotonicclock.h"
 
 #include <QtGlobal>
+#include <span>
 #include <vector>
 
-// The points and the state of the averaging.
-//
-// Points holds exactly the stored points (its size is PointCount); its
-// allocation is made for the planned count when a run starts and grows only
-// when the store is full, so that storing a point never allocates.
+enum class GrowResult { Grown, PointLimit, NoMemory };
+
+// Reserves room for `count` points in `points`; false when the memory
+// cannot be had. A test hands in one that fails above a size.
+using PointReserve = bool (*)(std::vector<TDataPoint>& points, std::size_t count);
+bool reservePoints(std::vector<TDataPoint>& points, std::size_t count);
+
+// The stored points of a measurement, index 0 first. The count is the
+// points held, so it cannot disagree with them. The allocation is made for
+// the planned count when a run starts and grows only when the store is full,
+// so that storing a point during a run never allocates.
+class PointStore {
+public:
+    std::span<const TDataPoint> span() const { return {points_.data(), points_.size()}; }
+    qint32 size() const { return static_cast<qint32>(points_.size()); }
+    bool empty() const { return points_.empty(); }
+    const TDataPoint& operator[](qint32 index) const { return points_[static_cast<std::size_t>(index)]; }
+    const TDataPoint& back() const { return points_.back(); }
+    // Planned length: the store is full when size() reaches it.
+    qint32 capacity() const { return capacity_; }
+
+    // No points, room for `planned`; false (and nothing changed) when that
+    // room cannot be had or the count does not fit a 32-bit counter.
+    bool start(qint64 planned);
+    // Makes room for `count` more points beyond capacity(). Growth is
+    // geometric underneath, so many growth steps never copy the store
+    // quadratically; when the doubled room cannot be had, exactly the room
+    // needed is tried before giving up. On PointLimit (the capacity would
+    // pass 2^31 - 1) or NoMemory nothing is changed.
+    GrowResult grow(qint64 count, PointReserve reserve = reservePoints);
+    // Stores a point in the room start() or grow() made.
+    void append(const TDataPoint& point) { points_.push_back(point); }
+    // Empties the store, keeping its allocation and capacity (New during a
+    // run goes on from index 0).
+    void clear() { points_.clear(); }
+    // Replaces the points (a file read); the capacity stays as it is.
+    void assign(std::vector<TDataPoint> points) { points_ = std::move(points); }
+
+private:
+    std::vector<TDataPoint> points_;
+    qint32 capacity_ = 0;
+};
+
+// The points of a run and the state of its averaging.
 struct MeasurementStore {
-    std::vector<TDataPoint> Points;
-    qint32 PointCount = 0;    // points stored; also the index of the next point
-    qint32 PointCapacity = 0; // planned length: the store is full when PointCount reaches it
+    PointStore Points;
     double Period = 1.0;      // s, always greater than 0
     double PotentialSum = 0;  // converter codes read since the last stored point
     // Readings in PotentialSum. 64 bits: a long period on a fast instrument
@@ -30,11 +68,6 @@ struct MeasurementStore {
     qint64 SampleCount = 0;
     // Ticks in a row in which the instrument clock did not advance.
     int StalledTicks = 0;
-
-    // Empties the store, keeping its allocation (New during a run goes on from index 0).
-    void clearPoints();
-    // Replaces the points (a file read): PointCapacity stays as it is.
-    void setPoints(std::vector<TDataPoint> points);
 };
 
 // The instrument as the tick reads it.
@@ -95,19 +128,6 @@ inline constexpr double TickSpan = 0.11;
 // point counter.
 qint64 plannedPointCount(double timeMax, double period);
 
-enum class GrowResult { Grown, PointLimit, NoMemory };
-
-// Reserves room for `count` points in `points`; false when the memory
-// cannot be had. A test hands in one that fails above a size.
-using PointReserve = bool (*)(std::vector<TDataPoint>& points, std::size_t count);
-bool reservePoints(std::vector<TDataPoint>& points, std::size_t count);
-
-// Makes room for `count` more points beyond PointCapacity and sets the new
-// PointCapacity. Growth is geometric underneath, so many growth steps never
-// copy the store quadratically; when the doubled room cannot be had, exactly
-// the room needed is tried before giving up. On PointLimit (the capacity
-// would pass 2^31 - 1) or NoMemory nothing is changed.
-GrowResult growStore(MeasurementStore& store, qint64 count, PointReserve reserve = reservePoints);
 
 // Starts a run's store: no points, sums cleared, room for `planned` points.
 // False when that room cannot be had; the store is then left as it was.

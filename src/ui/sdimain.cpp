@@ -20,7 +20,7 @@
 #include <QTimer>
 
 TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
-    : QMainWindow(parent), context_(context)
+    : QMainWindow(parent), document_(!context.readOnly), context_(context)
 {
     buildActions();
     buildControls();
@@ -146,7 +146,7 @@ void TSDIAppForm::SetCurrent()
 
 void TSDIAppForm::SetPeriod()
 {
-    Measurement.Period = periodSeconds(Edit6->text(), ComboBox3->currentIndex());
+    document_.setPeriod(periodSeconds(Edit6->text(), ComboBox3->currentIndex()));
 }
 
 // The check mark is the option; it is read only when the store fills up.

@@ -8,9 +8,13 @@
 #include "core/datapoint.h"
 #include "core/fieldtexts.h"
 #include "core/measurementrun.h"
+#include "core/runcontroller.h"
+#include "data/measurementdocument.h"
+#include "data/programsettings.h"
 #include "data/runjournal.h"
 #include "data/settingskeys.h"
 #include "graph/axisscaling.h"
+#include "graph/examinestate.h"
 #include "graph/graphpainter.h"
 #include "graph/zoomcursor.h"
 #include "instrument/instrument.h"
@@ -45,8 +49,6 @@ class TDetSet;
 class TCalibration;
 struct PemReadResult;
 struct DocumentField;
-struct GraphSetupSettings;
-struct PageSettings;
 struct HardwareSettings;
 class ReportPrinter;
 class TPrintRep;
@@ -151,39 +153,25 @@ public:
     QMenu* Setup1 = nullptr;
     QMenu* Help1 = nullptr;
 
-    // ---- Fields ----
-    AxisState Axes;               // TimeMin .. PotDecimals
-    MeasurementStore Measurement; // Points, PointCount, PointCapacity, Period, sums
-    double CurrentValue = 0.0;    // A
-    bool DataSaved = true;
-    double Damping = 0.0;           // weight of the previous damped value, 0..1
-    double DampingComplement = 1.0; // 1 - Damping
-    CurveState Curve;               // FilterState, LastX, LastY, PenUp
-    bool CursorShown = false;
-    bool Zooming = false;
-    bool Zoomed = false;
-    std::array<QString, 4> UnzoomTexts; // Edit4, Edit5, Edit2, Edit3 before the first zoom
-    QString SavedStatus;
-    int AnalysisMode = 0;
-    ZoomFrame ZoomRect;       // press point and current drag point, pixels of PaintBox2
-    int CursorX = 0, CursorY = 0; // centre of the cursor cross
-    PointPick LastPick;       // the point the cursor last picked (index -1: none yet)
-    bool Activated = false;
-    // Colours 0x00BBGGRR.
-    int ColorGBkg = settingskeys::ColorGBkg.def;
-    int ColorCLine = settingskeys::ColorCLine.def;
-    int ColorFLine = settingskeys::ColorFLine.def;
-    int ColorPLine = settingskeys::ColorPLine.def;
-    // Report settings.
-    int FrameColor = settingskeys::FrameColor.def, FrameWidth = settingskeys::FrameWidth.def;
-    int LineColor = settingskeys::LineColor.def, LineWidth = settingskeys::LineWidth.def;
-    QFont PrintFont;
-    int PrintFontColor = settingskeys::FontColor.def;
-    int PrintCharacterSet = settingskeys::CharacterSet.def;
-    QString InitialDir;    // start folder of the file dialogs, from the settings
-    QString SaveFileName;  // the name last confirmed in the save dialog
-    std::unique_ptr<TVicPort> PortDriver;
-    std::unique_ptr<InstrumentOps> Instrument;
+    // ---- What the window holds, for reading (tests, the other windows) ----
+    const MeasurementDocument& document() const { return document_; }
+    const ExamineState& examining() const { return examine_; }
+    const AxisState& axes() const { return Axes; }
+    double currentValue() const { return CurrentValue; }
+    double damping() const { return Damping; }
+    double dampingComplement() const { return DampingComplement; }
+    int analysisMode() const { return AnalysisMode; }
+    // The graph colours 0x00BBGGRR as the "Graph setup" settings hold them.
+    const GraphSetupSettings& graphColors() const { return colors_; }
+    // The "Page setup" settings as they stand (report dialog and printer included).
+    PageSettings pageSetup() const;
+    const QFont& printFont() const { return printFont_; }
+    // The port-access driver; none once the window has closed.
+    const TVicPort* portDriver() const { return PortDriver.get(); }
+
+    // Shows `points` as the measurement (unsaved), as a file read would
+    // show them with the fields as they stand, and redraws.
+    void LoadPoints(std::vector<TDataPoint> points);
 
     // ---- Published methods and handlers ----
     // Printing (sdimain_print.cpp)
@@ -262,13 +250,8 @@ public:
     // at the next start when the program ended without either.
     QString journalFilePath() const;
     void RecoverJournal();
-    void journalRunStarted();
-    void journalTick();
-    void journalRunStopped();
-    void journalSaved();
-    void journalPointsReplaced();
-    void journalDiscarded();
-    void journalClosing();
+    // What the journal does when `event` happens to the document.
+    void journal(JournalEvent event);
 
     // The settings file in use: the one place that names it.
     QString settingsFilePath() const;
@@ -294,6 +277,26 @@ public:
     void setGraphColorsDialog(TForm3* dialog) { graphColors_ = dialog; }
 
 private:
+    // ---- Fields ----
+    MeasurementDocument document_; // Points, PointCount, PointCapacity, Period, DataSaved, file name
+    RunController run_;            // from Run until Stop
+    ExamineState examine_;         // zoom frame, UnzoomTexts, cursor, picked point
+    AxisState Axes;               // TimeMin .. PotDecimals
+    double CurrentValue = 0.0;    // A
+    double Damping = 0.0;           // weight of the previous damped value, 0..1
+    double DampingComplement = 1.0; // 1 - Damping
+    CurveState Curve;               // FilterState, LastX, LastY, PenUp
+    int AnalysisMode = 0;
+    bool Activated = false;
+    GraphSetupSettings colors_;   // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
+    // The report's "Page setup" (frame and line colours and widths, font
+    // colour, character set; the margins and the grid are the print
+    // dialog's, the orientation the printer's), and its font.
+    PageSettings pageSetup_;
+    QFont printFont_;
+    std::unique_ptr<TVicPort> PortDriver;
+    std::unique_ptr<InstrumentOps> Instrument;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -305,9 +308,12 @@ private:
     void reportCutLines(const QString& path, const PemReadResult& file);
     PemWriteInput pemWriteInput();
     void reportJournalError(const QString& reason);
+    RunJournal& journalFile();
+    // The axis fields as a zoom keeps and restores them (sdimain_zoom.cpp).
+    ExamineState::AxisTexts axisTexts() const;
+    void setAxisTexts(const ExamineState::AxisTexts& texts);
+    bool unzoomAxisTexts();
     void writeSettings(IniFile& ini);
-    enum class SettingsCopy { ToProgram, ToSettings };
-    void exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors);
     // The measurement fields of documentfields.h: their texts, and one set
     // as typing or choosing a row would.
     MeasurementFieldTexts fieldTexts() const;
@@ -319,7 +325,6 @@ private:
     // The "Page setup" group to and from the report fields, the print
     // dialog and the printer (sdimain_print.cpp).
     void applyPageSetup(const PageSettings& page);
-    PageSettings currentPageSetup() const;
     void readInstrumentSettings(const IniFile& ini);  // sdimain_hardware.cpp
     void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
     void setSetupCommandsForRun(bool running);         // sdimain_hardware.cpp
@@ -340,7 +345,6 @@ private:
     TViewdata* viewData_ = nullptr;
     TForm3* graphColors_ = nullptr;
     bool closing_ = false;
-    bool running_ = false; // from Run until Stop
     struct FieldControl {
         QLineEdit* edit = nullptr; // a value field, or
         QComboBox* list = nullptr; // a unit list

@@ -9,8 +9,8 @@
 CurveView TSDIAppForm::analysisCurve() const
 {
     CurveView curve;
-    curve.points = Measurement.Points.data();
-    curve.count = Measurement.PointCount;
+    curve.points = document_.points().span().data();
+    curve.count = document_.points().size();
     curve.damping = Damping;
     curve.complement = DampingComplement;
     curve.timeMin = Axes.TimeMin;

@@ -56,7 +56,7 @@ void TSDIAppForm::FormCreate()
         ComboBox5->setCurrentIndex(setup.workingMode);
         StopIfMaxTime->setChecked(setup.stopMax);
         applyAnalysisMode(setup.analysis);
-        InitialDir = setup.initialDir;
+        document_.setInitialDir(setup.initialDir);
         const DescriptionSettings texts = DescriptionSettings::read(ini);
         setMemoLines(Memo1, texts.description);
         setMemoLines(Memo2, texts.program);
@@ -64,30 +64,10 @@ void TSDIAppForm::FormCreate()
     SetPeriod();
     // The current was converted while its unit had no row yet: once more now.
     SetCurrent();
-    Zooming = false;
-    Zoomed = false;
-    CursorShown = false;
-    DataSaved = true;
+    document_.setSaved(true);
     Activated = false;
     PortDriver = std::make_unique<TVicPort>(*context_.port);
     PortDriver->Open();
-}
-
-// The settings read at the first activation and written at close, as one
-// list of field and setting for both directions.
-void TSDIAppForm::exchangeSettings(SettingsCopy direction, GraphSetupSettings& colors)
-{
-    const bool toProgram = direction == SettingsCopy::ToProgram;
-    const auto exchange = [toProgram](auto& held, auto& stored) {
-        if (toProgram)
-            held = stored;
-        else
-            stored = held;
-    };
-    exchange(ColorGBkg, colors.colorGBkg);
-    exchange(ColorCLine, colors.colorCLine);
-    exchange(ColorFLine, colors.colorFLine);
-    exchange(ColorPLine, colors.colorPLine);
 }
 
 void TSDIAppForm::FormActivate()
@@ -96,8 +76,7 @@ void TSDIAppForm::FormActivate()
         return;
     Activated = true;
     const IniFile ini(settingsFilePath());
-    GraphSetupSettings colors = GraphSetupSettings::read(ini);
-    exchangeSettings(SettingsCopy::ToProgram, colors);
+    colors_ = GraphSetupSettings::read(ini);
     applyPageSetup(PageSettings::read(ini));
     readInstrumentSettings(ini);
 }
@@ -105,34 +84,26 @@ void TSDIAppForm::FormActivate()
 // The calibration sections are written only when the calibration is saved.
 void TSDIAppForm::writeSettings(IniFile& ini)
 {
-    GraphSetupSettings colors;
-    exchangeSettings(SettingsCopy::ToSettings, colors);
-
     SetupSettings setup;
     setup.fields = fieldTexts();
     setup.workingMode = ComboBox5->currentIndex();
     setup.stopMax = StopIfMaxTime->isChecked();
     setup.analysis = AnalysisMode;
-    setup.initialDir = SetupSettings::initialDirFor(SaveFileName);
+    setup.initialDir = SetupSettings::initialDirFor(document_.fileName());
 
     // In the order the file has always had its sections.
-    colors.write(ini);
+    colors_.write(ini);
     setup.write(ini);
     writeInstrumentSettings(ini);
     DescriptionSettings{memoLines(Memo1), memoLines(Memo2)}.write(ini);
-    currentPageSetup().write(ini);
+    pageSetup().write(ini);
 }
 
 void TSDIAppForm::FormClose()
 {
     BitBtn3Click();
-    journalClosing();
-    if (Zoomed) {
-        Edit4->setText(UnzoomTexts[0]);
-        Edit5->setText(UnzoomTexts[1]);
-        Edit2->setText(UnzoomTexts[2]);
-        Edit3->setText(UnzoomTexts[3]);
-    }
+    journal(JournalEvent::Closing);
+    unzoomAxisTexts();
     // Read-only, the settings file is the other program's.
     if (!context_.readOnly) {
         IniFile ini(settingsFilePath());
@@ -150,7 +121,7 @@ void TSDIAppForm::FormClose()
 
 bool TSDIAppForm::ConfirmUnsavedData()
 {
-    if (DataSaved)
+    if (document_.saved())
         return true;
     switch (context_.prompts->warningYesNoCancel(QStringLiteral("Warning"),
                                                  tr("Data not saved. Save?"))) {
@@ -159,7 +130,7 @@ bool TSDIAppForm::ConfirmUnsavedData()
         // save dialog ends the command like Cancel, and so does a failed write.
         return FileSave1Execute() == SaveResult::Saved;
     case Prompts::Answer::No:
-        journalDiscarded();
+        journal(JournalEvent::Discarded);
         return true;
     default:
         return false;
@@ -170,16 +141,16 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
 {
     Prompts::FileRequest request;
     request.caption = tr("Save As");
-    request.directory = InitialDir;
-    request.selectedFile = SaveFileName;
+    request.directory = document_.initialDir();
+    request.selectedFile = document_.fileName();
     request.filters = {tr("Data Files (*.pem)")};
     request.defaultSuffix = QStringLiteral("pem");
     request.confirmOverwrite = true;
     const QString path = context_.prompts->saveFileName(request);
     if (path.isEmpty())
         return SaveResult::Cancelled;
-    SaveFileName = path;
-    SavedStatus = Panel5->text();
+    document_.setFileName(path);
+    const QString status = Panel5->text();
     Panel5->setText(tr("Saving"));
 
     QString error;
@@ -191,14 +162,14 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     }
     if (!written) {
         // The previous file is whole; the points stay unsaved.
-        Panel5->setText(SavedStatus);
+        Panel5->setText(status);
         context_.prompts->error(ErrorTitle, tr("%1 could not be saved: %2").arg(path, error));
         return SaveResult::Failed;
     }
-    DataSaved = true;
-    Panel5->setText(SavedStatus);
+    document_.setSaved(true);
+    Panel5->setText(status);
     setWindowTitle(AppTitle + QStringLiteral(" -  - [") + fileNameOnly(path) + QLatin1Char(']'));
-    journalSaved();
+    journal(JournalEvent::Saved);
     return SaveResult::Saved;
 }
 
@@ -211,8 +182,8 @@ PemWriteInput TSDIAppForm::pemWriteInput()
     file.header = fieldTexts();
     file.description = memoLines(Memo1);
     file.program = memoLines(Memo2);
-    file.points = Measurement.Points.data();
-    file.pointCount = Measurement.PointCount;
+    file.points = document_.points().span().data();
+    file.pointCount = document_.points().size();
     file.timeFactor = Axes.TimeFactor;
     file.potFactor = Axes.PotFactor;
     file.timeDecimals = Axes.TimeDecimals;
@@ -268,7 +239,7 @@ void TSDIAppForm::FileOpen1Execute()
 {
     Prompts::FileRequest request;
     request.caption = tr("Open");
-    request.directory = InitialDir;
+    request.directory = document_.initialDir();
     request.filters = {tr("Data Files (*.pem)"), tr("All Files (*)")};
     const QString path = context_.prompts->openFileName(request);
     if (path.isEmpty())
@@ -302,12 +273,12 @@ void TSDIAppForm::FileOpen1Execute()
     // the unsaved-data prompt comes first, and Cancel keeps everything.
     // With no points (after New, or a run stopped before its first point)
     // there is nothing to lose and nothing to ask.
-    if (Measurement.PointCount > 0 && !ConfirmUnsavedData())
+    if (!document_.points().empty() && !ConfirmUnsavedData())
         return;
     if (runInProgress())
         BitBtn3Click();
     applyPemFile(file, std::move(points));
-    journalPointsReplaced();
+    journal(JournalEvent::PointsReplaced);
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
     reportCutLines(path, file);
 }
@@ -341,12 +312,20 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> poin
     SetCurrent();
     setMemoLines(Memo1, file.description);
     setMemoLines(Memo2, file.program);
-    convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, Measurement.Period, CurrentValue, points);
+    convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document_.period(), CurrentValue, points);
     file.bytes = QByteArray(); // the text is done with before the old points go
-    Measurement.setPoints(std::move(points));
-    Panel3->setText(numtext::intText(Measurement.PointCount));
+    document_.store().Points.assign(std::move(points));
+    Panel3->setText(numtext::intText(document_.points().size()));
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
+    DrawGraph();
+}
+
+void TSDIAppForm::LoadPoints(std::vector<TDataPoint> points)
+{
+    document_.store().Points.assign(std::move(points));
+    document_.setSaved(document_.points().empty());
+    Panel3->setText(numtext::intText(document_.points().size()));
     DrawGraph();
 }
 
@@ -355,9 +334,9 @@ void TSDIAppForm::FileNew1Execute()
     if (!ConfirmUnsavedData())
         return;
     // A running measurement goes on storing from index 0.
-    Measurement.clearPoints();
-    journalPointsReplaced();
-    DataSaved = false;
+    document_.store().Points.clear();
+    journal(JournalEvent::PointsReplaced);
+    document_.setSaved(false);
     DrawGraph();
     setWindowTitle(AppTitle);
 }

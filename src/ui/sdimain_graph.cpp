@@ -37,10 +37,10 @@ void TSDIAppForm::DrawGraph()
 {
     XYFactors();
     Damping = dampingCoefficient(numtext::numberValue(Edit7->text()), ComboBox4->currentIndex(),
-                                 Measurement.Period);
+                                 document_.period());
     DampingComplement = 1 - Damping;
     QImage& image = PaintBox2->image();
-    const GridResult grid = drawBackgroundAndGrid(image, Axes, colorFromBgr(ColorGBkg));
+    const GridResult grid = drawBackgroundAndGrid(image, Axes, colorFromBgr(colors_.colorGBkg));
     Label9->setVisible(grid.zeroLineShown);
     // The "0" marker (15 pixels high) stands beside the zero line with its
     // text centred on it: 6 pixels above the line's row, from the plot's top.
@@ -48,9 +48,9 @@ void TSDIAppForm::DrawGraph()
     if (grid.zeroLineShown)
         Label9->move(Label9->x(), grid.zeroRow + PaintBox2->y() - markerAboveZeroLine);
     Curve.PenUp = true;
-    CursorShown = false;
-    drawCurve(image, Curve, Axes, Damping, DampingComplement, Measurement.Points.data(),
-              Measurement.PointCount, colorFromBgr(ColorCLine));
+    examine_.hideCursor();
+    drawCurve(image, Curve, Axes, Damping, DampingComplement, document_.points().span().data(),
+              document_.points().size(), colorFromBgr(colors_.colorCLine));
     PaintBox2->update();
     ShowAnalysis();
 }
@@ -63,7 +63,7 @@ void TSDIAppForm::DrawPoint(double time, double current, double potential)
     QPainter painter(&image);
     const QRect touched = drawCurvePoint(painter, image.height(), Curve, Axes, Damping,
                                          DampingComplement, time, potential,
-                                         colorFromBgr(ColorCLine));
+                                         colorFromBgr(colors_.colorCLine));
     painter.end();
     if (!touched.isEmpty())
         PaintBox2->update(touched);

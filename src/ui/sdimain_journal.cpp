@@ -1,10 +1,11 @@
 // The run journal of the main window: the document's unsaved points are kept
 // in a file in the settings folder while a run stores them, so that a crash,
 // a killed process or a power cut does not lose the measurement. The journal
-// follows the document: a run starts it, each tick appends to it, Stop
-// brings its header up to date; a save (outside a run), a discard or points
-// replaced by New or Open remove it; a clean close with saved data leaves
-// none. At the next start a journal left behind is offered back.
+// follows the document (data/journalpolicy.h): a run starts it, each tick
+// appends to it, Stop brings its header up to date; a save (outside a run),
+// a discard or points replaced by New or Open remove it; a clean close with
+// saved data leaves none. At the next start a journal left behind is offered
+// back.
 #include "core/numbertext.h"
 #include "data/runjournal.h"
 #include "prompts.h"
@@ -36,78 +37,53 @@ void TSDIAppForm::reportJournalError(const QString& reason)
                         .arg(journalFilePath(), reason));
 }
 
-// Read-only (another program holds the settings folder) the journal there is
-// the other program's: this one neither writes nor deletes it.
-void TSDIAppForm::journalRunStarted()
+// The journal file, made once with the program's clock.
+RunJournal& TSDIAppForm::journalFile()
 {
-    if (context_.readOnly)
-        return;
     if (!journal_) {
         const MonotonicClock* clock = context_.clock;
         journal_ = std::make_unique<RunJournal>(journalFilePath(),
                                                 [clock] { return clock->milliseconds(); });
     }
+    return *journal_;
+}
+
+// What happened to the document, and what the journal does about it (the
+// document's journal policy decides; read-only it does nothing, since the
+// journal in the folder is another program's).
+void TSDIAppForm::journal(JournalEvent event)
+{
+    const JournalAction action = document_.journalEvent(event, runInProgress());
     QString error;
-    if (!journal_->start(pemWriteInput(), &error))
-        reportJournalError(error);
-}
-
-void TSDIAppForm::journalTick()
-{
-    if (!journal_ || !journal_->isOpen())
+    bool written = true;
+    switch (action) {
+    case JournalAction::None:
         return;
-    QString error;
-    if (!journal_->append(Measurement.Points.data(), Measurement.PointCount, &error))
-        reportJournalError(error);
-}
-
-void TSDIAppForm::journalRunStopped()
-{
-    if (!journal_ || !journal_->isOpen())
+    case JournalAction::Start:
+        written = journalFile().start(pemWriteInput(), &error);
+        break;
+    case JournalAction::Append:
+        written = journalFile().append(document_.points().span().data(), document_.points().size(), &error);
+        break;
+    case JournalAction::Finish:
+        // The planned end stops the run inside the tick, before the tick's
+        // own journal step: its last points are written here.
+        written = journalFile().append(document_.points().span().data(), document_.points().size(), &error) &&
+                  journalFile().finish(pemWriteInput(), &error);
+        break;
+    case JournalAction::Remove:
+        if (!journalFile().remove())
+            context_.prompts->error(ErrorTitle,
+                                    tr("The measurement journal %1 could not be deleted.").arg(journalFilePath()));
         return;
-    QString error;
-    // The planned end stops the run inside the tick, before the tick's own
-    // journal step: its last points are written here.
-    const bool written = journal_->append(Measurement.Points.data(), Measurement.PointCount, &error) &&
-                         journal_->finish(pemWriteInput(), &error);
-    if (!written)
-        reportJournalError(error);
-}
-
-// A save during a run covers the points so far only: the journal goes on.
-void TSDIAppForm::journalSaved()
-{
-    if (!runInProgress())
-        journalDiscarded();
-}
-
-// New empties the store (a run goes on from index 0) and Open replaces it.
-void TSDIAppForm::journalPointsReplaced()
-{
-    if (runInProgress())
-        journalRunStarted();
-    else
-        journalDiscarded();
-}
-
-void TSDIAppForm::journalDiscarded()
-{
-    if (context_.readOnly)
+    case JournalAction::Close:
+        journal_.reset();
         return;
-    if (!journal_)
-        journal_ = std::make_unique<RunJournal>(journalFilePath());
-    if (!journal_->remove())
-        context_.prompts->error(ErrorTitle,
-                                tr("The measurement journal %1 could not be deleted.").arg(journalFilePath()));
-}
-
-// Closing with saved data leaves no journal; unsaved points (the window
-// closed without the prompt) stay in it and are offered at the next start.
-void TSDIAppForm::journalClosing()
-{
-    if (DataSaved)
-        journalDiscarded();
-    journal_.reset();
+    }
+    if (!written) {
+        document_.journalEvent(JournalEvent::Failed, runInProgress());
+        reportJournalError(error);
+    }
 }
 
 void TSDIAppForm::RecoverJournal()
@@ -138,7 +114,7 @@ void TSDIAppForm::RecoverJournal()
         now.points = nullptr;
         now.pointCount = 0;
         if (found.file.bytes == pemFileBytes(now)) {
-            journalDiscarded();
+            journal(JournalEvent::Discarded);
             return;
         }
         question = tr("A measurement from %1 ended before its first point, and its settings and "
@@ -150,7 +126,7 @@ void TSDIAppForm::RecoverJournal()
                        .arg(when, numtext::intText(found.file.dataLineCount));
     }
     if (context_.prompts->questionYesNo(QStringLiteral("Stepvane"), question) != Prompts::Answer::Yes) {
-        journalDiscarded();
+        journal(JournalEvent::Discarded);
         return;
     }
     // As Open would load it, but as unsaved data: the journal stays until
@@ -168,6 +144,7 @@ void TSDIAppForm::RecoverJournal()
         return;
     }
     applyPemFile(found.file, std::move(points));
-    DataSaved = false;
+    document_.setSaved(false);
+    journal(JournalEvent::Recovered);
     setWindowTitle(QStringLiteral("Stepvane"));
 }

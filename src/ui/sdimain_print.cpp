@@ -35,6 +35,9 @@ QStringList memoLines(const QPlainTextEdit* memo)
 
 } // namespace
 
+// The one place each way between the "Page setup" settings and what holds
+// them: the print dialog's margins and grid, the printer's orientation, the
+// font, and the rest as one value.
 void TSDIAppForm::applyPageSetup(const PageSettings& page)
 {
     if (printRep_) {
@@ -44,19 +47,14 @@ void TSDIAppForm::applyPageSetup(const PageSettings& page)
         printRep_->Edit4->setText(page.bottom);
         printRep_->CheckBox1->setChecked(page.printGrid);
     }
-    FrameColor = page.frameColor;
-    FrameWidth = page.frameWidth;
-    LineColor = page.lineColor;
-    LineWidth = page.lineWidth;
+    pageSetup_ = page;
     context_.printer->setLandscape(page.landscape);
-    page.applyFont(PrintFont);
-    PrintFontColor = page.fontColor;
-    PrintCharacterSet = page.characterSet;
+    page.applyFont(printFont_);
 }
 
-PageSettings TSDIAppForm::currentPageSetup() const
+PageSettings TSDIAppForm::pageSetup() const
 {
-    PageSettings page;
+    PageSettings page = pageSetup_;
     if (printRep_) {
         page.left = printRep_->Edit1->text();
         page.top = printRep_->Edit2->text();
@@ -64,14 +62,8 @@ PageSettings TSDIAppForm::currentPageSetup() const
         page.bottom = printRep_->Edit4->text();
         page.printGrid = printRep_->CheckBox1->isChecked();
     }
-    page.frameColor = FrameColor;
-    page.frameWidth = FrameWidth;
-    page.lineColor = LineColor;
-    page.lineWidth = LineWidth;
     page.landscape = context_.printer->isLandscape();
-    page.takeFont(PrintFont);
-    page.fontColor = PrintFontColor;
-    page.characterSet = PrintCharacterSet;
+    page.takeFont(printFont_);
     return page;
 }
 
@@ -91,30 +83,30 @@ void TSDIAppForm::Print1Click()
     const QString printerName = printer.printerName();
     dialog.Label2->setText(printerName.isEmpty() ? NoPrinterText : printerName);
     dialog.RadioGroup1->setItemIndex(printer.isLandscape() ? 1 : 0);
-    dialog.Shape2->setPenColor(colorFromBgr(FrameColor));
-    dialog.Shape5->setPenColor(colorFromBgr(LineColor));
-    dialog.PrintFont = PrintFont;
-    dialog.PrintFontColor = PrintFontColor;
-    dialog.SpinEdit1->setValue(LineWidth);
-    dialog.SpinEdit2->setValue(FrameWidth);
+    dialog.Shape2->setPenColor(colorFromBgr(pageSetup_.frameColor));
+    dialog.Shape5->setPenColor(colorFromBgr(pageSetup_.lineColor));
+    dialog.PrintFont = printFont_;
+    dialog.PrintFontColor = pageSetup_.fontColor;
+    dialog.SpinEdit1->setValue(pageSetup_.lineWidth);
+    dialog.SpinEdit2->setValue(pageSetup_.frameWidth);
     dialog.FormActivate();
 
     const int result = context_.prompts->execDialog(dialog);
 
     // Whatever closed the dialog, its choices are kept.
     printer.setLandscape(dialog.RadioGroup1->itemIndex() == 1);
-    FrameColor = bgrFromColor(dialog.Shape2->penColor());
-    LineColor = bgrFromColor(dialog.Shape5->penColor());
-    PrintFont = dialog.PrintFont;
-    LineWidth = dialog.SpinEdit1->value();
-    FrameWidth = dialog.SpinEdit2->value();
+    pageSetup_.frameColor = bgrFromColor(dialog.Shape2->penColor());
+    pageSetup_.lineColor = bgrFromColor(dialog.Shape5->penColor());
+    printFont_ = dialog.PrintFont;
+    pageSetup_.lineWidth = dialog.SpinEdit1->value();
+    pageSetup_.frameWidth = dialog.SpinEdit2->value();
     if (result != QDialog::Accepted)
         return;
 
     if (printerName.isEmpty()) {
         Prompts::FileRequest request;
         request.caption = tr("Print to PDF file");
-        request.directory = InitialDir;
+        request.directory = document_.initialDir();
         request.filters = {tr("PDF Files (*.pdf)")};
         request.defaultSuffix = QStringLiteral("pdf");
         const QString path = context_.prompts->saveFileName(request);
@@ -134,8 +126,8 @@ void TSDIAppForm::Print1Click()
     content.PotMax = Axes.PotMax;
     content.Damping = Damping;
     content.DampingComplement = DampingComplement;
-    content.points = Measurement.Points.data();
-    content.pointCount = Measurement.PointCount;
+    content.points = document_.points().span().data();
+    content.pointCount = document_.points().size();
 
     ReportStyle style;
     style.marginLeft = dialog.Edit1->text();
@@ -143,12 +135,12 @@ void TSDIAppForm::Print1Click()
     style.marginRight = dialog.Edit3->text();
     style.marginBottom = dialog.Edit4->text();
     style.grid = dialog.CheckBox1->isChecked();
-    style.frameColor = FrameColor;
-    style.frameWidth = FrameWidth;
-    style.lineColor = LineColor;
-    style.lineWidth = LineWidth;
-    style.font = PrintFont;
-    style.fontColor = PrintFontColor;
+    style.frameColor = pageSetup_.frameColor;
+    style.frameWidth = pageSetup_.frameWidth;
+    style.lineColor = pageSetup_.lineColor;
+    style.lineWidth = pageSetup_.lineWidth;
+    style.font = printFont_;
+    style.fontColor = pageSetup_.fontColor;
 
     printBox_->Status->clear();
     printBox_->show();

@@ -32,12 +32,11 @@ const QString ErrorTitle = QStringLiteral("Error");
 } // namespace
 
 // From Run, once the instrument is ready, until Stop.
-bool TSDIAppForm::runInProgress() const { return running_; }
+bool TSDIAppForm::runInProgress() const { return run_.running(); }
 
 // Run is offered while idle, Stop while a run is in progress.
 void TSDIAppForm::setRunControls(bool running)
 {
-    running_ = running;
     BitBtn1->setEnabled(!running);
     Run1->setEnabled(!running);
     BitBtn3->setEnabled(running);
@@ -74,15 +73,8 @@ double TSDIAppForm::GetPotential() { return Instrument->getPotential(); }
 
 void TSDIAppForm::BitBtn1Click()
 {
-    // A current text that is not a number would run the cell at 0 A while the
-    // current panel and the saved file show the text. An empty field is a
-    // deliberate 0 A run.
-    const QString current = Edit8->text();
-    if (!current.isEmpty() && !numtext::parseNumber(current).ok()) {
-        context_.prompts->error(
-            ErrorTitle, tr("The current \"%1\" is not a number. Type a number such as 100 "
-                           "or -2.5e3, or leave the field empty for a run at 0 A.")
-                            .arg(current));
+    if (const QString refused = RunController::currentTextError(Edit8->text()); !refused.isEmpty()) {
+        context_.prompts->error(ErrorTitle, refused);
         return;
     }
     if (!ConfirmUnsavedData())
@@ -97,21 +89,16 @@ void TSDIAppForm::BitBtn1Click()
     XYFactors();
     // The store is made before anything of the run changes, so a planned
     // count that cannot be had leaves the previous points and the idle state.
-    const qint64 planned = plannedPointCount(Axes.TimeMax, Measurement.Period);
-    if (planned < 0 || !startStore(Measurement, planned)) {
-        context_.prompts->error(
-            ErrorTitle,
-            tr("A run of %1 points (time axis maximum / period) does not fit in memory. "
-               "Shorten the time axis or lengthen the period.")
-                .arg(planned < 0 ? tr("more than 2147483647")
-                                 : numtext::intText(planned)));
+    const qint64 planned = plannedPointCount(Axes.TimeMax, document_.period());
+    if (!run_.start(document_.store(), planned)) {
+        context_.prompts->error(ErrorTitle, RunController::plannedCountError(planned));
         return;
     }
-    journalRunStarted();
+    journal(JournalEvent::RunStarted);
     setWindowTitle(QStringLiteral("Stepvane"));
     Panel5->setText(tr("Measuring"));
     setRunControls(true);
-    DataSaved = false;
+    document_.setSaved(false);
     Panel7->setText(Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
     SetCurrent();
     DeviceOn();
@@ -125,12 +112,13 @@ void TSDIAppForm::BitBtn3Click()
         return;
     DeviceOff();
     Timer1->stop();
-    journalRunStopped();
+    run_.stop();
+    journal(JournalEvent::RunStopped);
     setRunControls(false);
     for (QLabel* panel : {Panel3, Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
     ShowAnalysis();
-    if (Zoomed)
+    if (examine_.zoomed())
         Panel5->setText(tr("Zoom"));
 }
 
@@ -143,7 +131,7 @@ void TSDIAppForm::Timer1Timer()
         {
             // A point stored after a save awaits saving: New, Exit and Run ask
             // again. The title keeps the name of the last save.
-            w.DataSaved = false;
+            w.document_.setSaved(false);
             w.showPointInPanels(p, index);
             w.DrawPoint(p.Time, p.Current, p.Potential);
         }
@@ -155,56 +143,22 @@ void TSDIAppForm::Timer1Timer()
     in.potentialScale = Instrument->PotentialScale;
     in.timeMax = Axes.TimeMax;
     in.stopIfMaxTime = StopIfMaxTime->isChecked();
-    const TickEnd end = acquisitionTick(Measurement, source, in, sink, *context_.clock);
-    journalTick(); // the tick's points, in one write
+    const TickEnd end = run_.tick(document_.store(), source, in, sink, *context_.clock);
+    journal(JournalEvent::Tick); // the tick's points, in one write
     if (end == TickEnd::Continue)
         return;
     // Every other end stops the run; the points stored so far stay.
     BitBtn3Click();
-    const QString count = numtext::intText(Measurement.PointCount);
-    switch (end) {
-    case TickEnd::Continue:
-    case TickEnd::PlannedEnd:
-        break;
-    case TickEnd::PointLimit:
-        context_.prompts->error(
-            ErrorTitle, tr("The measurement was stopped after %1 points: a measurement holds "
-                           "at most 2147483647 points. The points measured are kept.")
-                            .arg(count));
-        break;
-    case TickEnd::NoMemory:
-        context_.prompts->error(
-            ErrorTitle, tr("The measurement was stopped after %1 points: there is no memory "
-                           "for more. The points measured are kept.")
-                            .arg(count));
-        break;
-    case TickEnd::ClockStopped:
-        context_.prompts->error(
-            ErrorTitle, tr("Timer module error: the instrument clock stopped, so the "
-                           "measurement was stopped after %1 points. The points measured "
-                           "are kept.")
-                            .arg(count));
-        break;
-    case TickEnd::ConverterBusy:
-        context_.prompts->error(
-            ErrorTitle, tr("Converter module error: the QLM-640 did not finish a potential "
-                           "conversion, so the measurement was stopped after %1 points. The "
-                           "points measured are kept.")
-                            .arg(count));
-        break;
-    case TickEnd::SourceFailed:
-        context_.prompts->error(
-            ErrorTitle, tr("The measurement was stopped after %1 points: %2. The points "
-                           "measured before are kept.")
-                            .arg(count, PortDriver->backend().failure()));
-        break;
-    }
+    const QString message =
+        RunController::endMessage(end, document_.points().size(), PortDriver->backend().failure());
+    if (!message.isEmpty())
+        context_.prompts->error(ErrorTitle, message);
 }
 
 // Short periods leave the panels alone, so that text output does not slow the sampling.
 void TSDIAppForm::showPointInPanels(const TDataPoint& point, qint32 index)
 {
-    if (!(Measurement.Period >= 0.01))
+    if (!(document_.period() >= 0.01))
         return;
     Panel6->setText(numtext::fixedText(point.Time / Axes.TimeFactor, Axes.TimeDecimals) +
                     QLatin1Char(' ') + ComboBox2->currentText());

@@ -42,19 +42,17 @@ void TSDIAppForm::showZoomReadout(int x, int y)
 void TSDIAppForm::PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
     if (button == Qt::RightButton) {
-        SavedStatus = Panel5->text();
+        examine_.beginZoom(x, y, Panel5->text());
         Panel5->setText(tr("Zoom"));
-        Zooming = true;
         showZoomReadout(x, y);
-        ZoomRect = ZoomFrame{x, y, x, y};
         return;
     }
-    if (button != Qt::LeftButton || runInProgress() || Measurement.PointCount <= 0)
+    if (button != Qt::LeftButton || runInProgress() || document_.points().empty())
         return;
     QImage& image = PaintBox2->image();
-    if (CursorShown)
-        invertCross(image, CursorX, CursorY);
-    const PointPick pick = pickPoint(Measurement.Points.data(), Measurement.PointCount, Axes,
+    if (examine_.cursorShown())
+        invertCross(image, examine_.cursorX(), examine_.cursorY());
+    const PointPick pick = pickPoint(document_.points().span().data(), document_.points().size(), Axes,
                                      image.height(), x, Damping, DampingComplement);
     const QLatin1Char blank(' ');
     Panel3->setText(numtext::intText(pick.index));
@@ -66,10 +64,8 @@ void TSDIAppForm::PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifie
                     ComboBox6->currentText());
     Panel8->setText(numtext::fixedText(pick.dampedPotential / Axes.PotFactor, Axes.PotDecimals) +
                     blank + ComboBox1->currentText());
-    CursorX = pick.cursorX;
-    CursorY = pick.cursorY;
-    invertCross(image, CursorX, CursorY);
-    CursorShown = true;
+    examine_.pick(pick);
+    invertCross(image, examine_.cursorX(), examine_.cursorY());
     PaintBox2->update();
     PointPicked(pick);
 }
@@ -78,41 +74,29 @@ void TSDIAppForm::PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifie
 // The picked point's analysis (slope or conductance there) joins the panels.
 void TSDIAppForm::PointPicked(const PointPick& pick)
 {
-    LastPick = pick;
     Panel4->setText(PointAnalysisText(qint32(pick.index)));
 }
 
 void TSDIAppForm::PaintBox2MouseMove(Qt::KeyboardModifiers, int x, int y)
 {
-    if (!Zooming)
+    if (!examine_.zooming())
         return;
     QImage& image = PaintBox2->image();
-    invertFocusFrame(image, ZoomRect);
-    ZoomRect.right = x;
-    ZoomRect.bottom = y;
-    invertFocusFrame(image, ZoomRect);
+    invertFocusFrame(image, examine_.frame());
+    examine_.dragTo(x, y);
+    invertFocusFrame(image, examine_.frame());
     PaintBox2->update();
     showZoomReadout(x, y);
 }
 
 void TSDIAppForm::PaintBox2MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
-    if (!Zooming)
+    if (!examine_.endZoom(x, y, axisTexts()))
         return;
-    Zooming = false;
-    if (!zoomFrameZooms(ZoomRect))
-        return;
-    if (!Zoomed)
-        UnzoomTexts = {Edit4->text(), Edit5->text(), Edit2->text(), Edit3->text()};
     // The frame's press corner and the release point; each text requests a redraw.
-    const auto texts = zoomAxisTexts(Axes, PaintBox2->height(),
-                                     ZoomFrame{ZoomRect.left, ZoomRect.top, x, y});
-    Edit4->setText(texts[0]);
-    Edit5->setText(texts[1]);
-    Edit2->setText(texts[2]);
-    Edit3->setText(texts[3]);
-    Zoomed = true;
-    Panel5->setText(SavedStatus.isEmpty() ? tr("Zoom") : SavedStatus);
+    setAxisTexts(zoomAxisTexts(Axes, PaintBox2->height(), examine_.frame()));
+    const QString& before = examine_.statusBefore();
+    Panel5->setText(before.isEmpty() ? tr("Zoom") : before);
     Panel6->clear();
     Panel8->clear();
 }
@@ -122,15 +106,32 @@ void TSDIAppForm::PaintBox2DblClick()
     Panel5->setText(runInProgress() ? tr("Measuring") : QString());
     for (QLabel* panel : {Panel6, Panel7, Panel8})
         panel->clear();
-    if (Zoomed) {
-        Edit4->setText(UnzoomTexts[0]);
-        Edit5->setText(UnzoomTexts[1]);
-        Edit2->setText(UnzoomTexts[2]);
-        Edit3->setText(UnzoomTexts[3]);
-        Zoomed = false;
-    } else {
+    if (!unzoomAxisTexts())
         DrawGraph();
-    }
+}
+
+// The axis fields as the zoom keeps and restores them.
+ExamineState::AxisTexts TSDIAppForm::axisTexts() const
+{
+    return {Edit4->text(), Edit5->text(), Edit2->text(), Edit3->text()};
+}
+
+void TSDIAppForm::setAxisTexts(const ExamineState::AxisTexts& texts)
+{
+    Edit4->setText(texts[0]);
+    Edit5->setText(texts[1]);
+    Edit2->setText(texts[2]);
+    Edit3->setText(texts[3]);
+}
+
+// The axes from before the first zoom back in their fields; false when not
+// zoomed.
+bool TSDIAppForm::unzoomAxisTexts()
+{
+    const std::optional<ExamineState::AxisTexts> texts = examine_.unzoom();
+    if (texts)
+        setAxisTexts(*texts);
+    return texts.has_value();
 }
 
 void TSDIAppForm::Viewdatatext1Click()
@@ -138,8 +139,8 @@ void TSDIAppForm::Viewdatatext1Click()
     if (!viewData_ || !context_.prompts)
         return;
     DataTextInput in;
-    in.points = Measurement.Points.data();
-    in.pointCount = Measurement.PointCount;
+    in.points = document_.points().span().data();
+    in.pointCount = document_.points().size();
     in.timeFactor = Axes.TimeFactor;
     in.potFactor = Axes.PotFactor;
     in.timeDecimals = Axes.TimeDecimals;
@@ -157,15 +158,15 @@ void TSDIAppForm::Graphsetup1Click()
 {
     if (!graphColors_ || !context_.prompts)
         return;
-    graphColors_->Shape1->setFillColor(ColorGBkg);
-    graphColors_->Shape2->setFillColor(ColorCLine);
-    graphColors_->Shape2->setOutlineColor(ColorCLine);
-    graphColors_->Shape3->setFillColor(ColorFLine);
-    graphColors_->Shape3->setOutlineColor(ColorFLine);
+    graphColors_->Shape1->setFillColor(colors_.colorGBkg);
+    graphColors_->Shape2->setFillColor(colors_.colorCLine);
+    graphColors_->Shape2->setOutlineColor(colors_.colorCLine);
+    graphColors_->Shape3->setFillColor(colors_.colorFLine);
+    graphColors_->Shape3->setOutlineColor(colors_.colorFLine);
     if (context_.prompts->execDialog(*graphColors_) != QDialog::Accepted)
         return;
-    ColorGBkg = graphColors_->Shape1->fillColor();
-    ColorCLine = graphColors_->Shape2->fillColor();
-    ColorFLine = graphColors_->Shape3->fillColor();
+    colors_.colorGBkg = graphColors_->Shape1->fillColor();
+    colors_.colorCLine = graphColors_->Shape2->fillColor();
+    colors_.colorFLine = graphColors_->Shape3->fillColor();
     Redraw();
 }

@@ -133,7 +133,7 @@ private slots:
 
         w().Conductanceanalysis1->trigger();
         QVERIFY(w().Panel4->text().startsWith(QStringLiteral("Mean G ")));
-        const TDataPoint& p = w().Measurement.Points[size_t(k)];
+        const TDataPoint& p = w().document().points()[size_t(k)];
         QCOMPARE(w().PointAnalysisText(k),
                  QStringLiteral("G ") + siText(p.Current / p.Potential, QStringLiteral("S")));
 

@@ -99,8 +99,8 @@ private slots:
         QCOMPARE(acquisitionTick(store, source, inputs(1.0, true), sink, clock), TickEnd::Continue);
         // The tick ends on the first reading at or past 0.11 s (0.11005 s),
         // which is later than the grid time 0.11 s: points 0 .. 11.
-        QCOMPARE(store.PointCount, 12);
-        QCOMPARE(int(store.Points.size()), 12);
+        QCOMPARE(store.Points.size(), 12);
+        QCOMPARE(int(store.Points.span().size()), 12);
         QCOMPARE(sink.stored.front().first, 0);
         QCOMPARE(store.Points[0].Time, 0.0);
         QCOMPARE(store.Points[0].Current, 1e-7);
@@ -127,7 +127,7 @@ private slots:
         source.step = 0.005;
         Recorder sink;
         acquisitionTick(store, source, inputs(1.0, true), sink, clock);
-        QCOMPARE(store.PointCount, source.readings);
+        QCOMPARE(store.Points.size(), source.readings);
         QCOMPARE(store.SampleCount, 0);
         QCOMPARE(store.Points[5].Time, 5 * 0.001);
     }
@@ -142,16 +142,16 @@ private slots:
             source.step = 0.01;
             Recorder sink;
             TickEnd end = TickEnd::Continue;
-            for (int tick = 0; tick < 2000 && end == TickEnd::Continue && store.PointCount < 1005; ++tick)
+            for (int tick = 0; tick < 2000 && end == TickEnd::Continue && store.Points.size() < 1005; ++tick)
                 end = acquisitionTick(store, source, inputs(100, stop), sink, clock);
             if (stop) {
                 QCOMPARE(end, TickEnd::PlannedEnd);
-                QCOMPARE(store.PointCount, 1000);
+                QCOMPARE(store.Points.size(), 1000);
                 QVERIFY(qFuzzyCompare(store.Points.back().Time, 99.9));
             } else {
                 QCOMPARE(end, TickEnd::Continue);
-                QCOMPARE(store.PointCapacity, 2000);
-                QVERIFY(store.PointCount >= 1005);
+                QCOMPARE(store.Points.capacity(), 2000);
+                QVERIFY(store.Points.size() >= 1005);
             }
         }
     }
@@ -163,26 +163,24 @@ private slots:
         MeasurementStore store;
         QVERIFY(startStore(store, 10));
         int reallocations = 0;
-        const TDataPoint* data = store.Points.data();
+        const TDataPoint* data = store.Points.span().data();
         for (int i = 0; i < 10000; ++i) {
-            while (store.PointCount < store.PointCapacity) {
-                store.Points.push_back({});
-                ++store.PointCount;
-            }
-            QCOMPARE(growStore(store, 10), GrowResult::Grown);
-            if (store.Points.data() != data) {
+            while (store.Points.size() < store.Points.capacity())
+                store.Points.append({});
+            QCOMPARE(store.Points.grow(10), GrowResult::Grown);
+            if (store.Points.span().data() != data) {
                 ++reallocations;
-                data = store.Points.data();
+                data = store.Points.span().data();
             }
         }
-        QCOMPARE(store.PointCapacity, 100010);
+        QCOMPARE(store.Points.capacity(), 100010);
         QVERIFY2(reallocations < 30, qPrintable(QString::number(reallocations)));
-        QCOMPARE(growStore(store, std::numeric_limits<qint32>::max()), GrowResult::PointLimit);
-        QCOMPARE(store.PointCapacity, 100010);
+        QCOMPARE(store.Points.grow(std::numeric_limits<qint32>::max()), GrowResult::PointLimit);
+        QCOMPARE(store.Points.capacity(), 100010);
         // A run that cannot be had leaves the previous points.
-        const qint32 before = store.PointCount;
+        const qint32 before = store.Points.size();
         QVERIFY(!startStore(store, -1));
-        QCOMPARE(store.PointCount, before);
+        QCOMPARE(store.Points.size(), before);
     }
 
     // When the doubled room cannot be had, exactly the room needed is tried;
@@ -191,16 +189,19 @@ private slots:
     {
         MeasurementStore store;
         QVERIFY(startStore(store, 1000));
-        store.Points.resize(1000);
-        store.PointCount = 1000;
+        for (int i = 0; i < 1000; ++i)
+            store.Points.append({});
         memoryLimit = 1500; // doubling asks for 2000
-        QCOMPARE(growStore(store, 100, limitedReserve), GrowResult::Grown);
-        QCOMPARE(store.PointCapacity, 1100);
-        QVERIFY(store.Points.capacity() >= 1100);
+        QCOMPARE(store.Points.grow(100, limitedReserve), GrowResult::Grown);
+        QCOMPARE(store.Points.capacity(), 1100);
+        const TDataPoint* data = store.Points.span().data();
+        for (int i = 0; i < 100; ++i)
+            store.Points.append({});
+        QCOMPARE(store.Points.span().data(), data); // the room was there
         memoryLimit = 1100;
-        QCOMPARE(growStore(store, 1000, limitedReserve), GrowResult::NoMemory);
-        QCOMPARE(store.PointCapacity, 1100);
-        QCOMPARE(growStore(store, std::numeric_limits<qint32>::max() - 1000, limitedReserve),
+        QCOMPARE(store.Points.grow(1000, limitedReserve), GrowResult::NoMemory);
+        QCOMPARE(store.Points.capacity(), 1100);
+        QCOMPARE(store.Points.grow(std::numeric_limits<qint32>::max() - 1000, limitedReserve),
                  GrowResult::PointLimit);
     }
 
@@ -216,7 +217,7 @@ private slots:
         Recorder sink;
         const TickInputs in = inputs(10, true);
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
-        const qint32 stored = store.PointCount;
+        const qint32 stored = store.Points.size();
         QVERIFY(stored > 0);
         source.step = 0; // frozen
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
@@ -227,7 +228,7 @@ private slots:
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::ClockStopped);
-        QCOMPARE(store.PointCount, stored);
+        QCOMPARE(store.Points.size(), stored);
     }
 
     // Readings taken once the port failed are not stored; the points before stay.
@@ -241,7 +242,7 @@ private slots:
         source.failAfter = 21;
         Recorder sink;
         QCOMPARE(acquisitionTick(store, source, inputs(10, true), sink, clock), TickEnd::SourceFailed);
-        QCOMPARE(store.PointCount, 10); // at readings 1, 3, .. 19; the 21st failed
+        QCOMPARE(store.Points.size(), 10); // at readings 1, 3, .. 19; the 21st failed
         QCOMPARE(int(sink.stored.size()), 10);
     }
 
@@ -252,7 +253,7 @@ private slots:
         MeasurementStore store;
         store.Period = 1e6;
         QVERIFY(startStore(store, 2));
-        store.PointCount = 1;
+        store.Points.append({});
         store.SampleCount = std::numeric_limits<qint32>::max();
         store.PotentialSum = 2148.0 * store.SampleCount;
         SteppingSource source;
@@ -260,7 +261,7 @@ private slots:
         source.code = [](double) { return 2148.0; };
         Recorder sink;
         QCOMPARE(acquisitionTick(store, source, inputs(1e6, true), sink, clock), TickEnd::PlannedEnd);
-        QCOMPARE(store.PointCount, 2);
+        QCOMPARE(store.Points.size(), 2);
         QVERIFY(qAbs(store.Points.back().Potential - 0.1) < 1e-9); // (2148 - 2048) × 1 mV
     }
 
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
         // The bound is looked at every 64 rounds: 50 readings of the clock.
         QCOMPARE(source.readings, 50 * 64);
-        QCOMPARE(store.PointCount, 5); // the points before the frozen 0.5 s, one per reading
+        QCOMPARE(store.Points.size(), 5); // the points before the frozen 0.5 s, one per reading
     }
 };
 

@@ -59,10 +59,10 @@ int main(int argc, char** argv)
     QObject::connect(w.Timer1, &QTimer::timeout, [&] {
         if (++seen < ticks)
             return;
-        const MeasurementStore& m = w.Measurement;
-        std::printf("%d\n", int(m.PointCount));
-        for (qint32 i = 0; i < m.PointCount; ++i)
-            std::printf("%.17g %.17g\n", m.Points[std::size_t(i)].Time, m.Points[std::size_t(i)].Potential);
+        const PointStore& m = w.document().points();
+        std::printf("%d\n", int(m.size()));
+        for (const TDataPoint& p : m.span())
+            std::printf("%.17g %.17g\n", p.Time, p.Potential);
         std::fflush(stdout);
         std::raise(SIGKILL);
     });

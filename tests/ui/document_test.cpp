@@ -62,7 +62,7 @@ private slots:
     void newThenExitAsks()
     {
         w().FileNew1->trigger();
-        QVERIFY(!w().DataSaved);
+        QVERIFY(!w().document().saved());
         fx->prompts.answers = {Answer::No};
         w().FileExit1->trigger();
         QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
@@ -73,11 +73,11 @@ private slots:
     void cancelEndsTheCommand()
     {
         measure();
-        const qint32 count = w().Measurement.PointCount;
+        const qint32 count = w().document().points().size();
         fx->prompts.answers = {Answer::Cancel, Answer::Cancel};
         w().FileNew1->trigger();
         w().BitBtn1->click();
-        QCOMPARE(w().Measurement.PointCount, count);
+        QCOMPARE(w().document().points().size(), count);
         QVERIFY(!w().runInProgress());
         QCOMPARE(fx->prompts.count("save"), 0);
     }
@@ -95,7 +95,7 @@ private slots:
     {
         QFETCH(QString, command);
         measure();
-        const qint32 count = w().Measurement.PointCount;
+        const qint32 count = w().document().points().size();
         const QString title = w().windowTitle();
         fx->prompts.answers = {Answer::Yes};
         fx->prompts.fileNames = {QString()};
@@ -106,8 +106,8 @@ private slots:
         else
             w().BitBtn1->click();
         QCOMPARE(fx->prompts.count("save"), 1);
-        QCOMPARE(w().Measurement.PointCount, count);
-        QVERIFY(!w().DataSaved);
+        QCOMPARE(w().document().points().size(), count);
+        QVERIFY(!w().document().saved());
         QVERIFY(!w().runInProgress());
         QVERIFY(!settingsWritten()); // Exit did not close the window
         QCOMPARE(w().windowTitle(), title);
@@ -117,13 +117,13 @@ private slots:
     void failedSaveEndsTheCommand()
     {
         measure();
-        const qint32 count = w().Measurement.PointCount;
+        const qint32 count = w().document().points().size();
         fx->prompts.answers = {Answer::Yes};
         fx->prompts.fileNames = {fx->path("no such folder/m.pem")};
         w().FileExit1->trigger();
         QCOMPARE(fx->prompts.count("error"), 1);
-        QCOMPARE(w().Measurement.PointCount, count);
-        QVERIFY(!w().DataSaved);
+        QCOMPARE(w().document().points().size(), count);
+        QVERIFY(!w().document().saved());
         QVERIFY(!settingsWritten()); // the window did not close
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
         QVERIFY(w().Panel5->text().isEmpty());
@@ -134,36 +134,37 @@ private slots:
     {
         w().Memo1->setPlainText(QString::fromUtf8("Pt disc, 0.1 M K₄[Fe(CN)₆]\nsecond line"));
         measure(20);
-        const std::vector<TDataPoint> measured = w().Measurement.Points;
+        const std::span<const TDataPoint> stored = w().document().points().span();
+        const std::vector<TDataPoint> measured(stored.begin(), stored.end());
         QVERIFY(measured.size() > 10);
         const QString file = fx->path("run1.pem");
         fx->prompts.fileNames = {file};
         w().FileSave1->trigger();
-        QVERIFY(w().DataSaved);
+        QVERIFY(w().document().saved());
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane -  - [run1.pem]"));
         QCOMPARE(fx->prompts.asked.back().file.defaultSuffix, QStringLiteral("pem"));
         w().FileExit1->trigger(); // saved: no prompt
         QCOMPARE(fx->prompts.count("warning"), 0);
 
         fx->start();
-        QCOMPARE(w().Measurement.PointCount, 0);
+        QCOMPARE(w().document().points().size(), 0);
         // The open dialog starts in the folder of the last saved file.
         fx->prompts.fileNames = {file};
         w().FileOpen1->trigger();
         QCOMPARE(fx->prompts.asked.back().file.directory, fx->folder.path() + "/");
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [run1.pem]"));
-        QCOMPARE(w().Measurement.PointCount, qint32(measured.size()));
+        QCOMPARE(w().document().points().size(), qint32(measured.size()));
         QCOMPARE(w().Panel3->text(), QString::number(measured.size()));
         QVERIFY(w().Panel5->text().isEmpty());
         for (std::size_t i = 0; i < measured.size(); ++i) {
-            const TDataPoint& p = w().Measurement.Points[i];
+            const TDataPoint& p = w().document().points()[qint32(i)];
             QVERIFY(qAbs(p.Time - measured[i].Time) < 0.5e-4);        // 4 decimals of s
             QVERIFY(qAbs(p.Potential - measured[i].Potential) < 0.5e-6); // 3 decimals of mV
             QCOMPARE(p.Current, 1e-7);
         }
         QCOMPARE(w().Memo1->toPlainText(),
                  QString::fromUtf8("Pt disc, 0.1 M K₄[Fe(CN)₆]\nsecond line"));
-        QVERIFY(w().DataSaved); // Open keeps the state it finds
+        QVERIFY(w().document().saved()); // Open keeps the state it finds
     }
 
     // Open over points that are in no file yet asks first: No replaces them
@@ -185,12 +186,12 @@ private slots:
         const QString file = fx->path("a.pem"), kept = fx->path("kept.pem");
         fx->prompts.fileNames = {file};
         w().FileSave1->trigger();
-        const qint32 inFile = w().Measurement.PointCount;
+        const qint32 inFile = w().document().points().size();
         w().Edit8->setText("100");
         w().BitBtn1->click();
         w().Timer1Timer();
         w().Timer1Timer();
-        const qint32 measured = w().Measurement.PointCount;
+        const qint32 measured = w().document().points().size();
         QVERIFY(measured != inFile);
         fx->prompts.answers = {answer};
         if (answer == Answer::Yes)
@@ -200,7 +201,7 @@ private slots:
         w().FileOpen1->trigger();
         QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
         QCOMPARE(w().runInProgress(), !opened);
-        QCOMPARE(w().Measurement.PointCount, opened ? inFile : measured);
+        QCOMPARE(w().document().points().size(), opened ? inFile : measured);
         if (answer == Answer::Yes)
             QCOMPARE(readFile(kept).count("\r\n%[Data]\r\n"), 1);
         if (!opened)
@@ -215,23 +216,23 @@ private slots:
         const QString file = fx->path("a.pem");
         fx->prompts.fileNames = {file};
         w().FileSave1->trigger();
-        const qint32 inFile = w().Measurement.PointCount;
+        const qint32 inFile = w().document().points().size();
         w().FileNew1->trigger();
-        QCOMPARE(w().Measurement.PointCount, 0);
+        QCOMPARE(w().document().points().size(), 0);
         fx->prompts.fileNames = {file};
         w().FileOpen1->trigger();
         QCOMPARE(fx->prompts.count("warning"), 0);
-        QCOMPARE(w().Measurement.PointCount, inFile);
+        QCOMPARE(w().document().points().size(), inFile);
     }
 
     void openFailureKeepsEverything()
     {
         measure();
-        const qint32 count = w().Measurement.PointCount;
+        const qint32 count = w().document().points().size();
         fx->prompts.fileNames = {fx->path("missing.pem")};
         w().FileOpen1->trigger();
         QCOMPARE(fx->prompts.count("error"), 1);
-        QCOMPARE(w().Measurement.PointCount, count);
+        QCOMPARE(w().document().points().size(), count);
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
         QVERIFY(w().Panel5->text().isEmpty());
     }
@@ -247,7 +248,7 @@ private slots:
         writeFile(in, head + "0.1000\t12.500\n0.2000\t13.000\n\n");
         fx->prompts.fileNames = {in, out};
         w().FileOpen1->trigger();
-        QCOMPARE(w().Measurement.PointCount, 2);
+        QCOMPARE(w().document().points().size(), 2);
         QCOMPARE(w().Memo1->toPlainText(), QStringLiteral("a\n"));
         QCOMPARE(w().Memo2->toPlainText(), QStringLiteral("p\n"));
         w().FileSave1->trigger();
@@ -262,7 +263,7 @@ private slots:
         fx->prompts.fileNames = {path};
         w().FileOpen1->trigger();
         QCOMPARE(w().Memo1->toPlainText(), QString(10000, QLatin1Char('x')) + QStringLiteral("\nshort"));
-        QCOMPARE(w().Measurement.PointCount, 1);
+        QCOMPARE(w().document().points().size(), 1);
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{path + ": a line of the description or the program was longer than 10000 characters "
                                     "and was cut there."});
@@ -284,8 +285,8 @@ private slots:
         QFETCH(bool, open);
         // Saving 3,000,000 points needs some 70 MB of text.
         const std::vector<TDataPoint> many(open ? 10 : 3000000, TDataPoint{0.5, 1e-7, 0.01});
-        w().Measurement.setPoints(many);
-        w().DataSaved = false;
+        w().LoadPoints(many);
+        QVERIFY(!w().document().saved());
         w().setWindowTitle("Stepvane - [before.pem]");
         w().Panel5->setText("status");
         const QString path = fx->path("big.pem");
@@ -303,10 +304,10 @@ private slots:
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{path + (open ? " could not be opened: there is not enough memory to hold it"
                                           : " could not be saved: there is not enough memory to write the file")});
-        QCOMPARE(w().Measurement.PointCount, qint32(many.size()));
-        QCOMPARE(w().Measurement.Points.size(), many.size());
-        QVERIFY(std::memcmp(w().Measurement.Points.data(), many.data(), many.size() * sizeof(TDataPoint)) == 0);
-        QVERIFY(!w().DataSaved);
+        QCOMPARE(w().document().points().size(), qint32(many.size()));
+        QCOMPARE(w().document().points().span().size(), many.size());
+        QVERIFY(std::memcmp(w().document().points().span().data(), many.data(), many.size() * sizeof(TDataPoint)) == 0);
+        QVERIFY(!w().document().saved());
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [before.pem]"));
         QCOMPARE(w().Panel5->text(), QStringLiteral("status"));
         QCOMPARE(readFile(path), previous);
@@ -322,12 +323,12 @@ private slots:
         w().Timer1Timer();
         fx->prompts.fileNames = {fx->path("live.pem")};
         w().FileSave1->trigger();
-        QVERIFY(w().DataSaved);
-        const qint32 saved = w().Measurement.PointCount;
+        QVERIFY(w().document().saved());
+        const qint32 saved = w().document().points().size();
         w().Timer1Timer();
         QVERIFY(w().runInProgress());
-        QVERIFY(w().Measurement.PointCount > saved);
-        QVERIFY(!w().DataSaved);
+        QVERIFY(w().document().points().size() > saved);
+        QVERIFY(!w().document().saved());
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane -  - [live.pem]"));
         fx->prompts.answers = {Answer::Cancel};
         w().FileExit1->trigger();
@@ -363,13 +364,13 @@ private slots:
         w().Edit6->setText("1");
         w().SetPeriod();
         measure(10);
-        QVERIFY(w().Measurement.PointCount > 1000);
+        QVERIFY(w().document().points().size() > 1000);
         fx->prompts.fileNames = {path};
         w().FileSave1->trigger();
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{path + " could not be saved: No space left on device"});
         QCOMPARE(readFile(path), previous);
-        QVERIFY(!w().DataSaved);
+        QVERIFY(!w().document().saved());
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
         QVERIFY(QFile::exists(fx->path("stepvane-journal.pem")));
         fx->prompts.answers = {Answer::Cancel};

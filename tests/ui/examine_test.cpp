@@ -50,7 +50,7 @@ class ExamineTest : public QObject {
         std::vector<TDataPoint> points(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             points[std::size_t(i)] = TDataPoint{double(i), 1e-7, 0.01 * i};
-        w().Measurement.setPoints(std::move(points));
+        w().LoadPoints(std::move(points));
         w().ComboBox6->setCurrentIndex(1); // nA
         w().DrawGraph();
     }
@@ -92,8 +92,8 @@ private slots:
         mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, 200, 150);
 
         QCOMPARE(axisTexts(), (QStringList{"22.173", "44.346", "-0.0989", "0.6337"}));
-        QVERIFY(w().Zoomed && !w().Zooming);
-        QCOMPARE(w().UnzoomTexts, (std::array<QString, 4>{"0", "100", "-1", "1"}));
+        QVERIFY(w().examining().zoomed() && !w().examining().zooming());
+        QCOMPARE(w().examining().unzoomTexts(), (std::array<QString, 4>{"0", "100", "-1", "1"}));
         QCOMPARE(w().Panel5->text(), QStringLiteral("Zoom"));
         QVERIFY(w().Panel6->text().isEmpty() && w().Panel8->text().isEmpty());
         QVERIFY(w().Timer2->isActive()); // the zoomed graph follows as one redraw
@@ -112,7 +112,7 @@ private slots:
         setAxes("0", "100", 1, "-1", "1", 1);
         rightDrag(200, 120, release.x(), release.y());
         QCOMPARE(axisTexts(), (QStringList{"0", "100", "-1", "1"}));
-        QVERIFY(!w().Zoomed && !w().Zooming);
+        QVERIFY(!w().examining().zoomed() && !w().examining().zooming());
         QCOMPARE(w().Panel5->text(), QStringLiteral("Zoom"));
     }
 
@@ -124,10 +124,10 @@ private slots:
         w().DrawGraph();
         rightDrag(10, 10, 300, 200);
         QVERIFY(axisTexts() != (QStringList{"22.173", "44.346", "-0.0989", "0.6337"}));
-        QCOMPARE(w().UnzoomTexts, (std::array<QString, 4>{"0", "100", "-1", "1"}));
+        QCOMPARE(w().examining().unzoomTexts(), (std::array<QString, 4>{"0", "100", "-1", "1"}));
         emit w().PaintBox2->doubleClicked();
         QCOMPARE(axisTexts(), (QStringList{"0", "100", "-1", "1"}));
-        QVERIFY(!w().Zoomed);
+        QVERIFY(!w().examining().zoomed());
         QVERIFY(w().Panel5->text().isEmpty());
     }
 
@@ -167,7 +167,7 @@ private slots:
         QTEST(w().Panel6->text(), "time");
         QCOMPARE(w().Panel7->text(), QStringLiteral("100.0 nA"));
         QTEST(w().Panel8->text(), "potential");
-        QCOMPARE(QString::number(w().LastPick.index), w().Panel3->text());
+        QCOMPARE(QString::number(w().examining().lastPick().index), w().Panel3->text());
     }
 
     // A picked point also shows its analysis in Panel4: the local slope, or
@@ -212,16 +212,16 @@ private slots:
             return image;
         };
         w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 10);
-        QVERIFY(w().CursorShown);
-        const QPoint first(w().CursorX, w().CursorY);
+        QVERIFY(w().examining().cursorShown());
+        const QPoint first(w().examining().cursorX(), w().examining().cursorY());
         QCOMPARE(first, QPoint(150, 273 - 91)); // 100 s at 1.503 px/s; 1 V is 2 V × 45.5 px/V up
         QCOMPARE(w().PaintBox2->image(), withCross(first.x(), first.y()));
         w().PaintBox2MouseDown(Qt::LeftButton, {}, 300, 10);
-        QCOMPARE(w().PaintBox2->image(), withCross(w().CursorX, w().CursorY));
-        QVERIFY(QPoint(w().CursorX, w().CursorY) != first);
+        QCOMPARE(w().PaintBox2->image(), withCross(w().examining().cursorX(), w().examining().cursorY()));
+        QVERIFY(QPoint(w().examining().cursorX(), w().examining().cursorY()) != first);
 
         emit w().PaintBox2->doubleClicked();
-        QVERIFY(!w().CursorShown);
+        QVERIFY(!w().examining().cursorShown());
         QCOMPARE(w().PaintBox2->image(), before);
         w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 10);
         QCOMPARE(w().PaintBox2->image(), withCross(first.x(), first.y()));
@@ -235,13 +235,13 @@ private slots:
         QVERIFY(w().runInProgress());
         for (int i = 0; i < 5; ++i)
             w().Timer1Timer();
-        QVERIFY(w().Measurement.PointCount > 0);
+        QVERIFY(w().document().points().size() > 0);
         const QStringList panels{w().Panel3->text(), w().Panel6->text(), w().Panel7->text(), w().Panel8->text()};
         const QImage before = w().PaintBox2->image();
         w().PaintBox2MouseDown(Qt::LeftButton, {}, 20, 20);
         QCOMPARE((QStringList{w().Panel3->text(), w().Panel6->text(), w().Panel7->text(), w().Panel8->text()}), panels);
         QCOMPARE(w().PaintBox2->image(), before);
-        QVERIFY(!w().CursorShown);
+        QVERIFY(!w().examining().cursorShown());
         emit w().PaintBox2->doubleClicked();
         QCOMPARE(w().Panel5->text(), QStringLiteral("Measuring"));
     }
@@ -253,7 +253,7 @@ private slots:
         const QImage before = w().PaintBox2->image();
         w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 10);
         w().PaintBox2MouseDown(Qt::MiddleButton, {}, 150, 10);
-        QVERIFY(!w().CursorShown && !w().Zooming);
+        QVERIFY(!w().examining().cursorShown() && !w().examining().zooming());
         QVERIFY(w().Panel3->text().isEmpty());
         QCOMPARE(w().PaintBox2->image(), before);
     }

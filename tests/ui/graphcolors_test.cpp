@@ -6,6 +6,7 @@
 #include "ui/sdimain.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -127,26 +128,37 @@ private slots:
         script(QDialog::Rejected);
         w().Graphsetup1->trigger();
         QCOMPARE(fx->prompts.count("color"), 1);
-        QCOMPARE(w().ColorCLine, 16711680);
+        QCOMPARE(w().graphColors().colorCLine, 16711680);
         QVERIFY(!w().Timer2->isActive());
+    }
+
+    // Stored colours as the next start reads them.
+    void startWithColours(const QByteArray& keys)
+    {
+        QFile ini(fx->path("stepvane.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Graph setup]\r\n" + keys);
+        ini.close();
+        fx->start();
+        w().Timer2->stop();
     }
 
     void okTakesColours()
     {
-        w().ColorPLine = 0x123456;
+        startWithColours("ColorPLine=1193046\r\n"); // 0x123456
         script(QDialog::Accepted);
         w().Graphsetup1->trigger();
-        QCOMPARE(w().ColorCLine, 0x0000FF);
-        QCOMPARE(w().ColorGBkg, 16777215);
-        QCOMPARE(w().ColorFLine, 16777215);
-        QCOMPARE(w().ColorPLine, 0x123456);
+        QCOMPARE(w().graphColors().colorCLine, 0x0000FF);
+        QCOMPARE(w().graphColors().colorGBkg, 16777215);
+        QCOMPARE(w().graphColors().colorFLine, 16777215);
+        QCOMPARE(w().graphColors().colorPLine, 0x123456);
         QVERIFY(w().Timer2->isActive());
     }
 
     // OK without a change still redraws once; the samples start from the fields.
     void okWithoutChangeRedraws()
     {
-        w().ColorFLine = 0x00FF00;
+        startWithColours("ColorFLine=65280\r\n"); // 0x00FF00
         fx->prompts.dialogs.push_back([](QDialog& dialog) {
             auto& form = static_cast<TForm3&>(dialog);
             return form.Shape3->fillColor() == 0x00FF00 && form.Shape3->outlineColor() == 0x00FF00
@@ -155,8 +167,8 @@ private slots:
         });
         w().Graphsetup1->trigger();
         QVERIFY(w().Timer2->isActive());
-        QCOMPARE(w().ColorFLine, 0x00FF00);
-        QCOMPARE(w().ColorCLine, 16711680);
+        QCOMPARE(w().graphColors().colorFLine, 0x00FF00);
+        QCOMPARE(w().graphColors().colorCLine, 16711680);
     }
 };
 

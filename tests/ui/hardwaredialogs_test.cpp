@@ -80,9 +80,9 @@ double millivolts(const QLabel* panel)
 double meanPotential(const TSDIAppForm& w)
 {
     double sum = 0.0;
-    for (qint32 i = 0; i < w.Measurement.PointCount; ++i)
-        sum += w.Measurement.Points[std::size_t(i)].Potential;
-    return w.Measurement.PointCount > 0 ? sum / w.Measurement.PointCount : 0.0;
+    for (qint32 i = 0; i < w.document().points().size(); ++i)
+        sum += w.document().points()[qint32(i)].Potential;
+    return w.document().points().size() > 0 ? sum / w.document().points().size() : 0.0;
 }
 
 } // namespace

@@ -98,9 +98,9 @@ private slots:
         fx->start();
         QCOMPARE(fx->prompts.count("question"), 1);
         QVERIFY(recoveryQuestion(count).match(fx->prompts.texts("question").constFirst()).hasMatch());
-        QCOMPARE(w().Measurement.PointCount, qint32(count));
+        QCOMPARE(w().document().points().size(), qint32(count));
         for (qint64 i = 0; i < count; ++i) {
-            const TDataPoint& p = w().Measurement.Points[std::size_t(i)];
+            const TDataPoint& p = w().document().points()[qint32(i)];
             const auto [time, potential] = stored[std::size_t(i)];
             // The file's decimals: 0.1 ms and 1 µV with the start-up axes.
             QVERIFY2(std::abs(p.Time - time) <= 0.5e-4 && std::abs(p.Potential - potential) <= 0.5e-6,
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(w().ComboBox6->currentText(), QStringLiteral("nA"));
         QCOMPARE(w().Memo1->toPlainText(), QStringLiteral("Cell 7\n0.1 M KCl"));
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
-        QVERIFY(!w().DataSaved);
+        QVERIFY(!w().document().saved());
         QVERIFY(QFile::exists(journal())); // until the points are saved
 
         const QString saved = fx->path("recovered.pem");
@@ -128,13 +128,13 @@ private slots:
     {
         startRun();
         ticks(5);
-        const qint32 count = w().Measurement.PointCount;
+        const qint32 count = w().document().points().size();
         fx->prompts.answers = {Answer::No};
         fx->start(); // the program ends without Stop or close: a crash
         QVERIFY(recoveryQuestion(count).match(fx->prompts.texts("question").value(0)).hasMatch());
         QVERIFY(!QFile::exists(journal()));
-        QCOMPARE(w().Measurement.PointCount, 0);
-        QVERIFY(w().DataSaved);
+        QCOMPARE(w().document().points().size(), 0);
+        QVERIFY(w().document().saved());
         fx->start();
         QCOMPARE(fx->prompts.count("question"), 1); // asked no more
     }
@@ -148,7 +148,7 @@ private slots:
         w().Memo2->setPlainText("hold 100 nA"); // edited during the run
         w().Memo1->setPlainText("Cell 3");
         w().BitBtn3->click();
-        QVERIFY(w().Measurement.PointCount > 0);
+        QVERIFY(w().document().points().size() > 0);
         const QByteArray journalled = fileBytes(journal());
 
         const QString saved = fx->path("m.pem");
@@ -171,19 +171,19 @@ private slots:
         ticks(3);
         fx->prompts.fileNames = {fx->path("early.pem")};
         w().FileSave1->trigger();
-        QVERIFY(w().DataSaved);
+        QVERIFY(w().document().saved());
         const qsizetype savedCount = readFile(fx->path("early.pem")).dataLineCount;
         ticks(3);
-        QCOMPARE(journalPoints(), qsizetype(w().Measurement.PointCount));
+        QCOMPARE(journalPoints(), qsizetype(w().document().points().size()));
         QVERIFY(journalPoints() > savedCount);
         w().BitBtn3->click();
-        QCOMPARE(journalPoints(), qsizetype(w().Measurement.PointCount));
-        QVERIFY(!w().DataSaved); // the points after the save await saving
+        QCOMPARE(journalPoints(), qsizetype(w().document().points().size()));
+        QVERIFY(!w().document().saved()); // the points after the save await saving
         const QString all = fx->path("all.pem");
         fx->prompts.answers = {Answer::Yes};
         fx->prompts.fileNames = {all};
         w().FileExit1->trigger(); // saved at the prompt: no journal
-        QCOMPARE(readFile(all).dataLineCount, qsizetype(w().Measurement.PointCount));
+        QCOMPARE(readFile(all).dataLineCount, qsizetype(w().document().points().size()));
         QVERIFY(!QFile::exists(journal()));
     }
 
@@ -198,8 +198,8 @@ private slots:
         QCOMPARE(journalPoints(), 0);
         ticks(2);
         w().BitBtn3->click();
-        QVERIFY(w().Measurement.PointCount > 0);
-        QCOMPARE(journalPoints(), qsizetype(w().Measurement.PointCount));
+        QVERIFY(w().document().points().size() > 0);
+        QCOMPARE(journalPoints(), qsizetype(w().document().points().size()));
     }
 
     void discardAndReplaceRemoveIt_data()
@@ -238,11 +238,11 @@ private slots:
         startRun();
         ticks(3);
         w().close();
-        const qint32 count = w().Measurement.PointCount;
+        const qint32 count = w().document().points().size();
         QCOMPARE(journalPoints(), qsizetype(count));
         fx->prompts.answers = {Answer::Yes};
         fx->start();
-        QCOMPARE(w().Measurement.PointCount, count);
+        QCOMPARE(w().document().points().size(), count);
     }
 
     void unreadableJournalIsKeptAsideAndReported()
@@ -290,7 +290,7 @@ private slots:
             fx->prompts.answers.clear();
             QCOMPARE(fx->prompts.count("question"), 0);
             QVERIFY(!QFile::exists(journal()));
-            QVERIFY(w().DataSaved);
+            QVERIFY(w().document().saved());
             return;
         }
         QVERIFY(QRegularExpression(QStringLiteral(
@@ -339,7 +339,7 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 other.Timer1Timer();
             other.BitBtn3->click();
-            QVERIFY(other.Measurement.PointCount > 0);
+            QVERIFY(other.document().points().size() > 0);
             second.calibration().Button2Click();
             QCOMPARE(prompts.count("error"), 1);
             QVERIFY(prompts.texts("error").constFirst().startsWith("The calibration was not stored"));

@@ -254,7 +254,7 @@ private slots:
         w.ComboBox6->setCurrentIndex(row);
         w.Edit8->setText(QStringLiteral("1"));
         w.Edit8->setText(text); // typing and setting from code both run SetCurrent
-        QTEST(w.CurrentValue, "amperes");
+        QTEST(w.currentValue(), "amperes");
         QTEST(w.Memo2->isEnabled(), "memoEditable");
     }
 
@@ -264,15 +264,15 @@ private slots:
         TSDIAppForm& w = fx->main();
         w.ComboBox6->setCurrentIndex(1);
         w.Edit8->setText(QStringLiteral("100"));
-        QCOMPARE(w.CurrentValue, 1e-7);
+        QCOMPARE(w.currentValue(), 1e-7);
         w.ComboBox6->setCurrentIndex(2);
-        QCOMPARE(w.CurrentValue, 1e-7);
+        QCOMPARE(w.currentValue(), 1e-7);
         emit w.ComboBox6->activated(2);
-        QCOMPARE(w.CurrentValue, 1e-4);
+        QCOMPARE(w.currentValue(), 1e-4);
         // The program memo is kept, never interpreted.
         w.Edit8->clear();
         w.Memo2->setPlainText(QStringLiteral("Linear 1,2,3"));
-        QCOMPARE(w.CurrentValue, 0.0);
+        QCOMPARE(w.currentValue(), 0.0);
     }
 
     void helpAndAbout()

@@ -67,7 +67,7 @@ private slots:
     {
         QFETCH(QString, command);
         measure();
-        QVERIFY(w().Measurement.PointCount > 1);
+        QVERIFY(w().document().points().size() > 1);
         w().setWindowTitle("Stepvane - [cell.pem]");
         std::optional<bool> boxShown;
         scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
@@ -90,7 +90,7 @@ private slots:
         TPrintBox1& box = fx->program->printBox();
         QVERIFY(!box.isVisible());
         QCOMPARE(box.Status->text(), QStringLiteral("signal graph"));
-        const int n = w().Measurement.PointCount; // the last point's progress
+        const int n = w().document().points().size(); // the last point's progress
         QCOMPARE(box.ProgressBar1->value(), numtext::nearestInt((n - 1) * 100.0 / n));
     }
 
@@ -108,9 +108,9 @@ private slots:
         });
         w().Print1->trigger();
         QVERIFY(fx->printer.documents.isEmpty());
-        QCOMPARE(w().FrameColor, 0xFF8000); // 0x00BBGGRR
-        QCOMPARE(w().LineWidth, 3);
-        QCOMPARE(w().FrameWidth, -2);
+        QCOMPARE(w().pageSetup().frameColor, 0xFF8000); // 0x00BBGGRR
+        QCOMPARE(w().pageSetup().lineWidth, 3);
+        QCOMPARE(w().pageSetup().frameWidth, -2);
         QVERIFY(fx->printer.isLandscape());
 
         QColor frame;
@@ -192,8 +192,8 @@ private slots:
         file.write("[Page setup]\r\nFont name=Courier New\r\nFont size=20\r\nFont style=Bold\r\n");
         file.close();
         fx->start();
-        QCOMPARE(w().PrintFont.pointSize(), 20);
-        QVERIFY(w().PrintFont.bold());
+        QCOMPARE(w().printFont().pointSize(), 20);
+        QVERIFY(w().printFont().bold());
         QCOMPARE(w().font(), before);
     }
 };

@@ -54,32 +54,32 @@ private slots:
         QCOMPARE(w().Panel5->text(), QStringLiteral("Measuring"));
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
         QVERIFY(!w().Run1->isEnabled() && w().Stop1->isEnabled() && w().Timer1->isActive());
-        QVERIFY(!w().DataSaved);
-        QCOMPARE(w().Measurement.PointCapacity, 1000);
+        QVERIFY(!w().document().saved());
+        QCOMPARE(w().document().points().capacity(), 1000);
         tickUntilStopped(1200);
         QVERIFY(!w().runInProgress());
-        QCOMPARE(w().Measurement.PointCount, 1000);
-        QVERIFY(qFuzzyCompare(w().Measurement.Points.back().Time, 99.9));
-        QCOMPARE(w().Measurement.Points.back().Current, 1e-7);
+        QCOMPARE(w().document().points().size(), 1000);
+        QVERIFY(qFuzzyCompare(w().document().points().back().Time, 99.9));
+        QCOMPARE(w().document().points().back().Current, 1e-7);
         QCOMPARE(fx->platform.beeps, 1);
         QVERIFY(!w().Timer1->isActive() && !w().Stop1->isEnabled());
         for (QLabel* p : {w().Panel3, w().Panel5, w().Panel6, w().Panel7, w().Panel8})
             QVERIFY(p->text().isEmpty());
         QVERIFY(!fx->instrument.galvanostatOn());
         // The simulated cell answers with a real curve: the potential rises.
-        const auto& pts = w().Measurement.Points;
+        const std::span<const TDataPoint> pts = w().document().points().span();
         QVERIFY(pts[900].Potential > pts[10].Potential + 0.02);
     }
 
     void growsWithoutStopOption()
     {
         startRun();
-        while (w().Measurement.PointCount <= 1000)
+        while (w().document().points().size() <= 1000)
             w().Timer1Timer();
         QVERIFY(w().runInProgress());
-        QCOMPARE(w().Measurement.PointCapacity, 2000);
+        QCOMPARE(w().document().points().capacity(), 2000);
         // The panels show the last point: time in the axis unit, potential, index.
-        const qint32 last = w().Measurement.PointCount - 1;
+        const qint32 last = w().document().points().size() - 1;
         QCOMPARE(w().Panel3->text(), QString::number(last));
         QVERIFY(w().Panel6->text().endsWith(QStringLiteral(" s")));
         QVERIFY(w().Panel8->text().endsWith(QStringLiteral(" mV")));
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(curve);
         w().BitBtn3->click();
         QVERIFY(!w().runInProgress());
-        QVERIFY(!w().DataSaved);
+        QVERIFY(!w().document().saved());
     }
 
     void shortPeriodLeavesPanelsAlone()
@@ -101,7 +101,7 @@ private slots:
         startRun();
         for (int i = 0; i < 5; ++i)
             w().Timer1Timer();
-        QVERIFY(w().Measurement.PointCount > 50);
+        QVERIFY(w().document().points().size() > 50);
         QVERIFY(w().Panel6->text().isEmpty() && w().Panel8->text().isEmpty() &&
                 w().Panel3->text().isEmpty());
         QCOMPARE(w().Panel5->text(), QStringLiteral("Measuring"));
@@ -128,22 +128,22 @@ private slots:
         QFETCH(QString, message);
         startRun();
         tickUntilStopped(3);
-        const qint32 stored = w().Measurement.PointCount;
+        const qint32 stored = w().document().points().size();
         QVERIFY(stored > 0);
-        const TDataPoint last = w().Measurement.Points.back();
+        const TDataPoint last = w().document().points().back();
         SimulatedInstrument::Faults faults;
         faults.clockFrozen = clockFrozen;
         faults.converterStuckBusy = !clockFrozen;
         fx->instrument.setFaults(faults);
         QCOMPARE(tickUntilStopped(10), ticks);
         QVERIFY(!w().runInProgress());
-        QCOMPARE(w().Measurement.PointCount, stored);
-        QCOMPARE(w().Measurement.Points.back().Potential, last.Potential);
+        QCOMPARE(w().document().points().size(), stored);
+        QCOMPARE(w().document().points().back().Potential, last.Potential);
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(message), qPrintable(errors[0]));
         QVERIFY(errors[0].endsWith(QStringLiteral("stopped after %1 points. The points measured are kept.").arg(stored)));
-        QVERIFY(!w().DataSaved);
+        QVERIFY(!w().document().saved());
         QCOMPARE(fx->platform.beeps, 1);
     }
 
@@ -153,15 +153,15 @@ private slots:
     {
         startRun();
         tickUntilStopped(3);
-        const qint32 stored = w().Measurement.PointCount;
-        const TDataPoint last = w().Measurement.Points.back();
+        const qint32 stored = w().document().points().size();
+        const TDataPoint last = w().document().points().back();
         SimulatedInstrument::Faults faults;
         faults.portLost = true;
         fx->instrument.setFaults(faults);
         QCOMPARE(tickUntilStopped(10), 1);
         QVERIFY(!w().runInProgress());
-        QCOMPARE(w().Measurement.PointCount, stored);
-        QCOMPARE(w().Measurement.Points.back().Potential, last.Potential);
+        QCOMPARE(w().document().points().size(), stored);
+        QCOMPARE(w().document().points().back().Potential, last.Potential);
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("simulated instrument: port access failed")),
@@ -187,18 +187,18 @@ private slots:
         w().ComboBox3->setCurrentIndex(1); // s
         w().SetPeriod();
         startRun();
-        QCOMPARE(w().Measurement.PointCapacity, 2520);
+        QCOMPARE(w().document().points().capacity(), 2520);
         while (fx->instrument.seconds() < 21600.0) {
             fx->instrument.advanceTime(100.0);
             w().Timer1Timer();
         }
         QVERIFY(w().runInProgress());
-        const auto& points = w().Measurement.Points;
+        const std::span<const TDataPoint> points = w().document().points().span();
         QVERIFY2(points.back().Time > 21474.84 + 100, qPrintable(QString::number(points.back().Time)));
         QVERIFY(qAbs(points.back().Time - instrumentTime()) < 20.0);
         for (std::size_t i = 0; i < points.size(); ++i)
             QCOMPARE(points[i].Time, double(i) * 10.0);
-        QCOMPARE(w().Panel6->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().Axes.TimeDecimals));
+        QCOMPARE(w().Panel6->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().axes().TimeDecimals));
         w().BitBtn3->click();
     }
 
@@ -249,7 +249,7 @@ private slots:
         // One message, also when both modules fail; nothing of the run starts.
         QCOMPARE(fx->prompts.texts("error"), QStringList{message});
         QVERIFY(!w().runInProgress());
-        QVERIFY(w().DataSaved);
+        QVERIFY(w().document().saved());
         QVERIFY(w().Panel5->text().isEmpty());
     }
 
@@ -275,14 +275,14 @@ private slots:
         if (runs) {
             QVERIFY(fx->prompts.asked.empty());
             w().Timer1Timer();
-            QCOMPARE(w().Measurement.Points.back().Current, text.isEmpty() ? 0.0 : 1e-7);
+            QCOMPARE(w().document().points().back().Current, text.isEmpty() ? 0.0 : 1e-7);
             w().BitBtn3->click();
             return;
         }
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QLatin1Char('"') + text + QLatin1Char('"')), qPrintable(errors[0]));
-        QVERIFY(w().DataSaved);
+        QVERIFY(w().document().saved());
         QVERIFY(w().Panel5->text().isEmpty() && w().Panel7->text().isEmpty());
         QVERIFY(!fx->instrument.galvanostatOn());
     }
@@ -304,13 +304,13 @@ private slots:
     {
         w().Edit5->setText(QStringLiteral("1e12"));
         w().XYFactors();
-        w().Measurement.Points.assign(3, TDataPoint{});
-        w().Measurement.PointCount = 3;
+        w().LoadPoints(std::vector<TDataPoint>(3));
+        fx->prompts.answers = {Prompts::Answer::No}; // the points are in no file
         w().Edit8->setText(QStringLiteral("100"));
         w().BitBtn1->click();
         QVERIFY(!w().runInProgress());
         QCOMPARE(fx->prompts.count("error"), 1);
-        QCOMPARE(w().Measurement.PointCount, 3);
+        QCOMPARE(w().document().points().size(), 3);
         QVERIFY(w().Panel5->text().isEmpty());
     }
 
@@ -320,12 +320,12 @@ private slots:
     {
         startRun();
         w().Timer1Timer();
-        const qint32 before = w().Measurement.PointCount;
+        const qint32 before = w().document().points().size();
         QVERIFY(before > 0); // a tick of 0.11 s at 100 ms stores a point
         w().Edit8->setText(QStringLiteral("200"));
         w().Timer1Timer();
-        QCOMPARE(w().Measurement.Points[before - 1].Current, 1e-7);
-        QCOMPARE(w().Measurement.Points.back().Current, 2e-7);
+        QCOMPARE(w().document().points()[before - 1].Current, 1e-7);
+        QCOMPARE(w().document().points().back().Current, 2e-7);
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
         QVERIFY(qAbs(fx->instrument.cellCurrent() - 2e-7) < 1e-9);
     }

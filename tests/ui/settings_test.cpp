@@ -5,12 +5,14 @@
 #include "support/windowtest.h"
 #include "ui/calibr.h"
 #include "ui/detsetup.h"
+#include "ui/colors.h"
 #include "ui/sdimain.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -80,9 +82,9 @@ private slots:
         QVERIFY(!m.StopIfMaxTime->isChecked());
         QVERIFY(m.Slopeanalysis1->isChecked() && !m.Conductancegraph1->isChecked());
         QVERIFY(m.Memo1->toPlainText().isEmpty() && m.Memo2->toPlainText().isEmpty());
-        QCOMPARE(m.Measurement.Period, 0.1);
-        QVERIFY(m.DataSaved);
-        QCOMPARE(m.ColorCLine, 16711680);
+        QCOMPARE(m.document().period(), 0.1);
+        QVERIFY(m.document().saved());
+        QCOMPARE(m.graphColors().colorCLine, 16711680);
         QCOMPARE(fx->program->hardwareSetup().timerSelection(), 0);
 
         // The first close creates the file with the four sections; "Info"
@@ -118,7 +120,12 @@ private slots:
         m.Conductancegraph1Click();
         m.Memo1->setPlainText("Pt electrode\n0.1 M KCl");
         m.Memo2->setPlainText("Level 100,10\nOpen 5");
-        m.ColorGBkg = 0x112233;
+        fx->prompts.colors = {QColor(0x33, 0x22, 0x11)}; // background 0x112233
+        fx->prompts.dialogs.push_back([](QDialog& dialog) {
+            static_cast<TForm3&>(dialog).Button5->click();
+            return int(QDialog::Accepted);
+        });
+        m.Graphsetup1->trigger();
         fx->program->hardwareSetup().ComboBox2->setCurrentIndex(1);
         closeAndRestart();
         TSDIAppForm& r = w();
@@ -130,13 +137,13 @@ private slots:
         QCOMPARE(texts, (QStringList{"-1", "1.5", "V", "2", "30", "min", "2", "s", "5", "s", "", "mA",
                                      "4 electrodes"}));
         QVERIFY(r.StopIfMaxTime->isChecked());
-        QCOMPARE(r.AnalysisMode, 2);
+        QCOMPARE(r.analysisMode(), 2);
         QVERIFY(r.Conductancegraph1->isChecked() && !r.Slopeanalysis1->isChecked());
         QCOMPARE(r.Memo1->toPlainText(), QStringLiteral("Pt electrode\n0.1 M KCl"));
         QCOMPARE(r.Memo2->toPlainText(), QStringLiteral("Level 100,10\nOpen 5"));
         QVERIFY(r.Memo2->isEnabled()); // the current field is empty
-        QCOMPARE(r.Measurement.Period, 2.0);
-        QCOMPARE(r.ColorGBkg, 0x112233);
+        QCOMPARE(r.document().period(), 2.0);
+        QCOMPARE(r.graphColors().colorGBkg, 0x112233);
         QCOMPARE(fx->program->hardwareSetup().galvanostatSelection(), 1);
     }
 
@@ -194,8 +201,8 @@ private slots:
         fresh.prompts.fileNames = {file};
         fresh.main().FileOpen1->trigger();
         QCOMPARE(fields(fresh.main()), values);
-        QCOMPARE(fresh.main().Measurement.Period, 5.0);
-        QCOMPARE(fresh.main().CurrentValue, 7e-6);
+        QCOMPARE(fresh.main().document().period(), 5.0);
+        QCOMPARE(fresh.main().currentValue(), 7e-6);
         QVERIFY(fresh.prompts.unexpected.isEmpty());
     }
 
@@ -236,10 +243,10 @@ private slots:
         QVERIFY(!m.Slopeanalysis1->isChecked() && !m.Conductanceanalysis1->isChecked() &&
                 !m.Conductancegraph1->isChecked());
         QCOMPARE(m.ComboBox6->currentIndex(), -1);
-        QCOMPARE(m.CurrentValue, 0.0); // no unit, no current
+        QCOMPARE(m.currentValue(), 0.0); // no unit, no current
         QVERIFY(fx->printer.isLandscape());
         QVERIFY(fx->program->printReport().CheckBox1->isChecked()); // not an integer: the default
-        QVERIFY(m.PrintFont.bold() && m.PrintFont.italic());
+        QVERIFY(m.printFont().bold() && m.printFont().italic());
         QCOMPARE(fx->program->hardwareSetup().timerSelection(), 1);
         QCOMPARE(fx->program->hardwareSetup().galvanostatSelection(), -1);
         QCOMPARE(fx->program->calibration().CurrentFactorTexts[6], QStringLiteral("1.02"));
@@ -255,7 +262,7 @@ private slots:
         w().close();
         QCOMPARE(fx->prompts.count("error"), 1);
         QVERIFY(fx->prompts.texts("error").constFirst().startsWith("Unable to write to "));
-        QVERIFY(!w().PortDriver);
+        QVERIFY(!w().portDriver());
     }
 };
 

@@ -179,7 +179,7 @@ private slots:
     void threePoints()
     {
         QFETCH(QString, damping);
-        w().Measurement.setPoints({{0.0, 1e-7, 0.010}, {0.1, 1e-7, 0.020}, {0.2, 1e-7, 0.030}});
+        w().LoadPoints({{0.0, 1e-7, 0.010}, {0.1, 1e-7, 0.020}, {0.2, 1e-7, 0.030}});
         w().ComboBox2->setCurrentIndex(1); // s
         w().ComboBox1->setCurrentIndex(0); // mV
         w().Edit2->setText(QStringLiteral("0"));
@@ -209,21 +209,21 @@ private slots:
             w().Timer1Timer();
         w().BitBtn3->click();
         w().DrawGraph();
-        const qint32 count = w().Measurement.PointCount;
+        const qint32 count = w().document().points().size();
         QVERIFY(count > 50);
         open([](TViewdata& v) { v.BitBtn1->click(); });
 
         const QStringList lines = clipboardText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), count + 1);
         QCOMPARE(lines[0], QStringLiteral("Point nr\tTime [s]\tPotential [mV]"));
-        const AxisState& a = w().Axes;
-        DampingFilter filter{w().Damping, w().DampingComplement};
-        QCOMPARE(w().Damping, 0.2);
+        const AxisState& a = w().axes();
+        DampingFilter filter{w().damping(), w().dampingComplement()};
+        QCOMPARE(w().damping(), 0.2);
         for (qint32 i = 0; i < count; ++i) {
             const QStringList columns = lines[i + 1].split(QLatin1Char('\t'));
             QCOMPARE(columns.size(), 3);
             QCOMPARE(columns[0].toInt(), i + 1);
-            const TDataPoint& p = w().Measurement.Points[std::size_t(i)];
+            const TDataPoint& p = w().document().points()[qint32(i)];
             const double time = numtext::numberValue(columns[1]);
             const double potential = numtext::numberValue(columns[2]);
             QVERIFY(qAbs(time - p.Time / a.TimeFactor) <= 0.5 * std::pow(10, -a.TimeDecimals) * 1.000001);
@@ -238,7 +238,7 @@ private slots:
         std::vector<TDataPoint> points(1000000);
         for (std::size_t i = 0; i < points.size(); ++i)
             points[i] = TDataPoint{double(i) * 0.1, 1e-7, 0.15 * std::sin(double(i) / 1000.0)};
-        w().Measurement.setPoints(std::move(points));
+        w().LoadPoints(std::move(points));
         w().DrawGraph();
         open([](TViewdata& v) {
             QVERIFY(!v.areaEditable());
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(copied.count(QLatin1Char('\n')), 1000000);
         QCOMPARE(copied, QString::fromUtf8(view().DataText));
         QVERIFY(copied.endsWith(QStringLiteral("\n1000000\t99999.90\t") +
-                                numtext::fixedText(150 * std::sin(999.999), w().Axes.PotDecimals)));
+                                numtext::fixedText(150 * std::sin(999.999), w().axes().PotDecimals)));
     }
 };
 

@@ -1,0 +1,60 @@
+#include "runcontroller.h"
+
+#include "core/numbertext.h"
+
+QString RunController::currentTextError(const QString& currentText)
+{
+    if (currentText.isEmpty() || numtext::parseNumber(currentText).ok())
+        return {};
+    return QStringLiteral("The current \"%1\" is not a number. Type a number such as 100 "
+                          "or -2.5e3, or leave the field empty for a run at 0 A.")
+        .arg(currentText);
+}
+
+QString RunController::plannedCountError(qint64 planned)
+{
+    return QStringLiteral("A run of %1 points (time axis maximum / period) does not fit in memory. "
+                          "Shorten the time axis or lengthen the period.")
+        .arg(planned < 0 ? QStringLiteral("more than 2147483647") : numtext::intText(planned));
+}
+
+bool RunController::start(MeasurementStore& store, qint64 planned)
+{
+    if (planned < 0 || !startStore(store, planned))
+        return false;
+    running_ = true;
+    return true;
+}
+
+QString RunController::endMessage(TickEnd end, qint32 points, const QString& portFailure)
+{
+    const QString count = numtext::intText(points);
+    switch (end) {
+    case TickEnd::Continue:
+    case TickEnd::PlannedEnd:
+        return {};
+    case TickEnd::PointLimit:
+        return QStringLiteral("The measurement was stopped after %1 points: a measurement holds "
+                              "at most 2147483647 points. The points measured are kept.")
+            .arg(count);
+    case TickEnd::NoMemory:
+        return QStringLiteral("The measurement was stopped after %1 points: there is no memory "
+                              "for more. The points measured are kept.")
+            .arg(count);
+    case TickEnd::ClockStopped:
+        return QStringLiteral("Timer module error: the instrument clock stopped, so the "
+                              "measurement was stopped after %1 points. The points measured "
+                              "are kept.")
+            .arg(count);
+    case TickEnd::ConverterBusy:
+        return QStringLiteral("Converter module error: the QLM-640 did not finish a potential "
+                              "conversion, so the measurement was stopped after %1 points. The "
+                              "points measured are kept.")
+            .arg(count);
+    case TickEnd::SourceFailed:
+        return QStringLiteral("The measurement was stopped after %1 points: %2. The points "
+                              "measured before are kept.")
+            .arg(count, portFailure);
+    }
+    return {};
+}

@@ -1,0 +1,49 @@
+// The measurement the main window shows: its points and their averaging
+// state, whether they are in a file, the file they were last saved to, the
+// start folder of the file dialogs, and what the run journal does about
+// them. The measurement field texts and the memos stay in their controls,
+// the one place the user edits them; a save takes them from there.
+#pragma once
+
+#include "core/measurementrun.h"
+#include "data/journalpolicy.h"
+
+#include <QString>
+
+class MeasurementDocument {
+public:
+    // `journalled`: false when the run journal is not ours to keep (read-only).
+    explicit MeasurementDocument(bool journalled = true) : journal_(journalled) {}
+
+    const PointStore& points() const { return store_.Points; }
+    // The store a run fills and a file read replaces.
+    MeasurementStore& store() { return store_; }
+    const MeasurementStore& store() const { return store_; }
+    // s per point, always greater than 0.
+    double period() const { return store_.Period; }
+    void setPeriod(double seconds) { store_.Period = seconds; }
+
+    // True while every stored point is in a file (or none is stored since
+    // the start): New, Open, Run and Exit ask before they replace points
+    // that are not.
+    bool saved() const { return saved_; }
+    void setSaved(bool saved) { saved_ = saved; }
+
+    // The name last confirmed in the save dialog, offered by the next one.
+    const QString& fileName() const { return fileName_; }
+    void setFileName(const QString& path) { fileName_ = path; }
+    // The start folder of the file dialogs, from the settings.
+    const QString& initialDir() const { return initialDir_; }
+    void setInitialDir(const QString& folder) { initialDir_ = folder; }
+
+    // What the run journal does when `event` happens.
+    JournalAction journalEvent(JournalEvent event, bool running) { return journal_.on(event, running, saved_); }
+    const JournalPolicy& journal() const { return journal_; }
+
+private:
+    MeasurementStore store_;
+    bool saved_ = true;
+    QString fileName_;
+    QString initialDir_;
+    JournalPolicy journal_;
+};

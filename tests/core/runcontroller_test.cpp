@@ -1,0 +1,87 @@
+#include "testmain.h"
+
+#include "core/runcontroller.h"
+
+#include <QTest>
+
+// The run's start checks and the one table from the reason a run ended to
+// what the user is told.
+class RunControllerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void currentText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty: a run at 0 A") << "" << true;
+        QTest::newRow("number") << "100" << true;
+        QTest::newRow("exponent and sign") << "-2.5e3" << true;
+        QTest::newRow("word") << "abc" << false;
+        QTest::newRow("decimal comma") << "0,5" << false;
+        QTest::newRow("program command") << "Level 10,5" << false;
+    }
+    void currentText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const QString refused = RunController::currentTextError(text);
+        QCOMPARE(refused.isEmpty(), accepted);
+        if (!accepted)
+            QVERIFY(refused.startsWith(QStringLiteral("The current \"%1\" is not a number.").arg(text)));
+    }
+
+    void endMessages_data()
+    {
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("continue") << int(TickEnd::Continue) << "";
+        QTest::newRow("planned end") << int(TickEnd::PlannedEnd) << "";
+        QTest::newRow("point limit") << int(TickEnd::PointLimit)
+                                     << "The measurement was stopped after 1234 points: a measurement holds at "
+                                        "most 2147483647 points. The points measured are kept.";
+        QTest::newRow("no memory") << int(TickEnd::NoMemory)
+                                   << "The measurement was stopped after 1234 points: there is no memory for "
+                                      "more. The points measured are kept.";
+        QTest::newRow("clock stopped") << int(TickEnd::ClockStopped)
+                                       << "Timer module error: the instrument clock stopped, so the measurement "
+                                          "was stopped after 1234 points. The points measured are kept.";
+        QTest::newRow("converter busy") << int(TickEnd::ConverterBusy)
+                                        << "Converter module error: the QLM-640 did not finish a potential "
+                                           "conversion, so the measurement was stopped after 1234 points. The "
+                                           "points measured are kept.";
+        QTest::newRow("port failed") << int(TickEnd::SourceFailed)
+                                     << "The measurement was stopped after 1234 points: /dev/parport0: gone. The "
+                                        "points measured before are kept.";
+    }
+    void endMessages()
+    {
+        QFETCH(int, end);
+        QFETCH(QString, message);
+        QCOMPARE(RunController::endMessage(TickEnd(end), 1234, "/dev/parport0: gone"), message);
+    }
+
+    // A run whose store cannot be had does not start and changes nothing.
+    void startNeedsItsStore()
+    {
+        RunController run;
+        MeasurementStore store;
+        QVERIFY(store.Points.start(5));
+        store.Points.append({1.0, 2.0, 3.0});
+        QVERIFY(!run.start(store, -1));
+        QVERIFY(!run.start(store, qint64(1) << 40));
+        QVERIFY(!run.running());
+        QCOMPARE(store.Points.size(), 1);
+        QCOMPARE(RunController::plannedCountError(-1),
+                 QStringLiteral("A run of more than 2147483647 points (time axis maximum / period) does not fit "
+                                "in memory. Shorten the time axis or lengthen the period."));
+        QVERIFY(run.start(store, 10));
+        QVERIFY(run.running());
+        QCOMPARE(store.Points.size(), 0);
+        QCOMPARE(store.Points.capacity(), 10);
+        run.stop();
+        QVERIFY(!run.running());
+    }
+};
+
+STEPVANE_TEST(RunControllerTest)
+#include "runcontroller_test.moc"
