@@ -1,6 +1,6 @@
 #include "analysis/conductance.h"
 
-#include "graph/damping.h"
+#include "core/damping.h"
 
 #include <algorithm>
 #include <limits>

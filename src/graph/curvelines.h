@@ -7,7 +7,7 @@
 
 #include "core/datapoint.h"
 #include "graph/axisscaling.h"
-#include "graph/damping.h"
+#include "core/damping.h"
 #include "graph/graphpainter.h"
 
 #include <QLine>

@@ -1,7 +1,7 @@
 #include "datatext.h"
 
 #include "core/numbertext.h"
-#include "graph/damping.h"
+#include "core/damping.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "core/numbertext.h"
 #include "graph/curvelines.h"
-#include "graph/damping.h"
+#include "core/damping.h"
 
 #include <QLine>
 
@@ -62,17 +62,6 @@ void drawColumnSpan(QPainter& p, int x, int top, int bottom, int width, int heig
 }
 
 } // namespace
-
-QColor colorFromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-int bgrFromColor(const QColor& color)
-{
-    const QColor c = color.toRgb();
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
 
 GridGeometry gridGeometry(const AxisState& a, int height)
 {

@@ -7,6 +7,7 @@
 // All lines are 1 pixel wide, solid or dotted, never antialiased.
 #pragma once
 
+#include "core/bgrcolor.h"
 #include "core/datapoint.h"
 #include "graph/axisscaling.h"
 
@@ -17,8 +18,8 @@
 #include <QRect>
 
 // Colours as the settings store them: 0x00BBGGRR, red in the low byte.
-QColor colorFromBgr(int bgr);
-int bgrFromColor(const QColor& color);
+inline QColor colorFromBgr(int bgr) { return QColor::fromRgb(rgbFromBgr(bgr)); }
+inline int bgrFromColor(const QColor& color) { return bgrFromRgb(color.rgb()); }
 
 // Where the grid lies for the axes and a box `height` pixels high. Positions
 // outside the box are listed as the loops make them; drawing skips them.

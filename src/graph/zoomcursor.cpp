@@ -1,7 +1,7 @@
 #include "zoomcursor.h"
 
 #include "core/numbertext.h"
-#include "graph/damping.h"
+#include "core/damping.h"
 #include "graph/graphpainter.h"
 
 #include <algorithm>

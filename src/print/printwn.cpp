@@ -1,6 +1,6 @@
 #include "printwn.h"
 
-#include "graph/graphpainter.h"
+#include "core/bgrcolor.h"
 #include "print/reportprinter.h"
 
 #include <QButtonGroup>
@@ -257,7 +257,7 @@ void TPrintRep::FormActivate()
 {
     Shape5->setBrushColor(Shape5->penColor());
     QPalette palette = Label4->palette();
-    palette.setColor(QPalette::WindowText, colorFromBgr(PrintFontColor));
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(rgbFromBgr(PrintFontColor)));
     Label4->setPalette(palette);
     Shape3->setPenColor(Shape2->penColor());
     Shape4->setPenColor(Shape2->penColor());
@@ -314,6 +314,6 @@ void TPrintRep::Label4Click()
 {
     PrintFont = choosers_.chooseFont(PrintFont);
     QPalette palette = Label4->palette();
-    palette.setColor(QPalette::WindowText, colorFromBgr(PrintFontColor));
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(rgbFromBgr(PrintFontColor)));
     Label4->setPalette(palette);
 }

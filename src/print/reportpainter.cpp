@@ -1,8 +1,8 @@
 #include "reportpainter.h"
 
+#include "core/bgrcolor.h"
 #include "core/numbertext.h"
 #include "graph/curvelines.h"
-#include "graph/graphpainter.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -49,7 +49,7 @@ void drawTextAt(QPainter& p, QPoint origin, const QString& text)
 
 QPen reportPen(int bgr, int width, Qt::PenStyle style)
 {
-    QPen pen(colorFromBgr(bgr));
+    QPen pen(QColor::fromRgb(rgbFromBgr(bgr)));
     pen.setWidth(width);
     pen.setStyle(style);
     // Square caps: one line over a column span of segments then covers
@@ -255,7 +255,7 @@ void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c,
     drawTextAt(p, r.headingOrigin, c.title);
 
     p.setFont(fontAt(s.font, points, page.dpiY));
-    p.setPen(colorFromBgr(s.fontColor));
+    p.setPen(QColor::fromRgb(rgbFromBgr(s.fontColor)));
     for (const ReportTextLine& line : r.lines)
         drawTextAt(p, line.origin, line.text);
 

@@ -1,6 +1,6 @@
 // Drawing of the graph: coalesced full redraws and live points.
 #include "core/numbertext.h"
-#include "graph/damping.h"
+#include "core/damping.h"
 #include "graph/plotcanvas.h"
 #include "sdimain.h"
 

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "core/numbertext.h"
-#include "graph/damping.h"
+#include "core/damping.h"
 #include "support/programfixture.h"
 #include "ui/largetextview.h"
 #include "ui/sdimain.h"

@@ -1,4 +1,4 @@
-#include "damping.h"
+#include "core/damping.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "core/datapoint.h"
-#include "graph/damping.h"
+#include "core/damping.h"
 
 #include <QTest>
 #include <cmath>
