@@ -15,13 +15,14 @@
 
 #include <algorithm>
 
-// v limited to -limit..limit; NaN gives -limit.
-inline double limitCoordinate(double v, double limit = CurveCoordinateLimit)
+// v limited to -Limit..Limit; NaN gives -Limit.
+template <double Limit>
+inline double limitCoordinate(double v)
 {
-    if (v > limit)
-        return limit;
-    if (!(v >= -limit))
-        return -limit; // also NaN
+    if (v > Limit)
+        return Limit;
+    if (!(v >= -Limit))
+        return -Limit; // also NaN
     return v;
 }
 
@@ -39,14 +40,25 @@ inline int pixelOf(double v)
 // time, the filter restarted at the first point of a curve, y from the
 // damped potential, both limited to the coordinate limit; pixel row counted
 // from the top of a box `height` pixels high.
+//
+// `Limit` bounds the coordinates (px) before rounding; it has to stay below
+// 2^31 so that every pixel is an int. Each caller names its own constant
+// (the screen graph CurveCoordinateLimit, the report PrintCoordinateLimit).
+// A limit known when compiling keeps the two clamps of every point as two
+// compares against constants that almost never jump; a limit held in a
+// member made the compiler turn them into branch-free selects in the
+// column scan of CurveLines, and the full redraw of a million points took
+// about two thirds longer (BM_DrawGraph against BM_DrawGraphPerSegment in
+// bench/graph_bench.cpp).
+template <double Limit>
 class CurveStepper {
 public:
-    // `limit` bounds the coordinates (px) before rounding; it has to stay
-    // below 2^31 so that every pixel is an int.
+    static_assert(Limit > 0 && Limit < 2147483647.0, "pixels must fit an int");
+
     CurveStepper(const CurveState& s, const AxisState& a, int height, double damping,
-                 double complement, double limit = CurveCoordinateLimit)
+                 double complement)
         : filter_{damping, complement}, timeMin_(a.TimeMin), timeScale_(a.TimeScale),
-          potMin_(a.PotMin), potScale_(a.PotScale), limit_(limit), height_(height),
+          potMin_(a.PotMin), potScale_(a.PotScale), height_(height),
           filterState_(s.FilterState), lastX_(s.LastX), lastY_(s.LastY), penUp_(s.PenUp)
     {
     }
@@ -55,18 +67,19 @@ public:
     // Pixel of the last point drawn.
     QPoint lastPixel() const
     {
-        return {pixelOf(limitCoordinate(lastX_, limit_)), height_ - pixelOf(limitCoordinate(lastY_, limit_))};
+        return {pixelOf(limitCoordinate<Limit>(lastX_)),
+                height_ - pixelOf(limitCoordinate<Limit>(lastY_))};
     }
     // Takes one point into the curve and returns its pixel.
     QPoint next(double time, double potential)
     {
-        lastX_ = limitCoordinate((time - timeMin_) * timeScale_, limit_);
+        lastX_ = limitCoordinate<Limit>((time - timeMin_) * timeScale_);
         if (penUp_) {
             filterState_ = potential;
             penUp_ = false;
         }
         filterState_ = filter_.step(filterState_, potential);
-        lastY_ = limitCoordinate((filterState_ - potMin_) * potScale_, limit_);
+        lastY_ = limitCoordinate<Limit>((filterState_ - potMin_) * potScale_);
         return {pixelOf(lastX_), height_ - pixelOf(lastY_)};
     }
     void store(CurveState& s) const
@@ -79,7 +92,7 @@ public:
 
 private:
     DampingFilter filter_;
-    double timeMin_, timeScale_, potMin_, potScale_, limit_;
+    double timeMin_, timeScale_, potMin_, potScale_;
     int height_;
     double filterState_, lastX_, lastY_;
     bool penUp_;
@@ -90,9 +103,12 @@ private:
 // changes column. The scan of a dense curve spends its time in next(), which
 // makes no call and keeps the curve's state in local variables, so that the
 // compiler can hold it in registers.
+template <double Limit>
 class CurveLines {
 public:
-    CurveLines(const CurveStepper& stepper, const TDataPoint* points, qsizetype count)
+    using Stepper = CurveStepper<Limit>;
+
+    CurveLines(const Stepper& stepper, const TDataPoint* points, qsizetype count)
         : stepper_(stepper), points_(points), count_(count), previous_(stepper.lastPixel()),
           started_(!stepper.penUp())
     {
@@ -107,7 +123,7 @@ public:
             line = pendingLine_;
             return true;
         }
-        CurveStepper s = stepper_;
+        Stepper s = stepper_;
         qsizetype i = next_;
         QPoint previous = previous_;
         if (!started_ && i < count_) { // the first point of a curve draws nothing
@@ -155,10 +171,10 @@ public:
         return found;
     }
 
-    const CurveStepper& stepper() const { return stepper_; }
+    const Stepper& stepper() const { return stepper_; }
 
 private:
-    CurveStepper stepper_;
+    Stepper stepper_;
     const TDataPoint* points_;
     qsizetype count_;
     qsizetype next_ = 0;

@@ -36,10 +36,13 @@ void prepareCurvePainter(QPainter& p, const QColor& color)
     p.setPen(linePen(color, Qt::SolidLine));
 }
 
+// The screen's curve, its coordinates limited to CurveCoordinateLimit.
+using ScreenCurveStepper = CurveStepper<CurveCoordinateLimit>;
+
 void advanceOnly(CurveState& s, const AxisState& axes, int height, double damping,
                  double complement, const TDataPoint* points, qsizetype count)
 {
-    CurveStepper stepper(s, axes, height, damping, complement);
+    ScreenCurveStepper stepper(s, axes, height, damping, complement);
     for (qsizetype i = 0; i < count; ++i)
         stepper.next(points[i].Time, points[i].Potential);
     stepper.store(s);
@@ -148,7 +151,7 @@ QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState
                      double damping, double complement, double time, double potential,
                      const QColor& color)
 {
-    CurveStepper stepper(state, axes, height, damping, complement);
+    ScreenCurveStepper stepper(state, axes, height, damping, complement);
     const bool penDown = !stepper.penUp();
     const QPoint from = stepper.lastPixel();
     const QPoint to = stepper.next(time, potential);
@@ -178,7 +181,7 @@ void drawCurvePerSegment(QImage& image, CurveState& state, const AxisState& axes
     }
     QPainter p(&image);
     prepareCurvePainter(p, color);
-    CurveStepper stepper(state, axes, h, damping, complement);
+    ScreenCurveStepper stepper(state, axes, h, damping, complement);
     for (qsizetype i = 0; i < count; ++i) {
         const bool penDown = !stepper.penUp();
         const QPoint from = stepper.lastPixel();
@@ -218,7 +221,7 @@ void drawCurve(QImage& image, CurveState& state, const AxisState& axes, double d
     QPainter p(&image);
     prepareCurvePainter(p, color);
 
-    CurveLines lines(CurveStepper(state, axes, h, damping, complement), points, count);
+    CurveLines lines(ScreenCurveStepper(state, axes, h, damping, complement), points, count);
     QLine line;
     while (lines.next(line)) {
         if (line.x1() == line.x2())

@@ -25,6 +25,7 @@ constexpr int MaxGridSteps = 100;
 // to this before rounding: far beyond any page at any resolution, well
 // inside the int range.
 constexpr double PrintCoordinateLimit = 100000;
+using PrintCurveStepper = CurveStepper<PrintCoordinateLimit>;
 
 // The report font's size in points; a font sized in pixels counts as 12 pt.
 double fontPoints(const QFont& font)
@@ -81,7 +82,7 @@ public:
 
     void draw(CurveDrawing mode)
     {
-        CurveStepper stepper(start_, axes_, height_, damping_, complement_, PrintCoordinateLimit);
+        PrintCurveStepper stepper(start_, axes_, height_, damping_, complement_);
         // Points 1 .. count-1 in runs of one progress value each.
         for (qsizetype a = 1; a < count_;) {
             const int value = curveProgressAt(a, count_);
@@ -114,7 +115,7 @@ private:
         return lo;
     }
 
-    void drawMerged(CurveStepper& stepper, qsizetype a, qsizetype b)
+    void drawMerged(PrintCurveStepper& stepper, qsizetype a, qsizetype b)
     {
         CurveLines lines(stepper, points_ + a, b - a);
         QLine line;
@@ -123,7 +124,7 @@ private:
         stepper = lines.stepper();
     }
 
-    void drawPerSegment(CurveStepper& stepper, qsizetype a, qsizetype b)
+    void drawPerSegment(PrintCurveStepper& stepper, qsizetype a, qsizetype b)
     {
         for (qsizetype i = a; i < b; ++i) {
             const QPoint from = stepper.lastPixel();

@@ -232,6 +232,24 @@ private slots:
         QCOMPARE(count(page, CurveRgb, frame, false), 0);
     }
 
+    // A point 50000 px left of the frame lies within the report's coordinate
+    // limit, so the segment from it to the top-right corner crosses column 1
+    // at its true height, 505 x 50001 / 50669 = 498.3 px (the screen's limit
+    // of 10000 px would move that point and the crossing to
+    // 505 x 10001 / 10669 = 473.4 px). Qt places a line this long within a
+    // row of its true height.
+    void farPointKeepsItsPlace()
+    {
+        const std::vector<TDataPoint> points{{-50000 / 6.69, 0, 0}, {100, 0, 1}};
+        const QImage page = paint(content(0, 100, 0, 1, points), style());
+        QList<int> heights;
+        for (int y = Y1; y <= Y2; ++y)
+            if (page.pixel(L + 1, y) == CurveRgb)
+                heights << Y2 - y;
+        QCOMPARE(heights.size(), 1);
+        QVERIFY2(std::abs(heights[0] - 498) <= 1, qPrintable(QString::number(heights[0])));
+    }
+
     void mergedMatchesPerSegment_data()
     {
         QTest::addColumn<int>("points");
