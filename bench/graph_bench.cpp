@@ -3,7 +3,7 @@
 // segment, over the same points.
 #include "core/datapoint.h"
 #include "graph/axisscaling.h"
-#include "graph/damping.h"
+#include "core/damping.h"
 #include "graph/graphpainter.h"
 #include "samplecurve.h"
 

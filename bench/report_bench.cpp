@@ -2,7 +2,7 @@
 // 2 cm margins), with the merged curve and with one line per segment, over
 // the same points. The counter pdf_bytes is the size of the PDF.
 #include "core/datapoint.h"
-#include "graph/damping.h"
+#include "core/damping.h"
 #include "print/qtreportprinter.h"
 #include "print/reportpainter.h"
 #include "samplecurve.h"

@@ -65,7 +65,7 @@ QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState
 // final state that drawCurvePoint gives for every point in order, with the
 // segments that stay in one pixel column merged into one vertical line
 // (BM_DrawGraph against BM_DrawGraphPerSegment in bench/graph_bench.cpp:
-// about ten times faster at a million points).
+// about fifteen times faster at a million points).
 void drawCurve(QImage& image, CurveState& state, const AxisState& axes, double damping,
                double complement, const TDataPoint* points, qsizetype count, const QColor& color);
 
