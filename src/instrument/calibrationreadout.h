@@ -1,6 +1,7 @@
 // The read-out of the calibration: a test current out of the GSX-310 and the
-// mean of 100 QLM-640 conversions, over the direct bus cycles. It always
-// works on the Mobrix2 bus, whatever configuration the hardware setup chose.
+// mean of 100 QLM-640 conversions, through the instrument codec over the
+// direct bus cycles. It always works on the Mobrix2 bus, whatever
+// configuration the hardware setup chose.
 #pragma once
 
 #include "instrument/portio.h"
@@ -21,9 +22,9 @@ struct CalibrationTickInput {
 // range 0 and once more above range 3.
 double testCurrentAmperes(const QString& outputCurrent, int currentRange);
 
-// amperes / (Factor × CurrentCodeAmperes) + 2048 + Zero, limited to 0..4095
-// (anything not ≥ 0, NaN included, gives 0) and rounded to the nearest
-// integer, halves to even. A Factor of 0 counts as 1.
+// The output code of the test current: the codec's currentOutput() (2048 +
+// Zero, Factor 0 counting as 1, limited to 0..4095, halves to even); 2048
+// for a range outside 0..6.
 int testCurrentCode(double amperes, int currentRange, const QString& zero, const QString& factor);
 
 // The mean of 100 readings in millivolts, from their sum in volts: 1 decimal

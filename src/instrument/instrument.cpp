@@ -1,19 +1,13 @@
 #include "instrument/instrument.h"
 
-#include "core/mobrixtypes.h"
-#include "core/numbertext.h"
 #include "instrument/hardwareprobe.h"
 #include "instrument/mobrixports.h"
-
-#include <cmath>
 
 namespace {
 
 constexpr int MobrixBus = 0;
 constexpr int MobrixCards = 1;
-constexpr double CodeMidScale = 2048.0;
 constexpr double SecondsPerCount = 0.00001; // CLK-510 counts 10 µs steps
-constexpr int StatusPolls = 100;
 constexpr int TimerProbeDelayReads = 1001;
 constexpr quint32 TimerProbeLimit = 100000; // 1 s of counts
 
@@ -91,23 +85,6 @@ QString StoredCalibration::currentFactor(int range) const
     return textAt(currentFactors, range, "1");
 }
 
-int potentialRangeForSpan(double potentialSpan)
-{
-    int range = 3;
-    while (range > 0 && mobrix::PotentialRangeLimits[static_cast<std::size_t>(range)] < potentialSpan)
-        --range;
-    return range;
-}
-
-int currentRangeForCurrent(double current)
-{
-    const double magnitude = std::fabs(current);
-    int range = 6;
-    while (range > 0 && magnitude > mobrix::CurrentRangeLimits[static_cast<std::size_t>(range)])
-        --range;
-    return range;
-}
-
 bool probeClk510(PortIo& io)
 {
     using namespace mobrix2;
@@ -147,7 +124,7 @@ bool probeMobrixCards(PortIo& io)
 
 InstrumentOps::InstrumentOps(PortIo& io, const HardwareSelectionSource& selection,
                              const CalibrationSource& calibration, const MonotonicClock& clock)
-    : io_(io), selection_(selection), calibration_(calibration), clock_(clock)
+    : io_(io), codec_(io, DriverBusCycles), selection_(selection), calibration_(calibration), clock_(clock)
 {
 }
 
@@ -212,11 +189,12 @@ void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int work
         currentOutputSequence(currentValue, potentialSpan, workingModeRow);
     rangeFixed_ = true;
 
-    const auto r = static_cast<std::size_t>(PotentialRange);
-    PotentialZero = numtext::numberValue(calibration_.potentialZero(PotentialRange)) + CodeMidScale;
     // A potential Factor of 0 is taken as it is (every point reads 0 V).
-    PotentialScale = numtext::numberValue(calibration_.potentialFactor(PotentialRange)) *
-                     mobrix::PotentialCodeVolts[r];
+    const PotentialConversion conversion =
+        potentialConversion(PotentialRange, calibration_.potentialZero(PotentialRange),
+                            calibration_.potentialFactor(PotentialRange));
+    PotentialZero = conversion.zero;
+    PotentialScale = conversion.scale;
 }
 
 void InstrumentOps::deviceOff()
@@ -227,7 +205,7 @@ void InstrumentOps::deviceOff()
         busWrite(io_, TimerCount2, 0); // clear
     }
     if (selection_.galvanostatSelection() == MobrixBus)
-        busWrite(io_, Galvanostat, 0); // output off
+        codec_.switchGalvanostatOff();
     rangeFixed_ = false;
 }
 
@@ -256,20 +234,9 @@ double InstrumentOps::deviceGetTime()
 
 double InstrumentOps::getPotential()
 {
-    using namespace mobrix2;
     if (selection_.galvanostatSelection() != MobrixBus)
         return 0.0;
-    busWrite(io_, ConverterStart, 0);
-    // Status in bits 4-7: any set means the conversion is still running. The
-    // poll is bounded; a code still busy after it carries the status bits.
-    quint8 status = 0xFF;
-    for (int i = 0; i < StatusPolls; ++i) {
-        status = busRead(io_, ConverterHigh);
-        if (status < 16)
-            break;
-    }
-    const quint8 low = busRead(io_, ConverterLow);
-    return static_cast<double>(status * 256 + low);
+    return static_cast<double>(codec_.readPotentialCode());
 }
 
 void InstrumentOps::outputCurrent(double currentValue, double potentialSpan, int workingModeRow,
@@ -283,34 +250,19 @@ void InstrumentOps::outputCurrent(double currentValue, double potentialSpan, int
 void InstrumentOps::currentOutputSequence(double currentValue, double potentialSpan,
                                           int workingModeRow)
 {
-    using namespace mobrix2;
     if (!rangeFixed_)
         PotentialRange = potentialRangeForSpan(potentialSpan);
     CurrentRange = currentRangeForCurrent(currentValue);
-    const auto c = static_cast<std::size_t>(CurrentRange);
 
     // Mid-scale (0 A) before the range or the mode is switched.
-    busWrite(io_, ConverterLow, 8);
-    busWrite(io_, ConverterHigh, 0);
-    busWrite(io_, ConverterRange, static_cast<quint8>(8 + 2 * PotentialRange));
+    codec_.putCurrentCode(int(instrumentcodec::CodeMidScale));
+    codec_.setPotentialRange(PotentialRange);
 
-    OutputZero = numtext::numberValue(calibration_.currentZero(CurrentRange)) + CodeMidScale;
-    double factor = numtext::numberValue(calibration_.currentFactor(CurrentRange));
-    if (factor == 0.0) // an empty or zero Factor means "uncalibrated"
-        factor = 1.0;
-    OutputScale = factor * mobrix::CurrentCodeAmperes[c];
-    double code = currentValue / OutputScale + OutputZero;
-    if (!(code >= 0.0))
-        code = 0.0;
-    if (code > 4095.0)
-        code = 4095.0;
-
-    if (workingModeRow >= 0 && workingModeRow < static_cast<int>(WorkingModeValues.size()))
-        busWrite(io_, Galvanostat,
-                 static_cast<quint8>(32 * CurrentRange +
-                                     WorkingModeValues[static_cast<std::size_t>(workingModeRow)]));
-
-    const int n = numtext::nearestInt(code);
-    busWrite(io_, ConverterLow, static_cast<quint8>(n / 256));
-    busWrite(io_, ConverterHigh, static_cast<quint8>(n % 256));
+    const CurrentOutput output = currentOutput(currentValue, CurrentRange,
+                                               calibration_.currentZero(CurrentRange),
+                                               calibration_.currentFactor(CurrentRange));
+    OutputZero = output.zero;
+    OutputScale = output.scale;
+    codec_.switchGalvanostatOn(CurrentRange, workingModeRow); // no mode selected: not written
+    codec_.putCurrentCode(output.code);
 }

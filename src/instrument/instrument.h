@@ -10,30 +10,11 @@
 #pragma once
 
 #include "core/monotonicclock.h"
+#include "instrument/instrumentcodec.h"
 #include "instrument/portio.h"
 
 #include <QString>
 #include <array>
-
-// Bus addresses of the Mobrix2 module registers.
-namespace mobrix2 {
-inline constexpr quint8 TimerCount0 = 0x84; // CLK-510: write stops; read count bits 0-7
-inline constexpr quint8 TimerCount1 = 0x85; // write starts; read bits 8-15
-inline constexpr quint8 TimerCount2 = 0x86; // write clears to 0; read bits 16-23
-inline constexpr quint8 TimerCount3 = 0x87; // read bits 24-31
-inline constexpr quint8 ConverterLow = 0x94;   // QLM-640: write current code bits 8-11
-                                               // (first); read potential code bits 0-7
-inline constexpr quint8 ConverterHigh = 0x95;  // write current code bits 0-7 (second);
-                                               // read status (bits 4-7) | code bits 8-11
-inline constexpr quint8 ConverterRange = 0x96; // write 8 + 2 × potential range; read $F8
-inline constexpr quint8 ConverterStart = 0x97; // write: start one potential conversion
-inline constexpr quint8 Galvanostat = 0xAE;    // GSX-310: 0 off, else 32 × range + mode;
-                                               // read $4A/$4B
-inline constexpr quint8 ConverterIdent = 0xF8;
-inline constexpr quint8 GalvanostatIdent = 0x4B; // read with bit 0 set
-// Working-mode values added to 32 × current range (2, 3, 4 electrodes).
-inline constexpr std::array<quint8, 3> WorkingModeValues{17, 21, 23};
-} // namespace mobrix2
 
 // I/O ports of the old Mobrix cards and the values that prove them present.
 namespace mobrixcards {
@@ -89,14 +70,6 @@ public:
     QString currentZero(int range) const override;
     QString currentFactor(int range) const override;
 };
-
-// Range choices of the current output (pure).
-// Most sensitive potential range whose limit is at least the span; above
-// 1.5 V range 0.
-int potentialRangeForSpan(double potentialSpan);
-// Most sensitive current range whose limit the magnitude does not exceed;
-// above 1.8 mA range 0.
-int currentRangeForCurrent(double current);
 
 // Presence probes over the bus (Mobrix2) or single port reads (cards).
 // The CLK-510 probe leaves the timer counting.
@@ -165,6 +138,7 @@ private:
     void currentOutputSequence(double currentValue, double potentialSpan, int workingModeRow);
 
     PortIo& io_;
+    InstrumentCodec codec_; // over the driver bus cycles
     const HardwareSelectionSource& selection_;
     const CalibrationSource& calibration_;
     const MonotonicClock& clock_;

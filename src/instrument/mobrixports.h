@@ -9,7 +9,8 @@
 //
 // The driver cycles (busWrite, busRead) are the ones of the port-access
 // driver; the direct cycles repeat every control write (and the data read)
-// ten times in a row, which is their only strobe timing.
+// ten times in a row, which is their only strobe timing. BusCycles names one
+// of the two flavours, so code above the bus is written once for both.
 #pragma once
 
 #include "instrument/portio.h"
@@ -64,3 +65,14 @@ void DirectSetPort(PortIo& io, quint8 address, quint8 value);
 // Direct read cycle: 71 port accesses; the last of ten data samples is the
 // result, and the strobe ends through the read set-up state.
 quint8 DirectReadPort(PortIo& io, quint8 address);
+
+// One flavour of bus cycles: a register write and a register read.
+struct BusCycles {
+    void (*write)(PortIo& io, quint8 address, quint8 value);
+    quint8 (*read)(PortIo& io, quint8 address);
+};
+
+// The cycles of the port-access driver (the run, the hardware setup).
+inline constexpr BusCycles DriverBusCycles{&busWrite, &busRead};
+// The direct cycles (the calibration).
+inline constexpr BusCycles DirectBusCycles{&DirectSetPort, &DirectReadPort};
