@@ -6,6 +6,7 @@
 #include "data/inifile.h"
 #include "data/programsettings.h"
 #include "instrument/calibrationreadout.h"
+#include "instrument/instrumentcodec.h"
 #include "instrument/mobrixports.h"
 #include "platformservices.h"
 #include "prompts.h"
@@ -191,7 +192,7 @@ void TCalibration::FormDeactivate()
 {
     Timer1->stop();
     if (context_.port)
-        DirectSetPort(*context_.port, mobrix2::Galvanostat, 0); // output off
+        InstrumentCodec(*context_.port, DirectBusCycles).switchGalvanostatOff();
 }
 
 void TCalibration::ComboBox1Change()
