@@ -2,6 +2,8 @@
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# CI (CI=true) builds with warnings as errors.
+WERROR := $(if $(filter true 1,$(CI)),-DSTEPVANE_WERROR=ON,)
 
 .PHONY: all deps build run test test-sanitize bench bench-check fuzz fuzz-check package clean
 
@@ -11,7 +13,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,7 +35,7 @@ SANITIZE_ENV = QT_QPA_PLATFORM=offscreen \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test-sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE= -DSTEPVANE_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE= -DSTEPVANE_SANITIZE=ON $(WERROR)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
