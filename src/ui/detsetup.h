@@ -2,8 +2,9 @@
 // whether the chosen modules answer, probed every 200 ms while it is shown.
 //
 // Its two lists are the configuration itself: the instrument operations read
-// their rows every time they run, so a change is in force at once, also
-// after "&Cancel". The dialog never reads or writes the settings file; the
+// their rows every time they run, so a change is in force at once while the
+// dialog probes; "&Cancel" puts back the rows it opened with (the main
+// window does that), "&OK" keeps them. The dialog never reads or writes the settings file; the
 // main window copies HardwareSettings in at its first activation and out at
 // close.
 #pragma once

@@ -8,6 +8,7 @@
 #include "sdimain.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 
 void TSDIAppForm::setHardwareDialogs(TDetSet* setup, TCalibration* calibration)
@@ -21,10 +22,16 @@ void TSDIAppForm::setHardwareDialogs(TDetSet* setup, TCalibration* calibration)
         *context_.clock);
 }
 
+// Cancel puts back the selections the dialog opened with: a changed row is
+// in force while the dialog probes, but only OK keeps it for the runs and
+// the settings.
 void TSDIAppForm::Hardwaresetup1Click()
 {
-    if (detSet_ && context_.prompts)
-        context_.prompts->execDialog(*detSet_);
+    if (!detSet_ || !context_.prompts)
+        return;
+    const HardwareSettings before = detSet_->settings();
+    if (context_.prompts->execDialog(*detSet_) != QDialog::Accepted)
+        detSet_->applySettings(before);
 }
 
 void TSDIAppForm::Calibration1Click()

@@ -357,26 +357,41 @@ class HardwareCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // "&Cancel" keeps a changed row: the next run uses it, the close stores it.
-    void cancelKeepsTheSelection()
+    // "&Cancel" puts back the rows the dialog opened with (the probes used
+    // the changed row while it was shown); "&OK" keeps the change: the next
+    // run uses it, the close stores it.
+    void cancelRestoresOkKeeps_data()
     {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("OK") << true;
+    }
+    void cancelRestoresOkKeeps()
+    {
+        QFETCH(bool, ok);
         ProgramFixture fx;
-        fx.prompts.dialogs.push_back([](QDialog& d) {
+        int whileShown = -1;
+        fx.prompts.dialogs.push_back([ok, &whileShown](QDialog& d) {
             auto& setup = static_cast<TDetSet&>(d);
             setup.show();
             choose(setup.ComboBox1, 1);
-            setup.Button2->click();
+            choose(setup.ComboBox2, 1);
+            whileShown = setup.timerSelection();
+            (ok ? setup.Button1 : setup.Button2)->click();
             return setup.result();
         });
         fx.main().Hardwaresetup1->trigger();
+        QCOMPARE(whileShown, 1); // in force while the dialog probes
         QCOMPARE(fx.prompts.texts("dialog"), QStringList{"DetSet"});
-        QCOMPARE(fx.program->hardwareSetup().timerSelection(), 1);
+        const int row = ok ? 1 : 0;
+        QCOMPARE(fx.program->hardwareSetup().timerSelection(), row);
+        QCOMPARE(fx.program->hardwareSetup().galvanostatSelection(), row);
         fx.main().Edit8->setText(QStringLiteral("100"));
         fx.main().BitBtn1->click();
         QVERIFY(fx.main().runInProgress());
-        QVERIFY(!fx.instrument.timerRunning()); // the card timer: CLK-510 not started
+        QCOMPARE(fx.instrument.timerRunning(), !ok); // the card timer starts no CLK-510
         fx.main().close();
-        QCOMPARE(IniFile(fx.path("stepvane.ini")).readString("Hardware setup", "Timer", "?"), "1");
+        QCOMPARE(IniFile(fx.path("stepvane.ini")).readString("Hardware setup", "Timer", "?"), QString::number(row));
     }
 
     // Both commands wait until a measurement ends, and the status bar says why.
