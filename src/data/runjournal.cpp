@@ -184,6 +184,19 @@ JournalFound findJournal(const QString& path)
     return found;
 }
 
+JournalOffer journalOffer(const JournalFound& found, const QByteArray& headerNow)
+{
+    if (!found.exists)
+        return JournalOffer::Nothing;
+    if (!found.readable)
+        return JournalOffer::KeepAside;
+    if (found.file.dataLineCount > 0)
+        return JournalOffer::OfferPoints;
+    // A run that ended before its first point left nothing to recover when
+    // its header is what the program holds anyway (nothing was typed for it).
+    return found.file.bytes == headerNow ? JournalOffer::RemoveQuietly : JournalOffer::OfferTexts;
+}
+
 QString keepJournalAside(const QString& path, QString* error)
 {
     const QFileInfo info(path);

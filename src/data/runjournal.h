@@ -109,6 +109,18 @@ struct JournalFound {
 // line end (a power cut during a write) is left out.
 JournalFound findJournal(const QString& path);
 
+// What the next start does with what it found.
+enum class JournalOffer {
+    Nothing,       // no journal
+    KeepAside,     // unreadable: moved aside under a free name, and said so
+    RemoveQuietly, // no points, and a header the program holds now anyway
+    OfferPoints,   // unsaved points: offered back
+    OfferTexts,    // no points, but settings or texts typed for the run: offered back
+};
+// `headerNow`: the bytes a journal started now would begin with (the
+// header of the fields and texts as the program holds them).
+JournalOffer journalOffer(const JournalFound& found, const QByteArray& headerNow);
+
 // Moves an unreadable journal out of the way under a name beside it that no
 // file has yet ("…-unreadable.pem", "…-unreadable-2.pem", …) and returns
 // that name; an empty text, with the reason in *error, when it cannot.

@@ -90,9 +90,15 @@ void TSDIAppForm::RecoverJournal()
 {
     const QString path = journalFilePath();
     JournalFound found = findJournal(path);
-    if (!found.exists)
+    PemWriteInput now = pemWriteInput();
+    now.points = nullptr;
+    now.pointCount = 0;
+    const QString when = found.written.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QString question;
+    switch (journalOffer(found, pemFileBytes(now))) {
+    case JournalOffer::Nothing:
         return;
-    if (!found.readable) {
+    case JournalOffer::KeepAside: {
         QString error;
         const QString aside = keepJournalAside(path, &error);
         context_.prompts->error(
@@ -104,26 +110,19 @@ void TSDIAppForm::RecoverJournal()
                       .arg(path, found.reason, aside));
         return;
     }
-    // A run that ended before its first point left nothing to recover when
-    // its header is what the program holds now anyway (nothing was typed
-    // for it): the journal goes without a question.
-    const QString when = found.written.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    QString question;
-    if (found.file.dataLineCount == 0) {
-        PemWriteInput now = pemWriteInput();
-        now.points = nullptr;
-        now.pointCount = 0;
-        if (found.file.bytes == pemFileBytes(now)) {
-            journal(JournalEvent::Discarded);
-            return;
-        }
+    case JournalOffer::RemoveQuietly:
+        journal(JournalEvent::Discarded);
+        return;
+    case JournalOffer::OfferTexts:
         question = tr("A measurement from %1 ended before its first point, and its settings and "
                       "texts were not saved when the program ended. Recover them?")
                        .arg(when);
-    } else {
+        break;
+    case JournalOffer::OfferPoints:
         question = tr("A measurement from %1 with %2 points was not saved when the program ended. "
                       "Recover it?")
                        .arg(when, numtext::intText(found.file.dataLineCount));
+        break;
     }
     if (context_.prompts->questionYesNo(QStringLiteral("Stepvane"), question) != Prompts::Answer::Yes) {
         journal(JournalEvent::Discarded);

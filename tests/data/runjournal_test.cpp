@@ -175,25 +175,35 @@ private slots:
         QVERIFY(journal.remove());                    // nothing there: fine
     }
 
+    // What a start finds, and what it offers: the header the program holds
+    // now is `header`, so a journal without points and with that header
+    // holds nothing to recover.
     void find_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("readable");
         QTest::addColumn<int>("points");
-        QTest::newRow("complete") << header + "0.0\t1.0\r\n0.1\t2.0\r\n" << true << 2;
-        QTest::newRow("header only") << header << true << 0;
-        QTest::newRow("last line cut short") << header + "0.0\t1.0\r\n0.1\t2.0\r\n0.2\t3." << true << 2;
-        QTest::newRow("first line cut short") << header + "0.0\t1" << true << 0;
-        QTest::newRow("cut between CR and LF") << header + "0.0\t1.0\r\n0.1\t2.0\r" << true << 2;
-        QTest::newRow("no data section") << header.left(header.indexOf("%[Data]")) << false << 0;
-        QTest::newRow("not a measurement") << QByteArray("\x7f" "ELF\x02\x01\x01", 7) << false << 0;
-        QTest::newRow("empty") << QByteArray() << false << 0;
+        QTest::addColumn<int>("offer");
+        const int keepAside = int(JournalOffer::KeepAside), quietly = int(JournalOffer::RemoveQuietly),
+                  offerPoints = int(JournalOffer::OfferPoints), offerTexts = int(JournalOffer::OfferTexts);
+        QTest::newRow("complete") << header + "0.0\t1.0\r\n0.1\t2.0\r\n" << true << 2 << offerPoints;
+        QTest::newRow("header only") << header << true << 0 << quietly;
+        QTest::newRow("header only, a description typed")
+            << QByteArray(header).replace("%[Info]\r\n", "%[Info]\r\n%Cell 9\r\n") << true << 0 << offerTexts;
+        QTest::newRow("last line cut short") << header + "0.0\t1.0\r\n0.1\t2.0\r\n0.2\t3." << true << 2
+                                             << offerPoints;
+        QTest::newRow("first line cut short") << header + "0.0\t1" << true << 0 << quietly;
+        QTest::newRow("cut between CR and LF") << header + "0.0\t1.0\r\n0.1\t2.0\r" << true << 2 << offerPoints;
+        QTest::newRow("no data section") << header.left(header.indexOf("%[Data]")) << false << 0 << keepAside;
+        QTest::newRow("not a measurement") << QByteArray("\x7f" "ELF\x02\x01\x01", 7) << false << 0 << keepAside;
+        QTest::newRow("empty") << QByteArray() << false << 0 << keepAside;
     }
     void find()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, readable);
         QFETCH(int, points);
+        QFETCH(int, offer);
         writeBytes(path(), bytes);
         const JournalFound found = findJournal(path());
         QVERIFY(found.exists);
@@ -201,6 +211,7 @@ private slots:
         QCOMPARE(found.reason.isEmpty(), readable);
         QCOMPARE(found.file.dataLineCount, qsizetype(points));
         QVERIFY(found.written.isValid());
+        QCOMPARE(int(journalOffer(found, header)), offer);
         if (readable) {
             std::vector<TDataPoint> converted;
             convertPemPoints(found.file, 1.0, 1.0, 0.1, 0.0, converted);
@@ -209,7 +220,12 @@ private slots:
         }
     }
 
-    void findsNothingWithoutAFile() { QVERIFY(!findJournal(path()).exists); }
+    void findsNothingWithoutAFile()
+    {
+        const JournalFound found = findJournal(path());
+        QVERIFY(!found.exists);
+        QCOMPARE(int(journalOffer(found, header)), int(JournalOffer::Nothing));
+    }
 
     void keepAsideTakesAFreeName()
     {
