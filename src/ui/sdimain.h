@@ -185,6 +185,9 @@ public:
     enum class SaveResult { Saved, Cancelled, Failed };
     SaveResult FileSave1Execute();
     void FileOpen1Execute();
+    // Opens `path` as Open does once its dialog has named the file: from the
+    // command line at start, and from the list of recent files.
+    void openFile(const QString& path);
     void FileNew1Execute();
     void FileExit1Execute();
     // "Data not saved. Save?" when points await saving; false: the command ends.

@@ -244,6 +244,11 @@ void TSDIAppForm::FileOpen1Execute()
     const QString path = context_.prompts->openFileName(request);
     if (path.isEmpty())
         return;
+    openFile(path);
+}
+
+void TSDIAppForm::openFile(const QString& path)
+{
     const QString status = Panel5->text();
     Panel5->setText(tr("Loading"));
     // The whole file is read before anything is changed: a file that cannot
