@@ -340,6 +340,8 @@ private:
     void readInstrumentSettings(const IniFile& ini);  // sdimain_hardware.cpp
     void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
     void setSetupCommandsForRun(bool running);         // sdimain_hardware.cpp
+    // Why the port could not be opened, and the fix; empty when it is open.
+    QString portFailureText() const; // sdimain_run.cpp
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();
