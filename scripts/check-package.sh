@@ -30,4 +30,20 @@ for f in /usr/share/icons/hicolor/scalable/apps/stepvane.svg \
          /usr/share/stepvane/manual/calibration.html; do
   [ -s "$f" ] || { echo "check-package: $f missing" >&2; exit 1; }
 done
+
+# The MIME type: installed, and naming a measurement by its content although
+# ".pem" is a certificate's name too; a certificate stays a certificate.
+[ -s /usr/share/mime/packages/stepvane.xml ] || { echo "check-package: stepvane.xml missing" >&2; exit 1; }
+grep -q "^application/x-stepvane-measurement$" /usr/share/mime/types ||
+  { echo "check-package: the MIME database was not updated" >&2; exit 1; }
+samples=$(mktemp -d)
+trap 'rm -rf "$samples"; remove' EXIT
+cp fuzz/seeds/pem/measurement.pem "$samples/run7.pem"
+printf -- '-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\n-----END CERTIFICATE-----\n' >"$samples/cert.pem"
+type=$(XDG_CURRENT_DESKTOP= xdg-mime query filetype "$samples/run7.pem")
+[ "$type" = "application/x-stepvane-measurement" ] ||
+  { echo "check-package: xdg-mime calls a measurement '$type'" >&2; exit 1; }
+type=$(XDG_CURRENT_DESKTOP= xdg-mime query filetype "$samples/cert.pem")
+[ "$type" != "application/x-stepvane-measurement" ] ||
+  { echo "check-package: xdg-mime calls a certificate a measurement" >&2; exit 1; }
 echo "check-package: stepvane $version installs, runs and validates"
