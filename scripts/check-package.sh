@@ -15,9 +15,11 @@ deb="$BUILD/stepvane_${version}_$(dpkg --print-architecture).deb"
 echo "check-package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
 
-remove() { $SUDO apt-get remove -y -qq stepvane >/dev/null || true; }
+# Wait for another apt or dpkg to let go of the lock rather than fail.
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
+remove() { $SUDO apt-get "${wait_for_lock[@]}" remove -y -qq stepvane >/dev/null || true; }
 trap remove EXIT
-$SUDO apt-get install -y -qq --no-install-recommends "./$deb"
+$SUDO apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "./$deb"
 
 # The installed program answers from its installed path, without a display.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/stepvane --version)
