@@ -6,7 +6,8 @@
 #   --pandas   pandas and numpy, for the comparisons in bench/*.py
 #   --fuzz     clang with libFuzzer and the sanitizers (fuzz/)
 #   --display  Xvfb, for trying the program without a screen
-#   --package  dpkg-dev and desktop-file-utils: make package, scripts/check-package.sh
+#   --package  dpkg-dev, desktop-file-utils, xdg-utils and the MIME database:
+#              make package, scripts/check-package.sh
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
@@ -25,7 +26,8 @@ for option in "$@"; do
     --pandas)  packages+=(python3-pandas python3-numpy) ;;  # bench/ comparisons
     --fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     --display) packages+=(xvfb xauth) ;;
-    --package) packages+=(dpkg-dev file desktop-file-utils) ;;  # make package, scripts/check-package.sh
+    --package) packages+=(dpkg-dev file desktop-file-utils  # make package, scripts/check-package.sh
+                          xdg-utils shared-mime-info libfile-mimeinfo-perl) ;;  # xdg-mime query filetype
     *) echo "install-deps.sh: unknown option $option (--bench, --pandas, --fuzz, --display, --package)" >&2; exit 2 ;;
   esac
 done
@@ -38,5 +40,8 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt or dpkg at work (an unattended upgrade, a second job) holds the
+# package manager's lock: wait for it, up to ten minutes, rather than fail.
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
+$SUDO apt-get "${wait_for_lock[@]}" update -qq
+$SUDO apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"

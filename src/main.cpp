@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -58,6 +59,9 @@ int main(int argc, char** argv)
         QStringLiteral("backend"), QStringLiteral("ppdev"));
     parser.addOption(simulate);
     parser.addOption(port);
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("Measurement files (.pem) to open at start, as File, Open would."),
+                                 QStringLiteral("[file...]"));
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
         return 2;
@@ -89,6 +93,9 @@ int main(int argc, char** argv)
     setup.port = ports.get();
     setup.prompts = &prompts;
     setup.platform = &desktop;
+    // Relative names are taken from the folder the program was started in.
+    for (const QString& file : parser.positionalArguments())
+        setup.filesToOpen << QFileInfo(file).absoluteFilePath();
     StepvaneApplication program(setup);
     if (program.quitAtStart())
         return 0;

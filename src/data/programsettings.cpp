@@ -249,3 +249,70 @@ void CalibrationSettings::write(IniFile& ini) const
     calibrationKeys(*this, [&ini](QLatin1StringView section, const QString& key, QLatin1StringView,
                                   const QString& text) { ini.writeString(section, key, text); });
 }
+
+RecentFilesSettings RecentFilesSettings::read(const IniFile& ini)
+{
+    RecentFilesSettings recent;
+    for (int i = 0; i < sk::RecentFileCount; ++i) {
+        const QString path = ini.readString(sk::RecentFiles, sk::recentFileKey(i), QString());
+        if (path.isEmpty())
+            break;
+        if (!recent.files.contains(path))
+            recent.files << path;
+    }
+    return recent;
+}
+
+void RecentFilesSettings::write(IniFile& ini) const
+{
+    ini.eraseSection(sk::RecentFiles);
+    for (int i = 0; i < sk::RecentFileCount && i < files.size(); ++i)
+        ini.writeString(sk::RecentFiles, sk::recentFileKey(i), files[i]);
+}
+
+void RecentFilesSettings::add(const QString& path)
+{
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > sk::RecentFileCount)
+        files.removeLast();
+}
+
+WindowSettings WindowSettings::read(const IniFile& ini)
+{
+    WindowSettings window;
+    const int width = sk::read(ini, sk::Window, sk::WindowWidth);
+    const int height = sk::read(ini, sk::Window, sk::WindowHeight);
+    if (width > 0 && height > 0)
+        window.frame = QRect(sk::read(ini, sk::Window, sk::WindowLeft), sk::read(ini, sk::Window, sk::WindowTop),
+                             width, height);
+    window.maximized = sk::read(ini, sk::Window, sk::WindowMaximized);
+    return window;
+}
+
+void WindowSettings::write(IniFile& ini) const
+{
+    if (frame.isEmpty())
+        return;
+    sk::write(ini, sk::Window, sk::WindowLeft, frame.left());
+    sk::write(ini, sk::Window, sk::WindowTop, frame.top());
+    sk::write(ini, sk::Window, sk::WindowWidth, frame.width());
+    sk::write(ini, sk::Window, sk::WindowHeight, frame.height());
+    sk::write(ini, sk::Window, sk::WindowMaximized, maximized);
+}
+
+QRect WindowSettings::placedWithin(const QRect& screen) const
+{
+    if (frame.isEmpty() || screen.isEmpty())
+        return {};
+    QRect placed(frame.topLeft(), frame.size().boundedTo(screen.size()));
+    if (placed.right() > screen.right())
+        placed.moveRight(screen.right());
+    if (placed.bottom() > screen.bottom())
+        placed.moveBottom(screen.bottom());
+    if (placed.left() < screen.left())
+        placed.moveLeft(screen.left());
+    if (placed.top() < screen.top())
+        placed.moveTop(screen.top());
+    return placed;
+}

@@ -11,11 +11,14 @@
 //   HardwareSettings       "Hardware setup"         first activation  close
 //   CalibrationSettings    "Current calibration",   first activation  calibration saved
 //                          "Potential calibration"
+//   RecentFilesSettings    "Recent files"           start          close
+//   WindowSettings         "Window"                 start          close
 #pragma once
 
 #include "pemfile.h"
 #include "settingskeys.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -116,4 +119,27 @@ struct CalibrationSettings {
 
     static CalibrationSettings read(const IniFile& ini);
     void write(IniFile& ini) const;
+};
+
+// The files last opened or saved, most recent first, at most RecentFileCount.
+struct RecentFilesSettings {
+    QStringList files;
+
+    static RecentFilesSettings read(const IniFile& ini);
+    void write(IniFile& ini) const;
+    // `path` goes first; an earlier place of the same path is given up, and
+    // the oldest drops off beyond RecentFileCount.
+    void add(const QString& path);
+};
+
+// The main window's place and size; a width or height of 0: none stored.
+struct WindowSettings {
+    QRect frame;
+    bool maximized = settingskeys::WindowMaximized.def;
+
+    static WindowSettings read(const IniFile& ini);
+    void write(IniFile& ini) const;
+    // The stored frame made to fit `screen` (the screen's free area): no
+    // larger than it, and moved inside it. Null when none is stored.
+    QRect placedWithin(const QRect& screen) const;
 };

@@ -100,6 +100,21 @@ inline constexpr QLatin1StringView FactorDefault = "1"_L1;
 inline QString zeroKey(int range) { return "Zero "_L1 + QString::number(range); }
 inline QString factorKey(int range) { return "Factor "_L1 + QString::number(range); }
 
+// ---- "Recent files": the files last opened or saved, most recent first,
+// keys "File1" .. "File8"; a missing or empty key ends the list.
+inline constexpr QLatin1StringView RecentFiles = "Recent files"_L1;
+inline constexpr int RecentFileCount = 8;
+inline QString recentFileKey(int index) { return "File"_L1 + QString::number(index + 1); } // index 0..7
+
+// ---- "Window": the main window's place and size in pixels when it was
+// last closed (the size it had before it was maximized); no width, no place.
+inline constexpr QLatin1StringView Window = "Window"_L1;
+inline constexpr IntKey WindowLeft{"Left"_L1, 0};
+inline constexpr IntKey WindowTop{"Top"_L1, 0};
+inline constexpr IntKey WindowWidth{"Width"_L1, 0};
+inline constexpr IntKey WindowHeight{"Height"_L1, 0};
+inline constexpr BoolKey WindowMaximized{"Maximized"_L1, false};
+
 // ---- Reading with the defaults above
 
 inline QString read(const IniFile& ini, QLatin1StringView section, const TextKey& key)

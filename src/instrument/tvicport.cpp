@@ -27,8 +27,11 @@ bool TVicPort::Open()
                          .arg(io_.deviceName());
         // One line, whatever the backend handed back.
         reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        failure_ = reason;
         if (sink_)
             sink_(reason);
+    } else {
+        failure_.clear();
     }
     return open_;
 }

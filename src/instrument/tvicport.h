@@ -1,8 +1,7 @@
 // The port-access driver object of the main window, over one PortIo backend.
 //
-// Open is silent towards the window: the module probes show a missing port.
 // A failed open writes one line on standard error with the device, the
-// system's reason and the fix. Port accesses go to the backend whether or not
+// system's reason and the fix, and keeps it for the window to show. Port accesses go to the backend whether or not
 // the open succeeded (a backend that is not open reads $FF).
 #pragma once
 
@@ -24,6 +23,8 @@ public:
     void WritePort(quint16 port, quint8 value) { io_.write(port, value); }
 
     bool IsOpen() const { return open_; }
+    // The line of the last Open that failed; empty once an Open succeeds.
+    const QString& openFailure() const { return failure_; }
     PortIo& backend() { return io_; }
 
     // Where the failure line of Open goes; standard error unless replaced.
@@ -32,5 +33,6 @@ public:
 private:
     PortIo& io_;
     bool open_ = false;
+    QString failure_;
     std::function<void(const QString&)> sink_;
 };

@@ -113,6 +113,8 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     // offered back; read-only, the journal is the other program's.
     if (!readOnly_)
         main_->RecoverJournal();
+    for (const QString& path : setup_.filesToOpen)
+        main_->openFile(path);
 }
 
 StepvaneApplication::~StepvaneApplication()

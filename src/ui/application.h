@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class Prompts;
@@ -32,6 +33,9 @@ struct ApplicationSetup {
     // steady clock when none.
     const MonotonicClock* clock = nullptr;
     ReportPrinter* printer = nullptr; // the report's printer; the system's default queue when none
+    // Measurement files named on the command line, opened in turn as Open
+    // would once the windows exist (after the run journal's question).
+    QStringList filesToOpen;
 };
 
 // Only one program at a time works on a settings folder. A second one

@@ -32,6 +32,14 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
                                                  defaultCalibration_, *context_.clock);
     connectHandlers();
     FormCreate();
+    // Started without the instrument's port, the window says why and what to
+    // do from the start: a launch from the desktop menu shows no standard error.
+    if (!portFailureText().isEmpty()) {
+        auto* port = new QLabel(portFailureText(), statusBar());
+        port->setObjectName(QStringLiteral("PortFailureLabel"));
+        port->setToolTip(portFailureText());
+        statusBar()->addWidget(port, 1);
+    }
     if (context_.readOnly) {
         auto* readOnly = new QLabel(tr("Read-only: another copy uses the settings folder"), statusBar());
         readOnly->setObjectName(QStringLiteral("ReadOnlyLabel"));

@@ -147,6 +147,7 @@ public:
     QAction* Calibration1 = nullptr;
     QAction* Helpindex1 = nullptr;
     QMenu* File1 = nullptr;
+    QMenu* Recentfiles1 = nullptr; // File, Recent files: the last files opened or saved
     QMenu* Edit1 = nullptr;
     QMenu* Work1 = nullptr;
     QMenu* Options1 = nullptr;
@@ -163,6 +164,8 @@ public:
     int analysisMode() const { return AnalysisMode; }
     // The graph colours 0x00BBGGRR as the "Graph setup" settings hold them.
     const GraphSetupSettings& graphColors() const { return colors_; }
+    // The files last opened or saved, most recent first (File, Recent files).
+    const QStringList& recentFiles() const { return recent_.files; }
     // The "Page setup" settings as they stand (report dialog and printer included).
     PageSettings pageSetup() const;
     const QFont& printFont() const { return printFont_; }
@@ -185,6 +188,9 @@ public:
     enum class SaveResult { Saved, Cancelled, Failed };
     SaveResult FileSave1Execute();
     void FileOpen1Execute();
+    // Opens `path` as Open does once its dialog has named the file: from the
+    // command line at start, and from the list of recent files.
+    void openFile(const QString& path);
     void FileNew1Execute();
     void FileExit1Execute();
     // "Data not saved. Save?" when points await saving; false: the command ends.
@@ -289,6 +295,7 @@ private:
     int AnalysisMode = 0;
     bool Activated = false;
     GraphSetupSettings colors_;   // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
+    RecentFilesSettings recent_;
     // The report's "Page setup" (frame and line colours and widths, font
     // colour, character set; the margins and the grid are the print
     // dialog's, the orientation the printer's), and its font.
@@ -314,6 +321,11 @@ private:
     void setAxisTexts(const ExamineState::AxisTexts& texts);
     bool unzoomAxisTexts();
     void writeSettings(IniFile& ini);
+    // The recent files: `path` first in the list, and the menu anew.
+    void addRecentFile(const QString& path);
+    void fillRecentFilesMenu();
+    // The place and size stored at the last close, kept within the screen.
+    void restoreWindowFrame(const WindowSettings& window);
     // The measurement fields of documentfields.h: their texts, and one set
     // as typing or choosing a row would.
     MeasurementFieldTexts fieldTexts() const;
@@ -328,6 +340,8 @@ private:
     void readInstrumentSettings(const IniFile& ini);  // sdimain_hardware.cpp
     void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
     void setSetupCommandsForRun(bool running);         // sdimain_hardware.cpp
+    // Why the port could not be opened, and the fix; empty when it is open.
+    QString portFailureText() const; // sdimain_run.cpp
     void buildControls();   // sdimain_layout.cpp
     void buildActions();    // sdimain_layout.cpp
     void connectHandlers();

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <new>
@@ -60,6 +62,9 @@ void TSDIAppForm::FormCreate()
         const DescriptionSettings texts = DescriptionSettings::read(ini);
         setMemoLines(Memo1, texts.description);
         setMemoLines(Memo2, texts.program);
+        recent_ = RecentFilesSettings::read(ini);
+        fillRecentFilesMenu();
+        restoreWindowFrame(WindowSettings::read(ini));
     }
     SetPeriod();
     // The current was converted while its unit had no row yet: once more now.
@@ -97,6 +102,42 @@ void TSDIAppForm::writeSettings(IniFile& ini)
     writeInstrumentSettings(ini);
     DescriptionSettings{memoLines(Memo1), memoLines(Memo2)}.write(ini);
     pageSetup().write(ini);
+    recent_.write(ini);
+    WindowSettings{isMaximized() ? normalGeometry() : geometry(), isMaximized()}.write(ini);
+}
+
+void TSDIAppForm::addRecentFile(const QString& path)
+{
+    recent_.add(QFileInfo(path).absoluteFilePath());
+    fillRecentFilesMenu();
+}
+
+// "&1 /path/run7.pem" and so on; choosing one opens it as Open would, and a
+// file gone since gives Open's error box.
+void TSDIAppForm::fillRecentFilesMenu()
+{
+    Recentfiles1->clear();
+    for (qsizetype i = 0; i < recent_.files.size(); ++i) {
+        const QString path = recent_.files[i];
+        QString shown = path;
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = Recentfiles1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        item->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] { openFile(path); });
+    }
+    Recentfiles1->setEnabled(!recent_.files.isEmpty());
+}
+
+void TSDIAppForm::restoreWindowFrame(const WindowSettings& window)
+{
+    const QScreen* where = screen();
+    const QRect placed = where ? window.placedWithin(where->availableGeometry()) : QRect();
+    if (placed.isNull())
+        return;
+    setGeometry(placed);
+    if (window.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TSDIAppForm::FormClose()
@@ -169,6 +210,7 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     document_.setSaved(true);
     Panel5->setText(status);
     setWindowTitle(AppTitle + QStringLiteral(" -  - [") + fileNameOnly(path) + QLatin1Char(']'));
+    addRecentFile(path);
     journal(JournalEvent::Saved);
     return SaveResult::Saved;
 }
@@ -244,6 +286,11 @@ void TSDIAppForm::FileOpen1Execute()
     const QString path = context_.prompts->openFileName(request);
     if (path.isEmpty())
         return;
+    openFile(path);
+}
+
+void TSDIAppForm::openFile(const QString& path)
+{
     const QString status = Panel5->text();
     Panel5->setText(tr("Loading"));
     // The whole file is read before anything is changed: a file that cannot
@@ -280,6 +327,7 @@ void TSDIAppForm::FileOpen1Execute()
     applyPemFile(file, std::move(points));
     journal(JournalEvent::PointsReplaced);
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
+    addRecentFile(path);
     reportCutLines(path, file);
 }
 

@@ -48,11 +48,29 @@ void TSDIAppForm::SetPort(quint8 address, quint8 value) { busWrite(PortDriver->b
 
 quint8 TSDIAppForm::ReadPort(quint8 address) { return busRead(PortDriver->backend(), address); }
 
+QString TSDIAppForm::portFailureText() const
+{
+    if (!PortDriver || PortDriver->IsOpen())
+        return {};
+    QString text = PortDriver->openFailure();
+    // The line on standard error names the program; the window needs not.
+    const QString program = QStringLiteral("stepvane: ");
+    if (text.startsWith(program))
+        text.remove(0, program.size());
+    return text;
+}
+
+// A port that could not be opened is the likely cause of a missing module:
+// its reason and fix follow the message.
 bool TSDIAppForm::DeviceReady()
 {
     const int error = Instrument->readyError();
-    if (error != 0)
-        context_.prompts->error(ErrorTitle, InstrumentOps::readyMessage(error));
+    if (error != 0) {
+        QString message = InstrumentOps::readyMessage(error);
+        if (const QString port = portFailureText(); !port.isEmpty())
+            message += QStringLiteral("\n\n") + port;
+        context_.prompts->error(ErrorTitle, message);
+    }
     return error == 0;
 }
 

@@ -4,6 +4,7 @@
 #include "data/programsettings.h"
 
 #include <QFont>
+#include <QRect>
 #include <QTest>
 
 namespace {
@@ -158,6 +159,86 @@ private slots:
     }
     void initialDirFor() { QFETCH(QString, saved); QTEST(SetupSettings::initialDirFor(saved), "dir"); }
 
+    // The recent files as stored: a gap or an empty key ends the list, a
+    // repeated path counts once, and keys past File8 are not read.
+    void recentFilesRead_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("no section") << QByteArray() << QStringList();
+        QTest::newRow("in key order") << QByteArray("[Recent files]\nFile2=/b.pem\nFile1=/a.pem")
+                                      << QStringList{"/a.pem", "/b.pem"};
+        QTest::newRow("a gap ends it") << QByteArray("[Recent files]\nFile1=/a.pem\nFile3=/c.pem")
+                                       << QStringList{"/a.pem"};
+        QTest::newRow("empty key ends it") << QByteArray("[Recent files]\nFile1=\nFile2=/b.pem") << QStringList();
+        QTest::newRow("repeated once") << QByteArray("[Recent files]\nFile1=/a.pem\nFile2=/a.pem\nFile3=/c.pem")
+                                       << QStringList{"/a.pem", "/c.pem"};
+        QByteArray nine("[Recent files]\n");
+        QStringList eight;
+        for (int i = 1; i <= 9; ++i) {
+            nine += "File" + QByteArray::number(i) + "=/" + QByteArray::number(i) + ".pem\n";
+            if (i <= 8)
+                eight << "/" + QString::number(i) + ".pem";
+        }
+        QTest::newRow("eight at most") << nine << eight;
+    }
+    void recentFilesRead()
+    {
+        QFETCH(QByteArray, ini);
+        QTEST(RecentFilesSettings::read(IniFile::fromBytes(ini)).files, "files");
+    }
+
+    // Adding puts the path first, moves a path already listed up, and keeps eight.
+    void recentFilesAdd_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("first") << QStringList() << "/a" << QStringList{"/a"};
+        QTest::newRow("newest first") << QStringList{"/a", "/b"} << "/c" << QStringList{"/c", "/a", "/b"};
+        QTest::newRow("listed moves up") << QStringList{"/a", "/b", "/c"} << "/c" << QStringList{"/c", "/a", "/b"};
+        QTest::newRow("oldest drops off")
+            << QStringList{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"} << "/9"
+            << QStringList{"/9", "/1", "/2", "/3", "/4", "/5", "/6", "/7"};
+        QTest::newRow("full, listed moves up")
+            << QStringList{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"} << "/8"
+            << QStringList{"/8", "/1", "/2", "/3", "/4", "/5", "/6", "/7"};
+    }
+    void recentFilesAdd()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, added);
+        RecentFilesSettings recent{before};
+        recent.add(added);
+        QTEST(recent.files, "after");
+        IniFile ini = IniFile::fromBytes("[Recent files]\r\nFile1=/old\r\nFile9=/x\r\n");
+        recent.write(ini);
+        QCOMPARE(RecentFilesSettings::read(IniFile::fromBytes(ini.toBytes())).files, recent.files);
+        QCOMPARE(ini.readString("Recent files", "File9", "<gone>"), QStringLiteral("<gone>"));
+    }
+
+    // The stored window frame kept within the screen's free area (0,0 1920x1040).
+    void windowPlacedWithin_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("none stored") << QByteArray() << QRect();
+        QTest::newRow("no height") << QByteArray("[Window]\nLeft=10\nTop=10\nWidth=800") << QRect();
+        QTest::newRow("inside: as stored") << QByteArray("[Window]\nLeft=100\nTop=50\nWidth=800\nHeight=600")
+                                           << QRect(100, 50, 800, 600);
+        QTest::newRow("off the right and bottom")
+            << QByteArray("[Window]\nLeft=1800\nTop=1000\nWidth=800\nHeight=600") << QRect(1120, 440, 800, 600);
+        QTest::newRow("off the left and top (a screen now gone)")
+            << QByteArray("[Window]\nLeft=-2000\nTop=-300\nWidth=800\nHeight=600") << QRect(0, 0, 800, 600);
+        QTest::newRow("larger than the screen")
+            << QByteArray("[Window]\nLeft=40\nTop=40\nWidth=3000\nHeight=2000") << QRect(0, 0, 1920, 1040);
+    }
+    void windowPlacedWithin()
+    {
+        QFETCH(QByteArray, ini);
+        QTEST(WindowSettings::read(IniFile::fromBytes(ini)).placedWithin(QRect(0, 0, 1920, 1040)), "placed");
+    }
+
     // Each group reads back what it wrote, in distinct non-default values;
     // the orientation is written as 0 or 1.
     void groupsReadBackWhatTheyWrote()
@@ -181,6 +262,8 @@ private slots:
         calibration.write(ini);
         DescriptionSettings texts{{"one", "", "two"}, {"Level 1,2"}};
         texts.write(ini);
+        const WindowSettings window{QRect(-5, 7, 640, 480), true};
+        window.write(ini);
 
         const IniFile back = IniFile::fromBytes(ini.toBytes());
         const GraphSetupSettings c = GraphSetupSettings::read(back);
@@ -206,6 +289,9 @@ private slots:
         const DescriptionSettings t = DescriptionSettings::read(back);
         QCOMPARE(t.description, texts.description);
         QCOMPARE(t.program, texts.program);
+        const WindowSettings wb = WindowSettings::read(back);
+        QCOMPARE(wb.frame, window.frame);
+        QVERIFY(wb.maximized);
     }
 };
 

@@ -391,6 +391,19 @@ private slots:
         QCOMPARE(io.closes, 0); // never opened, nothing to close
     }
 
+    // The failure line stays for the window until an Open succeeds.
+    void tvicPortKeepsTheFailure()
+    {
+        RefusingPortIo io;
+        TVicPort port(io);
+        port.setDiagnosticSink({});
+        QVERIFY(!port.Open());
+        QCOMPARE(port.openFailure(), io.reason);
+        io.accept = true;
+        QVERIFY(port.Open());
+        QVERIFY(port.openFailure().isEmpty());
+    }
+
     void tvicPortOpenAndClose()
     {
         RefusingPortIo io;

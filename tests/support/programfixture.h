@@ -32,6 +32,7 @@ struct ProgramFixture {
     ImageReportPrinter printer;
     InstrumentClock clock{instrument};
     std::unique_ptr<StepvaneApplication> program;
+    QStringList filesToOpen; // as named on the command line at the next start
 
     ProgramFixture() { start(); }
     // The instrument built from `options` (a calibration load, faults, ...).
@@ -48,6 +49,7 @@ struct ProgramFixture {
         setup.platform = &platform;
         setup.printer = &printer;
         setup.clock = &clock;
+        setup.filesToOpen = filesToOpen;
         program = std::make_unique<StepvaneApplication>(setup);
     }
 
