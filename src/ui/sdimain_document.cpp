@@ -325,6 +325,8 @@ void TSDIAppForm::openFile(const QString& path)
     if (runInProgress())
         BitBtn3Click();
     applyPemFile(file, std::move(points));
+    // The points are those of a file: nothing to ask before they are replaced.
+    document_.setSaved(true);
     journal(JournalEvent::PointsReplaced);
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
     addRecentFile(path);

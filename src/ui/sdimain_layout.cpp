@@ -219,6 +219,7 @@ void TSDIAppForm::buildActions()
     File1 = menu("File1", tr("&File"), tr("File related commands"));
     File1->addActions({FileNew1, FileOpen1});
     Recentfiles1 = named(File1->addMenu(tr("&Recent files")), "Recentfiles1");
+    Recentfiles1->menuAction()->setObjectName(QStringLiteral("Recentfiles1"));
     Recentfiles1->setEnabled(false);
     File1->addActions({FileSave1, FileSaveAs1});
     File1->addSeparator();
