@@ -133,6 +133,17 @@ void TSDIAppForm::XYFactors()
     }
 }
 
+CurveSnapshot TSDIAppForm::curveSnapshot() const
+{
+    CurveSnapshot curve;
+    curve.points = document_.points().span();
+    curve.axes = Axes;
+    curve.damping = {Damping, DampingComplement};
+    curve.timeUnit = ComboBox2->currentText();
+    curve.potUnit = ComboBox1->currentText();
+    return curve;
+}
+
 // The current field and its unit give the current in force. A unit list
 // without a selected row gives no factor, and so no current (0 A).
 void TSDIAppForm::SetCurrent()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/analysistext.h"
+#include "core/curvesnapshot.h"
 #include "core/datapoint.h"
 #include "core/fieldtexts.h"
 #include "core/measurementrun.h"
@@ -160,6 +161,11 @@ public:
     double currentValue() const { return CurrentValue; }
     double damping() const { return Damping; }
     double dampingComplement() const { return DampingComplement; }
+    // The curve as the window shows it now (sdimain.cpp): the stored points,
+    // the axis state as XYFactors last left it, the damping of the last full
+    // redraw and the selected unit texts. The file writer, the text view, the
+    // analyses, the graph and the report all take the curve from here.
+    CurveSnapshot curveSnapshot() const;
     int analysisMode() const { return AnalysisMode; }
     // The graph colours 0x00BBGGRR as the "Graph setup" settings hold them.
     const GraphSetupSettings& graphColors() const { return colors_; }

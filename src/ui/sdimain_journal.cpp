@@ -111,8 +111,7 @@ void TSDIAppForm::RecoverJournal()
     QString question;
     if (found.file.dataLineCount == 0) {
         PemWriteInput now = pemWriteInput();
-        now.points = nullptr;
-        now.pointCount = 0;
+        now.curve.points = {};
         if (found.file.bytes == pemFileBytes(now)) {
             journal(JournalEvent::Discarded);
             return;
