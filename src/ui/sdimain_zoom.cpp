@@ -138,18 +138,7 @@ void TSDIAppForm::Viewdatatext1Click()
 {
     if (!viewData_ || !context_.prompts)
         return;
-    DataTextInput in;
-    in.points = document_.points().span().data();
-    in.pointCount = document_.points().size();
-    in.timeFactor = Axes.TimeFactor;
-    in.potFactor = Axes.PotFactor;
-    in.timeDecimals = Axes.TimeDecimals;
-    in.potDecimals = Axes.PotDecimals;
-    in.damping = Damping;
-    in.complement = DampingComplement;
-    in.timeUnit = ComboBox2->currentText();
-    in.potUnit = ComboBox1->currentText();
-    viewData_->setDataText(buildDataText(in));
+    viewData_->setDataText(buildDataText(curveSnapshot()));
     viewData_->FormShow();
     context_.prompts->execDialog(*viewData_);
 }
