@@ -1,5 +1,6 @@
 #include "sdimain.h"
 
+#include "analysis/analysistext.h"
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"
 #include "core/period.h"

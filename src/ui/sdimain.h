@@ -4,7 +4,6 @@
 // the computing lives in core/, graph/, data/ and instrument/.
 #pragma once
 
-#include "analysis/analysistext.h"
 #include "core/curvesnapshot.h"
 #include "core/datapoint.h"
 #include "core/fieldtexts.h"
@@ -247,9 +246,6 @@ public:
     // The text for Panel4 at the picked point `index` (slope or conductance
     // there, by the analysis choice).
     QString PointAnalysisText(qint32 index) const;
-    // The stored points as the analyses see them, and the units they are shown in.
-    CurveView analysisCurve() const;
-    AnalysisUnits analysisUnits() const;
 
     // Run journal (sdimain_journal.cpp): the points of a run are kept in a
     // file as they come, until they are saved or discarded, and offered back
