@@ -30,7 +30,9 @@ std::vector<TDataPoint> sandCurve(long n)
 void BM_TransitionTime(benchmark::State& state)
 {
     const std::vector<TDataPoint> points = sandCurve(state.range(0));
-    const CurveView view{points.data(), qsizetype(points.size()), 0, 1, 0, 100};
+    CurveSnapshot view;
+    view.points = points;
+    view.axes.TimeMax = 100;
     for (auto _ : state) {
         TransitionResult r = findTransition(view);
         benchmark::DoNotOptimize(r);

@@ -34,17 +34,15 @@ std::vector<TDataPoint> samplePoints(std::size_t count)
 
 // The start-up axes: time in s with 2 decimals, potential in mV with 1;
 // damping 20 %.
-DataTextInput sampleInput(const std::vector<TDataPoint>& points)
+CurveSnapshot sampleInput(const std::vector<TDataPoint>& points)
 {
-    DataTextInput in;
-    in.points = points.data();
-    in.pointCount = qsizetype(points.size());
-    in.timeFactor = 1.0;
-    in.potFactor = 0.001;
-    in.timeDecimals = 2;
-    in.potDecimals = 1;
-    in.damping = 0.2;
-    in.complement = 0.8;
+    CurveSnapshot in;
+    in.points = points;
+    in.axes.TimeFactor = 1.0;
+    in.axes.PotFactor = 0.001;
+    in.axes.TimeDecimals = 2;
+    in.axes.PotDecimals = 1;
+    in.damping = {0.2, 0.8};
     in.timeUnit = QStringLiteral("s");
     in.potUnit = QStringLiteral("mV");
     return in;
@@ -93,7 +91,7 @@ public:
 void BM_DataText(benchmark::State& state)
 {
     const std::vector<TDataPoint> points = samplePoints(std::size_t(state.range(0)));
-    const DataTextInput in = sampleInput(points);
+    const CurveSnapshot in = sampleInput(points);
     qint64 bytes = 0;
     for (auto _ : state) {
         const QByteArray text = buildDataText(in);
@@ -112,7 +110,7 @@ BENCHMARK(BM_DataText)->Arg(1000000)->Unit(benchmark::kMillisecond);
 void BM_ViewOpen(benchmark::State& state)
 {
     const std::vector<TDataPoint> points = samplePoints(std::size_t(state.range(0)));
-    const DataTextInput in = sampleInput(points);
+    const CurveSnapshot in = sampleInput(points);
     NoPrompts prompts;
     TViewdata view(prompts, QString());
     double peak = 0;

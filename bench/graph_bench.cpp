@@ -35,16 +35,18 @@ void drawGraph(benchmark::State& st)
 {
     const int n = static_cast<int>(st.range(0));
     const std::vector<TDataPoint> pts = chronopotentiogram(n);
-    const AxisState axes = plotAxes();
-    const double damping = dampingCoefficient(50, 0, 100.0 / n); // 50 %
+    CurveSnapshot snapshot;
+    snapshot.points = pts;
+    snapshot.axes = plotAxes();
+    snapshot.damping = DampingWeights::of(dampingCoefficient(50, 0, 100.0 / n)); // 50 %
     QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
     const QColor background = colorFromBgr(0xFFFFFF);
     const QColor curve = colorFromBgr(0x0000FF);
     for (auto _ : st) {
-        drawBackgroundAndGrid(image, axes, background);
+        drawBackgroundAndGrid(image, snapshot.axes, background);
         CurveState state;
         state.PenUp = true;
-        DrawCurveFn(image, state, axes, damping, 1 - damping, pts.data(), n, curve);
+        DrawCurveFn(image, state, snapshot, curve);
         benchmark::DoNotOptimize(image.constBits());
         benchmark::DoNotOptimize(state);
     }

@@ -47,10 +47,10 @@ PemWriteInput startInput()
 {
     PemWriteInput in;
     in.header = {"0", "100", "s", "0", "200", "mV", "0.11", "ms", "0", "%", "100", "nA"};
-    in.timeFactor = 1.0;
-    in.potFactor = 1e-3;
-    in.timeDecimals = 2;
-    in.potDecimals = 1;
+    in.curve.axes.TimeFactor = 1.0;
+    in.curve.axes.PotFactor = 1e-3;
+    in.curve.axes.TimeDecimals = 2;
+    in.curve.axes.PotDecimals = 1;
     return in;
 }
 

@@ -32,12 +32,11 @@ PemWriteInput sampleInput(const std::vector<TDataPoint>& points)
     in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "1", "uA"};
     in.description = {"Benchmark cell", "25 C"};
     in.program = {"constant current"};
-    in.points = points.data();
-    in.pointCount = qsizetype(points.size());
-    in.timeFactor = 1.0;
-    in.potFactor = 0.001;
-    in.timeDecimals = 2;
-    in.potDecimals = 1;
+    in.curve.points = points;
+    in.curve.axes.TimeFactor = 1.0;
+    in.curve.axes.PotFactor = 0.001;
+    in.curve.axes.TimeDecimals = 2;
+    in.curve.axes.PotDecimals = 1;
     return in;
 }
 

@@ -25,12 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     in.description = r.description;
     in.program = r.program;
-    in.points = points.data();
-    in.pointCount = qsizetype(points.size());
-    in.timeFactor = 60.0;
-    in.potFactor = 0.001;
-    in.timeDecimals = int(size % 7) - 2;
-    in.potDecimals = int(size % 5);
+    in.curve.points = points;
+    in.curve.axes.TimeFactor = 60.0;
+    in.curve.axes.PotFactor = 0.001;
+    in.curve.axes.TimeDecimals = int(size % 7) - 2;
+    in.curve.axes.PotDecimals = int(size % 5);
     const QByteArray written = pemFileBytes(in);
     PemReadResult again;
     parsePemBytes(written, again);

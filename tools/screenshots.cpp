@@ -177,8 +177,8 @@ bool writeCalibratedSettings(const QString& folder, const RangeErrors& errors)
 // Pixel column of time `seconds` on the main window's time axis.
 int columnOf(TSDIAppForm& w, double seconds)
 {
-    const CurveView curve = w.analysisCurve();
-    return int((seconds - curve.timeMin) / (curve.timeMax - curve.timeMin) *
+    const AxisState& axes = w.axes();
+    return int((seconds - axes.TimeMin) / (axes.TimeMax - axes.TimeMin) *
                (w.PaintBox2->width() - 1));
 }
 
@@ -239,7 +239,7 @@ int main(int argc, char** argv)
 
     // Zoom onto the transition with the right button, then pick the point
     // at the transition time with the left one.
-    const TransitionResult transition = findTransition(w.analysisCurve());
+    const TransitionResult transition = findTransition(w.curveSnapshot());
     const double tau = transition.outcome == TransitionOutcome::Found ? transition.time : 45.0;
     const int bottom = w.PaintBox2->height() - 1;
     w.PaintBox2MouseDown(Qt::RightButton, Qt::NoModifier, columnOf(w, tau - 15), 0);

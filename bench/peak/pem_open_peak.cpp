@@ -80,11 +80,11 @@ int main(int argc, char** argv)
         }
         PemWriteInput in;
         in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "1", "uA"};
-        in.points = points.data();
-        in.pointCount = qsizetype(count);
-        in.potFactor = 0.001;
-        in.timeDecimals = 2;
-        in.potDecimals = 1;
+        in.curve.points = points;
+        in.curve.axes.TimeFactor = 1.0;
+        in.curve.axes.PotFactor = 0.001;
+        in.curve.axes.TimeDecimals = 2;
+        in.curve.axes.PotDecimals = 1;
         QString error;
         if (!writePemFile(path, in, &error)) {
             std::fprintf(stderr, "pem_open_peak: %s\n", qPrintable(error));

@@ -65,17 +65,17 @@ QString siText(double value, const QString& unit)
            QLatin1String(Prefixes[static_cast<std::size_t>(group + UnitPrefix)]) + unit;
 }
 
-QString curveAnalysisText(int mode, const CurveView& curve, const AnalysisUnits& units)
+QString curveAnalysisText(int mode, const CurveSnapshot& curve)
 {
-    if (curve.count <= 0)
+    if (curve.points.empty())
         return {};
     switch (mode) {
     case analysis::SlopeAnalysis: {
         const TransitionResult r = findTransition(curve);
         switch (r.outcome) {
         case TransitionOutcome::Found:
-            return QStringLiteral("τ ") + valueText(r.time / units.timeFactor, 4) +
-                   QLatin1Char(' ') + units.timeUnit + QStringLiteral(", iτ½ ") +
+            return QStringLiteral("τ ") + valueText(r.time / curve.axes.TimeFactor, 4) +
+                   QLatin1Char(' ') + curve.timeUnit + QStringLiteral(", iτ½ ") +
                    siText(r.sandProduct, SandUnit);
         case TransitionOutcome::NoTransition:
             return QStringLiteral("No transition");
@@ -100,10 +100,9 @@ QString curveAnalysisText(int mode, const CurveView& curve, const AnalysisUnits&
     }
 }
 
-QString pointAnalysisText(int mode, const CurveView& curve, qsizetype index,
-                          const AnalysisUnits& units)
+QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index)
 {
-    if (index < 0 || index >= curve.count)
+    if (index < 0 || index >= qsizetype(curve.points.size()))
         return {};
     switch (mode) {
     case analysis::SlopeAnalysis: {
@@ -111,8 +110,8 @@ QString pointAnalysisText(int mode, const CurveView& curve, qsizetype index,
         const double slope = slopeAt(curve, index, h);
         if (!std::isfinite(slope))
             return QStringLiteral("dE/dt ") + Dash;
-        return QStringLiteral("dE/dt ") + valueText(slope / units.potFactor, 4) +
-               QLatin1Char(' ') + units.potUnit + QStringLiteral("/s");
+        return QStringLiteral("dE/dt ") + valueText(slope / curve.axes.PotFactor, 4) +
+               QLatin1Char(' ') + curve.potUnit + QStringLiteral("/s");
     }
     case analysis::ConductanceAnalysis:
     case analysis::ConductanceGraph:

@@ -14,14 +14,6 @@ inline constexpr int ConductanceAnalysis = 1; // mean I/E; G at a picked point
 inline constexpr int ConductanceGraph = 2;    // range of I/E; G at a picked point
 } // namespace analysis
 
-// How times and potentials are shown: the selected units of the axes.
-struct AnalysisUnits {
-    double timeFactor = 1; // s per time unit
-    QString timeUnit = QStringLiteral("s");
-    double potFactor = 1; // V per potential unit
-    QString potUnit = QStringLiteral("V");
-};
-
 // `value` in `unit` with 4 significant digits and the SI prefix (p, n, u,
 // m, k, M, G; f below and G above those) that puts 1 to 999.9 before it,
 // e.g. "632.5 nA·s½"; "—" for a value that is not finite.
@@ -29,14 +21,14 @@ QString siText(double value, const QString& unit);
 
 // The result over the points on the time axis, for the panel after Stop,
 // Open and each full redraw. Empty without stored points or for a mode
-// outside the three choices.
+// outside the three choices. Times are shown in the curve's time unit
+// (axes.TimeFactor and timeUnit), slopes in its potential unit per second.
 //  SlopeAnalysis:       "τ 40.02 s, iτ½ 632.5 nA·s½", "No transition" or "Too few points"
 //  ConductanceAnalysis: "Mean G 1.234 uS" ("Mean G —" when every potential is 0)
 //  ConductanceGraph:    "G 1.234 uS … 5.678 uS" (the range a conductance curve spans)
-QString curveAnalysisText(int mode, const CurveView& curve, const AnalysisUnits& units);
+QString curveAnalysisText(int mode, const CurveSnapshot& curve);
 
 // The result at a picked point: "dE/dt 12.34 mV/s" (potential unit per
 // second, SlopeAnalysis) or "G 1.234 uS" ("G —" where the potential is 0).
 // Empty for an index outside the store or a mode outside the three choices.
-QString pointAnalysisText(int mode, const CurveView& curve, qsizetype index,
-                          const AnalysisUnits& units);
+QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index);

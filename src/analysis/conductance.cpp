@@ -12,29 +12,31 @@ double conductance(double current, double potential)
     return current / potential;
 }
 
-double conductanceAt(const CurveView& curve, qsizetype index)
+double conductanceAt(const CurveSnapshot& curve, qsizetype index)
 {
-    if (!curve.points || index < 0 || index >= curve.count)
+    if (index < 0 || index >= qsizetype(curve.points.size()))
         return std::numeric_limits<double>::quiet_NaN();
-    const double e = dampedPotentialAt(curve.points, index, curve.damping, curve.complement);
-    return conductance(curve.points[index].Current, e);
+    const double e = dampedPotentialAt(curve.points.data(), index, curve.damping.damping,
+                                       curve.damping.complement);
+    return conductance(curve.points[std::size_t(index)].Current, e);
 }
 
-ConductanceSummary conductanceSummary(const CurveView& curve)
+ConductanceSummary conductanceSummary(const CurveSnapshot& curve)
 {
     ConductanceSummary summary;
     const IndexRange range = pointsOnTimeAxis(curve);
     if (range.size() <= 0)
         return summary;
-    DampingFilter filter{curve.damping, curve.complement};
+    const TDataPoint* points = curve.points.data();
+    DampingFilter filter{curve.damping.damping, curve.damping.complement};
     for (qsizetype i = 0; i < range.first; ++i)
-        filter.next(curve.points[i].Potential);
+        filter.next(points[i].Potential);
     double sum = 0;
     for (qsizetype i = range.first; i < range.last; ++i) {
-        const double e = filter.next(curve.points[i].Potential);
+        const double e = filter.next(points[i].Potential);
         if (e == 0)
             continue;
-        const double g = curve.points[i].Current / e;
+        const double g = points[i].Current / e;
         if (summary.used == 0) {
             summary.min = summary.max = g;
         } else {

@@ -9,7 +9,7 @@ double conductance(double current, double potential);
 
 // G at point `index` of the store, with the damped potential there (the one
 // the point read-out shows). NaN outside the store or where that potential is 0.
-double conductanceAt(const CurveView& curve, qsizetype index);
+double conductanceAt(const CurveSnapshot& curve, qsizetype index);
 
 // I / E over the points on the time axis whose damped potential is not 0.
 struct ConductanceSummary {
@@ -18,4 +18,4 @@ struct ConductanceSummary {
     double min = 0;     // S
     double max = 0;     // S
 };
-ConductanceSummary conductanceSummary(const CurveView& curve);
+ConductanceSummary conductanceSummary(const CurveSnapshot& curve);

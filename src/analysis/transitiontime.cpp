@@ -63,15 +63,15 @@ double median(std::vector<double>& values)
 
 } // namespace
 
-IndexRange pointsOnTimeAxis(const CurveView& curve)
+IndexRange pointsOnTimeAxis(const CurveSnapshot& curve)
 {
     IndexRange range;
-    if (!curve.points || curve.count <= 0)
+    if (curve.points.empty())
         return range;
-    const double lo = std::min(curve.timeMin, curve.timeMax);
-    const double hi = std::max(curve.timeMin, curve.timeMax);
-    const TDataPoint* begin = curve.points;
-    const TDataPoint* end = curve.points + curve.count;
+    const double lo = std::min(curve.axes.TimeMin, curve.axes.TimeMax);
+    const double hi = std::max(curve.axes.TimeMin, curve.axes.TimeMax);
+    const TDataPoint* begin = curve.points.data();
+    const TDataPoint* end = begin + curve.points.size();
     const TDataPoint* first =
         std::lower_bound(begin, end, lo, [](const TDataPoint& p, double t) { return p.Time < t; });
     const TDataPoint* last =
@@ -88,7 +88,7 @@ int slopeHalfWidth(qsizetype points)
                                                   std::numeric_limits<int>::max() / 4));
 }
 
-TransitionResult findTransition(const CurveView& curve)
+TransitionResult findTransition(const CurveSnapshot& curve)
 {
     TransitionResult result;
     const IndexRange range = pointsOnTimeAxis(curve);
@@ -99,14 +99,15 @@ TransitionResult findTransition(const CurveView& curve)
     if (n < width + 2)
         return result;
 
-    const TDataPoint* pts = curve.points + range.first; // pts[0] is the first point on the axis
+    // pts[0] is the first point on the axis.
+    const TDataPoint* pts = curve.points.data() + range.first;
     // A reduction (negative current) drives the potential down at its
     // transition: the search runs on direction × potential.
     const double direction = pts[0].Current < 0 ? -1.0 : 1.0;
 
-    DampingFilter filter{curve.damping, curve.complement};
+    DampingFilter filter{curve.damping.damping, curve.damping.complement};
     for (qsizetype i = 0; i < range.first; ++i)
-        filter.next(curve.points[i].Potential);
+        filter.next(curve.points[std::size_t(i)].Potential);
 
     // The damped potentials of the window in a ring.
     const std::size_t ringSize = std::bit_ceil(static_cast<std::size_t>(width));
@@ -220,21 +221,24 @@ TransitionResult findTransition(const CurveView& curve)
     return result;
 }
 
-double slopeAt(const CurveView& curve, qsizetype index, int halfWidth)
+double slopeAt(const CurveSnapshot& curve, qsizetype index, int halfWidth)
 {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-    if (!curve.points || index < 0 || index >= curve.count || halfWidth < 1)
+    const qsizetype count = qsizetype(curve.points.size());
+    if (index < 0 || index >= count || halfWidth < 1)
         return NaN;
+    const TDataPoint* points = curve.points.data();
     const qsizetype lo = std::max<qsizetype>(0, index - halfWidth);
-    const qsizetype hi = std::min<qsizetype>(curve.count - 1, index + halfWidth);
+    const qsizetype hi = std::min<qsizetype>(count - 1, index + halfWidth);
     std::vector<double> damped(static_cast<std::size_t>(hi + 1));
-    dampedPotentials(curve.points, hi + 1, curve.damping, curve.complement, damped.data());
+    dampedPotentials(points, hi + 1, curve.damping.damping, curve.damping.complement,
+                     damped.data());
     // Centred on the picked point's time and potential.
-    const double tc = curve.points[index].Time;
+    const double tc = points[index].Time;
     const double ec = damped[std::size_t(index)];
     double st = 0, stt = 0, se = 0, ste = 0;
     for (qsizetype j = lo; j <= hi; ++j) {
-        const double t = curve.points[j].Time - tc;
+        const double t = points[j].Time - tc;
         const double e = damped[std::size_t(j)] - ec;
         st += t;
         stt += t * t;

@@ -5,20 +5,14 @@
 // Plain computation over the stored points, no widgets.
 #pragma once
 
-#include "core/datapoint.h"
+#include "core/curvesnapshot.h"
 
 #include <QtGlobal>
 
-// The stored points as the analyses see them: the damped curve (the display
-// damping as the last full redraw left it, the filter starting at point 0),
-// restricted to the points whose time lies on the time axis.
-struct CurveView {
-    const TDataPoint* points = nullptr;
-    qsizetype count = 0;             // points stored
-    double damping = 0;              // weight of the previous damped value, 0..1
-    double complement = 1;           // 1 - damping
-    double timeMin = 0, timeMax = 0; // s, the ends of the time axis (either order)
-};
+// The analyses take the curve as the window's CurveSnapshot holds it: the
+// damped curve (the display damping as the last full redraw left it, the
+// filter starting at point 0), restricted to the points whose time lies on
+// the time axis (axes.TimeMin .. axes.TimeMax, either order).
 
 // Points [first, last) of the store whose time lies within the time axis
 // (ends included); the times of the store increase.
@@ -27,7 +21,7 @@ struct IndexRange {
     qsizetype last = 0;
     qsizetype size() const { return last - first; }
 };
-IndexRange pointsOnTimeAxis(const CurveView& curve);
+IndexRange pointsOnTimeAxis(const CurveSnapshot& curve);
 
 // Half-width, in points, of the moving least-squares window for `points`
 // points on the time axis: the window covers about 1/100 of them (so it spans
@@ -67,9 +61,9 @@ struct TransitionResult {
 // median absolute deviation) from the change of slope between windows that
 // do not overlap; the median and the deviation use at most about 4096
 // windows evenly spread over the axis.
-TransitionResult findTransition(const CurveView& curve);
+TransitionResult findTransition(const CurveSnapshot& curve);
 
 // dE/dt (V/s) of the damped curve at point `index`: the least-squares slope
 // over the points index - halfWidth .. index + halfWidth, cut to the store.
 // NaN when the index is outside the store or the window has no time span.
-double slopeAt(const CurveView& curve, qsizetype index, int halfWidth);
+double slopeAt(const CurveSnapshot& curve, qsizetype index, int halfWidth);

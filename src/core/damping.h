@@ -13,6 +13,14 @@
 // measurement period (s). The result is limited to 0..1; NaN gives 0.
 double dampingCoefficient(double value, int unitRow, double period);
 
+// The two weights of the filter below, as the last full redraw left them.
+struct DampingWeights {
+    double damping = 0;    // weight of the previous damped value, 0..1
+    double complement = 1; // weight of the new potential, 1 - damping
+
+    static DampingWeights of(double damping) { return {damping, 1 - damping}; }
+};
+
 // y0 = p0; yi = y(i-1) * damping + pi * complement.
 // Build it with the coefficient and its complement (1 - damping) as the last
 // full redraw left them, then feed the potentials in order with next().

@@ -49,13 +49,13 @@ void appendLine(QString& out, const QString& text)
 
 } // namespace
 
-PemDataFormat pemDataFormat(const PemWriteInput& in)
+PemDataFormat pemDataFormat(const AxisState& axes)
 {
     PemDataFormat format;
-    format.timeFactor = in.timeFactor;
-    format.potFactor = in.potFactor;
-    format.timeDecimals = std::clamp(in.timeDecimals + 2, 0, 400);
-    format.potDecimals = std::clamp(in.potDecimals + 2, 0, 400);
+    format.timeFactor = axes.TimeFactor;
+    format.potFactor = axes.PotFactor;
+    format.timeDecimals = std::clamp(axes.TimeDecimals + 2, 0, 400);
+    format.potDecimals = std::clamp(axes.PotDecimals + 2, 0, 400);
     return format;
 }
 
@@ -93,14 +93,15 @@ QByteArray pemFileBytes(const PemWriteInput& in)
     appendLine(head, QStringLiteral("%[Data]"));
 
     QByteArray out = textcodec::encode(head);
-    const qsizetype count = (in.points && in.pointCount > 0) ? in.pointCount : 0;
+    const std::span<const TDataPoint> points = in.curve.points;
+    const qsizetype count = qsizetype(points.size());
     if (count == 0)
         return out;
 
     // One buffer for all data lines, formatted in place. A line of ordinary
     // numbers takes some 20 bytes; room for the longest possible line is made
     // before each line.
-    const PemDataFormat format = pemDataFormat(in);
+    const PemDataFormat format = pemDataFormat(in.curve.axes);
     const qsizetype longestLine = format.longestLine();
     qsizetype used = out.size();
     auto grow = [&out](qsizetype size) {
@@ -112,7 +113,7 @@ QByteArray pemFileBytes(const PemWriteInput& in)
     for (qsizetype i = 0; i < count; ++i) {
         if (out.size() - used < longestLine)
             buf = grow(std::max(out.size() * 2, used + longestLine));
-        used = format.writeLine(buf + used, in.points[i]) - buf;
+        used = format.writeLine(buf + used, points[std::size_t(i)]) - buf;
     }
     out.resize(used);
     return out;

@@ -11,6 +11,7 @@
 // runs its conversions) and then converts the data lines into points.
 #pragma once
 
+#include "core/curvesnapshot.h"
 #include "core/datapoint.h"
 #include "core/fieldtexts.h"
 
@@ -28,16 +29,15 @@ class QSaveFile;
 // and the selected unit rows' texts (empty for a selector without selection).
 using PemHeaderTexts = MeasurementFieldTexts;
 
+// The data lines are the curve's stored points (not damped) in its axis
+// units (axes.TimeFactor, axes.PotFactor) with two decimals more than its
+// axes show; the curve's damping and unit texts are not written (the header
+// carries the field texts).
 struct PemWriteInput {
     PemHeaderTexts header;
     QStringList description; // Memo1, one entry per line
     QStringList program;     // Memo2
-    const TDataPoint* points = nullptr;
-    qsizetype pointCount = 0;
-    double timeFactor = 1.0; // s per time-axis unit
-    double potFactor = 1.0;  // V per potential-axis unit
-    int timeDecimals = 0;    // the axis decimals; the file carries two more
-    int potDecimals = 0;
+    CurveSnapshot curve;
 };
 
 // The numbers of the data lines: Time / timeFactor and Potential / potFactor
@@ -57,8 +57,8 @@ struct PemDataFormat {
     char* writeLine(char* out, const TDataPoint& point) const;
 };
 
-// The data lines' format of a file written with these factors and decimals.
-PemDataFormat pemDataFormat(const PemWriteInput& in);
+// The data lines' format of a file written with the factors and decimals of `axes`.
+PemDataFormat pemDataFormat(const AxisState& axes);
 
 // The whole file as written.
 QByteArray pemFileBytes(const PemWriteInput& in);

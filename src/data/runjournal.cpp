@@ -19,8 +19,7 @@ constexpr std::size_t InitialBufferSize = 64 * 1024;
 
 PemWriteInput headerOnly(PemWriteInput in)
 {
-    in.points = nullptr;
-    in.pointCount = 0;
+    in.curve.points = {};
     return in;
 }
 
@@ -47,7 +46,7 @@ bool RunJournal::start(const PemWriteInput& in, QString* error)
     journalled_ = 0;
     pending_ = false;
     startTexts_ = in.header;
-    format_ = pemDataFormat(in);
+    format_ = pemDataFormat(in.curve.axes);
     header_ = pemFileBytes(headerOnly(in));
     // The header replaces any earlier journal in one step, so a crash leaves
     // either the old journal or the new one, never an empty file.
@@ -61,7 +60,7 @@ bool RunJournal::start(const PemWriteInput& in, QString* error)
     lastSync_ = now(); // the header was forced to the disk by the atomic save
     if (buffer_.size() < InitialBufferSize)
         buffer_.resize(InitialBufferSize);
-    return append(in.points, qint32(in.points ? in.pointCount : 0), error);
+    return append(in.curve.points.data(), qint32(in.curve.points.size()), error);
 }
 
 bool RunJournal::append(const TDataPoint* points, qint32 count, QString* error)

@@ -168,10 +168,13 @@ QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState
     return touched;
 }
 
-void drawCurvePerSegment(QImage& image, CurveState& state, const AxisState& axes, double damping,
-                         double complement, const TDataPoint* points, qsizetype count,
+void drawCurvePerSegment(QImage& image, CurveState& state, const CurveSnapshot& curve,
                          const QColor& color)
 {
+    const AxisState& axes = curve.axes;
+    const double damping = curve.damping.damping, complement = curve.damping.complement;
+    const TDataPoint* points = curve.points.data();
+    const qsizetype count = qsizetype(curve.points.size());
     if (count <= 0)
         return;
     const int h = image.height();
@@ -200,9 +203,12 @@ void drawCurvePerSegment(QImage& image, CurveState& state, const AxisState& axes
 // that span leaves the same pixels. An opaque pen overwrites, so the order
 // of the lines does not matter. Segments that change column are drawn as
 // they are.
-void drawCurve(QImage& image, CurveState& state, const AxisState& axes, double damping,
-               double complement, const TDataPoint* points, qsizetype count, const QColor& color)
+void drawCurve(QImage& image, CurveState& state, const CurveSnapshot& curve, const QColor& color)
 {
+    const AxisState& axes = curve.axes;
+    const double damping = curve.damping.damping, complement = curve.damping.complement;
+    const TDataPoint* points = curve.points.data();
+    const qsizetype count = qsizetype(curve.points.size());
     if (count <= 0)
         return;
     if (image.isNull()) {
@@ -212,7 +218,7 @@ void drawCurve(QImage& image, CurveState& state, const AxisState& axes, double d
     if (color.alpha() != 255 || image.devicePixelRatio() != 1.0) {
         // A translucent pen blends where segments overlap, and a scaled image
         // widens the lines: only the segment by segment picture is exact.
-        drawCurvePerSegment(image, state, axes, damping, complement, points, count, color);
+        drawCurvePerSegment(image, state, curve, color);
         return;
     }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/bgrcolor.h"
+#include "core/curvesnapshot.h"
 #include "core/datapoint.h"
 #include "graph/axisscaling.h"
 
@@ -61,15 +62,13 @@ QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState
                      double damping, double complement, double time, double potential,
                      const QColor& color);
 
-// Full redraw of the curve of points[0..count): exactly the pixels and the
-// final state that drawCurvePoint gives for every point in order, with the
-// segments that stay in one pixel column merged into one vertical line
-// (BM_DrawGraph against BM_DrawGraphPerSegment in bench/graph_bench.cpp:
-// about fifteen times faster at a million points).
-void drawCurve(QImage& image, CurveState& state, const AxisState& axes, double damping,
-               double complement, const TDataPoint* points, qsizetype count, const QColor& color);
+// Full redraw of the curve's points with its axes and damping: exactly the
+// pixels and the final state that drawCurvePoint gives for every point in
+// order, with the segments that stay in one pixel column merged into one
+// vertical line (BM_DrawGraph against BM_DrawGraphPerSegment in
+// bench/graph_bench.cpp: about fifteen times faster at a million points).
+void drawCurve(QImage& image, CurveState& state, const CurveSnapshot& curve, const QColor& color);
 
 // The same picture with one line per segment (the reference for drawCurve).
-void drawCurvePerSegment(QImage& image, CurveState& state, const AxisState& axes, double damping,
-                         double complement, const TDataPoint* points, qsizetype count,
+void drawCurvePerSegment(QImage& image, CurveState& state, const CurveSnapshot& curve,
                          const QColor& color);

@@ -80,13 +80,16 @@ qsizetype nearestPointIndex(const TDataPoint* points, qsizetype count, double se
     return k;
 }
 
-PointPick pickPoint(const TDataPoint* points, qsizetype count, const AxisState& axes, int height,
-                    int column, double damping, double complement)
+PointPick pickPoint(const CurveSnapshot& curve, int height, int column)
 {
+    const AxisState& axes = curve.axes;
+    const TDataPoint* points = curve.points.data();
     PointPick pick;
-    pick.index = nearestPointIndex(points, count, timeAtColumnSeconds(axes, column));
+    pick.index = nearestPointIndex(points, qsizetype(curve.points.size()),
+                                   timeAtColumnSeconds(axes, column));
     pick.point = points[pick.index];
-    pick.dampedPotential = dampedPotentialAt(points, pick.index, damping, complement);
+    pick.dampedPotential =
+        dampedPotentialAt(points, pick.index, curve.damping.damping, curve.damping.complement);
     auto limited = [](double px) {
         if (!(px >= -CurveCoordinateLimit)) // also NaN
             return int(-CurveCoordinateLimit);

@@ -5,6 +5,7 @@
 // QImage; the window holds the state and writes the controls.
 #pragma once
 
+#include "core/curvesnapshot.h"
 #include "core/datapoint.h"
 #include "graph/axisscaling.h"
 
@@ -53,11 +54,11 @@ struct PointPick {
     int cursorX = 0, cursorY = 0;
 };
 
-// The pick at pixel column `column` of a box `height` pixels high: the
-// nearest point, the damping filter run over points 0 .. index, and the
-// cross centre (kept within CurveCoordinateLimit of the box). Needs count > 0.
-PointPick pickPoint(const TDataPoint* points, qsizetype count, const AxisState& axes, int height,
-                    int column, double damping, double complement);
+// The pick on the curve at pixel column `column` of a box `height` pixels
+// high: the nearest point, the curve's damping filter run over points
+// 0 .. index, and the cross centre (kept within CurveCoordinateLimit of the
+// box). Needs a curve with points.
+PointPick pickPoint(const CurveSnapshot& curve, int height, int column);
 
 // Inverting figures: every pixel drawn becomes the inverse of its RGB
 // colour, so drawing the same figure twice restores the picture. Pixels

@@ -64,20 +64,22 @@ class CurvePainter {
 public:
     CurvePainter(QPainter& p, const ReportLayout& layout, const ReportContent& c,
                  ReportProgress* progress)
-        : p_(p), left_(layout.L), progress_(progress), points_(c.points), count_(c.pointCount)
+        : p_(p), left_(layout.L), progress_(progress), points_(c.curve.points.data()),
+          count_(qsizetype(c.curve.points.size()))
     {
-        axes_.TimeMin = c.TimeMin;
+        const AxisState& axes = c.curve.axes;
+        axes_.TimeMin = axes.TimeMin;
         axes_.TimeScale = layout.XS;
-        axes_.PotMin = c.PotMin;
+        axes_.PotMin = axes.PotMin;
         axes_.PotScale = layout.YS;
         // The curve starts at the first point with the undamped potential.
-        start_.FilterState = c.points[0].Potential;
-        start_.LastX = (c.points[0].Time - c.TimeMin) * layout.XS;
-        start_.LastY = (c.points[0].Potential - c.PotMin) * layout.YS;
+        start_.FilterState = points_[0].Potential;
+        start_.LastX = (points_[0].Time - axes.TimeMin) * layout.XS;
+        start_.LastY = (points_[0].Potential - axes.PotMin) * layout.YS;
         start_.PenUp = false;
         height_ = layout.y2;
-        damping_ = c.Damping;
-        complement_ = c.DampingComplement;
+        damping_ = c.curve.damping.damping;
+        complement_ = c.curve.damping.complement;
     }
 
     void draw(CurveDrawing mode)
@@ -195,49 +197,50 @@ ReportLayout reportLayout(const PageMetrics& page, const ReportContent& c, const
     for (const QString& d : c.description)
         line(d, step);
 
-    r.XS = (page.pageWidth - r.L - r.R) / (c.TimeMax - c.TimeMin);
-    r.YS = (r.y2 - r.y1) / (c.PotMax - c.PotMin);
+    const AxisState& axes = c.curve.axes;
+    r.XS = (page.pageWidth - r.L - r.R) / (axes.TimeMax - axes.TimeMin);
+    r.YS = (r.y2 - r.y1) / (axes.PotMax - axes.PotMin);
 
     // Vertical lines at tenths of TimeMax counted from 0 s until TimeMax is
     // reached, as on screen. Those that fall outside the frame (times before
     // TimeMin of a zoomed axis, or an 11th line just past TimeMax) are left
     // out, as the screen leaves them out of its box.
-    const double tenth = c.TimeMax / 10;
+    const double tenth = axes.TimeMax / 10;
     double time = 0;
     for (int n = 0; n < MaxGridSteps; ++n) {
         const double before = time;
         time += tenth;
-        const double x = r.L + numtext::nearest((time - c.TimeMin) * r.XS);
+        const double x = r.L + numtext::nearest((time - axes.TimeMin) * r.XS);
         if (std::isfinite(x) && x >= r.L && x <= right)
             r.gridColumns.append(static_cast<int>(x));
-        if (time >= c.TimeMax || time == before || std::isnan(time))
+        if (time >= axes.TimeMax || time == before || std::isnan(time))
             break;
     }
 
     // Horizontal lines a tenth of the range apart: anchored at 0 V when the
     // range crosses it (the highest tenth counted from 0 not above PotMax),
     // else starting a tenth below PotMax; never on PotMax itself.
-    const double span = c.PotMax - c.PotMin;
-    double v = c.PotMax * c.PotMin < 0 ? std::trunc(10 * c.PotMax / span) * (span * 0.1)
-                                       : c.PotMax - span * 0.1;
-    if (v == c.PotMax)
+    const double span = axes.PotMax - axes.PotMin;
+    double v = axes.PotMax * axes.PotMin < 0 ? std::trunc(10 * axes.PotMax / span) * (span * 0.1)
+                                             : axes.PotMax - span * 0.1;
+    if (v == axes.PotMax)
         v -= span * 0.1;
     for (int n = 0; n < MaxGridSteps; ++n) {
-        const double yv = r.y1 + numtext::nearest((c.PotMax - v) * r.YS);
+        const double yv = r.y1 + numtext::nearest((axes.PotMax - v) * r.YS);
         if (std::isfinite(yv) && yv >= r.y1 && yv <= r.y2)
             r.gridRows.append(static_cast<int>(yv));
         const double before = v;
         v -= span * 0.1;
-        double d = v - c.PotMin;
-        if (c.PotMax < c.PotMin)
+        double d = v - axes.PotMin;
+        if (axes.PotMax < axes.PotMin)
             d = -d;
         if (!(d > 0) || v == before)
             break;
     }
 
-    if (c.PotMin * c.PotMax < 0) {
+    if (axes.PotMin * axes.PotMax < 0) {
         r.zeroLineShown = true;
-        r.zeroRow = r.y1 + nearestInt(c.PotMax * r.YS);
+        r.zeroRow = r.y1 + nearestInt(axes.PotMax * r.YS);
     }
     return r;
 }
@@ -286,7 +289,7 @@ void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c,
     if (r.zeroLineShown)
         p.drawLine(r.L, r.zeroRow, right, r.zeroRow);
 
-    if (c.pointCount > 0 && c.points) {
+    if (!c.curve.points.empty()) {
         // Below 1 the pen is the device's thinnest line.
         p.setPen(reportPen(s.lineColor, std::max(0, s.lineWidth), Qt::SolidLine));
         // A curve beyond the axis ranges stays inside the frame, as on screen.

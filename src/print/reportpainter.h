@@ -8,7 +8,7 @@
 // by numtext::nearest (halves to even).
 #pragma once
 
-#include "core/datapoint.h"
+#include "core/curvesnapshot.h"
 #include "core/fieldtexts.h"
 #include "print/pagemetrics.h"
 
@@ -29,11 +29,10 @@ struct ReportContent {
     QString title;          // the main window's caption; also the document title
     ReportTexts texts;
     QStringList description; // lines of the description memo
-    double TimeMin = 0, TimeMax = 0; // s
-    double PotMin = 0, PotMax = 0;   // V
-    double Damping = 0, DampingComplement = 1;
-    const TDataPoint* points = nullptr;
-    qsizetype pointCount = 0;
+    // The points, damped; the frame spans its axes' TimeMin .. TimeMax and
+    // PotMin .. PotMax (s, V). Its unit texts are not used: the report writes
+    // the field texts.
+    CurveSnapshot curve;
 };
 
 // How it looks: the print dialog's choices and the report settings.

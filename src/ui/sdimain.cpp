@@ -1,5 +1,6 @@
 #include "sdimain.h"
 
+#include "analysis/analysistext.h"
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"
 #include "core/period.h"
@@ -139,6 +140,17 @@ void TSDIAppForm::XYFactors()
         Label6->setText(input.potMinText);
         Label5->setText(input.potMaxText);
     }
+}
+
+CurveSnapshot TSDIAppForm::curveSnapshot() const
+{
+    CurveSnapshot curve;
+    curve.points = document_.points().span();
+    curve.axes = Axes;
+    curve.damping = {Damping, DampingComplement};
+    curve.timeUnit = ComboBox2->currentText();
+    curve.potUnit = ComboBox1->currentText();
+    return curve;
 }
 
 // The current field and its unit give the current in force. A unit list

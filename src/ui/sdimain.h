@@ -4,7 +4,7 @@
 // the computing lives in core/, graph/, data/ and instrument/.
 #pragma once
 
-#include "analysis/analysistext.h"
+#include "core/curvesnapshot.h"
 #include "core/datapoint.h"
 #include "core/fieldtexts.h"
 #include "core/measurementrun.h"
@@ -161,6 +161,11 @@ public:
     double currentValue() const { return CurrentValue; }
     double damping() const { return Damping; }
     double dampingComplement() const { return DampingComplement; }
+    // The curve as the window shows it now (sdimain.cpp): the stored points,
+    // the axis state as XYFactors last left it, the damping of the last full
+    // redraw and the selected unit texts. The file writer, the text view, the
+    // analyses, the graph and the report all take the curve from here.
+    CurveSnapshot curveSnapshot() const;
     int analysisMode() const { return AnalysisMode; }
     // The graph colours 0x00BBGGRR as the "Graph setup" settings hold them.
     const GraphSetupSettings& graphColors() const { return colors_; }
@@ -247,9 +252,6 @@ public:
     // The text for Panel4 at the picked point `index` (slope or conductance
     // there, by the analysis choice).
     QString PointAnalysisText(qint32 index) const;
-    // The stored points as the analyses see them, and the units they are shown in.
-    CurveView analysisCurve() const;
-    AnalysisUnits analysisUnits() const;
 
     // Run journal (sdimain_journal.cpp): the points of a run are kept in a
     // file as they come, until they are saved or discarded, and offered back

@@ -224,12 +224,7 @@ PemWriteInput TSDIAppForm::pemWriteInput()
     file.header = fieldTexts();
     file.description = memoLines(Memo1);
     file.program = memoLines(Memo2);
-    file.points = document_.points().span().data();
-    file.pointCount = document_.points().size();
-    file.timeFactor = Axes.TimeFactor;
-    file.potFactor = Axes.PotFactor;
-    file.timeDecimals = Axes.TimeDecimals;
-    file.potDecimals = Axes.PotDecimals;
+    file.curve = curveSnapshot();
     return file;
 }
 

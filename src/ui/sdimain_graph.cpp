@@ -49,8 +49,7 @@ void TSDIAppForm::DrawGraph()
         Label9->move(Label9->x(), grid.zeroRow + PaintBox2->y() - markerAboveZeroLine);
     Curve.PenUp = true;
     examine_.hideCursor();
-    drawCurve(image, Curve, Axes, Damping, DampingComplement, document_.points().span().data(),
-              document_.points().size(), colorFromBgr(colors_.colorCLine));
+    drawCurve(image, Curve, curveSnapshot(), colorFromBgr(colors_.colorCLine));
     PaintBox2->update();
     ShowAnalysis();
 }

@@ -91,8 +91,7 @@ void TSDIAppForm::RecoverJournal()
     const QString path = journalFilePath();
     JournalFound found = findJournal(path);
     PemWriteInput now = pemWriteInput();
-    now.points = nullptr;
-    now.pointCount = 0;
+    now.curve.points = {};
     const QString when = found.written.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     QString question;
     switch (journalOffer(found, pemFileBytes(now))) {

@@ -120,14 +120,7 @@ void TSDIAppForm::Print1Click()
     content.title = windowTitle();
     content.texts = fieldTexts();
     content.description = memoLines(Memo1);
-    content.TimeMin = Axes.TimeMin;
-    content.TimeMax = Axes.TimeMax;
-    content.PotMin = Axes.PotMin;
-    content.PotMax = Axes.PotMax;
-    content.Damping = Damping;
-    content.DampingComplement = DampingComplement;
-    content.points = document_.points().span().data();
-    content.pointCount = document_.points().size();
+    content.curve = curveSnapshot();
 
     ReportStyle style;
     style.marginLeft = dialog.Edit1->text();

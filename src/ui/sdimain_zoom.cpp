@@ -52,18 +52,19 @@ void TSDIAppForm::PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifie
     QImage& image = PaintBox2->image();
     if (examine_.cursorShown())
         invertCross(image, examine_.cursorX(), examine_.cursorY());
-    const PointPick pick = pickPoint(document_.points().span().data(), document_.points().size(), Axes,
-                                     image.height(), x, Damping, DampingComplement);
+    const CurveSnapshot curve = curveSnapshot();
+    const AxisState& axes = curve.axes;
+    const PointPick pick = pickPoint(curve, image.height(), x);
     const QLatin1Char blank(' ');
     Panel3->setText(numtext::intText(pick.index));
-    Panel6->setText(numtext::fixedText(pick.point.Time / Axes.TimeFactor, Axes.TimeDecimals) +
-                    blank + ComboBox2->currentText());
+    Panel6->setText(numtext::fixedText(pick.point.Time / axes.TimeFactor, axes.TimeDecimals) +
+                    blank + curve.timeUnit);
     const double currentFactor =
         mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 1.0);
     Panel7->setText(numtext::formatStr(pick.point.Current / currentFactor, 4) + blank +
                     ComboBox6->currentText());
-    Panel8->setText(numtext::fixedText(pick.dampedPotential / Axes.PotFactor, Axes.PotDecimals) +
-                    blank + ComboBox1->currentText());
+    Panel8->setText(numtext::fixedText(pick.dampedPotential / axes.PotFactor, axes.PotDecimals) +
+                    blank + curve.potUnit);
     examine_.pick(pick);
     invertCross(image, examine_.cursorX(), examine_.cursorY());
     PaintBox2->update();
@@ -138,18 +139,7 @@ void TSDIAppForm::Viewdatatext1Click()
 {
     if (!viewData_ || !context_.prompts)
         return;
-    DataTextInput in;
-    in.points = document_.points().span().data();
-    in.pointCount = document_.points().size();
-    in.timeFactor = Axes.TimeFactor;
-    in.potFactor = Axes.PotFactor;
-    in.timeDecimals = Axes.TimeDecimals;
-    in.potDecimals = Axes.PotDecimals;
-    in.damping = Damping;
-    in.complement = DampingComplement;
-    in.timeUnit = ComboBox2->currentText();
-    in.potUnit = ComboBox1->currentText();
-    viewData_->setDataText(buildDataText(in));
+    viewData_->setDataText(buildDataText(curveSnapshot()));
     viewData_->FormShow();
     context_.prompts->execDialog(*viewData_);
 }

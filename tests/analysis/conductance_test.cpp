@@ -2,6 +2,7 @@
 
 #include "analysis/analysistext.h"
 #include "analysis/conductance.h"
+#include "support/plaincurve.h"
 
 #include <QTest>
 #include <cmath>
@@ -26,7 +27,7 @@ private slots:
         QFETCH(double, potential);
         QFETCH(double, expected);
         const std::vector<TDataPoint> points{{0, current, 1.0}, {0.1, current, potential}};
-        const CurveView view{points.data(), 2, 0, 1, 0, 1};
+        const CurveSnapshot view = plainCurve(points, 0, 1);
         const double g = conductanceAt(view, 1);
         if (std::isnan(expected))
             QVERIFY(std::isnan(g));
@@ -38,7 +39,8 @@ private slots:
     void atPointUsesDampedPotential()
     {
         const std::vector<TDataPoint> points{{0, 1e-6, 0}, {1, 1e-6, 1}, {2, 1e-6, 1}};
-        const CurveView view{points.data(), 3, 0.5, 0.5, 0, 2};
+        CurveSnapshot view = plainCurve(points, 0, 2);
+        view.damping = {0.5, 0.5};
         QCOMPARE(conductanceAt(view, 2), 1e-6 / 0.75);
         QVERIFY(std::isnan(conductanceAt(view, 0)));
         QVERIFY(std::isnan(conductanceAt(view, 3)));
@@ -50,12 +52,12 @@ private slots:
     {
         const std::vector<TDataPoint> points{
             {0, 1e-6, 0.1}, {1, 1e-6, 0.5}, {2, 1e-6, 0.0}, {3, 2e-6, 0.25}, {4, 1e-6, 1.0}};
-        const ConductanceSummary s = conductanceSummary({points.data(), 5, 0, 1, 1, 3});
+        const ConductanceSummary s = conductanceSummary(plainCurve(points, 1, 3));
         QCOMPARE(s.used, 2);
         QCOMPARE(s.mean, (2e-6 + 8e-6) / 2);
         QCOMPARE(s.min, 2e-6);
         QCOMPARE(s.max, 8e-6);
-        QCOMPARE(conductanceSummary({points.data(), 5, 0, 1, 2, 2}).used, 0);
+        QCOMPARE(conductanceSummary(plainCurve(points, 2, 2)).used, 0);
     }
 
     void siText_data()
@@ -105,14 +107,15 @@ private slots:
         std::vector<TDataPoint> points;
         for (int i = 0; i < 120; ++i)
             points.push_back({i * 0.1, 1e-6, i * 0.1 < 6.05 ? 0.2 : 0.4});
-        const CurveView view{points.data(), qsizetype(points.size()), 0, 1, 0, 12};
-        AnalysisUnits units;
-        units.potFactor = 1e-3;
-        units.potUnit = QStringLiteral("mV");
-        QCOMPARE(curveAnalysisText(mode, view, units), curve);
-        QCOMPARE(pointAnalysisText(mode, view, 10, units), point);
-        QCOMPARE(pointAnalysisText(mode, view, 120, units), QString());
-        QCOMPARE(curveAnalysisText(mode, CurveView{}, units), QString());
+        CurveSnapshot view = plainCurve(points, 0, 12);
+        view.axes.PotFactor = 1e-3;
+        view.potUnit = QStringLiteral("mV");
+        QCOMPARE(curveAnalysisText(mode, view), curve);
+        QCOMPARE(pointAnalysisText(mode, view, 10), point);
+        QCOMPARE(pointAnalysisText(mode, view, 120), QString());
+        CurveSnapshot none = view;
+        none.points = {};
+        QCOMPARE(curveAnalysisText(mode, none), QString());
     }
 
     void panelTextsWithoutResult()
@@ -121,14 +124,13 @@ private slots:
         std::vector<TDataPoint> points = flat;
         for (int i = 0; i < 50; ++i)
             points[size_t(i)].Time = i;
-        const CurveView view{points.data(), 50, 0, 1, 0, 49};
-        const AnalysisUnits units;
-        QCOMPARE(curveAnalysisText(analysis::SlopeAnalysis, view, units), QStringLiteral("No transition"));
-        QCOMPARE(curveAnalysisText(analysis::ConductanceAnalysis, view, units), QStringLiteral("Mean G —"));
-        QCOMPARE(curveAnalysisText(analysis::ConductanceGraph, view, units), QStringLiteral("G —"));
-        QCOMPARE(pointAnalysisText(analysis::ConductanceAnalysis, view, 3, units), QStringLiteral("G —"));
-        const CurveView few{points.data(), 50, 0, 1, 0, 3};
-        QCOMPARE(curveAnalysisText(analysis::SlopeAnalysis, few, units), QStringLiteral("Too few points"));
+        const CurveSnapshot view = plainCurve(points, 0, 49);
+        QCOMPARE(curveAnalysisText(analysis::SlopeAnalysis, view), QStringLiteral("No transition"));
+        QCOMPARE(curveAnalysisText(analysis::ConductanceAnalysis, view), QStringLiteral("Mean G —"));
+        QCOMPARE(curveAnalysisText(analysis::ConductanceGraph, view), QStringLiteral("G —"));
+        QCOMPARE(pointAnalysisText(analysis::ConductanceAnalysis, view, 3), QStringLiteral("G —"));
+        const CurveSnapshot few = plainCurve(points, 0, 3);
+        QCOMPARE(curveAnalysisText(analysis::SlopeAnalysis, few), QStringLiteral("Too few points"));
     }
 };
 

@@ -90,7 +90,7 @@ private slots:
         const double sand = 1e-7 * std::sqrt(40.0); // the cell's I·τ^½, A·s^½
 
         measure("100", "100");
-        const TransitionResult at100 = findTransition(w().analysisCurve());
+        const TransitionResult at100 = findTransition(w().curveSnapshot());
         QCOMPARE(at100.outcome, TransitionOutcome::Found);
         QVERIFY2(std::fabs(at100.time - 40) < 0.02 * 40, qPrintable(QString::number(at100.time)));
         // Stop put the result into Panel4 in the axis units.
@@ -101,7 +101,7 @@ private slots:
         // still used up (a real cell would be stirred or left to rest).
         cell = std::make_unique<CellProgram>();
         measure("200", "25");
-        const TransitionResult at200 = findTransition(w().analysisCurve());
+        const TransitionResult at200 = findTransition(w().curveSnapshot());
         QCOMPARE(at200.outcome, TransitionOutcome::Found);
         QVERIFY2(std::fabs(at200.time - 10) < 0.02 * 10, qPrintable(QString::number(at200.time)));
 

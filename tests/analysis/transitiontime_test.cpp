@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "analysis/transitiontime.h"
+#include "support/plaincurve.h"
 
 #include <QTest>
 #include <cmath>
@@ -31,9 +32,9 @@ std::vector<TDataPoint> sandPoints(double tau, double period, double duration, d
     return points;
 }
 
-CurveView viewOf(const std::vector<TDataPoint>& points, double timeMin, double timeMax)
+CurveSnapshot viewOf(const std::vector<TDataPoint>& points, double timeMin, double timeMax)
 {
-    return CurveView{points.data(), qsizetype(points.size()), 0, 1, timeMin, timeMax};
+    return plainCurve(points, timeMin, timeMax);
 }
 
 } // namespace
@@ -92,10 +93,9 @@ private slots:
     void analysesTheDampedCurve()
     {
         const auto points = sandPoints(40.0, 0.1, 100.0, 0.0, 1e-6);
-        CurveView view = viewOf(points, 0, 100);
+        CurveSnapshot view = viewOf(points, 0, 100);
         const double undamped = findTransition(view).time;
-        view.damping = 0.9; // time constant about 1 s at 0.1 s
-        view.complement = 0.1;
+        view.damping = {0.9, 0.1}; // time constant about 1 s at 0.1 s
         const TransitionResult r = findTransition(view);
         QCOMPARE(r.outcome, TransitionOutcome::Found);
         QVERIFY2(r.time > undamped + 0.2 && r.time < undamped + 2, qPrintable(QString::number(r.time)));

@@ -2,6 +2,7 @@
 
 #include "core/numbertext.h"
 #include "data/pemfile.h"
+#include "support/plaincurve.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,12 +135,11 @@ private slots:
             points[i].Time = double(i) * 0.25;
             points[i].Potential = rng.bounded(3.0) - 1.0;
         }
-        in.points = points.data();
-        in.pointCount = qsizetype(points.size());
-        in.timeFactor = 60.0;
-        in.potFactor = 0.001;
-        in.timeDecimals = 1; // 3 decimals in minutes
-        in.potDecimals = 0;  // 2 decimals in mV
+        in.curve = plainCurve(points);
+        in.curve.axes.TimeFactor = 60.0;
+        in.curve.axes.PotFactor = 0.001;
+        in.curve.axes.TimeDecimals = 1; // 3 decimals in minutes
+        in.curve.axes.PotDecimals = 0;  // 2 decimals in mV
         QString error;
         QVERIFY2(writePemFile(path, in, &error), qPrintable(error));
 
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(r.program, in.program);
 
         std::vector<TDataPoint> back;
-        convertPemPoints(r, in.timeFactor, in.potFactor, 0.25, 1.5e-6, back);
+        convertPemPoints(r, in.curve.axes.TimeFactor, in.curve.axes.PotFactor, 0.25, 1.5e-6, back);
         QCOMPARE(back.size(), points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             QVERIFY2(std::fabs(back[i].Time - points[i].Time) <= 0.0005 * 60.0 * 1.0001, qPrintable(QString::number(i)));
@@ -196,12 +196,10 @@ private slots:
             in.header.current.clear();
         in.description = description;
         in.program = program;
-        in.points = withPoints ? points : nullptr;
-        in.pointCount = withPoints ? 3 : 0;
-        in.timeFactor = 1.0;
-        in.potFactor = 0.001;
-        in.timeDecimals = 2; // the axis decimals of 0..100 s and 0..200 mV
-        in.potDecimals = 1;
+        in.curve = plainCurve(std::span<const TDataPoint>(points).first(withPoints ? 3 : 0));
+        in.curve.axes.PotFactor = 0.001;
+        in.curve.axes.TimeDecimals = 2; // the axis decimals of 0..100 s and 0..200 mV
+        in.curve.axes.PotDecimals = 1;
         QCOMPARE(pemFileBytes(in), bytes);
     }
 
@@ -477,9 +475,8 @@ private slots:
         std::vector<TDataPoint> points(1000, TDataPoint{1.0, 0.0, 0.5});
         PemWriteInput in;
         in.header = startupHeader();
-        in.points = points.data();
-        in.pointCount = qsizetype(points.size());
-        in.potFactor = 0.001;
+        in.curve = plainCurve(points);
+        in.curve.axes.PotFactor = 0.001;
         QString error;
         BreakingSaveFile file(path, breakAfter < 0 ? std::numeric_limits<qint64>::max() : breakAfter);
         QVERIFY(!writePemFile(file, in, &error));

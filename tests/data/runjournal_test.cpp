@@ -29,10 +29,10 @@ PemWriteInput startInput()
     in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "100", "nA"};
     in.description = {"Cell 7", "0.1 M KCl"};
     in.program = {};
-    in.timeFactor = 1.0;
-    in.potFactor = 1e-3;
-    in.timeDecimals = 2;
-    in.potDecimals = 1;
+    in.curve.axes.TimeFactor = 1.0;
+    in.curve.axes.PotFactor = 1e-3;
+    in.curve.axes.TimeDecimals = 2;
+    in.curve.axes.PotDecimals = 1;
     return in;
 }
 
@@ -80,10 +80,10 @@ private slots:
         QFETCH(int, potDecimals);
         QFETCH(double, period);
         PemWriteInput in = startInput();
-        in.timeFactor = timeFactor;
-        in.potFactor = potFactor;
-        in.timeDecimals = timeDecimals;
-        in.potDecimals = potDecimals;
+        in.curve.axes.TimeFactor = timeFactor;
+        in.curve.axes.PotFactor = potFactor;
+        in.curve.axes.TimeDecimals = timeDecimals;
+        in.curve.axes.PotDecimals = potDecimals;
         const std::vector<TDataPoint> points = somePoints(5000, period);
 
         RunJournal journal(path(), [] { return qint64(0); });
@@ -94,8 +94,7 @@ private slots:
         QCOMPARE(journal.journalled(), 5000);
         QVERIFY2(journal.finish(in, &error), qPrintable(error));
 
-        in.points = points.data();
-        in.pointCount = qsizetype(points.size());
+        in.curve.points = points;
         QCOMPARE(fileBytes(path()), pemFileBytes(in));
     }
 

@@ -3,6 +3,7 @@
 #include "core/numbertext.h"
 #include "data/textlines.h"
 #include "graph/datatext.h"
+#include "support/plaincurve.h"
 
 #include <QTest>
 #include <vector>
@@ -32,15 +33,12 @@ private slots:
         QFETCH(double, timeFactor);
         QFETCH(QString, timeUnit);
         const std::vector<TDataPoint> points{{0.0, 0, 0.010}, {0.5, 0, 0.020}, {1.0, 0, -0.0000004}};
-        DataTextInput in;
-        in.points = points.data();
-        in.pointCount = 3;
-        in.timeFactor = timeFactor;
-        in.potFactor = 0.001;
-        in.timeDecimals = 2;
-        in.potDecimals = 3;
-        in.damping = damping;
-        in.complement = 1 - damping;
+        CurveSnapshot in = plainCurve(points);
+        in.axes.TimeFactor = timeFactor;
+        in.axes.PotFactor = 0.001;
+        in.axes.TimeDecimals = 2;
+        in.axes.PotDecimals = 3;
+        in.damping = DampingWeights::of(damping);
         in.timeUnit = timeUnit;
         in.potUnit = QStringLiteral("mV");
         QTEST(QString::fromUtf8(buildDataText(in)), "expected");
@@ -51,13 +49,10 @@ private slots:
     void columnsLineUp()
     {
         const std::vector<TDataPoint> points{{0.0, 0, 0.0288}, {99999.5, 0, -1.25}};
-        DataTextInput in;
-        in.points = points.data();
-        in.pointCount = 2;
-        in.timeFactor = 1;
-        in.potFactor = 0.001;
-        in.timeDecimals = 2;
-        in.potDecimals = 1;
+        CurveSnapshot in = plainCurve(points);
+        in.axes.PotFactor = 0.001;
+        in.axes.TimeDecimals = 2;
+        in.axes.PotDecimals = 1;
         in.timeUnit = QStringLiteral("min");
         in.potUnit = QStringLiteral("mV");
         const TextLines shown(buildDataText(in));
@@ -73,18 +68,16 @@ private slots:
 
     void noData()
     {
-        QCOMPARE(buildDataText(DataTextInput{}), QByteArray("No data"));
+        QCOMPARE(buildDataText(CurveSnapshot{}), QByteArray("No data"));
     }
 
     // Numbers too long for the usual line still come out whole.
     void hugeNumbers()
     {
         std::vector<TDataPoint> points(3000, TDataPoint{1e308, 0, -1e308});
-        DataTextInput in;
-        in.points = points.data();
-        in.pointCount = qsizetype(points.size());
-        in.timeDecimals = 1;
-        in.potDecimals = 1;
+        CurveSnapshot in = plainCurve(points);
+        in.axes.TimeDecimals = 1;
+        in.axes.PotDecimals = 1;
         const QList<QByteArray> lines = buildDataText(in).split('\n');
         QCOMPARE(lines.size(), 3001);
         const QByteArray big = QByteArray::fromStdString(numtext::fixedString(1e308, 1));

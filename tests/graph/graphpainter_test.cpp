@@ -145,6 +145,18 @@ std::vector<TDataPoint> makeCurve(const QString& kind, int n)
     return pts;
 }
 
+// The curve of `points` on `axes` with the damping weights, as the window
+// hands it to the drawing code.
+CurveSnapshot curveOf(const AxisState& axes, std::span<const TDataPoint> points, double damping,
+                      double complement)
+{
+    CurveSnapshot curve;
+    curve.points = points;
+    curve.axes = axes;
+    curve.damping = {damping, complement};
+    return curve;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QImage::Format)
@@ -327,7 +339,7 @@ private slots:
         QImage first = backgroundImage(axes, w, h);
         CurveState state;
         state.PenUp = true;
-        drawCurve(first, state, axes, 0.5, 0.5, pts.data(), 3, CurveColor);
+        drawCurve(first, state, curveOf(axes, pts, 0.5, 0.5), CurveColor);
         QCOMPARE(state.FilterState, 0.75);
         QCOMPARE(state.PenUp, false);
 
@@ -342,7 +354,7 @@ private slots:
         QImage second = first;
         drawBackgroundAndGrid(second, axes, Background);
         state.PenUp = true;
-        drawCurve(second, state, axes, 0.5, 0.5, pts.data(), 3, CurveColor);
+        drawCurve(second, state, curveOf(axes, pts, 0.5, 0.5), CurveColor);
         QCOMPARE(second, first);
         QCOMPARE(state.FilterState, 0.75);
     }
@@ -412,7 +424,7 @@ private slots:
         QImage image = grid;
         CurveState state;
         state.PenUp = true;
-        drawCurve(image, state, axes, 0.5, 0.5, nullptr, 0, CurveColor);
+        drawCurve(image, state, curveOf(axes, {}, 0.5, 0.5), CurveColor);
         QCOMPARE(image, grid);
         QVERIFY(state.PenUp);
 
@@ -443,14 +455,13 @@ private slots:
         QVERIFY(grid.zeroLineShown);
         CurveState onNothing;
         onNothing.PenUp = true;
-        drawCurve(none, onNothing, axes, 0.5, 0.5, pts.data(), qsizetype(pts.size()), CurveColor);
+        drawCurve(none, onNothing, curveOf(axes, pts, 0.5, 0.5), CurveColor);
         QVERIFY(none.isNull());
 
         QImage picture(10, 273, QImage::Format_RGB32);
         CurveState onPicture;
         onPicture.PenUp = true;
-        drawCurvePerSegment(picture, onPicture, axes, 0.5, 0.5, pts.data(), qsizetype(pts.size()),
-                            CurveColor);
+        drawCurvePerSegment(picture, onPicture, curveOf(axes, pts, 0.5, 0.5), CurveColor);
         QVERIFY2(sameState(onNothing, onPicture),
                  qPrintable(stateText(onNothing) + " / " + stateText(onPicture)));
     }
@@ -533,12 +544,12 @@ private slots:
 
         QImage merged = background;
         CurveState mergedState = start;
-        drawCurve(merged, mergedState, axes, damping, complement, pts.data(), count, CurveColor);
+        const CurveSnapshot curve = curveOf(axes, pts, damping, complement);
+        drawCurve(merged, mergedState, curve, CurveColor);
 
         QImage perSegment = background;
         CurveState perSegmentState = start;
-        drawCurvePerSegment(perSegment, perSegmentState, axes, damping, complement, pts.data(),
-                            count, CurveColor);
+        drawCurvePerSegment(perSegment, perSegmentState, curve, CurveColor);
 
         QImage pointByPoint = background;
         CurveState pointState = start;

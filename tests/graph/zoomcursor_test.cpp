@@ -135,7 +135,11 @@ private slots:
         for (TDataPoint& p : points)
             p.Potential = 0.5;
         points[0].Potential = 0.0;
-        const PointPick p = pickPoint(points.data(), 101, a, 273, 23, 0.5, 0.5); // 23 px = 5.1 s
+        CurveSnapshot curve;
+        curve.points = points;
+        curve.axes = a;
+        curve.damping = {0.5, 0.5};
+        const PointPick p = pickPoint(curve, 273, 23); // 23 px = 5.1 s
         QCOMPARE(p.index, 5);
         QCOMPARE(p.point.Time, 5.0);
         QCOMPARE(p.dampedPotential, 0.5 * (1 - 1.0 / 32)); // 0, 0.25, 0.375, ...
@@ -148,7 +152,10 @@ private slots:
     {
         const AxisState a = axes("0", "1", 1, "-1", "1", 1);
         const std::vector<TDataPoint> points{{0.0, 0, 1e9}};
-        const PointPick p = pickPoint(points.data(), 1, a, 273, 0, 0, 1);
+        CurveSnapshot curve;
+        curve.points = points;
+        curve.axes = a;
+        const PointPick p = pickPoint(curve, 273, 0);
         QCOMPARE(p.cursorY, 273 - 10000);
     }
 

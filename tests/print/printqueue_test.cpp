@@ -78,12 +78,11 @@ struct Report {
         content.title = title;
         content.texts = {"0", "100", "s", "-500", "1500", "mV", "50", "ms", "0", "%", "100", "nA"};
         content.description = {QStringLiteral("Platinum disc in 0.1 M KCl")};
-        content.TimeMin = 0;
-        content.TimeMax = 100;
-        content.PotMin = -0.5;
-        content.PotMax = 1.5;
-        content.points = points.data();
-        content.pointCount = static_cast<qsizetype>(points.size());
+        content.curve.points = points;
+        content.curve.axes.TimeMin = 0;
+        content.curve.axes.TimeMax = 100;
+        content.curve.axes.PotMin = -0.5;
+        content.curve.axes.PotMax = 1.5;
         style.marginLeft = style.marginTop = style.marginRight = style.marginBottom = "2.0";
         style.font = QFont(QStringLiteral("Arial"), 12);
     }

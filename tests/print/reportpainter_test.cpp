@@ -40,12 +40,11 @@ ReportContent content(double timeMin, double timeMax, double potMin, double potM
     ReportContent c;
     c.title = QStringLiteral("Stepvane - [cell.pem]");
     c.texts = {"0", "100", "s", "-500", "1500", "mV", "100", "ms", "0", "%", "10", "nA"};
-    c.TimeMin = timeMin;
-    c.TimeMax = timeMax;
-    c.PotMin = potMin;
-    c.PotMax = potMax;
-    c.points = points.data();
-    c.pointCount = static_cast<qsizetype>(points.size());
+    c.curve.points = points;
+    c.curve.axes.TimeMin = timeMin;
+    c.curve.axes.TimeMax = timeMax;
+    c.curve.axes.PotMin = potMin;
+    c.curve.axes.PotMax = potMax;
     return c;
 }
 
@@ -280,8 +279,7 @@ private slots:
             }
         });
         ReportContent c = content(0, 100, 0, 1, data);
-        c.Damping = damping;
-        c.DampingComplement = 1 - damping;
+        c.curve.damping = DampingWeights::of(damping);
         ReportStyle s = style();
         QFETCH(int, width);
         s.lineWidth = width;

@@ -29,11 +29,11 @@ inline PemWriteInput pemInput(const std::vector<TDataPoint>& points)
     PemWriteInput in;
     in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "100", "nA"};
     in.description = {"Save test"};
-    in.points = points.data();
-    in.pointCount = qsizetype(points.size());
-    in.potFactor = 0.001;
-    in.timeDecimals = 2;
-    in.potDecimals = 1;
+    in.curve.points = points;
+    in.curve.axes.TimeFactor = 1.0;
+    in.curve.axes.PotFactor = 0.001;
+    in.curve.axes.TimeDecimals = 2;
+    in.curve.axes.PotDecimals = 1;
     return in;
 }
 

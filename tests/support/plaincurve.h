@@ -1,0 +1,23 @@
+// A curve snapshot for tests of the code that takes one: the points on plain
+// axes (seconds and volts: factors 1, unit texts "s" and "V", no decimals),
+// the time axis timeMin .. timeMax, the potential axis 0 .. 0, no damping.
+// A test sets the rest it needs.
+#pragma once
+
+#include "core/curvesnapshot.h"
+
+#include <span>
+
+inline CurveSnapshot plainCurve(std::span<const TDataPoint> points = {}, double timeMin = 0,
+                                double timeMax = 0)
+{
+    CurveSnapshot curve;
+    curve.points = points;
+    curve.axes.TimeMin = timeMin;
+    curve.axes.TimeMax = timeMax;
+    curve.axes.TimeFactor = 1;
+    curve.axes.PotFactor = 1;
+    curve.timeUnit = QStringLiteral("s");
+    curve.potUnit = QStringLiteral("V");
+    return curve;
+}
