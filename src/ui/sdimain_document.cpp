@@ -278,6 +278,8 @@ void TSDIAppForm::FileOpen1Execute()
     if (runInProgress())
         BitBtn3Click();
     applyPemFile(file, std::move(points));
+    // The points are those of the file.
+    document_.setSaved(true);
     journal(JournalEvent::PointsReplaced);
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
     reportCutLines(path, file);
@@ -336,14 +338,11 @@ void TSDIAppForm::FileNew1Execute()
     // A running measurement goes on storing from index 0.
     document_.store().Points.clear();
     journal(JournalEvent::PointsReplaced);
-    document_.setSaved(false);
+    // No point is left to lose; a running measurement's next point is unsaved.
+    document_.setSaved(true);
     DrawGraph();
     setWindowTitle(AppTitle);
 }
 
-void TSDIAppForm::FileExit1Execute()
-{
-    if (!ConfirmUnsavedData())
-        return;
-    close();
-}
+// The window's close asks about unsaved points, whichever way it comes.
+void TSDIAppForm::FileExit1Execute() { close(); }
