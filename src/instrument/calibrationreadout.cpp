@@ -23,6 +23,15 @@ double testCurrentAmperes(const QString& outputCurrent, int currentRange)
     return amperes;
 }
 
+QString testCurrentUnit(int currentRange)
+{
+    if (currentRange < 0 || currentRange > 6)
+        return QString();
+    if (currentRange == 0)
+        return QStringLiteral("mA");
+    return currentRange <= 3 ? QStringLiteral("uA") : QStringLiteral("nA");
+}
+
 int testCurrentCode(double amperes, int currentRange, const QString& zero, const QString& factor)
 {
     return currentOutput(amperes, currentRange, zero, factor).code;

@@ -22,6 +22,10 @@ struct CalibrationTickInput {
 // range 0 and once more above range 3.
 double testCurrentAmperes(const QString& outputCurrent, int currentRange);
 
+// The unit of the test current on a current range: "mA" (range 0), "uA"
+// (1-3), "nA" (4-6); empty outside 0..6.
+QString testCurrentUnit(int currentRange);
+
 // The output code of the test current: the codec's currentOutput() (2048 +
 // Zero, Factor 0 counting as 1, limited to 0..4095, halves to even); 2048
 // for a range outside 0..6.

@@ -24,17 +24,29 @@ int currentRangeForCurrent(double current)
     return range;
 }
 
+CalibrationValue calibrationValue(CalibrationTextKind kind, const QString& text)
+{
+    const numtext::ParsedNumber parsed = numtext::parseNumber(text);
+    CalibrationValue value;
+    value.inUse = parsed.value;
+    value.isNumber = parsed.ok();
+    if (kind == CalibrationTextKind::CurrentFactor) {
+        if (value.inUse == 0.0) // an empty or zero Factor means "uncalibrated"
+            value.inUse = 1.0;
+        if (text.isEmpty())
+            value.isNumber = true;
+    }
+    return value;
+}
+
 CurrentOutput currentOutput(double amperes, int currentRange, const QString& zero,
                             const QString& factor)
 {
     CurrentOutput out;
     if (currentRange < 0 || std::size_t(currentRange) >= mobrix::CurrentCodeAmperes.size())
         return out;
-    out.zero = numtext::numberValue(zero) + CodeMidScale;
-    double f = numtext::numberValue(factor);
-    if (f == 0.0) // an empty or zero Factor means "uncalibrated"
-        f = 1.0;
-    out.scale = f * mobrix::CurrentCodeAmperes[std::size_t(currentRange)];
+    out.zero = calibrationValue(CalibrationTextKind::Zero, zero).inUse + CodeMidScale;
+    out.scale = calibrationValue(CalibrationTextKind::CurrentFactor, factor).inUse * mobrix::CurrentCodeAmperes[std::size_t(currentRange)];
     double code = amperes / out.scale + out.zero;
     if (!(code >= 0.0))
         code = 0.0;
@@ -48,8 +60,8 @@ PotentialConversion potentialConversion(int potentialRange, const QString& zero,
                                         const QString& factor)
 {
     PotentialConversion conversion;
-    conversion.zero = numtext::numberValue(zero) + CodeMidScale;
-    conversion.scale = numtext::numberValue(factor) *
+    conversion.zero = calibrationValue(CalibrationTextKind::Zero, zero).inUse + CodeMidScale;
+    conversion.scale = calibrationValue(CalibrationTextKind::PotentialFactor, factor).inUse *
                        mobrix::factorAt(mobrix::PotentialCodeVolts, potentialRange, 0.0);
     return conversion;
 }

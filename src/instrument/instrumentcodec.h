@@ -58,6 +58,19 @@ struct CurrentOutput {
     int code = int(instrumentcodec::CodeMidScale); // the output code, 0..4095
 };
 
+// The three kinds of calibration text, as the codec reads them.
+enum class CalibrationTextKind { Zero, PotentialFactor, CurrentFactor };
+
+// One calibration text as the codec takes it: the value in use, and whether
+// the text says it. A text that is not a number counts as 0, and a current
+// Factor of 0 as 1; an empty current Factor is the documented "uncalibrated"
+// (1) and counts as said, every other empty text does not.
+struct CalibrationValue {
+    double inUse = 0.0;
+    bool isNumber = false;
+};
+CalibrationValue calibrationValue(CalibrationTextKind kind, const QString& text);
+
 // amperes / (Factor × CurrentCodeAmperes) + 2048 + Zero, limited to 0..4095
 // (anything not ≥ 0, NaN included, gives 0) and rounded to the nearest
 // integer, halves to even. The texts are parsed with the number parser; an

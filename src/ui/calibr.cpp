@@ -17,6 +17,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -43,6 +44,23 @@ void storeAt(std::array<QString, N>& texts, const QComboBox* list, const QLineEd
     const int row = list->currentIndex();
     if (row >= 0 && std::size_t(row) < N)
         texts[std::size_t(row)] = edit->text();
+}
+
+// A text the codec cannot read as a number is red, and its tooltip names
+// the value the codec uses instead.
+void showCalibrationText(QLineEdit* edit, CalibrationTextKind kind)
+{
+    const CalibrationValue value = calibrationValue(kind, edit->text());
+    if (value.isNumber) {
+        edit->setPalette(QPalette());
+        edit->setToolTip(QString());
+        return;
+    }
+    QPalette red;
+    red.setColor(QPalette::Text, Qt::red);
+    edit->setPalette(red);
+    edit->setToolTip(TCalibration::tr("Not a number: the value in use is %1")
+                         .arg(QString::number(value.inUse)));
 }
 
 template <std::size_t N>
@@ -83,7 +101,7 @@ void TCalibration::buildControls()
     setWindowTitle(tr("Calibration GSX-310, QLM-640"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(363, 235);
+    setFixedSize(363, 256);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12); // as the main window's fields and lists
     setFont(font);
@@ -143,7 +161,10 @@ void TCalibration::buildControls()
     Panel1->setFont(bold);
     Label8 = bevelled(label(this, "Label8", tr("Output current"), QRect(187, 128, 90, 25)));
     Edit5 = named(new QLineEdit(this), "Edit5");
-    Edit5->setGeometry(281, 129, 74, 23);
+    Edit5->setGeometry(281, 129, 50, 23);
+    OutputCurrentUnit = named(new QLabel(this), "OutputCurrentUnit");
+    OutputCurrentUnit->setGeometry(334, 129, 24, 23);
+    OutputCurrentUnit->setText(testCurrentUnit(0));
 
     GroupBox3 = group("GroupBox3", tr("Zero"), QRect(8, 160, 110, 40));
     Label9 = label(GroupBox3, "Label9", QStringLiteral("-50.0  ..  50.0"), QRect(10, 18, 92, 17));
@@ -156,6 +177,9 @@ void TCalibration::buildControls()
     Button2->setGeometry(199, 206, 75, 25);
     Button3 = named(new QPushButton(tr("&Help"), this), "Button3");
     Button3->setGeometry(280, 206, 75, 25);
+
+    SaveStatus = named(new QLabel(this), "SaveStatus");
+    SaveStatus->setGeometry(8, 236, 347, 17);
 
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(200);
@@ -183,6 +207,7 @@ void TCalibration::FormActivate()
 {
     ComboBox1->setCurrentIndex(0);
     ComboBox2->setCurrentIndex(0);
+    SaveStatus->clear();
     ComboBox1Change();
     ComboBox2Change();
     Timer1->start();
@@ -207,12 +232,62 @@ void TCalibration::ComboBox2Change()
     Edit3->setText(currentZero(ComboBox2->currentIndex()));
     Edit4->setText(currentFactor(ComboBox2->currentIndex()));
     Edit5->setText(QStringLiteral("0"));
+    OutputCurrentUnit->setText(testCurrentUnit(ComboBox2->currentIndex()));
 }
 
-void TCalibration::Edit1Change() { storeAt(PotentialZeroTexts, ComboBox1, Edit1); }
-void TCalibration::Edit2Change() { storeAt(PotentialFactorTexts, ComboBox1, Edit2); }
-void TCalibration::Edit3Change() { storeAt(CurrentZeroTexts, ComboBox2, Edit3); }
-void TCalibration::Edit4Change() { storeAt(CurrentFactorTexts, ComboBox2, Edit4); }
+void TCalibration::Edit1Change()
+{
+    storeAt(PotentialZeroTexts, ComboBox1, Edit1);
+    showCalibrationText(Edit1, CalibrationTextKind::Zero);
+}
+
+void TCalibration::Edit2Change()
+{
+    storeAt(PotentialFactorTexts, ComboBox1, Edit2);
+    showCalibrationText(Edit2, CalibrationTextKind::PotentialFactor);
+}
+
+void TCalibration::Edit3Change()
+{
+    storeAt(CurrentZeroTexts, ComboBox2, Edit3);
+    showCalibrationText(Edit3, CalibrationTextKind::Zero);
+}
+
+void TCalibration::Edit4Change()
+{
+    storeAt(CurrentFactorTexts, ComboBox2, Edit4);
+    showCalibrationText(Edit4, CalibrationTextKind::CurrentFactor);
+}
+
+QString TCalibration::textNotANumber() const
+{
+    const auto check = [](const QString& value, const QString& range, CalibrationTextKind kind,
+                          const QString& text) -> QString {
+        if (calibrationValue(kind, text).isNumber)
+            return QString();
+        const QString said = text.isEmpty() ? tr("is empty") : tr("is \"%1\"").arg(text);
+        return tr("The calibration was not stored: the %1 of the %2 %3, which is not a number.")
+            .arg(value, range, said);
+    };
+    for (std::size_t r = 0; r < PotentialZeroTexts.size(); ++r) {
+        const QString range = tr("potential range \"%1\"").arg(QLatin1String(mobrix::PotentialRangeNames[r]));
+        for (QString m : {check(tr("Zero"), range, CalibrationTextKind::Zero, PotentialZeroTexts[r]),
+                          check(tr("Factor"), range, CalibrationTextKind::PotentialFactor,
+                                PotentialFactorTexts[r])})
+            if (!m.isEmpty())
+                return m;
+    }
+    // Current index 7 has no range and is only carried through.
+    for (std::size_t r = 0; r < mobrix::CurrentRangeNames.size(); ++r) {
+        const QString range = tr("current range \"%1\"").arg(QLatin1String(mobrix::CurrentRangeNames[r]));
+        for (QString m : {check(tr("Zero"), range, CalibrationTextKind::Zero, CurrentZeroTexts[r]),
+                          check(tr("Factor"), range, CalibrationTextKind::CurrentFactor,
+                                CurrentFactorTexts[r])})
+            if (!m.isEmpty())
+                return m;
+    }
+    return QString();
+}
 
 void TCalibration::Button2Click()
 {
@@ -225,11 +300,22 @@ void TCalibration::Button2Click()
                                         .arg(QDir::toNativeSeparators(context_.settingsFile)));
         return;
     }
+    SaveStatus->clear();
+    if (const QString wrong = textNotANumber(); !wrong.isEmpty()) {
+        if (context_.prompts)
+            context_.prompts->error(QStringLiteral("Error"), wrong);
+        return;
+    }
     IniFile ini(context_.settingsFile);
     settings().write(ini);
     QString error;
-    if (!ini.save(&error) && context_.prompts)
-        context_.prompts->error(QStringLiteral("Error"), error);
+    if (!ini.save(&error)) {
+        if (context_.prompts)
+            context_.prompts->error(QStringLiteral("Error"), error);
+        return;
+    }
+    SaveStatus->setText(tr("Calibration stored in %1").arg(QDir::toNativeSeparators(context_.settingsFile)));
+    SaveStatus->setToolTip(SaveStatus->text());
 }
 
 void TCalibration::Button3Click()

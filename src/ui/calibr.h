@@ -7,7 +7,9 @@
 // an edit is in force at once, saved or not. Only "&Save" stores them.
 //
 // The read-out runs from the dialog's showing to its closing; its closing
-// switches the galvanostat off. It always drives the Mobrix2 bus with the
+// switches the galvanostat off. A text that is not a number is shown in red,
+// its tooltip naming the value in use, and Save stores nothing while one of
+// any range is left. It always drives the Mobrix2 bus with the
 // direct bus cycles, whatever configuration the hardware setup chose.
 #pragma once
 
@@ -58,6 +60,7 @@ public:
     QLineEdit* Edit4 = nullptr;     // Factor of the current range
     QLabel* Label8 = nullptr;       // "Output current"
     QLineEdit* Edit5 = nullptr;     // test current: mA, uA or nA by range
+    QLabel* OutputCurrentUnit = nullptr; // the unit of Edit5 on the chosen current range
     QGroupBox* GroupBox3 = nullptr; // "Zero"
     QLabel* Label9 = nullptr;       // its usual span
     QGroupBox* GroupBox4 = nullptr; // "Factor"
@@ -66,6 +69,7 @@ public:
     QPushButton* Button2 = nullptr; // "&Save"
     QPushButton* Button3 = nullptr; // "&Help"
     QTimer* Timer1 = nullptr;       // read-out, 200 ms
+    QLabel* SaveStatus = nullptr;   // "Calibration stored in …" after a save
 
     // The calibration as typed: Zero in converter codes, Factor a multiplier
     // of the nominal step. Current index 7 has no range; it is carried through.
@@ -99,5 +103,8 @@ protected:
 
 private:
     void buildControls();
+    // The first stored text of a range that is not a number, as the message
+    // that refuses to store; empty when every text is a number.
+    QString textNotANumber() const;
     CalibrationContext context_;
 };

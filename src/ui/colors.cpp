@@ -83,6 +83,8 @@ TForm3::TForm3(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(pr
     Button5 = button("Button5", tr("&Background"), QRect(144, 80, 113, 25));
     Button1 = button("Button1", tr("&Cancel"), QRect(96, 120, 75, 25));
     Button2 = button("Button2", tr("&OK"), QRect(184, 120, 75, 25));
+    // Return presses OK wherever the focus is, as in the other dialogs.
+    Button2->setDefault(true);
 
     connect(Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm3::Button4Click);

@@ -223,10 +223,16 @@ void TSDIAppForm::changeEvent(QEvent* event)
         FormActivate();
 }
 
-// Closing by any path: stop, store the settings, close the port driver.
+// Closing by any path (Exit, the window's close button, the desktop): the
+// unsaved-data prompt first, where Cancel keeps the window open; then stop,
+// store the settings, close the port driver.
 void TSDIAppForm::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
+        if (!ConfirmUnsavedData()) {
+            event->ignore();
+            return;
+        }
         closing_ = true;
         FormClose();
     }

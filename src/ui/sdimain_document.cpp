@@ -360,6 +360,7 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> poin
     convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document_.period(), CurrentValue, points);
     file.bytes = QByteArray(); // the text is done with before the old points go
     document_.store().Points.assign(std::move(points));
+    examine_.forgetPick();
     Panel3->setText(numtext::intText(document_.points().size()));
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
@@ -380,15 +381,19 @@ void TSDIAppForm::FileNew1Execute()
         return;
     // A running measurement goes on storing from index 0.
     document_.store().Points.clear();
+    // No point is left to show: its number and values go, and so does the
+    // pick. A running measurement keeps its current in Panel7.
+    for (QLabel* panel : {Panel3, Panel6, Panel8})
+        panel->clear();
+    if (!runInProgress())
+        Panel7->clear();
+    examine_.forgetPick();
     journal(JournalEvent::PointsReplaced);
-    document_.setSaved(false);
+    // No point is left to lose; a running measurement's next point is unsaved.
+    document_.setSaved(true);
     DrawGraph();
     setWindowTitle(AppTitle);
 }
 
-void TSDIAppForm::FileExit1Execute()
-{
-    if (!ConfirmUnsavedData())
-        return;
-    close();
-}
+// The window's close asks about unsaved points, whichever way it comes.
+void TSDIAppForm::FileExit1Execute() { close(); }

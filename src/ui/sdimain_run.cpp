@@ -116,7 +116,9 @@ void TSDIAppForm::BitBtn1Click()
     setWindowTitle(QStringLiteral("Stepvane"));
     Panel5->setText(tr("Measuring"));
     setRunControls(true);
-    document_.setSaved(false);
+    // The run's points are unsaved as they come (the tick says so); until
+    // the first one there is nothing to lose.
+    document_.setSaved(document_.points().empty());
     Panel7->setText(Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
     SetCurrent();
     DeviceOn();

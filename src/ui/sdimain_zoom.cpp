@@ -102,11 +102,13 @@ void TSDIAppForm::PaintBox2MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x
     Panel8->clear();
 }
 
+// Back to the whole curve: the read-outs of a picked point go with the pick.
 void TSDIAppForm::PaintBox2DblClick()
 {
     Panel5->setText(runInProgress() ? tr("Measuring") : QString());
-    for (QLabel* panel : {Panel6, Panel7, Panel8})
+    for (QLabel* panel : {Panel3, Panel6, Panel7, Panel8})
         panel->clear();
+    examine_.forgetPick();
     if (!unzoomAxisTexts())
         DrawGraph();
 }

@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -135,8 +136,19 @@ void TViewdata::RadioGroup1Click()
     }
     DataText = areaText();
     QFile file(settingsFilePath_);
+    if (!file.exists()) {
+        // Nothing to show but where the settings will be: a read-only note.
+        showText(tr("No settings file yet: the settings are written to %1 when the program closes.")
+                     .arg(QDir::toNativeSeparators(settingsFilePath_))
+                     .toUtf8());
+        Memo1->setReadOnly(true);
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
-        prompts_.error(tr("Error"), tr("Cannot open file %1").arg(settingsFilePath_));
+        prompts_.error(tr("Error"), tr("Cannot open file %1: %2")
+                                        .arg(QDir::toNativeSeparators(settingsFilePath_), file.errorString()));
+        // The data stays in view, and the choice says so.
+        RadioGroup1Data->setChecked(true);
         return;
     }
     QString text = textcodec::decode(file.readAll());
@@ -159,6 +171,7 @@ QByteArray TViewdata::areaText() const
 void TViewdata::showText(const QByteArray& text)
 {
     editable_ = utf16Length(text) <= MaxEditableLength;
+    Memo1->setReadOnly(false);
     if (editable_) {
         Memo1ReadOnly->setLines(TextLines());
         Memo1->setPlainText(QString::fromUtf8(text));

@@ -28,22 +28,26 @@ class CalibrationReadoutTest : public QObject {
 private slots:
     void init() { io.clear(); }
 
+    // The number in "Output current" is in the unit shown beside it.
     void testCurrent_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("range");
         QTest::addColumn<double>("amperes");
-        QTest::newRow("1 mA range: mA") << "1" << 0 << 0.001;
-        QTest::newRow("100 uA range: uA") << "50" << 1 << 50 * 0.001 * 0.001;
-        QTest::newRow("1 uA range: uA") << "1" << 3 << 0.001 * 0.001;
-        QTest::newRow("100 nA range: nA") << "100" << 4 << 100 * 0.001 * 0.001 * 0.001;
-        QTest::newRow("not a number: 0") << "x" << 2 << 0.0;
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("1 mA range: mA") << "1" << 0 << 0.001 << "mA";
+        QTest::newRow("100 uA range: uA") << "50" << 1 << 50 * 0.001 * 0.001 << "uA";
+        QTest::newRow("1 uA range: uA") << "1" << 3 << 0.001 * 0.001 << "uA";
+        QTest::newRow("100 nA range: nA") << "100" << 4 << 100 * 0.001 * 0.001 * 0.001 << "nA";
+        QTest::newRow("1 nA range: nA") << "2" << 6 << 2 * 0.001 * 0.001 * 0.001 << "nA";
+        QTest::newRow("not a number: 0") << "x" << 2 << 0.0 << "uA";
     }
     void testCurrent()
     {
         QFETCH(QString, text);
         QFETCH(int, range);
         QTEST(testCurrentAmperes(text, range), "amperes");
+        QTEST(testCurrentUnit(range), "unit");
     }
 
     void currentCode_data()

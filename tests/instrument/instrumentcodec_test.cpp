@@ -67,6 +67,38 @@ private slots:
         io.busAnswer = [](quint8) { return quint8(0xFF); };
     }
 
+    // What the codec makes of a calibration text, and whether the text says it.
+    void calibrationValue_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("inUse");
+        QTest::addColumn<bool>("isNumber");
+        const int zero = int(CalibrationTextKind::Zero);
+        const int potential = int(CalibrationTextKind::PotentialFactor);
+        const int current = int(CalibrationTextKind::CurrentFactor);
+        QTest::newRow("Zero") << zero << "-4.5" << -4.5 << true;
+        QTest::newRow("Zero with a comma: 0") << zero << "4,5" << 0.0 << false;
+        QTest::newRow("Zero empty: 0, not said") << zero << "" << 0.0 << false;
+        QTest::newRow("potential Factor") << potential << "1.03" << 1.03 << true;
+        QTest::newRow("potential Factor 0 stays 0") << potential << "0" << 0.0 << true;
+        QTest::newRow("potential Factor with a comma: 0") << potential << "0,97" << 0.0 << false;
+        QTest::newRow("potential Factor empty: 0, not said") << potential << "" << 0.0 << false;
+        QTest::newRow("current Factor") << current << "0.97" << 0.97 << true;
+        QTest::newRow("current Factor with a comma: 1") << current << "0,97" << 1.0 << false;
+        QTest::newRow("current Factor 0: 1") << current << "0" << 1.0 << true;
+        QTest::newRow("current Factor empty: uncalibrated") << current << "" << 1.0 << true;
+        QTest::newRow("current Factor blank: 1, not said") << current << " " << 1.0 << false;
+    }
+    void calibrationValue()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        const CalibrationValue value = ::calibrationValue(CalibrationTextKind(kind), text);
+        QTEST(value.inUse, "inUse");
+        QTEST(value.isNumber, "isNumber");
+    }
+
     void currentOutput_data()
     {
         QTest::addColumn<double>("amperes");

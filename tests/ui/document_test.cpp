@@ -59,14 +59,59 @@ private slots:
         QVERIFY(settingsWritten());
     }
 
-    void newThenExitAsks()
+    // New leaves no points, so nothing is left to ask about at Exit.
+    void newLeavesNothingToAsk_data()
     {
+        QTest::addColumn<bool>("measured");
+        QTest::newRow("empty graph") << false;
+        QTest::newRow("after a measurement, answered No") << true;
+    }
+    void newLeavesNothingToAsk()
+    {
+        QFETCH(bool, measured);
+        if (measured) {
+            measure();
+            fx->prompts.answers = {Answer::No};
+        }
         w().FileNew1->trigger();
-        QVERIFY(!w().document().saved());
-        fx->prompts.answers = {Answer::No};
+        QVERIFY(w().document().saved());
         w().FileExit1->trigger();
+        QCOMPARE(fx->prompts.count("warning"), measured ? 1 : 0);
+        QVERIFY(settingsWritten());
+    }
+
+    // The window's close button asks as Exit does, once: Cancel keeps the
+    // window open and the run journal with it; No closes.
+    void closeAsksAboutUnsavedPoints_data()
+    {
+        QTest::addColumn<bool>("exitCommand");
+        QTest::newRow("close button") << false;
+        QTest::newRow("Exit") << true;
+    }
+    void closeAsksAboutUnsavedPoints()
+    {
+        QFETCH(bool, exitCommand);
+        w().show();
+        measure();
+        const qint32 count = w().document().points().size();
+        QVERIFY(count > 0);
+        const auto closeWindow = [&] {
+            if (exitCommand)
+                w().FileExit1->trigger();
+            else
+                w().close();
+        };
+        fx->prompts.answers = {Answer::Cancel};
+        closeWindow();
         QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
-        QCOMPARE(fx->prompts.asked.front().title, QStringLiteral("Warning"));
+        QVERIFY(w().isVisible());
+        QVERIFY(!settingsWritten());
+        QCOMPARE(w().document().points().size(), count);
+        QVERIFY(QFile::exists(fx->path("stepvane-journal.pem")));
+        fx->prompts.answers = {Answer::No};
+        closeWindow();
+        QCOMPARE(fx->prompts.count("warning"), 2);
+        QVERIFY(!w().isVisible());
         QVERIFY(settingsWritten());
     }
 
@@ -164,7 +209,7 @@ private slots:
         }
         QCOMPARE(w().Memo1->toPlainText(),
                  QString::fromUtf8("Pt disc, 0.1 M K₄[Fe(CN)₆]\nsecond line"));
-        QVERIFY(w().document().saved()); // Open keeps the state it finds
+        QVERIFY(w().document().saved()); // the points are those of the file
     }
 
     // Open over points that are in no file yet asks first: No replaces them
@@ -209,8 +254,9 @@ private slots:
         QCOMPARE(fx->platform.beeps, 2);
     }
 
-    // New leaves no points: Open then has nothing to protect and asks nothing.
-    void openAfterNewAsksNothing()
+    // Save, New, Open the same file: its points are in the file, so Run
+    // asks nothing; the run's own points are unsaved again.
+    void openedPointsAreSaved()
     {
         measure();
         const QString file = fx->path("a.pem");
@@ -221,8 +267,19 @@ private slots:
         QCOMPARE(w().document().points().size(), 0);
         fx->prompts.fileNames = {file};
         w().FileOpen1->trigger();
-        QCOMPARE(fx->prompts.count("warning"), 0);
         QCOMPARE(w().document().points().size(), inFile);
+        QVERIFY(w().document().saved());
+        w().Edit8->setText("100");
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        QCOMPARE(fx->prompts.count("warning"), 0);
+        w().Timer1Timer();
+        w().BitBtn3->click();
+        QVERIFY(w().document().points().size() > 0);
+        QVERIFY(!w().document().saved());
+        fx->prompts.answers = {Answer::No};
+        w().FileExit1->trigger();
+        QCOMPARE(fx->prompts.count("warning"), 1);
     }
 
     void openFailureKeepsEverything()

@@ -170,6 +170,34 @@ private slots:
         QCOMPARE(QString::number(w().examining().lastPick().index), w().Panel3->text());
     }
 
+    // A double click and New forget the picked point, and every read-out of
+    // it goes, its number in Panel3 as well.
+    void pickIsForgotten_data()
+    {
+        QTest::addColumn<bool>("viaNew");
+        QTest::newRow("double click") << false;
+        QTest::newRow("New") << true;
+    }
+    void pickIsForgotten()
+    {
+        QFETCH(bool, viaNew);
+        setAxes("0", "300", 1, "-1", "5", 1);
+        setPoints(301);
+        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 100);
+        QCOMPARE(w().Panel3->text(), QStringLiteral("100"));
+        if (viaNew) {
+            fx->prompts.answers = {Prompts::Answer::No}; // the loaded points are in no file
+            w().FileNew1->trigger();
+            QCOMPARE(fx->prompts.count("warning"), 1);
+        } else {
+            emit w().PaintBox2->doubleClicked();
+        }
+        for (const QLabel* panel : {w().Panel3, w().Panel6, w().Panel7, w().Panel8})
+            QVERIFY2(panel->text().isEmpty(), qPrintable(panel->objectName() + ": " + panel->text()));
+        QCOMPARE(w().examining().lastPick().index, -1);
+        QVERIFY(!w().examining().cursorShown());
+    }
+
     // A picked point also shows its analysis in Panel4: the local slope, or
     // the conductance I/E there.
     void pickShowsPointAnalysis()

@@ -53,6 +53,35 @@ private slots:
         QCOMPARE(form->Shape3->toolTip(), QStringLiteral("Color of the current program line"));
     }
 
+    // Return presses OK wherever the focus is, a colour button included;
+    // Escape cancels. Neither opens the colour chooser.
+    void keysCloseTheDialog_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Return") << int(Qt::Key_Return) << "" << int(QDialog::Accepted);
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << "" << int(QDialog::Accepted);
+        QTest::newRow("Return on a colour button") << int(Qt::Key_Return) << "Button3" << int(QDialog::Accepted);
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << "" << int(QDialog::Rejected);
+    }
+    void keysCloseTheDialog()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, focus);
+        form->setResult(-1);
+        form->show();
+        QWidget* target = form.get();
+        if (!focus.isEmpty()) {
+            target = form->findChild<QWidget*>(focus);
+            target->setFocus();
+        }
+        QTest::keyClick(target, Qt::Key(key));
+        QTEST(form->result(), "result");
+        QVERIFY(!form->isVisible());
+        QCOMPARE(prompts.count("color"), 0);
+    }
+
     // A line sample takes the chosen colour as fill and outline; the
     // background sample only as fill.
     void chooseColours()

@@ -11,10 +11,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -271,6 +273,9 @@ private slots:
         type(c.Edit5, QStringLiteral("7"));
         choose(c.ComboBox2, 4);
         QCOMPARE(c.Edit5->text(), QStringLiteral("0")); // a new range starts at zero current
+        QCOMPARE(c.OutputCurrentUnit->text(), QStringLiteral("nA"));
+        choose(c.ComboBox2, 1);
+        QCOMPARE(c.OutputCurrentUnit->text(), QStringLiteral("uA"));
         io.clear();
         c.Button1->click();
         QCOMPARE(c.result(), int(QDialog::Accepted));
@@ -279,6 +284,7 @@ private slots:
         c.show();
         QCOMPARE(c.ComboBox1->currentIndex(), 0);
         QCOMPARE(c.ComboBox2->currentIndex(), 0);
+        QCOMPARE(c.OutputCurrentUnit->text(), QStringLiteral("mA"));
         QCOMPARE(c.Edit1->text(), QStringLiteral("0"));
         QCOMPARE(c.Edit5->text(), QStringLiteral("0"));
         c.close();
@@ -301,6 +307,87 @@ private slots:
         QCOMPARE(c.currentFactor(6), QStringLiteral("0.99"));
         QCOMPARE(c.potentialZero(0), QStringLiteral("0"));
         c.close();
+    }
+
+    // A text that is not a number is red, its tooltip naming what the codec
+    // uses; a number typed over it clears both.
+    void notANumberIsShown_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("toolTip"); // empty: not marked
+        QTest::newRow("potential Zero with a comma") << "Edit1" << "4,5" << "Not a number: the value in use is 0";
+        QTest::newRow("potential Factor with a comma") << "Edit2" << "0,97" << "Not a number: the value in use is 0";
+        QTest::newRow("potential Factor empty") << "Edit2" << "" << "Not a number: the value in use is 0";
+        QTest::newRow("current Zero empty") << "Edit3" << "" << "Not a number: the value in use is 0";
+        QTest::newRow("current Factor with a comma") << "Edit4" << "0,97" << "Not a number: the value in use is 1";
+        QTest::newRow("current Factor empty: uncalibrated") << "Edit4" << "" << "";
+        QTest::newRow("current Factor a number") << "Edit4" << "0.97" << "";
+    }
+    void notANumberIsShown()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, text);
+        QFETCH(QString, toolTip);
+        TCalibration& c = *dialog;
+        c.show();
+        auto* e = c.findChild<QLineEdit*>(edit);
+        const QColor normal = e->palette().color(QPalette::Text);
+        QVERIFY(normal != QColor(Qt::red));
+        e->setText(text);
+        QCOMPARE(e->toolTip(), toolTip);
+        QCOMPARE(e->palette().color(QPalette::Text) == QColor(Qt::red), !toolTip.isEmpty());
+        type(e, QStringLiteral("1"));
+        QVERIFY(e->toolTip().isEmpty());
+        QCOMPARE(e->palette().color(QPalette::Text), normal);
+        c.close();
+    }
+
+    // Save stores nothing while a text of any range, shown or not, is not a
+    // number, and names the range and the text.
+    void saveRefusesTextsThatAreNotNumbers_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("range");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("current Factor with a comma")
+            << "current Factor" << 0 << "0,97"
+            << "The calibration was not stored: the Factor of the current range \"1 mA\" is \"0,97\", "
+               "which is not a number.";
+        QTest::newRow("current Zero of a range not shown")
+            << "current Zero" << 6 << "x"
+            << "The calibration was not stored: the Zero of the current range \"1 nA\" is \"x\", "
+               "which is not a number.";
+        QTest::newRow("potential Zero empty")
+            << "potential Zero" << 3 << ""
+            << "The calibration was not stored: the Zero of the potential range \"0.2 V\" is empty, "
+               "which is not a number.";
+        QTest::newRow("potential Factor")
+            << "potential Factor" << 1 << "1.o2"
+            << "The calibration was not stored: the Factor of the potential range \"2 V\" is \"1.o2\", "
+               "which is not a number.";
+    }
+    void saveRefusesTextsThatAreNotNumbers()
+    {
+        QFETCH(QString, which);
+        QFETCH(int, range);
+        QFETCH(QString, text);
+        TCalibration& c = *dialog;
+        const auto r = std::size_t(range);
+        if (which == QLatin1String("current Factor"))
+            c.CurrentFactorTexts[r] = text;
+        else if (which == QLatin1String("current Zero"))
+            c.CurrentZeroTexts[r] = text;
+        else if (which == QLatin1String("potential Zero"))
+            c.PotentialZeroTexts[r] = text;
+        else
+            c.PotentialFactorTexts[r] = text;
+        c.Button2->click();
+        QVERIFY(!QFile::exists(iniPath()));
+        QTEST(prompts.texts("error").value(0), "message");
+        QCOMPARE(prompts.count("error"), 1);
+        QVERIFY(c.SaveStatus->text().isEmpty());
     }
 
     // "1 uA" with output "1": the code 3073 goes out; 100 readings of 2458
@@ -336,6 +423,8 @@ private slots:
         }
         QCOMPARE(ini.readString("Potential calibration", "Factor 3", "?"), "1");
         QCOMPARE(prompts.count("error"), 0);
+        QCOMPARE(dialog->SaveStatus->text(),
+                 QStringLiteral("Calibration stored in ") + QDir::toNativeSeparators(iniPath()));
     }
 
     void saveFailureIsReported()
@@ -343,6 +432,7 @@ private slots:
         make(folder.filePath(QStringLiteral("missing/stepvane.ini")));
         dialog->Button2->click();
         QCOMPARE(prompts.count("error"), 1);
+        QVERIFY(dialog->SaveStatus->text().isEmpty());
     }
 
     void help()

@@ -232,12 +232,18 @@ private slots:
         QVERIFY(!QFile::exists(journal()));
     }
 
-    // Closing the window without the prompt keeps unsaved points for the next start.
+    // Closing the window asks about unsaved points; Cancel keeps the window,
+    // the run and the journal, and a program that then ends without closing
+    // (killed) offers the points at the next start.
     void closeWithUnsavedPointsKeepsThem()
     {
         startRun();
         ticks(3);
-        w().close();
+        fx->prompts.answers = {Answer::Cancel};
+        QVERIFY(!w().close());
+        QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
+        QVERIFY(w().runInProgress());
+        w().BitBtn3->click();
         const qint32 count = w().document().points().size();
         QCOMPARE(journalPoints(), qsizetype(count));
         fx->prompts.answers = {Answer::Yes};

@@ -54,10 +54,11 @@ private slots:
         QCOMPARE(w().Panel5->text(), QStringLiteral("Measuring"));
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
         QVERIFY(!w().Run1->isEnabled() && w().Stop1->isEnabled() && w().Timer1->isActive());
-        QVERIFY(!w().document().saved());
+        QVERIFY(w().document().saved()); // no point to lose yet
         QCOMPARE(w().document().points().capacity(), 1000);
         tickUntilStopped(1200);
         QVERIFY(!w().runInProgress());
+        QVERIFY(!w().document().saved());
         QCOMPARE(w().document().points().size(), 1000);
         QVERIFY(qFuzzyCompare(w().document().points().back().Time, 99.9));
         QCOMPARE(w().document().points().back().Current, 1e-7);

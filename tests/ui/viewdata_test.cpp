@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,12 +84,32 @@ private slots:
         QCOMPARE(area(), QStringLiteral("No data"));
     }
 
+    // Before the program first closes there is no settings file: "Ini file"
+    // says where it will be, read-only, and "Data" brings the data back.
     void missingSettingsFile()
     {
         view->RadioGroup1Ini->click();
-        QCOMPARE(prompts.texts("error"), QStringList{"Cannot open file " + iniPath()});
+        QCOMPARE(prompts.count("error"), 0);
         QVERIFY(view->RadioGroup1Ini->isChecked());
+        QCOMPARE(area(), "No settings file yet: the settings are written to " + QDir::toNativeSeparators(iniPath()) +
+                             " when the program closes.");
+        QVERIFY(view->Memo1->isReadOnly());
+        view->RadioGroup1Data->click();
         QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000"));
+        QVERIFY(!view->Memo1->isReadOnly());
+    }
+
+    // A settings file that cannot be read is an error, and the choice goes
+    // back to the data still in view.
+    void unreadableSettingsFile()
+    {
+        QVERIFY(QDir().mkpath(iniPath())); // a folder in its place
+        view->RadioGroup1Ini->click();
+        QCOMPARE(prompts.count("error"), 1);
+        QVERIFY(prompts.texts("error").value(0).startsWith("Cannot open file " + QDir::toNativeSeparators(iniPath())));
+        QVERIFY(view->RadioGroup1Data->isChecked());
+        QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000"));
+        QVERIFY(QDir().rmdir(iniPath()));
     }
 
     // Up to the limit the text is editable and typing stops at it; one
