@@ -95,8 +95,13 @@ public:
     }
 
     void error(const QString& title, const QString& text) override { unexpected(title, text); }
+    // The unsaved-data question is expected once the pictures are made: the
+    // points measured for them are not kept.
+    void discardUnsavedPoints() { discard_ = true; }
     Answer warningYesNoCancel(const QString& title, const QString& text) override
     {
+        if (discard_ && text == QStringLiteral("Data not saved. Save?"))
+            return Answer::No;
         unexpected(title, text);
         return Answer::Cancel;
     }
@@ -119,6 +124,7 @@ private:
     const char* name_ = nullptr;
     std::function<void(QDialog&)> prepare_;
     bool ok_ = true;
+    bool discard_ = false;
 };
 
 // The print dialog's printer: an A4 laser printer at 600 dpi, whatever
@@ -286,6 +292,7 @@ int main(int argc, char** argv)
     ok = save(*desktop.helpWindow(), out, "help.png") && ok;
     desktop.helpWindow()->close();
 
+    prompts.discardUnsavedPoints();
     w.close();
     return ok && prompts.ok() ? 0 : 1;
 }
