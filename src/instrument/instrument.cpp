@@ -1,5 +1,6 @@
 #include "instrument/instrument.h"
 
+#include "core/mobrixtypes.h"
 #include "instrument/hardwareprobe.h"
 #include "instrument/mobrixports.h"
 
@@ -265,4 +266,33 @@ void InstrumentOps::currentOutputSequence(double currentValue, double potentialS
     OutputScale = output.scale;
     codec_.switchGalvanostatOn(CurrentRange, workingModeRow); // no mode selected: not written
     codec_.putCurrentCode(output.code);
+}
+
+QString calibrationTextError(const CalibrationSource& texts)
+{
+    const auto check = [](const char* value, const QString& range, CalibrationTextKind kind,
+                          const QString& text) -> QString {
+        if (calibrationValue(kind, text).isNumber)
+            return QString();
+        const QString said = text.isEmpty() ? QStringLiteral("is empty") : QStringLiteral("is \"%1\"").arg(text);
+        return QStringLiteral("The calibration was not stored: the %1 of the %2 %3, which is not a number.")
+            .arg(QLatin1String(value), range, said);
+    };
+    for (std::size_t r = 0; r < mobrix::PotentialRangeNames.size(); ++r) {
+        const int i = int(r);
+        const QString range = QStringLiteral("potential range \"%1\"").arg(QLatin1String(mobrix::PotentialRangeNames[r]));
+        for (const QString& m : {check("Zero", range, CalibrationTextKind::Zero, texts.potentialZero(i)),
+                                 check("Factor", range, CalibrationTextKind::PotentialFactor, texts.potentialFactor(i))})
+            if (!m.isEmpty())
+                return m;
+    }
+    for (std::size_t r = 0; r < mobrix::CurrentRangeNames.size(); ++r) {
+        const int i = int(r);
+        const QString range = QStringLiteral("current range \"%1\"").arg(QLatin1String(mobrix::CurrentRangeNames[r]));
+        for (const QString& m : {check("Zero", range, CalibrationTextKind::Zero, texts.currentZero(i)),
+                                 check("Factor", range, CalibrationTextKind::CurrentFactor, texts.currentFactor(i))})
+            if (!m.isEmpty())
+                return m;
+    }
+    return QString();
 }

@@ -58,6 +58,13 @@ struct CalibrationSource {
     virtual QString currentFactor(int range) const = 0;
 };
 
+// Why a calibration may not be stored: the first text of a range that is
+// not a number (an empty current Factor is one: it means uncalibrated), as
+// "The calibration was not stored: the Factor of the current range "1 mA"
+// is "0,97", which is not a number."; empty when every text is a number.
+// Current index 7 has no range and is only carried through.
+QString calibrationTextError(const CalibrationSource& texts);
+
 // Texts held as plain values ("0" for every Zero, "1" for every Factor, as
 // stored by default), for use without the windows: tests, benchmarks.
 class StoredCalibration final : public CalibrationSource {

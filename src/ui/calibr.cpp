@@ -1,6 +1,5 @@
 #include "calibr.h"
 
-#include <QDir>
 
 #include "core/mobrixtypes.h"
 #include "data/inifile.h"
@@ -259,36 +258,6 @@ void TCalibration::Edit4Change()
     showCalibrationText(Edit4, CalibrationTextKind::CurrentFactor);
 }
 
-QString TCalibration::textNotANumber() const
-{
-    const auto check = [](const QString& value, const QString& range, CalibrationTextKind kind,
-                          const QString& text) -> QString {
-        if (calibrationValue(kind, text).isNumber)
-            return QString();
-        const QString said = text.isEmpty() ? tr("is empty") : tr("is \"%1\"").arg(text);
-        return tr("The calibration was not stored: the %1 of the %2 %3, which is not a number.")
-            .arg(value, range, said);
-    };
-    for (std::size_t r = 0; r < PotentialZeroTexts.size(); ++r) {
-        const QString range = tr("potential range \"%1\"").arg(QLatin1String(mobrix::PotentialRangeNames[r]));
-        for (QString m : {check(tr("Zero"), range, CalibrationTextKind::Zero, PotentialZeroTexts[r]),
-                          check(tr("Factor"), range, CalibrationTextKind::PotentialFactor,
-                                PotentialFactorTexts[r])})
-            if (!m.isEmpty())
-                return m;
-    }
-    // Current index 7 has no range and is only carried through.
-    for (std::size_t r = 0; r < mobrix::CurrentRangeNames.size(); ++r) {
-        const QString range = tr("current range \"%1\"").arg(QLatin1String(mobrix::CurrentRangeNames[r]));
-        for (QString m : {check(tr("Zero"), range, CalibrationTextKind::Zero, CurrentZeroTexts[r]),
-                          check(tr("Factor"), range, CalibrationTextKind::CurrentFactor,
-                                CurrentFactorTexts[r])})
-            if (!m.isEmpty())
-                return m;
-    }
-    return QString();
-}
-
 void TCalibration::Button2Click()
 {
     if (context_.readOnly) {
@@ -301,7 +270,7 @@ void TCalibration::Button2Click()
         return;
     }
     SaveStatus->clear();
-    if (const QString wrong = textNotANumber(); !wrong.isEmpty()) {
+    if (const QString wrong = calibrationTextError(*this); !wrong.isEmpty()) {
         if (context_.prompts)
             context_.prompts->error(QStringLiteral("Error"), wrong);
         return;

@@ -103,8 +103,5 @@ protected:
 
 private:
     void buildControls();
-    // The first stored text of a range that is not a number, as the message
-    // that refuses to store; empty when every text is a number.
-    QString textNotANumber() const;
     CalibrationContext context_;
 };

@@ -35,10 +35,10 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
     FormCreate();
     // Started without the instrument's port, the window says why and what to
     // do from the start: a launch from the desktop menu shows no standard error.
-    if (!portFailureText().isEmpty()) {
-        auto* port = new QLabel(portFailureText(), statusBar());
+    if (const QString failure = portFailureText(); !failure.isEmpty()) {
+        auto* port = new QLabel(failure, statusBar());
         port->setObjectName(QStringLiteral("PortFailureLabel"));
-        port->setToolTip(portFailureText());
+        port->setToolTip(failure);
         statusBar()->addWidget(port, 1);
     }
     if (context_.readOnly) {

@@ -315,6 +315,7 @@ private:
     void applyPemHeader(const PemReadResult& file);
     void applyPemFile(PemReadResult& file, std::vector<TDataPoint> points);
     void reportCutLines(const QString& path, const PemReadResult& file);
+    void showPoints(std::vector<TDataPoint> points);
     PemWriteInput pemWriteInput();
     void reportJournalError(const QString& reason);
     RunJournal& journalFile();

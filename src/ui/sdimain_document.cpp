@@ -359,19 +359,24 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> poin
     setMemoLines(Memo2, file.program);
     convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document_.period(), CurrentValue, points);
     file.bytes = QByteArray(); // the text is done with before the old points go
-    document_.store().Points.assign(std::move(points));
-    examine_.forgetPick();
-    Panel3->setText(numtext::intText(document_.points().size()));
+    showPoints(std::move(points));
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
     DrawGraph();
 }
 
-void TSDIAppForm::LoadPoints(std::vector<TDataPoint> points)
+// New points in the store: the old pick goes, the count shows.
+void TSDIAppForm::showPoints(std::vector<TDataPoint> points)
 {
     document_.store().Points.assign(std::move(points));
-    document_.setSaved(document_.points().empty());
+    examine_.forgetPick();
     Panel3->setText(numtext::intText(document_.points().size()));
+}
+
+void TSDIAppForm::LoadPoints(std::vector<TDataPoint> points)
+{
+    showPoints(std::move(points));
+    document_.setSaved(document_.points().empty());
     DrawGraph();
 }
 

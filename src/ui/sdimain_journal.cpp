@@ -90,6 +90,8 @@ void TSDIAppForm::RecoverJournal()
 {
     const QString path = journalFilePath();
     JournalFound found = findJournal(path);
+    if (!found.exists)
+        return; // the usual start: nothing more to look at
     PemWriteInput now = pemWriteInput();
     now.curve.points = {};
     const QString when = found.written.toString(QStringLiteral("yyyy-MM-dd HH:mm"));

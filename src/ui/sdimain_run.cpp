@@ -118,7 +118,7 @@ void TSDIAppForm::BitBtn1Click()
     setRunControls(true);
     // The run's points are unsaved as they come (the tick says so); until
     // the first one there is nothing to lose.
-    document_.setSaved(document_.points().empty());
+    document_.setSaved(true);
     Panel7->setText(Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
     SetCurrent();
     DeviceOn();

@@ -470,6 +470,47 @@ private slots:
         QFETCH(QString, message);
         QCOMPARE(InstrumentOps::readyMessage(error), message);
     }
+
+    // What stops a calibration from being stored: the first text of a range
+    // that is not a number, named by its range.
+    void calibrationTextError_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all numbers") << "" << "" << "";
+        QTest::newRow("empty current Factor: uncalibrated") << "currentFactor 1" << "" << "";
+        QTest::newRow("decimal comma") << "currentFactor 0" << "0,97"
+                                       << "The calibration was not stored: the Factor of the current range "
+                                          "\"1 mA\" is \"0,97\", which is not a number.";
+        QTest::newRow("empty potential Factor") << "potentialFactor 3" << ""
+                                                << "The calibration was not stored: the Factor of the potential "
+                                                   "range \"0.2 V\" is empty, which is not a number.";
+        QTest::newRow("potential Zero") << "potentialZero 0" << "x"
+                                        << "The calibration was not stored: the Zero of the potential range "
+                                           "\"5 V\" is \"x\", which is not a number.";
+        QTest::newRow("index 7 has no range") << "currentZero 7" << "x" << "";
+    }
+    void calibrationTextError()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        StoredCalibration texts;
+        const QStringList w = which.split(' ');
+        if (w.size() == 2) {
+            const std::size_t r = w[1].toUInt();
+            if (w[0] == "potentialZero")
+                texts.potentialZeros[r] = text;
+            else if (w[0] == "potentialFactor")
+                texts.potentialFactors[r] = text;
+            else if (w[0] == "currentZero")
+                texts.currentZeros[r] = text;
+            else
+                texts.currentFactors[r] = text;
+        }
+        QCOMPARE(::calibrationTextError(texts), message);
+    }
 };
 
 STEPVANE_TEST(InstrumentOpsTest)
