@@ -59,8 +59,4 @@ void BM_DrawGraphPerSegment(benchmark::State& st) { drawGraph<drawCurvePerSegmen
 } // namespace
 
 BENCHMARK(BM_DrawGraph)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawGraphPerSegment)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawGraphPerSegment)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

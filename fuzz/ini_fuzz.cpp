@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ini.writeString(QStringLiteral("Setup"), QStringLiteral("Period"), QStringLiteral("250"));
     ini.eraseSection(QStringLiteral("Info"));
     ini.writeString(QStringLiteral("Info"), QStringLiteral("a=b"), QString());
-    if (ini.readString(QStringLiteral("Setup"), QStringLiteral("Period"), QString()) != QLatin1StringView("250"))
+    if (ini.readString(QStringLiteral("Setup"), QStringLiteral("Period"), QString()) !=
+        QLatin1StringView("250"))
         std::abort();
     if (ini.readString(QStringLiteral("Setup"), QStringLiteral("Time units"), QString()) != before)
         std::abort();

@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PemWriteInput in;
     for (const auto& [field, value] : r.assignments) {
-        QString* texts[] = {&in.header.timeMin, &in.header.timeMax,  &in.header.timeUnit,
-                            &in.header.potMin,  &in.header.potMax,   &in.header.potUnit,
-                            &in.header.period,  &in.header.periodUnit, &in.header.damping,
-                            &in.header.dampingUnit, &in.header.current, &in.header.currentUnit};
+        QString* texts[] = {&in.header.timeMin,     &in.header.timeMax,    &in.header.timeUnit,
+                            &in.header.potMin,      &in.header.potMax,     &in.header.potUnit,
+                            &in.header.period,      &in.header.periodUnit, &in.header.damping,
+                            &in.header.dampingUnit, &in.header.current,    &in.header.currentUnit};
         *texts[int(field)] = value;
     }
     in.description = r.description;

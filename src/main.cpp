@@ -35,17 +35,16 @@ bool answersWithoutWindows(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::unique_ptr<QCoreApplication> app(
-        answersWithoutWindows(argc, argv) ? new QCoreApplication(argc, argv)
-                                          : new QApplication(argc, argv));
+        answersWithoutWindows(argc, argv) ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Stepvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(STEPVANE_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Galvanostatic potential-time measurements (chronopotentiometry).\n\n"
-        "Settings are kept in stepvane.ini beside the program while its folder is\n"
-        "writable (a portable copy), otherwise in ~/.config/stepvane/stepvane.ini\n"
-        "($XDG_CONFIG_HOME/stepvane when that is set). F1 opens the manual."));
+    parser.setApplicationDescription(
+        QStringLiteral("Galvanostatic potential-time measurements (chronopotentiometry).\n\n"
+                       "Settings are kept in stepvane.ini beside the program while its folder is\n"
+                       "writable (a portable copy), otherwise in ~/.config/stepvane/stepvane.ini\n"
+                       "($XDG_CONFIG_HOME/stepvane when that is set). F1 opens the manual."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption simulate(QStringLiteral("simulate"),
@@ -59,9 +58,10 @@ int main(int argc, char** argv)
         QStringLiteral("backend"), QStringLiteral("ppdev"));
     parser.addOption(simulate);
     parser.addOption(port);
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("Measurement files (.pem) to open at start, as File, Open would."),
-                                 QStringLiteral("[file...]"));
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral("Measurement files (.pem) to open at start, as File, Open would."),
+        QStringLiteral("[file...]"));
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
         return 2;

@@ -184,8 +184,7 @@ bool writeCalibratedSettings(const QString& folder, const RangeErrors& errors)
 int columnOf(TSDIAppForm& w, double seconds)
 {
     const AxisState& axes = w.axes();
-    return int((seconds - axes.TimeMin) / (axes.TimeMax - axes.TimeMin) *
-               (w.PaintBox2->width() - 1));
+    return int((seconds - axes.TimeMin) / (axes.TimeMax - axes.TimeMin) * (w.PaintBox2->width() - 1));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ QString siText(double value, const QString& unit)
     if (value < 0)
         scaled = -scaled;
     return numtext::formatStr(scaled, 4) + QLatin1Char(' ') +
-           QLatin1String(Prefixes[static_cast<std::size_t>(group + UnitPrefix)]) + unit;
+        QLatin1String(Prefixes[static_cast<std::size_t>(group + UnitPrefix)]) + unit;
 }
 
 QString curveAnalysisText(int mode, const CurveSnapshot& curve)
@@ -74,13 +74,10 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve)
         const TransitionResult r = findTransition(curve);
         switch (r.outcome) {
         case TransitionOutcome::Found:
-            return QStringLiteral("τ ") + valueText(r.time / curve.axes.TimeFactor, 4) +
-                   QLatin1Char(' ') + curve.timeUnit + QStringLiteral(", iτ½ ") +
-                   siText(r.sandProduct, SandUnit);
-        case TransitionOutcome::NoTransition:
-            return QStringLiteral("No transition");
-        case TransitionOutcome::TooFewPoints:
-            return QStringLiteral("Too few points");
+            return QStringLiteral("τ ") + valueText(r.time / curve.axes.TimeFactor, 4) + QLatin1Char(' ') +
+                curve.timeUnit + QStringLiteral(", iτ½ ") + siText(r.sandProduct, SandUnit);
+        case TransitionOutcome::NoTransition: return QStringLiteral("No transition");
+        case TransitionOutcome::TooFewPoints: return QStringLiteral("Too few points");
         }
         return {};
     }
@@ -92,11 +89,9 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve)
         const ConductanceSummary s = conductanceSummary(curve);
         if (s.used == 0)
             return QStringLiteral("G ") + Dash;
-        return QStringLiteral("G ") + siText(s.min, Siemens) + QStringLiteral(" … ") +
-               siText(s.max, Siemens);
+        return QStringLiteral("G ") + siText(s.min, Siemens) + QStringLiteral(" … ") + siText(s.max, Siemens);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -110,13 +105,12 @@ QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index)
         const double slope = slopeAt(curve, index, h);
         if (!std::isfinite(slope))
             return QStringLiteral("dE/dt ") + Dash;
-        return QStringLiteral("dE/dt ") + valueText(slope / curve.axes.PotFactor, 4) +
-               QLatin1Char(' ') + curve.potUnit + QStringLiteral("/s");
+        return QStringLiteral("dE/dt ") + valueText(slope / curve.axes.PotFactor, 4) + QLatin1Char(' ') +
+            curve.potUnit + QStringLiteral("/s");
     }
     case analysis::ConductanceAnalysis:
     case analysis::ConductanceGraph:
         return QStringLiteral("G ") + siText(conductanceAt(curve, index), Siemens);
-    default:
-        return {};
+    default: return {};
     }
 }

@@ -16,8 +16,8 @@ double conductanceAt(const CurveSnapshot& curve, qsizetype index)
 {
     if (index < 0 || index >= qsizetype(curve.points.size()))
         return std::numeric_limits<double>::quiet_NaN();
-    const double e = dampedPotentialAt(curve.points.data(), index, curve.damping.damping,
-                                       curve.damping.complement);
+    const double e =
+        dampedPotentialAt(curve.points.data(), index, curve.damping.damping, curve.damping.complement);
     return conductance(curve.points[std::size_t(index)].Current, e);
 }
 

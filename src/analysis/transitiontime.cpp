@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr qsizetype WindowFraction = 100;  // the window holds 1/100 of the points
+constexpr qsizetype WindowFraction = 100;   // the window holds 1/100 of the points
 constexpr qsizetype MaxSlopeSamples = 4096; // slopes kept for the median and deviation
 constexpr double ClearDeviations = 6.0;     // robust standard deviations above the median
 constexpr double MadToSigma = 1.4826;       // normal distribution: σ = 1.4826 × MAD
@@ -84,8 +84,7 @@ IndexRange pointsOnTimeAxis(const CurveSnapshot& curve)
 int slopeHalfWidth(qsizetype points)
 {
     const qsizetype h = points / (2 * WindowFraction);
-    return static_cast<int>(std::clamp<qsizetype>(h, MinSlopeHalfWidth,
-                                                  std::numeric_limits<int>::max() / 4));
+    return static_cast<int>(std::clamp<qsizetype>(h, MinSlopeHalfWidth, std::numeric_limits<int>::max() / 4));
 }
 
 TransitionResult findTransition(const CurveSnapshot& curve)
@@ -192,8 +191,8 @@ TransitionResult findTransition(const CurveSnapshot& curve)
     const double rise = std::min(bestScore, peak - typical);
     const double span = std::fabs(pts[n - 1].Time - pts[0].Time);
     const double windowSeconds = span * double(2 * h) / double(n - 1);
-    const bool clear = peakCentre >= 0 && peak > 0 && rise > ClearDeviations * spread &&
-                       rise > 0.5 * peak && rise * windowSeconds > MinWindowRise;
+    const bool clear = peakCentre >= 0 && peak > 0 && rise > ClearDeviations * spread && rise > 0.5 * peak &&
+        rise * windowSeconds > MinWindowRise;
     if (!clear) {
         result.outcome = TransitionOutcome::NoTransition;
         return result;
@@ -207,8 +206,7 @@ TransitionResult findTransition(const CurveSnapshot& curve)
         const double curvature = peakPrev - 2 * peak + peakNext;
         if (curvature < 0) {
             const double offset = std::clamp(0.5 * (peakPrev - peakNext) / curvature, -0.5, 0.5);
-            steepest += offset * (offset > 0 ? pts[k + 1].Time - pts[k].Time
-                                             : pts[k].Time - pts[k - 1].Time);
+            steepest += offset * (offset > 0 ? pts[k + 1].Time - pts[k].Time : pts[k].Time - pts[k - 1].Time);
         }
     }
 
@@ -231,8 +229,7 @@ double slopeAt(const CurveSnapshot& curve, qsizetype index, int halfWidth)
     const qsizetype lo = std::max<qsizetype>(0, index - halfWidth);
     const qsizetype hi = std::min<qsizetype>(count - 1, index + halfWidth);
     std::vector<double> damped(static_cast<std::size_t>(hi + 1));
-    dampedPotentials(points, hi + 1, curve.damping.damping, curve.damping.complement,
-                     damped.data());
+    dampedPotentials(points, hi + 1, curve.damping.damping, curve.damping.complement, damped.data());
     // Centred on the picked point's time and potential.
     const double tc = points[index].Time;
     const double ec = damped[std::size_t(index)];

@@ -9,8 +9,8 @@ struct AxisState {
     double TimeFactor = 0; // s per selected time unit
     double TimeScale = 0;  // px per s (negative when the axis runs backwards)
     double PotMin = 0, PotMax = 0;
-    double PotFactor = 0;  // V per selected potential unit
-    double PotScale = 0;   // px per V
+    double PotFactor = 0;     // V per selected potential unit
+    double PotScale = 0;      // px per V
     double PotentialSpan = 0; // V, the larger magnitude of PotMin and PotMax
     int TimeDecimals = 0;
     int PotDecimals = 0;

@@ -17,8 +17,7 @@ double dampingCoefficient(double value, int unitRow, double period)
         if (value > 0)
             d = std::exp(-period / value);
         break;
-    default:
-        break;
+    default: break;
     }
     if (!(d >= 0))
         return 0;
@@ -37,8 +36,8 @@ double dampedPotentialAt(const TDataPoint* points, qsizetype k, double damping, 
     return filter.next(points[k].Potential);
 }
 
-void dampedPotentials(const TDataPoint* points, qsizetype count, double damping,
-                      double complement, double* out)
+void dampedPotentials(const TDataPoint* points, qsizetype count, double damping, double complement,
+                      double* out)
 {
     DampingFilter filter{damping, complement};
     for (qsizetype i = 0; i < count; ++i)

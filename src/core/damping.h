@@ -55,5 +55,5 @@ struct DampingFilter {
 double dampedPotentialAt(const TDataPoint* points, qsizetype k, double damping, double complement);
 
 // The damped potentials of points[0..count) into out[0..count).
-void dampedPotentials(const TDataPoint* points, qsizetype count, double damping,
-                      double complement, double* out);
+void dampedPotentials(const TDataPoint* points, qsizetype count, double damping, double complement,
+                      double* out);

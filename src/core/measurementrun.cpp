@@ -70,8 +70,8 @@ bool startStore(MeasurementStore& store, qint64 planned)
     return true;
 }
 
-TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const TickInputs& in,
-                        PointSink& sink, const MonotonicClock& clock)
+TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const TickInputs& in, PointSink& sink,
+                        const MonotonicClock& clock)
 {
     const qint64 started = clock.milliseconds();
     const double t0 = source.deviceGetTime();
@@ -88,10 +88,9 @@ TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const Ti
         s.PotentialSum += code;
         const qint32 index = s.Points.size();
         if (index * s.Period < t) {
-            const TDataPoint point{
-                index * s.Period, in.currentValue,
-                (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
-                    in.potentialScale};
+            const TDataPoint point{index * s.Period, in.currentValue,
+                                   (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
+                                       in.potentialScale};
             // Room was made when the run started or the store last grew.
             s.Points.append(point);
             s.PotentialSum = 0;

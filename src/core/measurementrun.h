@@ -61,8 +61,8 @@ private:
 // The points of a run and the state of its averaging.
 struct MeasurementStore {
     PointStore Points;
-    double Period = 1.0;      // s, always greater than 0
-    double PotentialSum = 0;  // converter codes read since the last stored point
+    double Period = 1.0;     // s, always greater than 0
+    double PotentialSum = 0; // converter codes read since the last stored point
     // Readings in PotentialSum. 64 bits: a long period on a fast instrument
     // (or a clock that stands still) passes 2^31 readings between two points.
     qint64 SampleCount = 0;
@@ -99,14 +99,13 @@ struct TickInputs {
     qint64 wallLimitMs = 250;
 };
 
-
 enum class TickEnd {
-    Continue,     // 0.11 s of instrument time sampled (or the real-time bound hit)
-    PlannedEnd,   // the store is full and "Stop if max time" is checked: stop the run
-    PointLimit,   // the store is full and would pass 2^31 - 1 points: stop the run
-    NoMemory,     // the store is full and no memory can be had to grow it: stop the run
-    ClockStopped, // the instrument clock stood still for StalledTickLimit ticks: stop the run
-    SourceFailed, // the instrument could not be read (AcquisitionSource::failed): stop the run
+    Continue,      // 0.11 s of instrument time sampled (or the real-time bound hit)
+    PlannedEnd,    // the store is full and "Stop if max time" is checked: stop the run
+    PointLimit,    // the store is full and would pass 2^31 - 1 points: stop the run
+    NoMemory,      // the store is full and no memory can be had to grow it: stop the run
+    ClockStopped,  // the instrument clock stood still for StalledTickLimit ticks: stop the run
+    SourceFailed,  // the instrument could not be read (AcquisitionSource::failed): stop the run
     ConverterBusy, // a conversion did not finish (a code of ConverterBusyCode or more): stop the run
 };
 
@@ -127,7 +126,6 @@ inline constexpr double TickSpan = 0.11;
 // (halves to even), at least 1, and -1 when the count does not fit a 32-bit
 // point counter.
 qint64 plannedPointCount(double timeMax, double period);
-
 
 // Starts a run's store: no points, sums cleared, room for `planned` points.
 // False when that room cannot be had; the store is then left as it was.

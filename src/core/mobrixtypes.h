@@ -24,22 +24,20 @@ inline constexpr std::array<const char*, 4> TimeUnitNames{"ms", "s", "min", "h"}
 inline constexpr std::array<const char*, 2> PotentialUnitNames{"mV", "V"};
 inline constexpr std::array<const char*, 5> CurrentUnitNames{"pA", "nA", "uA", "mA", "A"};
 inline constexpr std::array<const char*, 3> DampingUnitNames{"%", "ms", "s"};
-inline constexpr std::array<const char*, 3> WorkingModeNames{"2 electrodes", "3 electrodes",
-                                                             "4 electrodes"};
+inline constexpr std::array<const char*, 3> WorkingModeNames{"2 electrodes", "3 electrodes", "4 electrodes"};
 
 // Potential input ranges of the QLM-640 converter, range 0..3
 // ("5 V", "2 V", "0.5 V", "0.2 V").
 // Limit: the largest axis span (V) that still selects the range.
 inline constexpr std::array<double, 4> PotentialRangeLimits{5.0, 1.5, 0.3, 0.1};
 // Nominal volts per converter code (12-bit, offset binary).
-inline constexpr std::array<double, 4> PotentialCodeVolts{0.00244, 0.0009765, 0.000244,
-                                                          0.00009765};
+inline constexpr std::array<double, 4> PotentialCodeVolts{0.00244, 0.0009765, 0.000244, 0.00009765};
 
 // Current output ranges of the GSX-310 galvanostat, range 0..6
 // ("1 mA", "100 uA", "10 uA", "1 uA", "100 nA", "10 nA", "1 nA").
 // Limit: the largest current magnitude (A) that still selects the range.
-inline constexpr std::array<double, 7> CurrentRangeLimits{0.0018,     0.00018, 0.000018, 0.0000018,
-                                                          1.8e-7,     1.8e-8,  1.8e-9};
+inline constexpr std::array<double, 7> CurrentRangeLimits{0.0018, 0.00018, 0.000018, 0.0000018,
+                                                          1.8e-7, 1.8e-8,  1.8e-9};
 // Nominal amperes per converter code (12-bit, offset binary).
 inline constexpr std::array<double, 7> CurrentCodeAmperes{9.76e-7,  9.76e-8,  9.76e-9, 9.76e-10,
                                                           9.76e-11, 9.76e-12, 9.76e-13};
@@ -53,8 +51,7 @@ inline constexpr std::array<const char*, 7> CurrentRangeNames{"1 mA",   "100 uA"
 template <std::size_t N>
 constexpr double factorAt(const std::array<double, N>& table, int row, double fallback)
 {
-    return row >= 0 && static_cast<std::size_t>(row) < N ? table[static_cast<std::size_t>(row)]
-                                                           : fallback;
+    return row >= 0 && static_cast<std::size_t>(row) < N ? table[static_cast<std::size_t>(row)] : fallback;
 }
 
 } // namespace mobrix

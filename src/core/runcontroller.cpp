@@ -31,8 +31,7 @@ QString RunController::endMessage(TickEnd end, qint32 points, const QString& por
     const QString count = numtext::intText(points);
     switch (end) {
     case TickEnd::Continue:
-    case TickEnd::PlannedEnd:
-        return {};
+    case TickEnd::PlannedEnd: return {};
     case TickEnd::PointLimit:
         return QStringLiteral("The measurement was stopped after %1 points: a measurement holds "
                               "at most 2147483647 points. The points measured are kept.")

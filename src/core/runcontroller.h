@@ -24,8 +24,8 @@ public:
     bool start(MeasurementStore& store, qint64 planned);
     void stop() { running_ = false; }
 
-    TickEnd tick(MeasurementStore& store, AcquisitionSource& source, const TickInputs& in,
-                 PointSink& sink, const MonotonicClock& clock)
+    TickEnd tick(MeasurementStore& store, AcquisitionSource& source, const TickInputs& in, PointSink& sink,
+                 const MonotonicClock& clock)
     {
         return acquisitionTick(store, source, in, sink, clock);
     }

@@ -15,25 +15,29 @@
 #include <array>
 
 struct DocumentField {
-    QLatin1StringView control;    // objectName of the main window's control
-    settingskeys::TextKey key;    // key and default in section "Setup"
-    PemField pem;                 // its place in the .pem header ...
+    QLatin1StringView control;     // objectName of the main window's control
+    settingskeys::TextKey key;     // key and default in section "Setup"
+    PemField pem;                  // its place in the .pem header ...
     QString PemHeaderTexts::*text; // ... and its text there
 };
 
 inline constexpr std::array<DocumentField, 12> DocumentFields{{
     {QLatin1StringView("Edit2"), settingskeys::PotentialMin, PemField::PotMin, &PemHeaderTexts::potMin},
     {QLatin1StringView("Edit3"), settingskeys::PotentialMax, PemField::PotMax, &PemHeaderTexts::potMax},
-    {QLatin1StringView("ComboBox1"), settingskeys::PotentialUnits, PemField::PotUnit, &PemHeaderTexts::potUnit},
+    {QLatin1StringView("ComboBox1"), settingskeys::PotentialUnits, PemField::PotUnit,
+     &PemHeaderTexts::potUnit},
     {QLatin1StringView("Edit4"), settingskeys::TimeMin, PemField::TimeMin, &PemHeaderTexts::timeMin},
     {QLatin1StringView("Edit5"), settingskeys::TimeMax, PemField::TimeMax, &PemHeaderTexts::timeMax},
     {QLatin1StringView("ComboBox2"), settingskeys::TimeUnits, PemField::TimeUnit, &PemHeaderTexts::timeUnit},
     {QLatin1StringView("Edit6"), settingskeys::Period, PemField::Period, &PemHeaderTexts::period},
-    {QLatin1StringView("ComboBox3"), settingskeys::PeriodUnits, PemField::PeriodUnit, &PemHeaderTexts::periodUnit},
+    {QLatin1StringView("ComboBox3"), settingskeys::PeriodUnits, PemField::PeriodUnit,
+     &PemHeaderTexts::periodUnit},
     {QLatin1StringView("Edit7"), settingskeys::Damping, PemField::Damping, &PemHeaderTexts::damping},
-    {QLatin1StringView("ComboBox4"), settingskeys::DampingUnits, PemField::DampingUnit, &PemHeaderTexts::dampingUnit},
+    {QLatin1StringView("ComboBox4"), settingskeys::DampingUnits, PemField::DampingUnit,
+     &PemHeaderTexts::dampingUnit},
     {QLatin1StringView("Edit8"), settingskeys::Current, PemField::Current, &PemHeaderTexts::current},
-    {QLatin1StringView("ComboBox6"), settingskeys::CurrentUnits, PemField::CurrentUnit, &PemHeaderTexts::currentUnit},
+    {QLatin1StringView("ComboBox6"), settingskeys::CurrentUnits, PemField::CurrentUnit,
+     &PemHeaderTexts::currentUnit},
 }};
 
 // The row of a header field.

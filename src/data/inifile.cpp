@@ -48,7 +48,8 @@ bool parseInteger(QStringView t, int& result)
     const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
     std::uint64_t acc = 0;
     for (; i < t.size(); ++i) {
-        const int d = hex ? hexDigit(t[i]) : (t[i].isDigit() && t[i].unicode() < 128 ? t[i].unicode() - '0' : -1);
+        const int d =
+            hex ? hexDigit(t[i]) : (t[i].isDigit() && t[i].unicode() < 128 ? t[i].unicode() - '0' : -1);
         if (d < 0)
             return false;
         acc = acc * (hex ? 16 : 10) + std::uint64_t(d);

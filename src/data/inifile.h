@@ -82,7 +82,7 @@ private:
     struct Line {
         QString text;
         Kind kind = Kind::Other;
-        QString name;        // section or key name, blanks around it removed
+        QString name;         // section or key name, blanks around it removed
         qsizetype eqPos = -1; // key lines: index of the first "="
     };
     static Line classify(QString text);

@@ -21,7 +21,17 @@
 // another program's) answers None to everything.
 #pragma once
 
-enum class JournalEvent { RunStarted, Tick, RunStopped, Failed, Saved, PointsReplaced, Discarded, Recovered, Closing };
+enum class JournalEvent {
+    RunStarted,
+    Tick,
+    RunStopped,
+    Failed,
+    Saved,
+    PointsReplaced,
+    Discarded,
+    Recovered,
+    Closing
+};
 enum class JournalAction { None, Start, Append, Finish, Remove, Close };
 
 class JournalPolicy {

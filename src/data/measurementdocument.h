@@ -37,7 +37,10 @@ public:
     void setInitialDir(const QString& folder) { initialDir_ = folder; }
 
     // What the run journal does when `event` happens.
-    JournalAction journalEvent(JournalEvent event, bool running) { return journal_.on(event, running, saved_); }
+    JournalAction journalEvent(JournalEvent event, bool running)
+    {
+        return journal_.on(event, running, saved_);
+    }
     const JournalPolicy& journal() const { return journal_; }
 
 private:

@@ -143,7 +143,8 @@ bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 class LineReader {
 public:
     LineReader(const QByteArray& bytes, qsizetype pos)
-        : m_data(bytes.constData()), m_pos(pos), m_end(bytes.size()) {}
+        : m_data(bytes.constData()), m_pos(pos), m_end(bytes.size())
+    {}
 
     bool atEnd() const { return m_pos >= m_end; }
     qsizetype pos() const { return m_pos; }
@@ -178,7 +179,10 @@ qsizetype afterSection(const QByteArray& bytes, std::string_view section)
     return -1;
 }
 
-QString lineText(std::string_view line) { return textcodec::decode(QByteArrayView(line.data(), qsizetype(line.size()))); }
+QString lineText(std::string_view line)
+{
+    return textcodec::decode(QByteArrayView(line.data(), qsizetype(line.size())));
+}
 
 using Assignments = std::vector<std::pair<PemField, QString>>;
 
@@ -272,7 +276,8 @@ QString textLine(std::string_view line, bool& cut)
 // first one holding "%[" (or up to the end) is taken without its first
 // character; then the last line taken is dropped again, which normally is the
 // next section line.
-bool readTextSection(const QByteArray& bytes, std::string_view section, QStringList& lines, qsizetype& cutCount)
+bool readTextSection(const QByteArray& bytes, std::string_view section, QStringList& lines,
+                     qsizetype& cutCount)
 {
     lines.clear();
     cutCount = 0;
@@ -318,7 +323,8 @@ public:
             for (; end - p >= 8; p += 8) {
                 std::uint64_t word;
                 std::memcpy(&word, p, 8);
-                const std::uint64_t lineEnds = equal(word, 0x0D0D0D0D0D0D0D0Du) | equal(word, 0x0A0A0A0A0A0A0A0Au);
+                const std::uint64_t lineEnds =
+                    equal(word, 0x0D0D0D0D0D0D0D0Du) | equal(word, 0x0A0A0A0A0A0A0A0Au);
                 const std::uint64_t starts = ~lineEnds & high & ((lineEnds << 8) | previous);
                 // At most one bit in each byte: their sum, gathered in the top byte.
                 count += qsizetype(((starts >> 7) * 0x0101010101010101u) >> 56);
@@ -350,7 +356,8 @@ private:
 // The file's text ends at its first Ctrl-Z.
 void cutAtCtrlZ(QByteArray& bytes)
 {
-    if (const auto* ctrlZ = static_cast<const char*>(std::memchr(bytes.constData(), CtrlZ, std::size_t(bytes.size()))))
+    if (const auto* ctrlZ =
+            static_cast<const char*>(std::memchr(bytes.constData(), CtrlZ, std::size_t(bytes.size()))))
         bytes.truncate(ctrlZ - bytes.constData());
 }
 
@@ -368,7 +375,8 @@ void parseText(QByteArray bytes, qsizetype lineCount, PemReadResult& out)
     const qsizetype start = afterSection(out.bytes, "%[Data]");
     out.dataFound = start >= 0;
     out.dataBegin = start >= 0 ? start : out.bytes.size();
-    out.dataLineCount = lineCount - LineCounter::count(out.bytes.constData(), out.bytes.constData() + out.dataBegin);
+    out.dataLineCount =
+        lineCount - LineCounter::count(out.bytes.constData(), out.bytes.constData() + out.dataBegin);
 }
 
 // The file's text in one buffer, read in pieces that are searched for Ctrl-Z
@@ -527,9 +535,10 @@ void convertPemPoints(const PemReadResult& in, double timeFactor, double potFact
             if (*p == '\t' && !tab)
                 tab = p;
         }
-        const std::string_view timeText = tab ? std::string_view(start, std::size_t(tab - start)) : std::string_view();
-        const std::string_view potText =
-            tab ? std::string_view(tab + 1, std::size_t(p - tab - 1)) : std::string_view(start, std::size_t(p - start));
+        const std::string_view timeText =
+            tab ? std::string_view(start, std::size_t(tab - start)) : std::string_view();
+        const std::string_view potText = tab ? std::string_view(tab + 1, std::size_t(p - tab - 1))
+                                             : std::string_view(start, std::size_t(p - start));
         const numtext::ParsedNumber timeNumber = numtext::parseNumber(timeText);
         point.Time = timeNumber.ok() ? timeNumber.value * timeFactor : double(index) * period;
         point.Potential = numtext::parseNumber(potText).value * potFactor;

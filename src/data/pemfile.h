@@ -71,11 +71,18 @@ bool writePemFile(QSaveFile& file, const PemWriteInput& in, QString* error);
 
 // A header value found by reading, in the order the reader found it.
 enum class PemField {
-    TimeMin, TimeMax, TimeUnit,
-    PotMin, PotMax, PotUnit,
-    Period, PeriodUnit,
-    Damping, DampingUnit,
-    Current, CurrentUnit,
+    TimeMin,
+    TimeMax,
+    TimeUnit,
+    PotMin,
+    PotMax,
+    PotUnit,
+    Period,
+    PeriodUnit,
+    Damping,
+    DampingUnit,
+    Current,
+    CurrentUnit,
 };
 
 struct PemReadResult {

@@ -23,7 +23,10 @@ struct KeyReader {
     const IniFile& ini;
     QLatin1StringView section;
     template <typename Key, typename T>
-    void operator()(const Key& key, T& value) const { value = sk::read(ini, section, key); }
+    void operator()(const Key& key, T& value) const
+    {
+        value = sk::read(ini, section, key);
+    }
     void operator()(const sk::IntKey& key, bool& value) const { value = sk::read(ini, section, key) != 0; }
     void operator()(const sk::TextKey& key, std::optional<FontStyle>& value) const
     {
@@ -35,7 +38,10 @@ struct KeyWriter {
     IniFile& ini;
     QLatin1StringView section;
     template <typename Key, typename T>
-    void operator()(const Key& key, const T& value) const { sk::write(ini, section, key, value); }
+    void operator()(const Key& key, const T& value) const
+    {
+        sk::write(ini, section, key, value);
+    }
     void operator()(const sk::IntKey& key, bool value) const { sk::write(ini, section, key, value ? 1 : 0); }
     void operator()(const sk::TextKey& key, const std::optional<FontStyle>& value) const
     {
@@ -151,10 +157,7 @@ GraphSetupSettings GraphSetupSettings::read(const IniFile& ini)
     return s;
 }
 
-void GraphSetupSettings::write(IniFile& ini) const
-{
-    graphSetupKeys(*this, KeyWriter{ini, sk::GraphSetup});
-}
+void GraphSetupSettings::write(IniFile& ini) const { graphSetupKeys(*this, KeyWriter{ini, sk::GraphSetup}); }
 
 // ---------------------------------------------------------------- Page setup
 
@@ -172,8 +175,8 @@ std::optional<FontStyle> decodeFontStyle(const QString& text)
 QString encodeFontStyle(FontStyle style)
 {
     return style.bold && style.italic ? QString(sk::FontStyleBoldItalic)
-           : style.bold               ? QString(sk::FontStyleBold)
-           : style.italic             ? QString(sk::FontStyleItalic)
+        : style.bold                  ? QString(sk::FontStyleBold)
+        : style.italic                ? QString(sk::FontStyleItalic)
                                       : QString();
 }
 
@@ -221,10 +224,7 @@ HardwareSettings HardwareSettings::read(const IniFile& ini)
     return s;
 }
 
-void HardwareSettings::write(IniFile& ini) const
-{
-    hardwareKeys(*this, KeyWriter{ini, sk::HardwareSetup});
-}
+void HardwareSettings::write(IniFile& ini) const { hardwareKeys(*this, KeyWriter{ini, sk::HardwareSetup}); }
 
 // ---------------------------------------------------------------- Calibration
 
@@ -239,15 +239,17 @@ CalibrationSettings::CalibrationSettings()
 CalibrationSettings CalibrationSettings::read(const IniFile& ini)
 {
     CalibrationSettings s;
-    calibrationKeys(s, [&ini](QLatin1StringView section, const QString& key, QLatin1StringView def,
-                              QString& text) { text = ini.readString(section, key, def); });
+    calibrationKeys(s,
+                    [&ini](QLatin1StringView section, const QString& key, QLatin1StringView def,
+                           QString& text) { text = ini.readString(section, key, def); });
     return s;
 }
 
 void CalibrationSettings::write(IniFile& ini) const
 {
-    calibrationKeys(*this, [&ini](QLatin1StringView section, const QString& key, QLatin1StringView,
-                                  const QString& text) { ini.writeString(section, key, text); });
+    calibrationKeys(*this,
+                    [&ini](QLatin1StringView section, const QString& key, QLatin1StringView,
+                           const QString& text) { ini.writeString(section, key, text); });
 }
 
 RecentFilesSettings RecentFilesSettings::read(const IniFile& ini)
@@ -284,8 +286,8 @@ WindowSettings WindowSettings::read(const IniFile& ini)
     const int width = sk::read(ini, sk::Window, sk::WindowWidth);
     const int height = sk::read(ini, sk::Window, sk::WindowHeight);
     if (width > 0 && height > 0)
-        window.frame = QRect(sk::read(ini, sk::Window, sk::WindowLeft), sk::read(ini, sk::Window, sk::WindowTop),
-                             width, height);
+        window.frame = QRect(sk::read(ini, sk::Window, sk::WindowLeft),
+                             sk::read(ini, sk::Window, sk::WindowTop), width, height);
     window.maximized = sk::read(ini, sk::Window, sk::WindowMaximized);
     return window;
 }

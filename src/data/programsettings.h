@@ -28,7 +28,7 @@ class IniFile;
 class QFont;
 
 struct SetupSettings {
-    PemHeaderTexts fields; // the twelve field and unit texts (documentfields.h)
+    PemHeaderTexts fields;                           // the twelve field and unit texts (documentfields.h)
     int workingMode = settingskeys::WorkingMode.def; // row of the electrode list; -1 none
     bool stopMax = settingskeys::StopMax.def;
     int analysis = settingskeys::Analysis.def; // any value is kept; 0..2 name a mode

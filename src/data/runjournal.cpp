@@ -199,8 +199,8 @@ JournalOffer journalOffer(const JournalFound& found, const QByteArray& headerNow
 QString keepJournalAside(const QString& path, QString* error)
 {
     const QFileInfo info(path);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
-                         QStringLiteral("-unreadable");
+    const QString stem =
+        info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-unreadable");
     const QString suffix = QLatin1Char('.') + info.suffix();
     for (int n = 1; n < 10000; ++n) {
         const QString target = n == 1 ? stem + suffix : stem + QLatin1Char('-') + QString::number(n) + suffix;

@@ -86,12 +86,12 @@ private:
     Clock clock_;
     QElapsedTimer elapsed_;
     QFile file_;
-    QByteArray header_;      // as written at start()
+    QByteArray header_; // as written at start()
     PemHeaderTexts startTexts_;
     PemDataFormat format_;
     std::vector<char> buffer_; // one tick's lines; grows only for a tick larger than any before
     qint32 journalled_ = 0;
-    bool pending_ = false;     // written but not yet forced to the disk
+    bool pending_ = false; // written but not yet forced to the disk
     qint64 lastSync_ = 0;
     qint64 syncCount_ = 0;
 };

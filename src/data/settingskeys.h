@@ -47,7 +47,7 @@ inline constexpr TextKey Current{"Current"_L1, "0"_L1};
 inline constexpr TextKey CurrentUnits{"Current units"_L1, "nA"_L1};
 inline constexpr IntKey WorkingMode{"Working mode"_L1, 0}; // row: 2, 3, 4 electrodes
 inline constexpr BoolKey StopMax{"Stop max"_L1, false};
-inline constexpr IntKey Analysis{"Analysis"_L1, 0}; // 0 slope, 1 conductance, 2 conductance graph
+inline constexpr IntKey Analysis{"Analysis"_L1, 0};           // 0 slope, 1 conductance, 2 conductance graph
 inline constexpr TextKey InitialDir{"Initial dir"_L1, ""_L1}; // with its final separator
 
 // ---- "Info" and "Program": the description and the current program, one
@@ -57,7 +57,7 @@ inline constexpr QLatin1StringView Program = "Program"_L1;
 
 // ---- "Graph setup"
 inline constexpr QLatin1StringView GraphSetup = "Graph setup"_L1;
-inline constexpr IntKey ColorGBkg{"ColorGBkg"_L1, 16777215}; // white background
+inline constexpr IntKey ColorGBkg{"ColorGBkg"_L1, 16777215};   // white background
 inline constexpr IntKey ColorCLine{"ColorCLine"_L1, 16711680}; // blue potential line
 inline constexpr IntKey ColorFLine{"ColorFLine"_L1, 16777215}; // white, program line colour
 inline constexpr IntKey ColorPLine{"ColorPLine"_L1, 8355711};  // grey, carried through

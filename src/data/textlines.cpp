@@ -85,7 +85,4 @@ QByteArrayView TextLines::rawLine(qsizetype i) const
     return QByteArrayView(text_.constData() + start, end - start);
 }
 
-QString TextLines::line(qsizetype i) const
-{
-    return expandTabs(QString::fromUtf8(rawLine(i)), TabWidth);
-}
+QString TextLines::line(qsizetype i) const { return expandTabs(QString::fromUtf8(rawLine(i)), TabWidth); }

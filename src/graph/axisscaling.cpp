@@ -69,7 +69,7 @@ ScaledAxis scaleAxis(const Pair& pair, double factor, int pixels)
     axis.max = pair.b * factor;
     axis.scale = pixels / (axis.max - axis.min);
     axis.valid = std::isfinite(axis.min) && std::isfinite(axis.max) && axis.min != axis.max &&
-                 std::isfinite(axis.scale) && axis.scale != 0;
+        std::isfinite(axis.scale) && axis.scale != 0;
     return axis;
 }
 

@@ -55,20 +55,17 @@ class CurveStepper {
 public:
     static_assert(Limit > 0 && Limit < 2147483647.0, "pixels must fit an int");
 
-    CurveStepper(const CurveState& s, const AxisState& a, int height, double damping,
-                 double complement)
-        : filter_{damping, complement}, timeMin_(a.TimeMin), timeScale_(a.TimeScale),
-          potMin_(a.PotMin), potScale_(a.PotScale), height_(height),
-          filterState_(s.FilterState), lastX_(s.LastX), lastY_(s.LastY), penUp_(s.PenUp)
-    {
-    }
+    CurveStepper(const CurveState& s, const AxisState& a, int height, double damping, double complement)
+        : filter_{damping, complement}, timeMin_(a.TimeMin), timeScale_(a.TimeScale), potMin_(a.PotMin),
+          potScale_(a.PotScale), height_(height), filterState_(s.FilterState), lastX_(s.LastX),
+          lastY_(s.LastY), penUp_(s.PenUp)
+    {}
 
     bool penUp() const { return penUp_; }
     // Pixel of the last point drawn.
     QPoint lastPixel() const
     {
-        return {pixelOf(limitCoordinate<Limit>(lastX_)),
-                height_ - pixelOf(limitCoordinate<Limit>(lastY_))};
+        return {pixelOf(limitCoordinate<Limit>(lastX_)), height_ - pixelOf(limitCoordinate<Limit>(lastY_))};
     }
     // Takes one point into the curve and returns its pixel.
     QPoint next(double time, double potential)
@@ -111,8 +108,7 @@ public:
     CurveLines(const Stepper& stepper, const TDataPoint* points, qsizetype count)
         : stepper_(stepper), points_(points), count_(count), previous_(stepper.lastPixel()),
           started_(!stepper.penUp())
-    {
-    }
+    {}
 
     // False when all points are taken. A span runs from its top row to its
     // bottom row in one column; a segment always changes column.

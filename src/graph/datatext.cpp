@@ -12,8 +12,8 @@ QByteArray buildDataText(const CurveSnapshot& curve)
     const qsizetype count = qsizetype(points.size());
     if (count <= 0)
         return QByteArrayLiteral("No data");
-    QByteArray out = (QStringLiteral("Point nr\tTime [") + curve.timeUnit +
-                      QStringLiteral("]\tPotential [") + curve.potUnit + QLatin1Char(']'))
+    QByteArray out = (QStringLiteral("Point nr\tTime [") + curve.timeUnit + QStringLiteral("]\tPotential [") +
+                      curve.potUnit + QLatin1Char(']'))
                          .toUtf8();
 
     // One buffer for all lines, formatted in place. An ordinary line takes
@@ -39,8 +39,7 @@ QByteArray buildDataText(const CurveSnapshot& curve)
         *cur++ = '\t';
         cur = numtext::formatFixed(cur, last, p.Time / curve.axes.TimeFactor, timeDecimals);
         *cur++ = '\t';
-        cur = numtext::formatFixed(cur, last, filter.next(p.Potential) / curve.axes.PotFactor,
-                                   potDecimals);
+        cur = numtext::formatFixed(cur, last, filter.next(p.Potential) / curve.axes.PotFactor, potDecimals);
         used = cur - buf;
     }
     out.resize(used);

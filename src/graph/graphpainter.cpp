@@ -39,8 +39,8 @@ void prepareCurvePainter(QPainter& p, const QColor& color)
 // The screen's curve, its coordinates limited to CurveCoordinateLimit.
 using ScreenCurveStepper = CurveStepper<CurveCoordinateLimit>;
 
-void advanceOnly(CurveState& s, const AxisState& axes, int height, double damping,
-                 double complement, const TDataPoint* points, qsizetype count)
+void advanceOnly(CurveState& s, const AxisState& axes, int height, double damping, double complement,
+                 const TDataPoint* points, qsizetype count)
 {
     ScreenCurveStepper stepper(s, axes, height, damping, complement);
     for (qsizetype i = 0; i < count; ++i)
@@ -52,8 +52,8 @@ void advanceOnly(CurveState& s, const AxisState& axes, int height, double dampin
 // than the half pixel a square cap reaches) leaves no pixel in it.
 bool segmentMayTouch(QPoint a, QPoint b, int width, int height)
 {
-    return !(std::max(a.x(), b.x()) < -1 || std::min(a.x(), b.x()) > width
-             || std::max(a.y(), b.y()) < -1 || std::min(a.y(), b.y()) > height);
+    return !(std::max(a.x(), b.x()) < -1 || std::min(a.x(), b.x()) > width || std::max(a.y(), b.y()) < -1 ||
+             std::min(a.y(), b.y()) > height);
 }
 
 // Rows top..bottom of column x, as far as they lie in the image.
@@ -147,9 +147,8 @@ GridResult drawBackgroundAndGrid(QImage& image, const AxisState& axes, const QCo
     return {g.zeroLineShown, g.zeroRow};
 }
 
-QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState& axes,
-                     double damping, double complement, double time, double potential,
-                     const QColor& color)
+QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState& axes, double damping,
+                     double complement, double time, double potential, const QColor& color)
 {
     ScreenCurveStepper stepper(state, axes, height, damping, complement);
     const bool penDown = !stepper.penUp();
@@ -168,8 +167,7 @@ QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState
     return touched;
 }
 
-void drawCurvePerSegment(QImage& image, CurveState& state, const CurveSnapshot& curve,
-                         const QColor& color)
+void drawCurvePerSegment(QImage& image, CurveState& state, const CurveSnapshot& curve, const QColor& color)
 {
     const AxisState& axes = curve.axes;
     const double damping = curve.damping.damping, complement = curve.damping.complement;

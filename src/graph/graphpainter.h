@@ -58,9 +58,8 @@ inline constexpr double CurveCoordinateLimit = 10000;
 // the previous point unless the pen is up. Returns the rectangle of pixels
 // the segment may touch (empty when nothing was drawn), limited to the
 // painter's device.
-QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState& axes,
-                     double damping, double complement, double time, double potential,
-                     const QColor& color);
+QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState& axes, double damping,
+                     double complement, double time, double potential, const QColor& color);
 
 // Full redraw of the curve's points with its axes and damping: exactly the
 // pixels and the final state that drawCurvePoint gives for every point in
@@ -70,5 +69,4 @@ QRect drawCurvePoint(QPainter& p, int height, CurveState& state, const AxisState
 void drawCurve(QImage& image, CurveState& state, const CurveSnapshot& curve, const QColor& color);
 
 // The same picture with one line per segment (the reference for drawCurve).
-void drawCurvePerSegment(QImage& image, CurveState& state, const CurveSnapshot& curve,
-                         const QColor& color);
+void drawCurvePerSegment(QImage& image, CurveState& state, const CurveSnapshot& curve, const QColor& color);

@@ -32,16 +32,12 @@ QString zoomPotentialText(const AxisState& axes, int height, int row)
     return numtext::fixedText(potentialAtRow(axes, height, row), axes.PotDecimals);
 }
 
-bool zoomFrameZooms(const ZoomFrame& frame)
-{
-    return frame.left < frame.right && frame.top < frame.bottom;
-}
+bool zoomFrameZooms(const ZoomFrame& frame) { return frame.left < frame.right && frame.top < frame.bottom; }
 
 std::array<QString, 4> zoomAxisTexts(const AxisState& axes, int height, const ZoomFrame& frame)
 {
     return {zoomTimeText(axes, frame.left), zoomTimeText(axes, frame.right),
-            zoomPotentialText(axes, height, frame.bottom),
-            zoomPotentialText(axes, height, frame.top)};
+            zoomPotentialText(axes, height, frame.bottom), zoomPotentialText(axes, height, frame.top)};
 }
 
 namespace {
@@ -85,8 +81,7 @@ PointPick pickPoint(const CurveSnapshot& curve, int height, int column)
     const AxisState& axes = curve.axes;
     const TDataPoint* points = curve.points.data();
     PointPick pick;
-    pick.index = nearestPointIndex(points, qsizetype(curve.points.size()),
-                                   timeAtColumnSeconds(axes, column));
+    pick.index = nearestPointIndex(points, qsizetype(curve.points.size()), timeAtColumnSeconds(axes, column));
     pick.point = points[pick.index];
     pick.dampedPotential =
         dampedPotentialAt(points, pick.index, curve.damping.damping, curve.damping.complement);
@@ -96,8 +91,7 @@ PointPick pickPoint(const CurveSnapshot& curve, int height, int column)
         return int(std::min(px, CurveCoordinateLimit));
     };
     pick.cursorX = limited(numtext::nearest((pick.point.Time - axes.TimeMin) * axes.TimeScale));
-    pick.cursorY =
-        height - limited(numtext::nearest((pick.dampedPotential - axes.PotMin) * axes.PotScale));
+    pick.cursorY = height - limited(numtext::nearest((pick.dampedPotential - axes.PotMin) * axes.PotScale));
     return pick;
 }
 

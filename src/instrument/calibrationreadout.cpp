@@ -51,15 +51,14 @@ QString calibrationTick(PortIo& io, const CalibrationTickInput& in)
         return QString();
 
     InstrumentCodec codec(io, DirectBusCycles);
-    const int n = testCurrentCode(testCurrentAmperes(in.outputCurrent, c), c, in.currentZero,
-                                  in.currentFactor);
+    const int n =
+        testCurrentCode(testCurrentAmperes(in.outputCurrent, c), c, in.currentZero, in.currentFactor);
     codec.setPotentialRange(p);
     codec.switchGalvanostatOn(c, TwoElectrodes);
     codec.putCurrentCode(n);
 
     // A potential Factor of 0 is taken as it is: every reading is 0 V.
-    const PotentialConversion conversion =
-        potentialConversion(p, in.potentialZero, in.potentialFactor);
+    const PotentialConversion conversion = potentialConversion(p, in.potentialZero, in.potentialFactor);
     double sum = 0.0;
     for (int i = 0; i < Conversions; ++i)
         sum += conversion.volts(codec.readPotentialCode());

@@ -72,19 +72,10 @@ StoredCalibration::StoredCalibration()
     currentFactors.fill(QStringLiteral("1"));
 }
 
-QString StoredCalibration::potentialZero(int range) const
-{
-    return textAt(potentialZeros, range, "0");
-}
-QString StoredCalibration::potentialFactor(int range) const
-{
-    return textAt(potentialFactors, range, "1");
-}
+QString StoredCalibration::potentialZero(int range) const { return textAt(potentialZeros, range, "0"); }
+QString StoredCalibration::potentialFactor(int range) const { return textAt(potentialFactors, range, "1"); }
 QString StoredCalibration::currentZero(int range) const { return textAt(currentZeros, range, "0"); }
-QString StoredCalibration::currentFactor(int range) const
-{
-    return textAt(currentFactors, range, "1");
-}
+QString StoredCalibration::currentFactor(int range) const { return textAt(currentFactors, range, "1"); }
 
 bool probeClk510(PortIo& io)
 {
@@ -126,8 +117,7 @@ bool probeMobrixCards(PortIo& io)
 InstrumentOps::InstrumentOps(PortIo& io, const HardwareSelectionSource& selection,
                              const CalibrationSource& calibration, const MonotonicClock& clock)
     : io_(io), codec_(io, DriverBusCycles), selection_(selection), calibration_(calibration), clock_(clock)
-{
-}
+{}
 
 int InstrumentOps::readyError()
 {
@@ -160,8 +150,7 @@ bool InstrumentOps::timerProbe()
 
 bool InstrumentOps::galvanostatProbe()
 {
-    return probeGalvanostatSelection(io_, selection_.galvanostatSelection()) !=
-           ModuleStatus::NotFound;
+    return probeGalvanostatSelection(io_, selection_.galvanostatSelection()) != ModuleStatus::NotFound;
 }
 
 void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int workingModeRow)
@@ -226,10 +215,8 @@ double InstrumentOps::deviceGetTime()
             runningCount_ += step;
         return static_cast<double>(runningCount_) * SecondsPerCount;
     }
-    case MobrixCards:
-        return static_cast<double>(clock_.milliseconds() - TimerStartMs) / 1000.0;
-    default:
-        return 0.0;
+    case MobrixCards: return static_cast<double>(clock_.milliseconds() - TimerStartMs) / 1000.0;
+    default: return 0.0;
     }
 }
 
@@ -248,8 +235,7 @@ void InstrumentOps::outputCurrent(double currentValue, double potentialSpan, int
     currentOutputSequence(currentValue, potentialSpan, workingModeRow);
 }
 
-void InstrumentOps::currentOutputSequence(double currentValue, double potentialSpan,
-                                          int workingModeRow)
+void InstrumentOps::currentOutputSequence(double currentValue, double potentialSpan, int workingModeRow)
 {
     if (!rangeFixed_)
         PotentialRange = potentialRangeForSpan(potentialSpan);
@@ -259,9 +245,9 @@ void InstrumentOps::currentOutputSequence(double currentValue, double potentialS
     codec_.putCurrentCode(int(instrumentcodec::CodeMidScale));
     codec_.setPotentialRange(PotentialRange);
 
-    const CurrentOutput output = currentOutput(currentValue, CurrentRange,
-                                               calibration_.currentZero(CurrentRange),
-                                               calibration_.currentFactor(CurrentRange));
+    const CurrentOutput output =
+        currentOutput(currentValue, CurrentRange, calibration_.currentZero(CurrentRange),
+                      calibration_.currentFactor(CurrentRange));
     OutputZero = output.zero;
     OutputScale = output.scale;
     codec_.switchGalvanostatOn(CurrentRange, workingModeRow); // no mode selected: not written
@@ -274,23 +260,28 @@ QString calibrationTextError(const CalibrationSource& texts)
                           const QString& text) -> QString {
         if (calibrationValue(kind, text).isNumber)
             return QString();
-        const QString said = text.isEmpty() ? QStringLiteral("is empty") : QStringLiteral("is \"%1\"").arg(text);
+        const QString said =
+            text.isEmpty() ? QStringLiteral("is empty") : QStringLiteral("is \"%1\"").arg(text);
         return QStringLiteral("The calibration was not stored: the %1 of the %2 %3, which is not a number.")
             .arg(QLatin1String(value), range, said);
     };
     for (std::size_t r = 0; r < mobrix::PotentialRangeNames.size(); ++r) {
         const int i = int(r);
-        const QString range = QStringLiteral("potential range \"%1\"").arg(QLatin1String(mobrix::PotentialRangeNames[r]));
-        for (const QString& m : {check("Zero", range, CalibrationTextKind::Zero, texts.potentialZero(i)),
-                                 check("Factor", range, CalibrationTextKind::PotentialFactor, texts.potentialFactor(i))})
+        const QString range =
+            QStringLiteral("potential range \"%1\"").arg(QLatin1String(mobrix::PotentialRangeNames[r]));
+        for (const QString& m :
+             {check("Zero", range, CalibrationTextKind::Zero, texts.potentialZero(i)),
+              check("Factor", range, CalibrationTextKind::PotentialFactor, texts.potentialFactor(i))})
             if (!m.isEmpty())
                 return m;
     }
     for (std::size_t r = 0; r < mobrix::CurrentRangeNames.size(); ++r) {
         const int i = int(r);
-        const QString range = QStringLiteral("current range \"%1\"").arg(QLatin1String(mobrix::CurrentRangeNames[r]));
-        for (const QString& m : {check("Zero", range, CalibrationTextKind::Zero, texts.currentZero(i)),
-                                 check("Factor", range, CalibrationTextKind::CurrentFactor, texts.currentFactor(i))})
+        const QString range =
+            QStringLiteral("current range \"%1\"").arg(QLatin1String(mobrix::CurrentRangeNames[r]));
+        for (const QString& m :
+             {check("Zero", range, CalibrationTextKind::Zero, texts.currentZero(i)),
+              check("Factor", range, CalibrationTextKind::CurrentFactor, texts.currentFactor(i))})
             if (!m.isEmpty())
                 return m;
     }

@@ -18,11 +18,11 @@
 
 // I/O ports of the old Mobrix cards and the values that prove them present.
 namespace mobrixcards {
-inline constexpr quint16 TimerPort = 0x102;       // CLK-77
+inline constexpr quint16 TimerPort = 0x102; // CLK-77
 inline constexpr quint8 TimerValue = 100;
-inline constexpr quint16 InputPort = 0x107;       // QLM-350
+inline constexpr quint16 InputPort = 0x107; // QLM-350
 inline constexpr quint8 InputValue = 185;
-inline constexpr quint16 OutputPort = 0x110;      // WVF-330
+inline constexpr quint16 OutputPort = 0x110; // WVF-330
 inline constexpr quint8 OutputValue = 119;
 inline constexpr quint16 GalvanostatPort = 0x114; // GSX-520: 14, or 15 on a second read
 } // namespace mobrixcards
@@ -87,8 +87,8 @@ bool probeMobrixCards(PortIo& io);
 
 class InstrumentOps {
 public:
-    InstrumentOps(PortIo& io, const HardwareSelectionSource& selection,
-                  const CalibrationSource& calibration, const MonotonicClock& clock);
+    InstrumentOps(PortIo& io, const HardwareSelectionSource& selection, const CalibrationSource& calibration,
+                  const MonotonicClock& clock);
 
     // Runs the probes of the selected modules: 0 all present, 1 timer
     // missing, 2 galvanostat missing, 3 both. A list with no selection is a
@@ -123,17 +123,16 @@ public:
     // converter must stay on it, or the stored potentials would be scaled for
     // the wrong range. A new axis takes effect at the next run. Before deviceOn
     // of a run (the run sets the current first) the range comes from the span.
-    void outputCurrent(double currentValue, double potentialSpan, int workingModeRow,
-                       bool runInProgress);
+    void outputCurrent(double currentValue, double potentialSpan, int workingModeRow, bool runInProgress);
 
     // The probes of the selected timer / galvanostat; true with no selection.
     bool timerProbe();
     bool galvanostatProbe();
 
-    int PotentialRange = 0;    // 0..3, last chosen
-    int CurrentRange = 0;      // 0..6, last chosen
-    double OutputZero = 0.0;   // codes: 2048 + current Zero of CurrentRange
-    double OutputScale = 0.0;  // A per code: current Factor × CurrentCodeAmperes
+    int PotentialRange = 0;      // 0..3, last chosen
+    int CurrentRange = 0;        // 0..6, last chosen
+    double OutputZero = 0.0;     // codes: 2048 + current Zero of CurrentRange
+    double OutputScale = 0.0;    // A per code: current Factor × CurrentCodeAmperes
     double PotentialZero = 0.0;  // codes: 2048 + potential Zero of PotentialRange
     double PotentialScale = 0.0; // V per code: potential Factor × PotentialCodeVolts
     qint64 TimerStartMs = 0;     // card timer: clock at deviceOn

@@ -39,14 +39,14 @@ CalibrationValue calibrationValue(CalibrationTextKind kind, const QString& text)
     return value;
 }
 
-CurrentOutput currentOutput(double amperes, int currentRange, const QString& zero,
-                            const QString& factor)
+CurrentOutput currentOutput(double amperes, int currentRange, const QString& zero, const QString& factor)
 {
     CurrentOutput out;
     if (currentRange < 0 || std::size_t(currentRange) >= mobrix::CurrentCodeAmperes.size())
         return out;
     out.zero = calibrationValue(CalibrationTextKind::Zero, zero).inUse + CodeMidScale;
-    out.scale = calibrationValue(CalibrationTextKind::CurrentFactor, factor).inUse * mobrix::CurrentCodeAmperes[std::size_t(currentRange)];
+    out.scale = calibrationValue(CalibrationTextKind::CurrentFactor, factor).inUse *
+        mobrix::CurrentCodeAmperes[std::size_t(currentRange)];
     double code = amperes / out.scale + out.zero;
     if (!(code >= 0.0))
         code = 0.0;
@@ -56,27 +56,22 @@ CurrentOutput currentOutput(double amperes, int currentRange, const QString& zer
     return out;
 }
 
-PotentialConversion potentialConversion(int potentialRange, const QString& zero,
-                                        const QString& factor)
+PotentialConversion potentialConversion(int potentialRange, const QString& zero, const QString& factor)
 {
     PotentialConversion conversion;
     conversion.zero = calibrationValue(CalibrationTextKind::Zero, zero).inUse + CodeMidScale;
     conversion.scale = calibrationValue(CalibrationTextKind::PotentialFactor, factor).inUse *
-                       mobrix::factorAt(mobrix::PotentialCodeVolts, potentialRange, 0.0);
+        mobrix::factorAt(mobrix::PotentialCodeVolts, potentialRange, 0.0);
     return conversion;
 }
 
-quint8 potentialRangeByte(int potentialRange)
-{
-    return static_cast<quint8>(8 + 2 * potentialRange);
-}
+quint8 potentialRangeByte(int potentialRange) { return static_cast<quint8>(8 + 2 * potentialRange); }
 
 std::optional<quint8> galvanostatModeByte(int currentRange, int workingModeRow)
 {
     if (workingModeRow < 0 || std::size_t(workingModeRow) >= mobrix2::WorkingModeValues.size())
         return std::nullopt;
-    return static_cast<quint8>(32 * currentRange +
-                               mobrix2::WorkingModeValues[std::size_t(workingModeRow)]);
+    return static_cast<quint8>(32 * currentRange + mobrix2::WorkingModeValues[std::size_t(workingModeRow)]);
 }
 
 void InstrumentCodec::setPotentialRange(int potentialRange)

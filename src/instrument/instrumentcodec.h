@@ -15,10 +15,10 @@
 
 // Bus addresses of the Mobrix2 module registers.
 namespace mobrix2 {
-inline constexpr quint8 TimerCount0 = 0x84; // CLK-510: write stops; read count bits 0-7
-inline constexpr quint8 TimerCount1 = 0x85; // write starts; read bits 8-15
-inline constexpr quint8 TimerCount2 = 0x86; // write clears to 0; read bits 16-23
-inline constexpr quint8 TimerCount3 = 0x87; // read bits 24-31
+inline constexpr quint8 TimerCount0 = 0x84;    // CLK-510: write stops; read count bits 0-7
+inline constexpr quint8 TimerCount1 = 0x85;    // write starts; read bits 8-15
+inline constexpr quint8 TimerCount2 = 0x86;    // write clears to 0; read bits 16-23
+inline constexpr quint8 TimerCount3 = 0x87;    // read bits 24-31
 inline constexpr quint8 ConverterLow = 0x94;   // QLM-640: write current code bits 8-11
                                                // (first); read potential code bits 0-7
 inline constexpr quint8 ConverterHigh = 0x95;  // write current code bits 0-7 (second);
@@ -53,8 +53,8 @@ int currentRangeForCurrent(double current);
 
 // A current on one current range, with that range's calibration texts.
 struct CurrentOutput {
-    double zero = instrumentcodec::CodeMidScale; // codes for 0 A: 2048 + Zero
-    double scale = 0.0;                          // A per code: Factor × CurrentCodeAmperes
+    double zero = instrumentcodec::CodeMidScale;   // codes for 0 A: 2048 + Zero
+    double scale = 0.0;                            // A per code: Factor × CurrentCodeAmperes
     int code = int(instrumentcodec::CodeMidScale); // the output code, 0..4095
 };
 
@@ -76,8 +76,7 @@ CalibrationValue calibrationValue(CalibrationTextKind kind, const QString& text)
 // integer, halves to even. The texts are parsed with the number parser; an
 // empty or zero Factor means "uncalibrated" and counts as 1. A range outside
 // 0..6 gives mid-scale (0 A) with scale 0, whatever the texts.
-CurrentOutput currentOutput(double amperes, int currentRange, const QString& zero,
-                            const QString& factor);
+CurrentOutput currentOutput(double amperes, int currentRange, const QString& zero, const QString& factor);
 
 // The conversion of potential codes on one potential range.
 struct PotentialConversion {
@@ -88,8 +87,7 @@ struct PotentialConversion {
 
 // A potential Factor of 0 is taken as it is (every code reads 0 V). A range
 // outside 0..3 has scale 0.
-PotentialConversion potentialConversion(int potentialRange, const QString& zero,
-                                        const QString& factor);
+PotentialConversion potentialConversion(int potentialRange, const QString& zero, const QString& factor);
 
 // The byte of $96 for a potential range: 8 + 2 × range.
 quint8 potentialRangeByte(int potentialRange);

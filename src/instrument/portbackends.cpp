@@ -1,6 +1,5 @@
 #include "instrument/portbackends.h"
 
-
 #include <cerrno>
 #include <cstring>
 
@@ -18,10 +17,8 @@ QString fixFor(int err, PortOpenStep step)
                                   "(needs only group lp)");
         case ENOENT:
         case ENODEV:
-        case ENXIO:
-            return QStringLiteral("this kernel has no /dev/port; use --port=ppdev instead");
-        default:
-            return QStringLiteral("use --port=ppdev instead");
+        case ENXIO: return QStringLiteral("this kernel has no /dev/port; use --port=ppdev instead");
+        default: return QStringLiteral("use --port=ppdev instead");
         }
     }
     switch (err) {
@@ -30,15 +27,13 @@ QString fixFor(int err, PortOpenStep step)
         return QStringLiteral("add your user to group lp (sudo adduser $USER lp), then log in "
                               "again");
     case ENOENT:
-    case ENODEV:
-        return QStringLiteral("load the parallel-port drivers (sudo modprobe parport_pc ppdev)");
+    case ENODEV: return QStringLiteral("load the parallel-port drivers (sudo modprobe parport_pc ppdev)");
     case ENXIO:
         if (step == PortOpenStep::ClaimParport)
             return QStringLiteral("no port is there, or the printer driver lp holds it (sudo "
                                   "modprobe -r lp; sudo modprobe parport_pc)");
         return QStringLiteral("load the parallel-port drivers (sudo modprobe parport_pc ppdev)");
-    case EBUSY:
-        return QStringLiteral("the printer driver lp holds the port (sudo modprobe -r lp)");
+    case EBUSY: return QStringLiteral("the printer driver lp holds the port (sudo modprobe -r lp)");
     default:
         return QStringLiteral("check the device, or name another one with "
                               "--port=ppdev:/dev/parportN");
@@ -57,8 +52,8 @@ QString portModeFailureLine(const QString& device)
 
 QString portOpenFailureLine(const QString& device, int err, PortOpenStep step)
 {
-    const QString what = step == PortOpenStep::ClaimParport ? QStringLiteral("cannot claim")
-                                                            : QStringLiteral("cannot open");
+    const QString what =
+        step == PortOpenStep::ClaimParport ? QStringLiteral("cannot claim") : QStringLiteral("cannot open");
     return QStringLiteral("stepvane: %1 %2: %3; %4")
         .arg(what, device, QString::fromLocal8Bit(std::strerror(err)), fixFor(err, step));
 }

@@ -6,7 +6,6 @@
 
 #include <QString>
 
-
 // Where opening a port device failed; the fixes differ.
 enum class PortOpenStep {
     OpenParport,  // open(2) of /dev/parportN

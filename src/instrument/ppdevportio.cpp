@@ -45,10 +45,7 @@ int PpdevPortIo::request(unsigned long request, void* arg)
     return rc;
 }
 
-PpdevPortIo::PpdevPortIo(QString device, DeviceCalls& calls)
-    : device_(std::move(device)), calls_(calls)
-{
-}
+PpdevPortIo::PpdevPortIo(QString device, DeviceCalls& calls) : device_(std::move(device)), calls_(calls) {}
 
 PpdevPortIo::~PpdevPortIo() { close(); }
 

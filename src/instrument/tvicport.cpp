@@ -23,8 +23,7 @@ bool TVicPort::Open()
     open_ = io_.open(&reason);
     if (!open_) {
         if (reason.isEmpty())
-            reason = QStringLiteral("stepvane: cannot open the port device %1")
-                         .arg(io_.deviceName());
+            reason = QStringLiteral("stepvane: cannot open the port device %1").arg(io_.deviceName());
         // One line, whatever the backend handed back.
         reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
         failure_ = reason;
@@ -44,7 +43,4 @@ void TVicPort::Close()
     open_ = false;
 }
 
-void TVicPort::setDiagnosticSink(std::function<void(const QString&)> sink)
-{
-    sink_ = std::move(sink);
-}
+void TVicPort::setDiagnosticSink(std::function<void(const QString&)> sink) { sink_ = std::move(sink); }

@@ -19,9 +19,8 @@ PreviewGeometry previewGeometry(const PreviewInput& in)
     const PageMetrics& p = in.page;
     g.PageWidthCm = p.paperWidth * CmPerInch / p.dpiX;
     g.PageHeightCm = p.paperHeight * CmPerInch / p.dpiY;
-    g.caption = QStringLiteral("Page size: ") + numtext::fixedText(g.PageWidthCm, 1) +
-                QStringLiteral(" x ") + numtext::fixedText(g.PageHeightCm, 1) +
-                QStringLiteral(" cm");
+    g.caption = QStringLiteral("Page size: ") + numtext::fixedText(g.PageWidthCm, 1) + QStringLiteral(" x ") +
+        numtext::fixedText(g.PageHeightCm, 1) + QStringLiteral(" cm");
     g.MarginLeft = numtext::numberValue(in.left);
     g.MarginTop = numtext::numberValue(in.top);
     g.MarginRight = numtext::numberValue(in.right);

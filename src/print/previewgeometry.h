@@ -11,9 +11,9 @@
 #include <QString>
 
 struct PreviewInput {
-    PageMetrics page;   // the printer in its present setting
+    PageMetrics page;                 // the printer in its present setting
     QString left, top, right, bottom; // margin texts in cm (Edit1, Edit2, Edit3, Edit4)
-    int orientationRow = 0; // 0 "Portrait", 1 "Ladscape"
+    int orientationRow = 0;           // 0 "Portrait", 1 "Ladscape"
     bool grid = true;
 };
 
@@ -24,15 +24,15 @@ struct PreviewInput {
 struct PreviewGeometry {
     double PageWidthCm = 0, PageHeightCm = 0; // after turning to the chosen orientation
     double MarginLeft = 0, MarginRight = 0, MarginTop = 0, MarginBottom = 0; // cm
-    QString caption; // of the "Page" group: the paper as the printer is set now
-    QRect panel;     // Panel1
-    QRect shape1;    // inside the margins
-    QRect shape2;    // graph frame
-    QRect shape3;    // horizontal grid band
-    QRect shape4;    // vertical grid band
-    QRect shape5;    // curve sample
-    QRect label3;    // heading sample
-    QRect label4;    // description sample
+    QString caption;       // of the "Page" group: the paper as the printer is set now
+    QRect panel;           // Panel1
+    QRect shape1;          // inside the margins
+    QRect shape2;          // graph frame
+    QRect shape3;          // horizontal grid band
+    QRect shape4;          // vertical grid band
+    QRect shape5;          // curve sample
+    QRect label3;          // heading sample
+    QRect label4;          // description sample
     bool gridShown = true; // Shape3 and Shape4 visible
 };
 

@@ -14,8 +14,8 @@ class TPrintBox1 : public QDialog, public ReportProgress {
 public:
     explicit TPrintBox1(QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr; // "Printing: "
-    QLabel* Status = nullptr; // the stage
+    QLabel* Label1 = nullptr;             // "Printing: "
+    QLabel* Status = nullptr;             // the stage
     QProgressBar* ProgressBar1 = nullptr; // 0..100
 
     void status(const QString& stage) override;

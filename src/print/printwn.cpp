@@ -99,10 +99,7 @@ void RadioGroup::setItemIndex(int row)
     }
 }
 
-QRadioButton* RadioGroup::button(int row) const
-{
-    return qobject_cast<QRadioButton*>(buttons_->button(row));
-}
+QRadioButton* RadioGroup::button(int row) const { return qobject_cast<QRadioButton*>(buttons_->button(row)); }
 
 // ---- TPrintRep
 
@@ -136,8 +133,8 @@ TPrintRep::TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* 
 {
     setObjectName(QStringLiteral("PrintRep"));
     setWindowTitle(tr("Print report"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(319, 306);
     // The controls have fixed places: a fixed font keeps their texts whole
     // whatever the desktop's font size, as in the other dialogs.
@@ -188,8 +185,8 @@ TPrintRep::TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* 
     Shape5 = named(new PreviewShape(Panel1), "Shape5");
     Shape5->setToolTip(tr("Signal line color"));
 
-    RadioGroup1 = named(new RadioGroup(tr("Orientation"), {tr("Portrait"), tr("Ladscape")}, this),
-                        "RadioGroup1");
+    RadioGroup1 =
+        named(new RadioGroup(tr("Orientation"), {tr("Portrait"), tr("Ladscape")}, this), "RadioGroup1");
     RadioGroup1->setGeometry(208, 32, 105, 65);
     RadioGroup1->setItemIndex(0);
 

@@ -97,30 +97,30 @@ public:
     TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* parent = nullptr);
 
     // ---- Controls (objectName = member name)
-    QLabel* Label1 = nullptr;        // "Printer:"
-    QLabel* Label2 = nullptr;        // the selected printer
+    QLabel* Label1 = nullptr; // "Printer:"
+    QLabel* Label2 = nullptr; // the selected printer
     QFrame* Bevel1 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;  // "Page size: ..."
-    QWidget* Panel1 = nullptr;       // the page preview
-    PreviewShape* Shape1 = nullptr;  // inside the margins
-    QLabel* Label3 = nullptr;        // heading sample
-    ClickLabel* Label4 = nullptr;    // description sample: the text font
-    PreviewShape* Shape2 = nullptr;  // graph frame: the frame colour
-    PreviewShape* Shape3 = nullptr;  // horizontal grid band
-    PreviewShape* Shape4 = nullptr;  // vertical grid band
-    PreviewShape* Shape5 = nullptr;  // curve: the signal line colour
+    QGroupBox* GroupBox2 = nullptr;    // "Page size: ..."
+    QWidget* Panel1 = nullptr;         // the page preview
+    PreviewShape* Shape1 = nullptr;    // inside the margins
+    QLabel* Label3 = nullptr;          // heading sample
+    ClickLabel* Label4 = nullptr;      // description sample: the text font
+    PreviewShape* Shape2 = nullptr;    // graph frame: the frame colour
+    PreviewShape* Shape3 = nullptr;    // horizontal grid band
+    PreviewShape* Shape4 = nullptr;    // vertical grid band
+    PreviewShape* Shape5 = nullptr;    // curve: the signal line colour
     RadioGroup* RadioGroup1 = nullptr; // "Portrait", "Ladscape"
-    QGroupBox* GroupBox3 = nullptr;  // "Margins [cm]"
-    QLineEdit* Edit1 = nullptr;      // left
-    QLineEdit* Edit2 = nullptr;      // top
-    QLineEdit* Edit3 = nullptr;      // right
-    QLineEdit* Edit4 = nullptr;      // bottom
-    QGroupBox* GroupBox1 = nullptr;  // "Line width [pixels]"
-    QSpinBox* SpinEdit1 = nullptr;   // signal
-    QSpinBox* SpinEdit2 = nullptr;   // frame
-    QCheckBox* CheckBox1 = nullptr;  // "Grid"
-    QPushButton* Button3 = nullptr;  // "&Cancel"
-    QPushButton* Button2 = nullptr;  // "&Print"
+    QGroupBox* GroupBox3 = nullptr;    // "Margins [cm]"
+    QLineEdit* Edit1 = nullptr;        // left
+    QLineEdit* Edit2 = nullptr;        // top
+    QLineEdit* Edit3 = nullptr;        // right
+    QLineEdit* Edit4 = nullptr;        // bottom
+    QGroupBox* GroupBox1 = nullptr;    // "Line width [pixels]"
+    QSpinBox* SpinEdit1 = nullptr;     // signal
+    QSpinBox* SpinEdit2 = nullptr;     // frame
+    QCheckBox* CheckBox1 = nullptr;    // "Grid"
+    QPushButton* Button3 = nullptr;    // "&Cancel"
+    QPushButton* Button2 = nullptr;    // "&Print"
 
     // ---- Fields
     double PageWidthCm = 0, PageHeightCm = 0;

@@ -14,8 +14,7 @@ QtReportPrinter::QtReportPrinter(const QString& queue)
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer_->setOutputFormat(QPrinter::PdfFormat);
     } else {
-        printer_ = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(queue),
-                                              QPrinter::HighResolution);
+        printer_ = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
     }
 }
 
@@ -66,8 +65,7 @@ PageMetrics QtReportPrinter::metrics() const
 
 void QtReportPrinter::setOutputFileName(const QString& path) { outputFile_ = path; }
 
-bool QtReportPrinter::print(const QString& title, const std::function<void(QPainter&)>& paint,
-                            QString* error)
+bool QtReportPrinter::print(const QString& title, const std::function<void(QPainter&)>& paint, QString* error)
 {
     if (printerName().isEmpty())
         return printToPdfFile(title, paint, error);
@@ -75,15 +73,14 @@ bool QtReportPrinter::print(const QString& title, const std::function<void(QPain
     QPainter painter;
     if (!painter.begin(printer_.get())) {
         if (error)
-            *error = QStringLiteral("The printer %1 could not begin the document.")
-                         .arg(printer_->printerName());
+            *error =
+                QStringLiteral("The printer %1 could not begin the document.").arg(printer_->printerName());
         return false;
     }
     paint(painter);
     if (!painter.end() || printer_->printerState() == QPrinter::Error) {
         if (error)
-            *error = QStringLiteral("The printer %1 did not take the document.")
-                         .arg(printer_->printerName());
+            *error = QStringLiteral("The printer %1 did not take the document.").arg(printer_->printerName());
         return false;
     }
     return true;
@@ -91,8 +88,8 @@ bool QtReportPrinter::print(const QString& title, const std::function<void(QPain
 
 // The PDF replaces its file only once it is complete and on the disk, like
 // every file the program saves: it is made in memory first.
-bool QtReportPrinter::printToPdfFile(const QString& title,
-                                     const std::function<void(QPainter&)>& paint, QString* error)
+bool QtReportPrinter::printToPdfFile(const QString& title, const std::function<void(QPainter&)>& paint,
+                                     QString* error)
 {
     QByteArray pdf;
     {

@@ -23,16 +23,14 @@ public:
     void setLandscape(bool landscape) override;
     PageMetrics metrics() const override;
     void setOutputFileName(const QString& path) override;
-    bool print(const QString& title, const std::function<void(QPainter&)>& paint,
-               QString* error) override;
+    bool print(const QString& title, const std::function<void(QPainter&)>& paint, QString* error) override;
     QPrinter* setupTarget() override { return printer_.get(); }
 
     // The page metrics of a layout at a resolution (dpi).
     static PageMetrics metricsOf(const QPageLayout& layout, int resolution);
 
 private:
-    bool printToPdfFile(const QString& title, const std::function<void(QPainter&)>& paint,
-                        QString* error);
+    bool printToPdfFile(const QString& title, const std::function<void(QPainter&)>& paint, QString* error);
 
     std::unique_ptr<QPrinter> printer_;
     QString outputFile_;

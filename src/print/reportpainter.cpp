@@ -28,10 +28,7 @@ constexpr double PrintCoordinateLimit = 100000;
 using PrintCurveStepper = CurveStepper<PrintCoordinateLimit>;
 
 // The report font's size in points; a font sized in pixels counts as 12 pt.
-double fontPoints(const QFont& font)
-{
-    return font.pointSizeF() > 0 ? font.pointSizeF() : 12.0;
-}
+double fontPoints(const QFont& font) { return font.pointSizeF() > 0 ? font.pointSizeF() : 12.0; }
 
 // The font at a character height of h(points) printer pixels.
 QFont fontAt(const QFont& base, double points, int dpiY)
@@ -62,8 +59,7 @@ QPen reportPen(int bgr, int width, Qt::PenStyle style)
 
 class CurvePainter {
 public:
-    CurvePainter(QPainter& p, const ReportLayout& layout, const ReportContent& c,
-                 ReportProgress* progress)
+    CurvePainter(QPainter& p, const ReportLayout& layout, const ReportContent& c, ReportProgress* progress)
         : p_(p), left_(layout.L), progress_(progress), points_(c.curve.points.data()),
           count_(qsizetype(c.curve.points.size()))
     {
@@ -149,10 +145,7 @@ private:
 
 } // namespace
 
-int fontHeightPixels(double points, int dpiY)
-{
-    return nearestInt(points * dpiY / 72.0);
-}
+int fontHeightPixels(double points, int dpiY) { return nearestInt(points * dpiY / 72.0); }
 
 int curveProgressAt(qsizetype i, qsizetype count)
 {
@@ -190,7 +183,8 @@ ReportLayout reportLayout(const PageMetrics& page, const ReportContent& c, const
     };
     const QString blank = QStringLiteral(" ");
     line(QStringLiteral("Y axis: ") + t.potMin + QStringLiteral(" .. ") + t.potMax + blank + t.potUnit, step);
-    line(QStringLiteral("X axis: ") + t.timeMin + QStringLiteral(" .. ") + t.timeMax + blank + t.timeUnit, step);
+    line(QStringLiteral("X axis: ") + t.timeMin + QStringLiteral(" .. ") + t.timeMax + blank + t.timeUnit,
+         step);
     line(QStringLiteral("Measurement period: ") + t.period + blank + t.periodUnit, step);
     line(QStringLiteral("Signal damping: ") + t.damping + blank + t.dampingUnit, step);
     line(QStringLiteral("Current: ") + t.current + blank + t.currentUnit, nearestInt(2.2 * h));
@@ -245,8 +239,8 @@ ReportLayout reportLayout(const PageMetrics& page, const ReportContent& c, const
     return r;
 }
 
-void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c,
-                 const ReportStyle& s, ReportProgress* progress, CurveDrawing curve)
+void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c, const ReportStyle& s,
+                 ReportProgress* progress, CurveDrawing curve)
 {
     const ReportLayout r = reportLayout(page, c, s);
     p.save();
@@ -277,8 +271,8 @@ void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c,
         // counts in pen widths): a printer's pixel is too small to show
         // Qt's pattern of a few pixels as dashes.
         const double pxPerMm = page.dpiX / 25.4;
-        dashed.setDashPattern({std::max(1.0, pxPerMm / frameWidth),
-                               std::max(1.0, 0.5 * pxPerMm / frameWidth)});
+        dashed.setDashPattern(
+            {std::max(1.0, pxPerMm / frameWidth), std::max(1.0, 0.5 * pxPerMm / frameWidth)});
         p.setPen(dashed);
         for (int x : r.gridColumns)
             p.drawLine(x, r.y1, x, r.y2);

@@ -26,7 +26,7 @@ using ReportTexts = MeasurementFieldTexts;
 
 // What the report shows.
 struct ReportContent {
-    QString title;          // the main window's caption; also the document title
+    QString title; // the main window's caption; also the document title
     ReportTexts texts;
     QStringList description; // lines of the description memo
     // The points, damped; the frame spans its axes' TimeMin .. TimeMax and
@@ -41,8 +41,8 @@ struct ReportStyle {
     bool grid = true;
     int frameColor = 0, frameWidth = 1; // 0x00BBGGRR; printer pixels
     int lineColor = 0, lineWidth = 1;
-    QFont font;         // PrintFont; its point size sets the text height
-    int fontColor = 0;  // 0x00BBGGRR
+    QFont font;        // PrintFont; its point size sets the text height
+    int fontColor = 0; // 0x00BBGGRR
 };
 
 struct ReportTextLine {
@@ -59,9 +59,9 @@ struct ReportLayout {
     QRect frame;                    // from (L, y1) to (page width - R, y2), edges included
     double XS = 0, YS = 0;          // pixels per second and per volt
     QPoint headingOrigin;
-    QList<ReportTextLine> lines;    // the five settings lines, then the description
-    QList<int> gridColumns;         // x of the dashed vertical lines within the frame
-    QList<int> gridRows;            // y of the dashed horizontal lines within the frame
+    QList<ReportTextLine> lines; // the five settings lines, then the description
+    QList<int> gridColumns;      // x of the dashed vertical lines within the frame
+    QList<int> gridRows;         // y of the dashed horizontal lines within the frame
     bool zeroLineShown = false;
     int zeroRow = 0;
 };
@@ -69,8 +69,7 @@ struct ReportLayout {
 // h(font): a size in points as printer pixels, nearest(points x dpiY / 72).
 int fontHeightPixels(double points, int dpiY);
 
-ReportLayout reportLayout(const PageMetrics& page, const ReportContent& content,
-                          const ReportStyle& style);
+ReportLayout reportLayout(const PageMetrics& page, const ReportContent& content, const ReportStyle& style);
 
 // Told of the stage and of the curve's progress (0..100), only when the
 // progress value changes.

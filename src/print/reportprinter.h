@@ -27,8 +27,7 @@ public:
     // Begins a document titled `title`, lets `paint` draw its one page and
     // ends it. False with the reason in `error` when the document could not
     // be begun or finished.
-    virtual bool print(const QString& title, const std::function<void(QPainter&)>& paint,
-                       QString* error) = 0;
+    virtual bool print(const QString& title, const std::function<void(QPainter&)>& paint, QString* error) = 0;
     // What the platform's printer setup dialog edits; null when there is none.
     virtual QPrinter* setupTarget() = 0;
 };

@@ -1,6 +1,5 @@
 #include "calibr.h"
 
-
 #include "core/mobrixtypes.h"
 #include "data/inifile.h"
 #include "data/programsettings.h"
@@ -58,8 +57,8 @@ void showCalibrationText(QLineEdit* edit, CalibrationTextKind kind)
     QPalette red;
     red.setColor(QPalette::Text, Qt::red);
     edit->setPalette(red);
-    edit->setToolTip(TCalibration::tr("Not a number: the value in use is %1")
-                         .arg(QString::number(value.inUse)));
+    edit->setToolTip(
+        TCalibration::tr("Not a number: the value in use is %1").arg(QString::number(value.inUse)));
 }
 
 template <std::size_t N>
@@ -98,8 +97,7 @@ void TCalibration::buildControls()
 {
     setObjectName(QStringLiteral("Calibration"));
     setWindowTitle(tr("Calibration GSX-310, QLM-640"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(363, 256);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12); // as the main window's fields and lists

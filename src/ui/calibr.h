@@ -30,11 +30,11 @@ class PlatformServices;
 struct CalibrationSettings;
 
 struct CalibrationContext {
-    PortIo* port = nullptr;       // the same backend as the port-access driver
-    Prompts* prompts = nullptr;   // a failed save is reported here
+    PortIo* port = nullptr;               // the same backend as the port-access driver
+    Prompts* prompts = nullptr;           // a failed save is reported here
     PlatformServices* platform = nullptr; // the help viewer
-    QString settingsFile;         // the settings file in use (the main window's settingsFilePath())
-    bool readOnly = false;        // another program holds the settings folder: Save stores nothing
+    QString settingsFile;                 // the settings file in use (the main window's settingsFilePath())
+    bool readOnly = false;                // another program holds the settings folder: Save stores nothing
 };
 
 class TCalibration : public QDialog, public CalibrationSource {
@@ -42,34 +42,34 @@ class TCalibration : public QDialog, public CalibrationSource {
 public:
     explicit TCalibration(const CalibrationContext& context, QWidget* parent = nullptr);
 
-    QGroupBox* GroupBox1 = nullptr; // "Potential calibration"
-    QLabel* Label1 = nullptr;       // "Range"
-    QLabel* Label2 = nullptr;       // "Zero"
-    QLabel* Label3 = nullptr;       // "Factor"
-    QComboBox* ComboBox1 = nullptr; // potential range
-    QLineEdit* Edit1 = nullptr;     // Zero of the potential range (codes)
-    QLineEdit* Edit2 = nullptr;     // Factor of the potential range
-    QLabel* Label7 = nullptr;       // "Read potential"
-    QLabel* Panel1 = nullptr;       // the read-out, "… mV"
-    QGroupBox* GroupBox2 = nullptr; // "Current calibration"
-    QLabel* Label4 = nullptr;       // "Range"
-    QLabel* Label5 = nullptr;       // "Zero"
-    QLabel* Label6 = nullptr;       // "Factor"
-    QComboBox* ComboBox2 = nullptr; // current range
-    QLineEdit* Edit3 = nullptr;     // Zero of the current range (codes)
-    QLineEdit* Edit4 = nullptr;     // Factor of the current range
-    QLabel* Label8 = nullptr;       // "Output current"
-    QLineEdit* Edit5 = nullptr;     // test current: mA, uA or nA by range
+    QGroupBox* GroupBox1 = nullptr;      // "Potential calibration"
+    QLabel* Label1 = nullptr;            // "Range"
+    QLabel* Label2 = nullptr;            // "Zero"
+    QLabel* Label3 = nullptr;            // "Factor"
+    QComboBox* ComboBox1 = nullptr;      // potential range
+    QLineEdit* Edit1 = nullptr;          // Zero of the potential range (codes)
+    QLineEdit* Edit2 = nullptr;          // Factor of the potential range
+    QLabel* Label7 = nullptr;            // "Read potential"
+    QLabel* Panel1 = nullptr;            // the read-out, "… mV"
+    QGroupBox* GroupBox2 = nullptr;      // "Current calibration"
+    QLabel* Label4 = nullptr;            // "Range"
+    QLabel* Label5 = nullptr;            // "Zero"
+    QLabel* Label6 = nullptr;            // "Factor"
+    QComboBox* ComboBox2 = nullptr;      // current range
+    QLineEdit* Edit3 = nullptr;          // Zero of the current range (codes)
+    QLineEdit* Edit4 = nullptr;          // Factor of the current range
+    QLabel* Label8 = nullptr;            // "Output current"
+    QLineEdit* Edit5 = nullptr;          // test current: mA, uA or nA by range
     QLabel* OutputCurrentUnit = nullptr; // the unit of Edit5 on the chosen current range
-    QGroupBox* GroupBox3 = nullptr; // "Zero"
-    QLabel* Label9 = nullptr;       // its usual span
-    QGroupBox* GroupBox4 = nullptr; // "Factor"
-    QLabel* Label10 = nullptr;      // its usual span
-    QPushButton* Button1 = nullptr; // "&Exit"
-    QPushButton* Button2 = nullptr; // "&Save"
-    QPushButton* Button3 = nullptr; // "&Help"
-    QTimer* Timer1 = nullptr;       // read-out, 200 ms
-    QLabel* SaveStatus = nullptr;   // "Calibration stored in …" after a save
+    QGroupBox* GroupBox3 = nullptr;      // "Zero"
+    QLabel* Label9 = nullptr;            // its usual span
+    QGroupBox* GroupBox4 = nullptr;      // "Factor"
+    QLabel* Label10 = nullptr;           // its usual span
+    QPushButton* Button1 = nullptr;      // "&Exit"
+    QPushButton* Button2 = nullptr;      // "&Save"
+    QPushButton* Button3 = nullptr;      // "&Help"
+    QTimer* Timer1 = nullptr;            // read-out, 200 ms
+    QLabel* SaveStatus = nullptr;        // "Calibration stored in …" after a save
 
     // The calibration as typed: Zero in converter codes, Factor a multiplier
     // of the nominal step. Current index 7 has no range; it is carried through.

@@ -30,18 +30,15 @@ void ColorShape::paintEvent(QPaintEvent*)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void ColorShape::mousePressEvent(QMouseEvent* event)
-{
-    emit pressed(event->button());
-}
+void ColorShape::mousePressEvent(QMouseEvent* event) { emit pressed(event->button()); }
 
 TForm3::TForm3(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(tr("Graph colors"));
     // Sizeable, with a system menu but no minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     resize(275, 156); // 283 × 183 with the frame
     // The small dialog font the captions were laid out for.
     QFont font(QStringLiteral("Arial"));

@@ -41,9 +41,9 @@ public:
     explicit TForm3(Prompts& prompts, QWidget* parent = nullptr);
 
     QFrame* Bevel1 = nullptr;
-    ColorShape* Shape1 = nullptr; // graph background
-    ColorShape* Shape2 = nullptr; // potential signal line
-    ColorShape* Shape3 = nullptr; // current program line
+    ColorShape* Shape1 = nullptr;   // graph background
+    ColorShape* Shape2 = nullptr;   // potential signal line
+    ColorShape* Shape3 = nullptr;   // current program line
     QPushButton* Button1 = nullptr; // "&Cancel"
     QPushButton* Button2 = nullptr; // "&OK"
     QPushButton* Button3 = nullptr; // "&Potential signal line"

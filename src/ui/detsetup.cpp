@@ -23,7 +23,10 @@ T* named(T* object, const char* name)
 }
 
 // Selecting a row that the list does not have leaves it without a selection.
-void selectRow(QComboBox* list, int row) { list->setCurrentIndex(row >= 0 && row < list->count() ? row : -1); }
+void selectRow(QComboBox* list, int row)
+{
+    list->setCurrentIndex(row >= 0 && row < list->count() ? row : -1);
+}
 
 } // namespace
 
@@ -31,8 +34,7 @@ TDetSet::TDetSet(PortIo& port, QWidget* parent) : QDialog(parent), port_(port)
 {
     setObjectName(QStringLiteral("DetSet"));
     setWindowTitle(tr("Hardware setup"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(408, 179);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12); // as the main window's fields and lists

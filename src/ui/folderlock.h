@@ -12,7 +12,7 @@
 class SettingsFolderLock {
 public:
     enum class State {
-        Held,       // this program holds the folder
+        Held,        // this program holds the folder
         HeldByOther, // another running program holds it
         Unavailable, // no lock could be made (a folder that cannot be written)
     };

@@ -11,8 +11,7 @@
 QString findManualFolder(const QString& programFolder)
 {
     const QDir program(programFolder);
-    for (const QString& relative :
-         {QStringLiteral("../share/stepvane/manual"), QStringLiteral("manual")}) {
+    for (const QString& relative : {QStringLiteral("../share/stepvane/manual"), QStringLiteral("manual")}) {
         const QString folder = QDir::cleanPath(program.absoluteFilePath(relative));
         if (QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(ManualContentsPage)))
             return folder;
@@ -71,11 +70,10 @@ void HelpWindow::showPage(const QString& page)
 {
     const QString contents = manualFolder_ + QLatin1Char('/') + QLatin1String(ManualContentsPage);
     if (manualFolder_.isEmpty() || !QFileInfo::exists(contents)) {
-        Browser->setHtml(
-            tr("<h1>Stepvane Help</h1><p>The manual was not found. Stepvane looks for it in "
-               "<tt>share/stepvane/manual</tt> beside its <tt>bin</tt> folder, as the package "
-               "installs it (<tt>/usr/share/stepvane/manual</tt>), and in a folder "
-               "<tt>manual</tt> beside the program.</p>"));
+        Browser->setHtml(tr("<h1>Stepvane Help</h1><p>The manual was not found. Stepvane looks for it in "
+                            "<tt>share/stepvane/manual</tt> beside its <tt>bin</tt> folder, as the package "
+                            "installs it (<tt>/usr/share/stepvane/manual</tt>), and in a folder "
+                            "<tt>manual</tt> beside the program.</p>"));
         return;
     }
     const QString file = page.section(QLatin1Char('#'), 0, 0);

@@ -29,7 +29,10 @@ void LargeTextView::setLines(TextLines lines)
 int LargeTextView::lineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
 // The font is fixed-pitch: every column is as wide as a digit.
-int LargeTextView::columnWidth() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))); }
+int LargeTextView::columnWidth() const
+{
+    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+}
 
 int LargeTextView::visibleLineCount() const { return std::max(1, viewport()->height() / lineHeight()); }
 

@@ -10,24 +10,19 @@
 
 Prompts::Answer QtPrompts::warningYesNoCancel(const QString& title, const QString& text)
 {
-    const auto button = QMessageBox::warning(parent_, title, text,
-                                             QMessageBox::Yes | QMessageBox::No |
-                                                 QMessageBox::Cancel,
-                                             QMessageBox::Yes);
+    const auto button = QMessageBox::warning(
+        parent_, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     switch (button) {
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        return Answer::Cancel;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
     }
 }
 
 Prompts::Answer QtPrompts::questionYesNo(const QString& title, const QString& text)
 {
-    const auto button = QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No,
-                                              QMessageBox::Yes);
+    const auto button =
+        QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 

@@ -29,8 +29,8 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
     findFieldControls();
     // Until the assembly hands over the hardware dialogs, the operations read
     // the stored defaults (nothing runs before that).
-    Instrument = std::make_unique<InstrumentOps>(*context_.port, defaultSelection_,
-                                                 defaultCalibration_, *context_.clock);
+    Instrument = std::make_unique<InstrumentOps>(*context_.port, defaultSelection_, defaultCalibration_,
+                                                 *context_.clock);
     connectHandlers();
     FormCreate();
     // Started without the instrument's port, the window says why and what to
@@ -159,7 +159,7 @@ void TSDIAppForm::SetCurrent()
 {
     Memo2->setEnabled(Edit8->text().isEmpty());
     CurrentValue = numtext::numberValue(Edit8->text()) *
-                   mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 0.0);
+        mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 0.0);
     if (runInProgress())
         Instrument->outputCurrent(CurrentValue, Axes.PotentialSpan, ComboBox5->currentIndex(), true);
 }
@@ -239,10 +239,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-QString TSDIAppForm::settingsFilePath() const
-{
-    return context_.settingsFolder + settingskeys::FileName;
-}
+QString TSDIAppForm::settingsFilePath() const { return context_.settingsFolder + settingskeys::FileName; }
 
 // The manual at its contents, in the program's own help window.
 void TSDIAppForm::Helpindex1Click() { context_.platform->openHelp(QString()); }

@@ -79,29 +79,29 @@ public:
     QToolBar* ToolBar1 = nullptr;
     QWidget* Panel1 = nullptr;
     QWidget* Panel2 = nullptr;
-    QGroupBox* GroupBox1 = nullptr; // period and damping
-    QGroupBox* GroupBox2 = nullptr; // axes
-    QGroupBox* GroupBox3 = nullptr; // current and program
-    QGroupBox* GroupBox4 = nullptr; // working mode
-    QLabel* Label1 = nullptr;       // "Period"
-    QLabel* Label2 = nullptr;       // "Damping"
-    QLabel* Label3 = nullptr;       // "Potential axis"
-    QLabel* Label4 = nullptr;       // "Time axis"
-    QLabel* Label10 = nullptr;      // "Current"
-    QLabel* Label11 = nullptr;      // "Working mode"
-    QLineEdit* Edit2 = nullptr;     // potential minimum
-    QLineEdit* Edit3 = nullptr;     // potential maximum
-    QLineEdit* Edit4 = nullptr;     // time minimum
-    QLineEdit* Edit5 = nullptr;     // time maximum
-    QLineEdit* Edit6 = nullptr;     // period
-    QLineEdit* Edit7 = nullptr;     // damping
-    QLineEdit* Edit8 = nullptr;     // current
-    QComboBox* ComboBox1 = nullptr; // potential unit
-    QComboBox* ComboBox2 = nullptr; // time unit
-    QComboBox* ComboBox3 = nullptr; // period unit
-    QComboBox* ComboBox4 = nullptr; // damping unit
-    QComboBox* ComboBox5 = nullptr; // working mode
-    QComboBox* ComboBox6 = nullptr; // current unit
+    QGroupBox* GroupBox1 = nullptr;  // period and damping
+    QGroupBox* GroupBox2 = nullptr;  // axes
+    QGroupBox* GroupBox3 = nullptr;  // current and program
+    QGroupBox* GroupBox4 = nullptr;  // working mode
+    QLabel* Label1 = nullptr;        // "Period"
+    QLabel* Label2 = nullptr;        // "Damping"
+    QLabel* Label3 = nullptr;        // "Potential axis"
+    QLabel* Label4 = nullptr;        // "Time axis"
+    QLabel* Label10 = nullptr;       // "Current"
+    QLabel* Label11 = nullptr;       // "Working mode"
+    QLineEdit* Edit2 = nullptr;      // potential minimum
+    QLineEdit* Edit3 = nullptr;      // potential maximum
+    QLineEdit* Edit4 = nullptr;      // time minimum
+    QLineEdit* Edit5 = nullptr;      // time maximum
+    QLineEdit* Edit6 = nullptr;      // period
+    QLineEdit* Edit7 = nullptr;      // damping
+    QLineEdit* Edit8 = nullptr;      // current
+    QComboBox* ComboBox1 = nullptr;  // potential unit
+    QComboBox* ComboBox2 = nullptr;  // time unit
+    QComboBox* ComboBox3 = nullptr;  // period unit
+    QComboBox* ComboBox4 = nullptr;  // damping unit
+    QComboBox* ComboBox5 = nullptr;  // working mode
+    QComboBox* ComboBox6 = nullptr;  // current unit
     QPlainTextEdit* Memo1 = nullptr; // description of the experiment
     QPlainTextEdit* Memo2 = nullptr; // current program
     QLabel* Panel3 = nullptr;        // number of point
@@ -286,17 +286,17 @@ public:
 
 private:
     // ---- Fields ----
-    MeasurementDocument document_; // Points, PointCount, PointCapacity, Period, DataSaved, file name
-    RunController run_;            // from Run until Stop
-    ExamineState examine_;         // zoom frame, UnzoomTexts, cursor, picked point
-    AxisState Axes;               // TimeMin .. PotDecimals
-    double CurrentValue = 0.0;    // A
+    MeasurementDocument document_;  // Points, PointCount, PointCapacity, Period, DataSaved, file name
+    RunController run_;             // from Run until Stop
+    ExamineState examine_;          // zoom frame, UnzoomTexts, cursor, picked point
+    AxisState Axes;                 // TimeMin .. PotDecimals
+    double CurrentValue = 0.0;      // A
     double Damping = 0.0;           // weight of the previous damped value, 0..1
     double DampingComplement = 1.0; // 1 - Damping
     CurveState Curve;               // FilterState, LastX, LastY, PenUp
     int AnalysisMode = 0;
     bool Activated = false;
-    GraphSetupSettings colors_;   // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
+    GraphSetupSettings colors_; // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
     RecentFilesSettings recent_;
     // The report's "Page setup" (frame and line colours and widths, font
     // colour, character set; the margins and the grid are the print
@@ -342,11 +342,11 @@ private:
     void applyPageSetup(const PageSettings& page);
     void readInstrumentSettings(const IniFile& ini);  // sdimain_hardware.cpp
     void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
-    void setSetupCommandsForRun(bool running);         // sdimain_hardware.cpp
+    void setSetupCommandsForRun(bool running);        // sdimain_hardware.cpp
     // Why the port could not be opened, and the fix; empty when it is open.
     QString portFailureText() const; // sdimain_run.cpp
-    void buildControls();   // sdimain_layout.cpp
-    void buildActions();    // sdimain_layout.cpp
+    void buildControls();            // sdimain_layout.cpp
+    void buildActions();             // sdimain_layout.cpp
     void connectHandlers();
     void connectExamineHandlers(); // sdimain_zoom.cpp
     void showZoomReadout(int x, int y);

@@ -164,17 +164,13 @@ bool TSDIAppForm::ConfirmUnsavedData()
 {
     if (document_.saved())
         return true;
-    switch (context_.prompts->warningYesNoCancel(QStringLiteral("Warning"),
-                                                 tr("Data not saved. Save?"))) {
+    switch (context_.prompts->warningYesNoCancel(QStringLiteral("Warning"), tr("Data not saved. Save?"))) {
     case Prompts::Answer::Yes:
         // Only points that are now in a file may be replaced: a cancelled
         // save dialog ends the command like Cancel, and so does a failed write.
         return FileSave1Execute() == SaveResult::Saved;
-    case Prompts::Answer::No:
-        journal(JournalEvent::Discarded);
-        return true;
-    default:
-        return false;
+    case Prompts::Answer::No: journal(JournalEvent::Discarded); return true;
+    default: return false;
     }
 }
 
@@ -334,16 +330,18 @@ void TSDIAppForm::reportCutLines(const QString& path, const PemReadResult& file)
 {
     const qsizetype cut = file.descriptionLinesCut + file.programLinesCut;
     if (cut == 1)
-        context_.prompts->error(ErrorTitle, tr("%1: a line of the description or the program was longer than "
-                                               "%2 characters and was cut there.")
-                                                .arg(path)
-                                                .arg(PemMaxTextLineLength));
+        context_.prompts->error(ErrorTitle,
+                                tr("%1: a line of the description or the program was longer than "
+                                   "%2 characters and was cut there.")
+                                    .arg(path)
+                                    .arg(PemMaxTextLineLength));
     else if (cut > 1)
-        context_.prompts->error(ErrorTitle, tr("%1: %2 lines of the description or the program were longer than "
-                                               "%3 characters and were cut there.")
-                                                .arg(path)
-                                                .arg(cut)
-                                                .arg(PemMaxTextLineLength));
+        context_.prompts->error(ErrorTitle,
+                                tr("%1: %2 lines of the description or the program were longer than "
+                                   "%3 characters and were cut there.")
+                                    .arg(path)
+                                    .arg(cut)
+                                    .arg(PemMaxTextLineLength));
 }
 
 // A file read is put into the window: header fields, memos and points (in

@@ -60,9 +60,8 @@ void TSDIAppForm::DrawPoint(double time, double current, double potential)
     Q_UNUSED(current);
     QImage& image = PaintBox2->image();
     QPainter painter(&image);
-    const QRect touched = drawCurvePoint(painter, image.height(), Curve, Axes, Damping,
-                                         DampingComplement, time, potential,
-                                         colorFromBgr(colors_.colorCLine));
+    const QRect touched = drawCurvePoint(painter, image.height(), Curve, Axes, Damping, DampingComplement,
+                                         time, potential, colorFromBgr(colors_.colorCLine));
     painter.end();
     if (!touched.isEmpty())
         PaintBox2->update(touched);

@@ -60,8 +60,7 @@ void TSDIAppForm::writeInstrumentSettings(IniFile& ini) const
 void TSDIAppForm::setSetupCommandsForRun(bool running)
 {
     const QString why =
-        running ? tr("Hardware setup and calibration are not available while a measurement runs")
-                : QString();
+        running ? tr("Hardware setup and calibration are not available while a measurement runs") : QString();
     for (QAction* command : {Hardwaresetup1, Calibration1}) {
         command->setEnabled(!running);
         command->setStatusTip(why);

@@ -31,10 +31,10 @@ QString TSDIAppForm::journalFilePath() const
 
 void TSDIAppForm::reportJournalError(const QString& reason)
 {
-    context_.prompts->error(
-        ErrorTitle, tr("The measurement journal %1 could not be written: %2. The measurement is "
-                       "no longer protected against a crash; save it to keep its points.")
-                        .arg(journalFilePath(), reason));
+    context_.prompts->error(ErrorTitle,
+                            tr("The measurement journal %1 could not be written: %2. The measurement is "
+                               "no longer protected against a crash; save it to keep its points.")
+                                .arg(journalFilePath(), reason));
 }
 
 // The journal file, made once with the program's clock.
@@ -42,8 +42,7 @@ RunJournal& TSDIAppForm::journalFile()
 {
     if (!journal_) {
         const MonotonicClock* clock = context_.clock;
-        journal_ = std::make_unique<RunJournal>(journalFilePath(),
-                                                [clock] { return clock->milliseconds(); });
+        journal_ = std::make_unique<RunJournal>(journalFilePath(), [clock] { return clock->milliseconds(); });
     }
     return *journal_;
 }
@@ -57,11 +56,8 @@ void TSDIAppForm::journal(JournalEvent event)
     QString error;
     bool written = true;
     switch (action) {
-    case JournalAction::None:
-        return;
-    case JournalAction::Start:
-        written = journalFile().start(pemWriteInput(), &error);
-        break;
+    case JournalAction::None: return;
+    case JournalAction::Start: written = journalFile().start(pemWriteInput(), &error); break;
     case JournalAction::Append:
         written = journalFile().append(document_.points().span().data(), document_.points().size(), &error);
         break;
@@ -69,16 +65,14 @@ void TSDIAppForm::journal(JournalEvent event)
         // The planned end stops the run inside the tick, before the tick's
         // own journal step: its last points are written here.
         written = journalFile().append(document_.points().span().data(), document_.points().size(), &error) &&
-                  journalFile().finish(pemWriteInput(), &error);
+            journalFile().finish(pemWriteInput(), &error);
         break;
     case JournalAction::Remove:
         if (!journalFile().remove())
-            context_.prompts->error(ErrorTitle,
-                                    tr("The measurement journal %1 could not be deleted.").arg(journalFilePath()));
+            context_.prompts->error(
+                ErrorTitle, tr("The measurement journal %1 could not be deleted.").arg(journalFilePath()));
         return;
-    case JournalAction::Close:
-        journal_.reset();
-        return;
+    case JournalAction::Close: journal_.reset(); return;
     }
     if (!written) {
         document_.journalEvent(JournalEvent::Failed, runInProgress());
@@ -97,23 +91,20 @@ void TSDIAppForm::RecoverJournal()
     const QString when = found.written.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     QString question;
     switch (journalOffer(found, pemFileBytes(now))) {
-    case JournalOffer::Nothing:
-        return;
+    case JournalOffer::Nothing: return;
     case JournalOffer::KeepAside: {
         QString error;
         const QString aside = keepJournalAside(path, &error);
         context_.prompts->error(
             ErrorTitle,
-            aside.isEmpty()
-                ? tr("The measurement journal %1 cannot be read (%2), and it could not be moved "
-                     "aside: %3.").arg(path, found.reason, error)
-                : tr("The measurement journal %1 cannot be read (%2). It was kept as %3.")
-                      .arg(path, found.reason, aside));
+            aside.isEmpty() ? tr("The measurement journal %1 cannot be read (%2), and it could not be moved "
+                                 "aside: %3.")
+                                  .arg(path, found.reason, error)
+                            : tr("The measurement journal %1 cannot be read (%2). It was kept as %3.")
+                                  .arg(path, found.reason, aside));
         return;
     }
-    case JournalOffer::RemoveQuietly:
-        journal(JournalEvent::Discarded);
-        return;
+    case JournalOffer::RemoveQuietly: journal(JournalEvent::Discarded); return;
     case JournalOffer::OfferTexts:
         question = tr("A measurement from %1 ended before its first point, and its settings and "
                       "texts were not saved when the program ended. Recover them?")
@@ -138,9 +129,10 @@ void TSDIAppForm::RecoverJournal()
     } catch (const std::bad_alloc&) {
         QString error;
         const QString aside = keepJournalAside(path, &error);
-        context_.prompts->error(ErrorTitle, tr("The measurement journal %1 is too large for the memory "
-                                               "left. It was kept as %2.")
-                                                .arg(path, aside.isEmpty() ? path : aside));
+        context_.prompts->error(ErrorTitle,
+                                tr("The measurement journal %1 is too large for the memory "
+                                   "left. It was kept as %2.")
+                                    .arg(path, aside.isEmpty() ? path : aside));
         return;
     }
     applyPemFile(found.file, std::move(points));

@@ -172,15 +172,25 @@ void TSDIAppForm::buildActions()
     };
     const QString file = QStringLiteral("File");
     const QString editCategory = QStringLiteral("Edit");
-    FileNew1 = action("FileNew1", file, tr("&New"), tr("New|Create a new file"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    FileOpen1 = action("FileOpen1", file, tr("&Open"), tr("Open|Open a file"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    FileSave1 = action("FileSave1", file, tr("&Save"), tr("Save|Save current file"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    FileSaveAs1 = action("FileSaveAs1", file, tr("Save &As..."), tr("Save As|Save current file with different name"), {});
+    FileNew1 =
+        action("FileNew1", file, tr("&New"), tr("New|Create a new file"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    FileOpen1 =
+        action("FileOpen1", file, tr("&Open"), tr("Open|Open a file"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileSave1 = action("FileSave1", file, tr("&Save"), tr("Save|Save current file"),
+                       QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileSaveAs1 = action("FileSaveAs1", file, tr("Save &As..."),
+                         tr("Save As|Save current file with different name"), {});
     FileExit1 = action("FileExit1", file, tr("E&xit"), tr("Exit|Exit application"), {});
-    EditCut1 = action("EditCut1", editCategory, tr("Cu&t"), tr("Cut|Cuts the selection and puts it on the Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    EditCopy1 = action("EditCopy1", editCategory, tr("&Copy"), tr("Copy|Copies the selection and puts it on the Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    EditPaste1 = action("EditPaste1", editCategory, tr("&Paste"), tr("Paste|Inserts Clipboard contents"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    HelpAbout1 = action("HelpAbout1", QStringLiteral("Help"), tr("&About..."), tr("About|Displays program information, version number, and copyright"), {});
+    EditCut1 =
+        action("EditCut1", editCategory, tr("Cu&t"),
+               tr("Cut|Cuts the selection and puts it on the Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EditCopy1 = action("EditCopy1", editCategory, tr("&Copy"),
+                       tr("Copy|Copies the selection and puts it on the Clipboard"),
+                       QKeySequence(Qt::CTRL | Qt::Key_C));
+    EditPaste1 = action("EditPaste1", editCategory, tr("&Paste"), tr("Paste|Inserts Clipboard contents"),
+                        QKeySequence(Qt::CTRL | Qt::Key_V));
+    HelpAbout1 = action("HelpAbout1", QStringLiteral("Help"), tr("&About..."),
+                        tr("About|Displays program information, version number, and copyright"), {});
     FileNew1->setIcon(glyph("new"));
     FileOpen1->setIcon(glyph("open"));
     FileSave1->setIcon(glyph("save"));
@@ -310,24 +320,36 @@ void TSDIAppForm::buildControls()
 
     const int lt = AnchorLeft | AnchorTop;
     Label1 = g1->anchors().add(label(g1, "Label1", tr("Period")), QRect(8, 14, 64, 15), lt);
-    Edit6 = g1->anchors().add(edit(g1, "Edit6", tr("Value of measurement period")), QRect(76, 10, 49, 23), lt);
-    ComboBox3 = g1->anchors().add(list(g1, "ComboBox3", mobrix::PeriodUnitNames, tr("Units of measurement period")), QRect(128, 10, 49, 23), lt);
+    Edit6 =
+        g1->anchors().add(edit(g1, "Edit6", tr("Value of measurement period")), QRect(76, 10, 49, 23), lt);
+    ComboBox3 =
+        g1->anchors().add(list(g1, "ComboBox3", mobrix::PeriodUnitNames, tr("Units of measurement period")),
+                          QRect(128, 10, 49, 23), lt);
     Label2 = g1->anchors().add(label(g1, "Label2", tr("Damping")), QRect(8, 40, 64, 15), lt);
     Edit7 = g1->anchors().add(edit(g1, "Edit7", tr("Value of noise damping")), QRect(76, 36, 49, 23), lt);
-    ComboBox4 = g1->anchors().add(list(g1, "ComboBox4", mobrix::DampingUnitNames, tr("Units of noise damping")), QRect(128, 36, 49, 23), lt);
+    ComboBox4 =
+        g1->anchors().add(list(g1, "ComboBox4", mobrix::DampingUnitNames, tr("Units of noise damping")),
+                          QRect(128, 36, 49, 23), lt);
 
     Label3 = g2->anchors().add(label(g2, "Label3", tr("Potential axis")), QRect(8, 6, 120, 15), lt);
-    Edit2 = g2->anchors().add(edit(g2, "Edit2", tr("Minimum value on signal axis")), QRect(24, 22, 49, 23), lt);
-    Edit3 = g2->anchors().add(edit(g2, "Edit3", tr("Maximum value on signal axis")), QRect(76, 22, 49, 23), lt);
-    ComboBox1 = g2->anchors().add(list(g2, "ComboBox1", mobrix::PotentialUnitNames, tr("Units of signal axis")), QRect(128, 22, 49, 23), lt);
+    Edit2 =
+        g2->anchors().add(edit(g2, "Edit2", tr("Minimum value on signal axis")), QRect(24, 22, 49, 23), lt);
+    Edit3 =
+        g2->anchors().add(edit(g2, "Edit3", tr("Maximum value on signal axis")), QRect(76, 22, 49, 23), lt);
+    ComboBox1 =
+        g2->anchors().add(list(g2, "ComboBox1", mobrix::PotentialUnitNames, tr("Units of signal axis")),
+                          QRect(128, 22, 49, 23), lt);
     Label4 = g2->anchors().add(label(g2, "Label4", tr("Time axis")), QRect(8, 52, 120, 15), lt);
     Edit4 = g2->anchors().add(edit(g2, "Edit4"), QRect(24, 68, 49, 23), lt);
     Edit5 = g2->anchors().add(edit(g2, "Edit5"), QRect(76, 68, 49, 23), lt);
     ComboBox2 = g2->anchors().add(list(g2, "ComboBox2", mobrix::TimeUnitNames), QRect(128, 68, 49, 23), lt);
 
     Label10 = g3->anchors().add(label(g3, "Label10", tr("Current")), QRect(8, 14, 64, 15), lt);
-    Edit8 = g3->anchors().add(edit(g3, "Edit8", tr("If this window is empty then the current program is active")), QRect(76, 10, 49, 23), lt);
-    ComboBox6 = g3->anchors().add(list(g3, "ComboBox6", mobrix::CurrentUnitNames), QRect(128, 10, 49, 23), lt);
+    Edit8 =
+        g3->anchors().add(edit(g3, "Edit8", tr("If this window is empty then the current program is active")),
+                          QRect(76, 10, 49, 23), lt);
+    ComboBox6 =
+        g3->anchors().add(list(g3, "ComboBox6", mobrix::CurrentUnitNames), QRect(128, 10, 49, 23), lt);
     Memo2 = memo(g3, "Memo2",
                  tr("Current program. Commands: Level current,time, Linear start,end,speed, "
                     "Close time, Open time"));
@@ -335,18 +357,22 @@ void TSDIAppForm::buildControls()
     g3->anchors().add(Memo2, QRect(8, 38, 169, 144), AnchorLeft | AnchorTop | AnchorBottom);
 
     Label11 = g4->anchors().add(label(g4, "Label11", tr("Working mode")), QRect(8, 8, 120, 15), lt);
-    ComboBox5 = g4->anchors().add(list(g4, "ComboBox5", mobrix::WorkingModeNames, tr("Selection of the input of signal ")), QRect(12, 26, 160, 23), lt);
+    ComboBox5 = g4->anchors().add(
+        list(g4, "ComboBox5", mobrix::WorkingModeNames, tr("Selection of the input of signal ")),
+        QRect(12, 26, 160, 23), lt);
 
     // Right panel, designed 539 × 425: status panels, the plot in its frame, axis labels, description.
     auto* right = new AnchoredPanel(QSize(539, 425), central);
     Panel2 = named(right, "Panel2");
     AnchorLayout& a = right->anchors();
-    Panel5 = a.add(statusPanel(right, "Panel5", tr("Current status of the program")), QRect(8, 8, 89, 22), lt);
+    Panel5 =
+        a.add(statusPanel(right, "Panel5", tr("Current status of the program")), QRect(8, 8, 89, 22), lt);
     Panel6 = a.add(statusPanel(right, "Panel6", tr("Time")), QRect(104, 8, 73, 22), lt);
     Panel7 = a.add(statusPanel(right, "Panel7", tr("Current")), QRect(184, 8, 73, 22), lt);
     Panel8 = a.add(statusPanel(right, "Panel8", tr("Potential")), QRect(264, 8, 73, 22), lt);
     Panel3 = a.add(statusPanel(right, "Panel3", tr("Number of point")), QRect(344, 8, 41, 22), lt);
-    Panel4 = a.add(statusPanel(right, "Panel4", tr("Displaying analysis result")), QRect(392, 8, 142, 22), lt | AnchorRight);
+    Panel4 = a.add(statusPanel(right, "Panel4", tr("Displaying analysis result")), QRect(392, 8, 142, 22),
+                   lt | AnchorRight);
 
     const int all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
     PaintBox1 = a.add(named(new PaintBox(right), "PaintBox1"), QRect(8, 40, 523, 313), all);
@@ -373,7 +399,8 @@ void TSDIAppForm::buildControls()
         l->raise();
     }
 
-    Memo1 = a.add(memo(right, "Memo1", tr("Description of the experiment")), QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
+    Memo1 = a.add(memo(right, "Memo1", tr("Description of the experiment")), QRect(8, 360, 524, 57),
+                  AnchorLeft | AnchorRight | AnchorBottom);
 
     row->addWidget(Panel1);
     row->addWidget(Panel2, 1);

@@ -140,8 +140,8 @@ void TSDIAppForm::Print1Click()
     const PageMetrics page = printer.metrics();
     QString error;
     const bool printed = printer.print(
-        content.title,
-        [&](QPainter& painter) { paintReport(painter, page, content, style, printBox_); }, &error);
+        content.title, [&](QPainter& painter) { paintReport(painter, page, content, style, printBox_); },
+        &error);
     printBox_->hide();
     if (!printed)
         context_.prompts->error(QStringLiteral("Error"), error);

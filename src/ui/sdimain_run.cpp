@@ -180,8 +180,8 @@ void TSDIAppForm::showPointInPanels(const TDataPoint& point, qint32 index)
 {
     if (!(document_.period() >= 0.01))
         return;
-    Panel6->setText(numtext::fixedText(point.Time / Axes.TimeFactor, Axes.TimeDecimals) +
-                    QLatin1Char(' ') + ComboBox2->currentText());
+    Panel6->setText(numtext::fixedText(point.Time / Axes.TimeFactor, Axes.TimeDecimals) + QLatin1Char(' ') +
+                    ComboBox2->currentText());
     Panel8->setText(numtext::fixedText(point.Potential / Axes.PotFactor, Axes.PotDecimals) +
                     QLatin1Char(' ') + ComboBox1->currentText());
     Panel3->setText(numtext::intText(index));

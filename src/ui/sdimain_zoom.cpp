@@ -57,14 +57,13 @@ void TSDIAppForm::PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifie
     const PointPick pick = pickPoint(curve, image.height(), x);
     const QLatin1Char blank(' ');
     Panel3->setText(numtext::intText(pick.index));
-    Panel6->setText(numtext::fixedText(pick.point.Time / axes.TimeFactor, axes.TimeDecimals) +
-                    blank + curve.timeUnit);
-    const double currentFactor =
-        mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 1.0);
+    Panel6->setText(numtext::fixedText(pick.point.Time / axes.TimeFactor, axes.TimeDecimals) + blank +
+                    curve.timeUnit);
+    const double currentFactor = mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 1.0);
     Panel7->setText(numtext::formatStr(pick.point.Current / currentFactor, 4) + blank +
                     ComboBox6->currentText());
-    Panel8->setText(numtext::fixedText(pick.dampedPotential / axes.PotFactor, axes.PotDecimals) +
-                    blank + curve.potUnit);
+    Panel8->setText(numtext::fixedText(pick.dampedPotential / axes.PotFactor, axes.PotDecimals) + blank +
+                    curve.potUnit);
     examine_.pick(pick);
     invertCross(image, examine_.cursorX(), examine_.cursorY());
     PaintBox2->update();

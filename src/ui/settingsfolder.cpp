@@ -35,13 +35,12 @@ QString userConfigFolder()
     // What AppConfigLocation gives for the application "stepvane", without
     // depending on the application's name being set first.
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/stepvane");
+        QStringLiteral("/stepvane");
 }
 
 QString settingsFolderFor(const QString& programFolder)
 {
-    const QString folder = chooseSettingsFolder(programFolder, userConfigFolder(),
-                                                programFolderWritable);
+    const QString folder = chooseSettingsFolder(programFolder, userConfigFolder(), programFolderWritable);
     // A folder that cannot be made shows up as the error of the first save.
     QDir().mkpath(folder);
     return folder;

@@ -81,11 +81,11 @@ TViewdata::TViewdata(Prompts& prompts, QString settingsFilePath, QWidget* parent
     Memo1ReadOnly->setObjectName(QStringLiteral("Memo1ReadOnly"));
     Memo1ReadOnly->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1ReadOnly->hide();
-    TooLongNotice = new QLabel(
-        tr("The text is too long to edit (more than %1 characters): it is shown read-only. "
-           "The copy button copies all of it.")
-            .arg(MaxEditableLength),
-        this);
+    TooLongNotice =
+        new QLabel(tr("The text is too long to edit (more than %1 characters): it is shown read-only. "
+                      "The copy button copies all of it.")
+                       .arg(MaxEditableLength),
+                   this);
     TooLongNotice->setObjectName(QStringLiteral("TooLongNotice"));
     TooLongNotice->setWordWrap(true);
     TooLongNotice->hide();
@@ -145,8 +145,9 @@ void TViewdata::RadioGroup1Click()
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        prompts_.error(tr("Error"), tr("Cannot open file %1: %2")
-                                        .arg(QDir::toNativeSeparators(settingsFilePath_), file.errorString()));
+        prompts_.error(tr("Error"),
+                       tr("Cannot open file %1: %2")
+                           .arg(QDir::toNativeSeparators(settingsFilePath_), file.errorString()));
         // The data stays in view, and the choice says so.
         RadioGroup1Data->setChecked(true);
         return;

@@ -34,7 +34,7 @@ public:
     QPlainTextEdit* Memo1 = nullptr;         // the editable text area
     LargeTextView* Memo1ReadOnly = nullptr;  // the text area for a text too long to edit
     QLabel* TooLongNotice = nullptr;
-    QPushButton* Button1 = nullptr;          // "&Close"
+    QPushButton* Button1 = nullptr; // "&Close"
 
     // The data text of the current showing (UTF-8), with the user's edits
     // once the settings file has been shown.

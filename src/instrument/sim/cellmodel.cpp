@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double Faraday = 96485.33212; // C/mol
+constexpr double Faraday = 96485.33212;     // C/mol
 constexpr double GasConstant = 8.314462618; // J/(mol K)
 
 // Kernel nodes x = ln(rate): rates from 4e-11/s to 2.4e7/s cover intervals

@@ -36,10 +36,10 @@
 #include <vector>
 
 struct CellParameters {
-    double formalPotential = 0.06;  // V, E0 of the couple
-    int electrons = 2;              // n
-    double temperature = 298.15;    // K
-    double bulkRatio = 0.05;        // ρ = bulk Ox/Red: rest potential E0 + (RT/nF) ln ρ
+    double formalPotential = 0.06; // V, E0 of the couple
+    int electrons = 2;             // n
+    double temperature = 298.15;   // K
+    double bulkRatio = 0.05;       // ρ = bulk Ox/Red: rest potential E0 + (RT/nF) ln ρ
     // Transition time `sandTime` (s) at the current `sandCurrent` (A): fixes
     // n F A √(πD) c / 2 = I·τ^½ (electrode area, diffusion coefficient, bulk
     // concentration together).
@@ -92,7 +92,7 @@ public:
     // Resistance of the measuring loop for 2, 3 or 4 electrodes.
     double resistanceFor(int electrodes) const;
 
-    static constexpr double maxStep = 0.01; // s
+    static constexpr double maxStep = 0.01;  // s
     static constexpr double maxSteps = 1000; // per advance: longer steps beyond
 
 private:

@@ -20,8 +20,8 @@ public:
     void setFrozen(bool frozen, qint64 now);
 
 private:
-    quint32 base_ = 0;     // count when the last interval began
-    qint64 since_ = 0;     // start of the current counting interval
+    quint32 base_ = 0; // count when the last interval began
+    qint64 since_ = 0; // start of the current counting interval
     bool running_ = false;
     bool frozen_ = false;
 };

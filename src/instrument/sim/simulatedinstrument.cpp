@@ -45,12 +45,9 @@ SimulatedInstrument::Options SimulatedInstrument::realTimeOptions()
 SimulatedInstrument::SimulatedInstrument() : SimulatedInstrument(Options{}) {}
 
 SimulatedInstrument::SimulatedInstrument(const Options& options)
-    : options_(options),
-      accessNs_(std::max<qint64>(0, toNs(options.accessSeconds))),
+    : options_(options), accessNs_(std::max<qint64>(0, toNs(options.accessSeconds))),
       conversionNs_(std::max<qint64>(0, toNs(options.conversionSeconds))),
-      galvanostat_(options.galvanostatIdent),
-      cell_(options.cell),
-      random_(options.seed)
+      galvanostat_(options.galvanostatIdent), cell_(options.cell), random_(options.seed)
 {
     if (options_.timeMode == TimeMode::RealTime) {
         if (!options_.realTimeNs)
@@ -147,8 +144,7 @@ quint8 SimulatedInstrument::dataRead() const
 {
     if (!(control_ & LinesIn))
         return data_; // lines driven by the port: its own latch reads back
-    const bool readStrobe =
-        !(control_ & Initialize) && (control_ & AutoLinefeed) && (control_ & SelectIn);
+    const bool readStrobe = !(control_ & Initialize) && (control_ & AutoLinefeed) && (control_ & SelectIn);
     return readStrobe ? registerRead(address_) : 0xFF;
 }
 
@@ -194,8 +190,7 @@ void SimulatedInstrument::registerWrite(quint8 address, quint8 value)
             galvanostat_.write(value);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -223,9 +218,9 @@ quint8 SimulatedInstrument::cardRead(quint16 port) const
     if (options_.faults.cardsAbsent)
         return 0xFF;
     switch (port) {
-    case 0x102: return 100; // CLK-77
-    case 0x107: return 185; // QLM-350
-    case 0x110: return 119; // WVF-330
+    case 0x102: return 100;                           // CLK-77
+    case 0x107: return 185;                           // QLM-350
+    case 0x110: return 119;                           // WVF-330
     case 0x114: return options_.galvanostatCardValue; // GSX-520
     default: return 0xFF;
     }
@@ -238,7 +233,7 @@ double SimulatedInstrument::cellCurrent() const
     const auto range = static_cast<std::size_t>(std::min(galvanostat_.range(), 6));
     const RangeError& error = options_.rangeErrors.current[range];
     return (converter_.currentCode() - 2048 - error.zeroCodes) * error.gain *
-           mobrix::CurrentCodeAmperes[range];
+        mobrix::CurrentCodeAmperes[range];
 }
 
 void SimulatedInstrument::bringCellUpToNow()
@@ -261,8 +256,7 @@ void SimulatedInstrument::startConversion()
     lastSample_ = cellPotential();
     const auto range = static_cast<std::size_t>(converter_.potentialRange());
     const RangeError& error = options_.rangeErrors.potential[range];
-    double raw = lastSample_ / (error.gain * mobrix::PotentialCodeVolts[range]) + 2048.0 +
-                 error.zeroCodes;
+    double raw = lastSample_ / (error.gain * mobrix::PotentialCodeVolts[range]) + 2048.0 + error.zeroCodes;
     if (options_.noiseCodes > 0.0)
         raw += options_.noiseCodes * noise_(random_);
     const double code = std::clamp(std::nearbyint(raw), 0.0, 4095.0);

@@ -71,17 +71,17 @@ public:
         bool cardsAbsent = false;       // no old Mobrix cards in the PC
         bool clockFrozen = false;       // CLK-510 oscillator stopped
         bool converterStuckBusy = false;
-        bool busUnpowered = false;      // every read gives $FF, nothing latches
-        bool portLost = false;          // the port device went away: every access fails
+        bool busUnpowered = false; // every read gives $FF, nothing latches
+        bool portLost = false;     // the port device went away: every access fails
     };
 
     struct Options {
         TimeMode timeMode = TimeMode::Virtual;
-        double accessSeconds = 1e-6;     // cost of one port access
+        double accessSeconds = 1e-6;      // cost of one port access
         double conversionSeconds = 10e-6; // QLM-640 busy time
-        double noiseCodes = 1.5;         // converter noise, standard deviation in codes
+        double noiseCodes = 1.5;          // converter noise, standard deviation in codes
         quint32 seed = 1;
-        quint8 galvanostatIdent = 0x4B;  // GSX-310 units answer $4A or $4B
+        quint8 galvanostatIdent = 0x4B;   // GSX-310 units answer $4A or $4B
         quint8 galvanostatCardValue = 14; // GSX-520 at $114: 14 or 15
         // Ideal unless chosen: the program's instrument (realTimeOptions) has
         // the documented errors; tests of other behaviour keep exact scales.
