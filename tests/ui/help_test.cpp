@@ -162,6 +162,23 @@ private slots:
         }
         QCOMPARE(broken, QStringList());
     }
+
+    // Captions in the manual read as the user sees them on screen: without
+    // the "&" that marks their access key ("S&lope analysis").
+    void captionsWithoutAccessMarks()
+    {
+        const QDir dir(manual);
+        const QRegularExpression mark(QStringLiteral("\"[^\"<]*&amp;[A-Za-z][^\"<]*\""));
+        QStringList found;
+        for (const QString& name : dir.entryList({QStringLiteral("*.html")}, QDir::Files)) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            for (auto m = mark.globalMatch(text); m.hasNext();)
+                found << name + QStringLiteral(": ") + m.next().captured(0);
+        }
+        QCOMPARE(found, QStringList());
+    }
 };
 
 STEPVANE_TEST(HelpTest)
