@@ -1,5 +1,7 @@
 #include "runcontroller.h"
 
+#include <cmath>
+
 #include "core/numbertext.h"
 
 QString RunController::currentTextError(const QString& currentText)
@@ -56,4 +58,16 @@ QString RunController::endMessage(TickEnd end, qint32 points, const QString& por
             .arg(count, portFailure);
     }
     return {};
+}
+
+double RunController::grownTimeAxisEnd(double timeMin, double timeMax, double lastTime)
+{
+    if (!(timeMax > timeMin) || !std::isfinite(timeMin) || !std::isfinite(timeMax) || !(lastTime > timeMax))
+        return timeMax;
+    double end = timeMax;
+    // Bounded: each turn doubles the span, so a finite time is passed in
+    // well under 2,000 turns.
+    for (int turn = 0; turn < 2048 && !(lastTime <= end); ++turn)
+        end = timeMin + 2 * (end - timeMin);
+    return std::isfinite(end) ? end : timeMax;
 }

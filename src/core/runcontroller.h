@@ -35,6 +35,12 @@ public:
     // Continue and PlannedEnd (the run ended as planned).
     static QString endMessage(TickEnd end, qint32 points, const QString& portFailure);
 
+    // The time axis of a run that goes on past its end turns over like a
+    // chart recorder's page: the span from `timeMin` doubles until it holds
+    // `lastTime`. `timeMax` when the point is still on the axis, or when the
+    // axis runs backwards or is not finite.
+    static double grownTimeAxisEnd(double timeMin, double timeMax, double lastTime);
+
 private:
     bool running_ = false;
 };

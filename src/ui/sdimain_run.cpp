@@ -165,14 +165,32 @@ void TSDIAppForm::Timer1Timer()
     in.stopIfMaxTime = StopIfMaxTime->isChecked();
     const TickEnd end = run_.tick(document_.store(), source, in, sink, *context_.clock);
     journal(JournalEvent::Tick); // the tick's points, in one write
-    if (end == TickEnd::Continue)
+    if (end == TickEnd::Continue) {
+        growTimeAxis();
         return;
+    }
     // Every other end stops the run; the points stored so far stay.
     BitBtn3Click();
     const QString message =
         RunController::endMessage(end, document_.points().size(), PortDriver->backend().failure());
     if (!message.isEmpty())
         context_.prompts->error(ErrorTitle, message);
+}
+
+// A run that goes on past the end of the time axis turns the page: the end
+// doubles and the axis texts follow, so the curve never runs off the plot.
+// "Stop if max time" ends the run there instead; a zoomed view is left as
+// the user made it.
+void TSDIAppForm::growTimeAxis()
+{
+    const std::span<const TDataPoint> points = document_.points().span();
+    if (points.empty() || StopIfMaxTime->isChecked() || examine_.zoomed() || !(Axes.TimeFactor > 0))
+        return;
+    const double end = RunController::grownTimeAxisEnd(Axes.TimeMin, Axes.TimeMax, points.back().Time);
+    if (end == Axes.TimeMax)
+        return;
+    Edit5->setText(QString::number(end / Axes.TimeFactor, 'g', 12));
+    DrawGraph(); // at once: the live points that follow continue on the new axis
 }
 
 // Short periods leave the panels alone, so that text output does not slow the sampling.

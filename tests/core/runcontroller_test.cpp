@@ -30,6 +30,30 @@ private slots:
             QVERIFY(refused.startsWith(QStringLiteral("The current \"%1\" is not a number.").arg(text)));
     }
 
+    void timeAxisGrowth_data()
+    {
+        QTest::addColumn<double>("timeMin");
+        QTest::addColumn<double>("timeMax");
+        QTest::addColumn<double>("lastTime");
+        QTest::addColumn<double>("end");
+        QTest::newRow("on the axis") << 0.0 << 100.0 << 99.9 << 100.0;
+        QTest::newRow("at the end") << 0.0 << 100.0 << 100.0 << 100.0;
+        QTest::newRow("just past: doubles") << 0.0 << 100.0 << 100.1 << 200.0;
+        QTest::newRow("far past: doubles until it holds") << 0.0 << 100.0 << 650.0 << 800.0;
+        QTest::newRow("from a minimum") << 50.0 << 100.0 << 120.0 << 150.0;
+        QTest::newRow("backwards axis stays") << 100.0 << 0.0 << 150.0 << 0.0;
+        QTest::newRow("not a number stays") << 0.0 << 100.0 << qQNaN() << 100.0;
+        QTest::newRow("infinite time stays") << 0.0 << 100.0 << qInf() << 100.0;
+    }
+    void timeAxisGrowth()
+    {
+        QFETCH(double, timeMin);
+        QFETCH(double, timeMax);
+        QFETCH(double, lastTime);
+        QFETCH(double, end);
+        QCOMPARE(RunController::grownTimeAxisEnd(timeMin, timeMax, lastTime), end);
+    }
+
     void endMessages_data()
     {
         QTest::addColumn<int>("end");

@@ -64,6 +64,7 @@ private slots:
         QCOMPARE(w().document().points().back().Current, 1e-7);
         QCOMPARE(fx->platform.beeps, 1);
         QVERIFY(!w().Timer1->isActive() && !w().Stop1->isEnabled());
+        QCOMPARE(w().Edit5->text(), QStringLiteral("100")); // the axis stays
         for (QLabel* p : {w().Panel3, w().Panel5, w().Panel6, w().Panel7, w().Panel8})
             QVERIFY(p->text().isEmpty());
         QVERIFY(!fx->instrument.galvanostatOn());
@@ -79,6 +80,15 @@ private slots:
             w().Timer1Timer();
         QVERIFY(w().runInProgress());
         QCOMPARE(w().document().points().capacity(), 2000);
+        // A point at 100 s is still on the axis; past its end the axis
+        // doubles, like a chart recorder's next page.
+        if (w().document().points().back().Time <= 100) {
+            QCOMPARE(w().Edit5->text(), QStringLiteral("100"));
+            w().Timer1Timer();
+        }
+        QCOMPARE(w().Edit5->text(), QStringLiteral("200"));
+        QCOMPARE(w().Label8->text(), QStringLiteral("200"));
+        QCOMPARE(w().axes().TimeMax, 200.0);
         // The panels show the last point: time in the axis unit, potential, index.
         const qint32 last = w().document().points().size() - 1;
         QCOMPARE(w().Panel3->text(), QString::number(last));
