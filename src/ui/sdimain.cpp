@@ -9,6 +9,8 @@
 #include "prompts.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -104,7 +106,9 @@ void TSDIAppForm::connectHandlers()
 void TSDIAppForm::editCommand(EditOp op)
 {
     QWidget* focused = focusWidget();
-    if (auto* line = qobject_cast<QLineEdit*>(focused)) {
+    if (focused == PaintBox2 && op == EditOp::Copy) {
+        copyGraphImage();
+    } else if (auto* line = qobject_cast<QLineEdit*>(focused)) {
         switch (op) {
         case EditOp::Cut: line->cut(); break;
         case EditOp::Copy: line->copy(); break;
@@ -118,6 +122,12 @@ void TSDIAppForm::editCommand(EditOp op)
         }
     }
 }
+
+// The graph as it stands on screen, framed with its axis texts, as a picture
+// on the clipboard for a lab book or a slide.
+void TSDIAppForm::copyGraphImage() { QApplication::clipboard()->setImage(graphImage()); }
+
+QImage TSDIAppForm::graphImage() const { return Panel2->grab(PaintBox1->geometry()).toImage(); }
 
 void TSDIAppForm::XYFactors()
 {

@@ -16,6 +16,7 @@
 #include "graph/axisscaling.h"
 #include "graph/examinestate.h"
 #include "graph/graphpainter.h"
+#include "graph/gridlabels.h"
 #include "graph/zoomcursor.h"
 #include "instrument/instrument.h"
 #include "instrument/tvicport.h"
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QFont>
+#include <QImage>
 #include <array>
 #include <memory>
 #include <vector>
@@ -79,48 +81,50 @@ public:
     QToolBar* ToolBar1 = nullptr;
     QWidget* Panel1 = nullptr;
     QWidget* Panel2 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;  // period and damping
-    QGroupBox* GroupBox2 = nullptr;  // axes
-    QGroupBox* GroupBox3 = nullptr;  // current and program
-    QGroupBox* GroupBox4 = nullptr;  // working mode
-    QLabel* Label1 = nullptr;        // "Period"
-    QLabel* Label2 = nullptr;        // "Damping"
-    QLabel* Label3 = nullptr;        // "Potential axis"
-    QLabel* Label4 = nullptr;        // "Time axis"
-    QLabel* Label10 = nullptr;       // "Current"
-    QLabel* Label11 = nullptr;       // "Working mode"
-    QLineEdit* Edit2 = nullptr;      // potential minimum
-    QLineEdit* Edit3 = nullptr;      // potential maximum
-    QLineEdit* Edit4 = nullptr;      // time minimum
-    QLineEdit* Edit5 = nullptr;      // time maximum
-    QLineEdit* Edit6 = nullptr;      // period
-    QLineEdit* Edit7 = nullptr;      // damping
-    QLineEdit* Edit8 = nullptr;      // current
-    QComboBox* ComboBox1 = nullptr;  // potential unit
-    QComboBox* ComboBox2 = nullptr;  // time unit
-    QComboBox* ComboBox3 = nullptr;  // period unit
-    QComboBox* ComboBox4 = nullptr;  // damping unit
-    QComboBox* ComboBox5 = nullptr;  // working mode
-    QComboBox* ComboBox6 = nullptr;  // current unit
-    QPlainTextEdit* Memo1 = nullptr; // description of the experiment
-    QPlainTextEdit* Memo2 = nullptr; // current program
-    QLabel* Panel3 = nullptr;        // number of point
-    QLabel* Panel4 = nullptr;        // analysis result
-    QLabel* Panel5 = nullptr;        // status
-    QLabel* Panel6 = nullptr;        // time
-    QLabel* Panel7 = nullptr;        // current
-    QLabel* Panel8 = nullptr;        // potential
-    PaintBox* PaintBox1 = nullptr;   // frame around the plot
-    PlotCanvas* PaintBox2 = nullptr; // the plot
-    QLabel* Label5 = nullptr;        // potential maximum
-    QLabel* Label6 = nullptr;        // potential minimum
-    QLabel* Label7 = nullptr;        // time minimum
-    QLabel* Label8 = nullptr;        // time maximum
-    QLabel* Label9 = nullptr;        // "0" marker of the zero line
-    QPushButton* BitBtn1 = nullptr;  // Run
-    QPushButton* BitBtn3 = nullptr;  // Stop
-    QTimer* Timer1 = nullptr;        // acquisition, 110 ms
-    QTimer* Timer2 = nullptr;        // coalesced redraw, 100 ms one-shot
+    QGroupBox* GroupBox1 = nullptr;   // period and damping
+    QGroupBox* GroupBox2 = nullptr;   // axes
+    QGroupBox* GroupBox3 = nullptr;   // current and program
+    QGroupBox* GroupBox4 = nullptr;   // working mode
+    QLabel* Label1 = nullptr;         // "Period"
+    QLabel* Label2 = nullptr;         // "Damping"
+    QLabel* Label3 = nullptr;         // "Potential axis"
+    QLabel* Label4 = nullptr;         // "Time axis"
+    QLabel* Label10 = nullptr;        // "Current"
+    QLabel* Label11 = nullptr;        // "Working mode"
+    QLineEdit* Edit2 = nullptr;       // potential minimum
+    QLineEdit* Edit3 = nullptr;       // potential maximum
+    QLineEdit* Edit4 = nullptr;       // time minimum
+    QLineEdit* Edit5 = nullptr;       // time maximum
+    QLineEdit* Edit6 = nullptr;       // period
+    QLineEdit* Edit7 = nullptr;       // damping
+    QLineEdit* Edit8 = nullptr;       // current
+    QComboBox* ComboBox1 = nullptr;   // potential unit
+    QComboBox* ComboBox2 = nullptr;   // time unit
+    QComboBox* ComboBox3 = nullptr;   // period unit
+    QComboBox* ComboBox4 = nullptr;   // damping unit
+    QComboBox* ComboBox5 = nullptr;   // working mode
+    QComboBox* ComboBox6 = nullptr;   // current unit
+    QPlainTextEdit* Memo1 = nullptr;  // description of the experiment
+    QPlainTextEdit* Memo2 = nullptr;  // current program
+    QLabel* Panel3 = nullptr;         // number of point
+    QLabel* Panel4 = nullptr;         // analysis result
+    QLabel* Panel5 = nullptr;         // status
+    QLabel* Panel6 = nullptr;         // time
+    QLabel* Panel7 = nullptr;         // current
+    QLabel* Panel8 = nullptr;         // potential
+    PaintBox* PaintBox1 = nullptr;    // frame around the plot
+    PlotCanvas* PaintBox2 = nullptr;  // the plot
+    QLabel* Label5 = nullptr;         // potential maximum
+    QLabel* Label6 = nullptr;         // potential minimum
+    QLabel* Label7 = nullptr;         // time minimum
+    QLabel* Label8 = nullptr;         // time maximum
+    QLabel* Label9 = nullptr;         // "0" marker of the zero line
+    QLabel* PotentialTitle = nullptr; // "Potential / mV" above the plot
+    QLabel* TimeTitle = nullptr;      // "Time / s"
+    QPushButton* BitBtn1 = nullptr;   // Run
+    QPushButton* BitBtn3 = nullptr;   // Stop
+    QTimer* Timer1 = nullptr;         // acquisition, 110 ms
+    QTimer* Timer2 = nullptr;         // coalesced redraw, 100 ms one-shot
 
     // Actions and menu items.
     QAction* FileNew1 = nullptr;
@@ -167,6 +171,9 @@ public:
     // analyses, the graph and the report all take the curve from here.
     CurveSnapshot curveSnapshot() const;
     int analysisMode() const { return AnalysisMode; }
+    // The framed graph as it stands on screen, axis texts included: what
+    // Edit, Copy puts on the clipboard when the graph has the focus.
+    QImage graphImage() const;
     // The graph colours 0x00BBGGRR as the "Graph setup" settings hold them.
     const GraphSetupSettings& graphColors() const { return colors_; }
     // The files last opened or saved, most recent first (File, Recent files).
@@ -289,6 +296,7 @@ private:
     MeasurementDocument document_;  // Points, PointCount, PointCapacity, Period, DataSaved, file name
     RunController run_;             // from Run until Stop
     ExamineState examine_;          // zoom frame, UnzoomTexts, cursor, picked point
+    QList<GridLabel> gridLabels_;   // grid values beside the plot, in Panel2's coordinates
     AxisState Axes;                 // TimeMin .. PotDecimals
     double CurrentValue = 0.0;      // A
     double Damping = 0.0;           // weight of the previous damped value, 0..1
@@ -310,6 +318,9 @@ private:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool FormKeyDown(int key);
+    void copyGraphImage();
+    void updateAxisTexts();
+    void growTimeAxis();
     void showPointInPanels(const TDataPoint& point, qint32 index);
     void applyAnalysisMode(int mode);
     void applyPemHeader(const PemReadResult& file);

@@ -1,4 +1,5 @@
 // Drawing of the graph: coalesced full redraws and live points.
+#include "core/axistext.h"
 #include "core/numbertext.h"
 #include "core/damping.h"
 #include "graph/plotcanvas.h"
@@ -23,14 +24,42 @@ void TSDIAppForm::Timer2Timer()
     DrawGraph();
 }
 
-// The frame around the plot; the plot itself follows with the redraw.
+// The frame around the plot with the grid values beside it; the plot itself
+// follows with the redraw.
 void TSDIAppForm::PaintBox1Paint(QPainter& painter)
 {
     const QRect r = PaintBox1->rect();
     painter.fillRect(r, PaintBox1->palette().color(QPalette::Button));
     painter.setPen(Qt::black);
     painter.drawRect(r.adjusted(0, 0, -1, -1));
+    painter.setFont(Label7->font());
+    painter.setPen(Label7->palette().color(QPalette::WindowText));
+    for (const GridLabel& l : gridLabels_)
+        painter.drawText(l.rect.translated(-PaintBox1->pos()), Qt::AlignCenter, l.text);
     Redraw();
+}
+
+// The axis titles with their units, and the grid values where they fit
+// between the axis end labels.
+void TSDIAppForm::updateAxisTexts()
+{
+    PotentialTitle->setText(axisTitle(tr("Potential"), ComboBox1->currentText()));
+    TimeTitle->setText(axisTitle(tr("Time"), ComboBox2->currentText()));
+    const QFontMetrics metrics(Label7->font());
+    GridLabelPlace place;
+    place.plot = PaintBox2->geometry();
+    place.timeRowTop = Label7->y();
+    place.potentialRight = place.plot.left() - 4;
+    place.area = PaintBox1->geometry().adjusted(1, 1, -1, -1);
+    for (QLabel* l : {Label5, Label6, Label7, Label8, Label9})
+        if (l->isVisibleTo(Panel2))
+            place.taken.append(textExtent(l->geometry(), l->text(), l->alignment(), metrics));
+    QList<GridLabel> labels =
+        gridLabels(Axes, gridGeometry(Axes, PaintBox2->image().height()), place, metrics);
+    if (labels != gridLabels_) {
+        gridLabels_ = std::move(labels);
+        PaintBox1->update();
+    }
 }
 
 void TSDIAppForm::DrawGraph()
@@ -47,6 +76,7 @@ void TSDIAppForm::DrawGraph()
     constexpr int markerAboveZeroLine = 6;
     if (grid.zeroLineShown)
         Label9->move(Label9->x(), grid.zeroRow + PaintBox2->y() - markerAboveZeroLine);
+    updateAxisTexts();
     Curve.PenUp = true;
     examine_.hideCursor();
     drawCurve(image, Curve, curveSnapshot(), colorFromBgr(colors_.colorCLine));

@@ -6,6 +6,7 @@
 #include "sdimain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -180,7 +181,8 @@ void TSDIAppForm::buildActions()
                        QKeySequence(Qt::CTRL | Qt::Key_S));
     FileSaveAs1 = action("FileSaveAs1", file, tr("Save &As..."),
                          tr("Save As|Save current file with different name"), {});
-    FileExit1 = action("FileExit1", file, tr("E&xit"), tr("Exit|Exit application"), {});
+    FileExit1 = action("FileExit1", file, tr("E&xit"), tr("Exit|Exit application"),
+                       QKeySequence(Qt::CTRL | Qt::Key_Q));
     EditCut1 =
         action("EditCut1", editCategory, tr("Cu&t"),
                tr("Cut|Cuts the selection and puts it on the Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -199,7 +201,7 @@ void TSDIAppForm::buildActions()
     EditPaste1->setIcon(glyph("paste"));
 
     Printersetup1 = action("Printersetup1", {}, tr("Pri&nter setup"), {}, {});
-    Print1 = action("Print1", {}, tr("&Print"), {}, {});
+    Print1 = action("Print1", {}, tr("&Print"), {}, QKeySequence(Qt::CTRL | Qt::Key_P));
     ToolButton8 = action("ToolButton8", {}, tr("Print"), tr("Printing of report from measurements"), {});
     ToolButton8->setIcon(glyph("print"));
     Viewdatatext1 = action("Viewdatatext1", {}, tr("&View data text"), {}, {});
@@ -211,8 +213,13 @@ void TSDIAppForm::buildActions()
     Slopeanalysis1 = action("Slopeanalysis1", {}, tr("S&lope analysis"), {}, {});
     Conductanceanalysis1 = action("Conductanceanalysis1", {}, tr("&Conductance analysis"), {}, {});
     Conductancegraph1 = action("Conductancegraph1", {}, tr("Conductance &graph"), {}, {});
-    for (QAction* a : {Slopeanalysis1, Conductanceanalysis1, Conductancegraph1})
+    // One of the three is always chosen: an exclusive group, shown as radio items.
+    auto* analysisChoice = new QActionGroup(this);
+    analysisChoice->setExclusive(true);
+    for (QAction* a : {Slopeanalysis1, Conductanceanalysis1, Conductancegraph1}) {
         a->setCheckable(true);
+        analysisChoice->addAction(a);
+    }
     Graphsetup1 = action("Graphsetup1", {}, tr("&Graph setup"), {}, {});
     Hardwaresetup1 = action("Hardwaresetup1", {}, tr("&Hardware setup"), {}, {});
     Calibration1 = action("Calibration1", {}, tr("&Calibration"), {}, {});
@@ -378,6 +385,7 @@ void TSDIAppForm::buildControls()
     PaintBox1 = a.add(named(new PaintBox(right), "PaintBox1"), QRect(8, 40, 523, 313), all);
     PaintBox2 = named(new PlotCanvas(right), "PaintBox2");
     setHint(PaintBox2, tr("Graphic presentation of the signal"));
+    PaintBox2->setFocusPolicy(Qt::ClickFocus); // Edit, Copy then copies the graph
     a.add(PaintBox2, QRect(64, 56, 451, 273), all);
 
     auto axisLabel = [&](const char* name, QRect rect, int anchors, Qt::Alignment align) {
@@ -394,7 +402,10 @@ void TSDIAppForm::buildControls()
     Label8 = axisLabel("Label8", QRect(413, 333, 100, 15), AnchorRight | AnchorBottom, Qt::AlignRight);
     Label9 = axisLabel("Label9", QRect(48, 208, 7, 15), lt, Qt::AlignLeft);
     Label9->setText(QStringLiteral("0"));
-    for (QLabel* l : {Label5, Label6, Label7, Label8, Label9}) {
+    // The axes' quantities and units, in the strip above the plot.
+    PotentialTitle = axisLabel("PotentialTitle", QRect(64, 41, 200, 15), lt, Qt::AlignLeft);
+    TimeTitle = axisLabel("TimeTitle", QRect(315, 41, 200, 15), AnchorRight | AnchorTop, Qt::AlignRight);
+    for (QLabel* l : {Label5, Label6, Label7, Label8, Label9, PotentialTitle, TimeTitle}) {
         l->setAutoFillBackground(false);
         l->raise();
     }

@@ -4,6 +4,9 @@
 #include "support/windowtest.h"
 #include "ui/sdimain.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +63,33 @@ private slots:
         QCOMPARE(w().Label6->text(), min);
         QCOMPARE(w().Label7->text(), QStringLiteral("0"));
         QCOMPARE(w().Label8->text(), QStringLiteral("100"));
+        // The axes name their quantity and unit.
+        QCOMPARE(w().PotentialTitle->text(), QStringLiteral("Potential / V"));
+        QCOMPARE(w().TimeTitle->text(), QStringLiteral("Time / s"));
+    }
+
+    // Edit, Copy with the graph focused puts the framed graph on the
+    // clipboard as a picture of its size; in a text field it copies text.
+    void copyPutsTheGraphOnTheClipboard()
+    {
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        w().DrawGraph();
+        QApplication::clipboard()->clear();
+        w().PaintBox2->setFocus();
+        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().PaintBox2));
+        w().EditCopy1->trigger();
+        const QImage copied = QApplication::clipboard()->image();
+        QCOMPARE(copied.size(), w().PaintBox1->size() * w().devicePixelRatio());
+        // The plot's frame is in it, where the plot lies within the frame.
+        const QPoint corner = w().PaintBox2->geometry().topLeft() - w().PaintBox1->pos();
+        QCOMPARE(copied.pixelColor(corner * w().devicePixelRatio()), QColor(Qt::black));
+
+        w().Edit5->setFocus();
+        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().Edit5));
+        w().Edit5->selectAll();
+        w().EditCopy1->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100"));
     }
 
     // A burst of requests is one redraw: the first starts the 100 ms one-shot

@@ -6,6 +6,7 @@
 #include "ui/sdimain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -113,7 +114,7 @@ private slots:
         QTest::newRow("FileOpen1") << "FileOpen1" << "File" << "&Open" << "Open" << "Open a file" << QKeySequence("Ctrl+O");
         QTest::newRow("FileSave1") << "FileSave1" << "File" << "&Save" << "Save" << "Save current file" << QKeySequence("Ctrl+S");
         QTest::newRow("FileSaveAs1") << "FileSaveAs1" << "File" << "Save &As..." << "Save As" << "Save current file with different name" << QKeySequence();
-        QTest::newRow("FileExit1") << "FileExit1" << "File" << "E&xit" << "Exit" << "Exit application" << QKeySequence();
+        QTest::newRow("FileExit1") << "FileExit1" << "File" << "E&xit" << "Exit" << "Exit application" << QKeySequence("Ctrl+Q");
         QTest::newRow("EditCut1") << "EditCut1" << "Edit" << "Cu&t" << "Cut" << "Cuts the selection and puts it on the Clipboard" << QKeySequence("Ctrl+X");
         QTest::newRow("EditCopy1") << "EditCopy1" << "Edit" << "&Copy" << "Copy" << "Copies the selection and puts it on the Clipboard" << QKeySequence("Ctrl+C");
         QTest::newRow("EditPaste1") << "EditPaste1" << "Edit" << "&Paste" << "Paste" << "Inserts Clipboard contents" << QKeySequence("Ctrl+V");
@@ -161,8 +162,15 @@ private slots:
         QCOMPARE(w.Viewdatatext1->text(), QStringLiteral("&View data text"));
         QCOMPARE(w.StopIfMaxTime->text(), QStringLiteral("&Stop if max time"));
         QVERIFY(w.StopIfMaxTime->isCheckable());
-        for (QAction* a : {w.Slopeanalysis1, w.Conductanceanalysis1, w.Conductancegraph1})
+        for (QAction* a : {w.Slopeanalysis1, w.Conductanceanalysis1, w.Conductancegraph1}) {
             QVERIFY(a->isCheckable());
+            // Radio items: one exclusive group holds the three.
+            QVERIFY(a->actionGroup() && a->actionGroup()->isExclusive());
+            QCOMPARE(a->actionGroup(), w.Slopeanalysis1->actionGroup());
+        }
+        // The standard keys for printing and quitting.
+        QCOMPARE(w.Print1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QCOMPARE(w.FileExit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
         QCOMPARE(w.Slopeanalysis1->text(), QStringLiteral("S&lope analysis"));
         QCOMPARE(w.Conductancegraph1->text(), QStringLiteral("Conductance &graph"));
     }

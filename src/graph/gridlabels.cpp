@@ -1,0 +1,100 @@
+#include "gridlabels.h"
+
+#include "core/axistext.h"
+
+#include <cmath>
+
+namespace {
+
+// Room kept between neighbouring texts.
+constexpr int Gap = 4;
+
+bool fits(const QRect& r, const GridLabelPlace& place, const QList<GridLabel>& placed)
+{
+    if (!place.area.contains(r))
+        return false;
+    const QRect padded = r.adjusted(-Gap, 0, Gap, 0);
+    for (const QRect& t : place.taken)
+        if (padded.intersects(t))
+            return false;
+    for (const GridLabel& l : placed)
+        if (padded.intersects(l.rect.adjusted(0, -1, 0, 1)))
+            return false;
+    return true;
+}
+
+// 1, 2 or 5 times a power of ten, at least `step`.
+double roundedUpStep(double step)
+{
+    const double decade = std::pow(10.0, std::floor(std::log10(step)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * decade >= step * (1 - 1e-9))
+            return m * decade;
+    return 10 * decade;
+}
+
+} // namespace
+
+QRect textExtent(const QRect& labelRect, const QString& text, Qt::Alignment alignment,
+                 const QFontMetrics& metrics)
+{
+    if (text.isEmpty())
+        return {};
+    const int width = metrics.horizontalAdvance(text);
+    int left = labelRect.left();
+    if (alignment & Qt::AlignRight)
+        left = labelRect.right() + 1 - width;
+    else if (alignment & Qt::AlignHCenter)
+        left = labelRect.left() + (labelRect.width() - width) / 2;
+    return {left, labelRect.top(), width, labelRect.height()};
+}
+
+QList<GridLabel> gridLabels(const AxisState& a, const GridGeometry& grid, const GridLabelPlace& place,
+                            const QFontMetrics& metrics)
+{
+    QList<GridLabel> labels;
+    const int height = metrics.height();
+
+    // Times: the n-th column stands at n tenths of TimeMax.
+    if (a.TimeFactor > 0 && std::isfinite(a.TimeMax)) {
+        const double spacing = a.TimeMax / 10 / a.TimeFactor;
+        for (int n = 0; n < grid.columns.size(); ++n) {
+            const int x = place.plot.left() + grid.columns[n];
+            if (grid.columns[n] <= 0 || grid.columns[n] >= place.plot.width() - 1)
+                continue; // on or beyond the frame: the end labels say it
+            const QString text = gridValueText((n + 1) * spacing, spacing);
+            const int width = metrics.horizontalAdvance(text);
+            const QRect r(x - width / 2, place.timeRowTop, width, height);
+            if (fits(r, place, labels))
+                labels.append({r, text});
+        }
+    }
+
+    // Potentials.
+    if (a.PotFactor > 0 && a.PotScale != 0 && std::isfinite(a.PotScale)) {
+        const double range = a.PotMax - a.PotMin;
+        for (int y : grid.dottedRows) {
+            if (y <= 0 || y >= place.plot.height() - 1)
+                continue;
+            double value; // V
+            double spacing;
+            if (grid.zeroLineShown) {
+                // y0 ± nearest(i tenths of the range): the i-th tenth from zero.
+                const double tenths = std::round((grid.zeroRow - y) / (range * 0.1 * a.PotScale));
+                value = tenths * range * 0.1;
+                spacing = range * 0.1;
+            } else {
+                // Rows every nearest(H / 10) pixels from the top: the value of
+                // the row itself, to the pixel.
+                value = a.PotMax - y / a.PotScale;
+                spacing = roundedUpStep(std::fabs(1 / a.PotScale));
+            }
+            const QString text = gridValueText(value / a.PotFactor, spacing / a.PotFactor);
+            const int width = metrics.horizontalAdvance(text);
+            const QRect r(place.potentialRight - width, place.plot.top() + y - height / 2, width, height);
+            if (fits(r, place, labels))
+                labels.append({r, text});
+        }
+    }
+    return labels;
+}
