@@ -8,6 +8,8 @@
 #include "platformservices.h"
 #include "prompts.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QClipboard>
 #include <QApplication>
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -236,6 +240,43 @@ void TSDIAppForm::changeEvent(QEvent* event)
 // Closing by any path (Exit, the window's close button, the desktop): the
 // unsaved-data prompt first, where Cancel keeps the window open; then stop,
 // store the settings, close the port driver.
+int TSDIAppForm::fittedMinimumHeight(int availableHeight, int frameHeight)
+{
+    constexpr int DesignMinimumHeight = 508;
+    constexpr int SmallestHeight = 200; // menu, tool bar and a little of the graph
+    return std::clamp(availableHeight - frameHeight, SmallestHeight, DesignMinimumHeight);
+}
+
+// On a screen lower than the design (a small laptop, or a desktop scaled by
+// two), the least height shrinks with it and a window taller than the
+// screen is made to fit; the graph takes what is left.
+void TSDIAppForm::fitToScreen()
+{
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    const QRect free = where->availableGeometry();
+    const int frame = std::max(0, frameGeometry().height() - height());
+    setMinimumHeight(fittedMinimumHeight(free.height(), frame));
+    if (isMaximized())
+        return;
+    if (height() + frame > free.height())
+        resize(width(), std::max(minimumHeight(), free.height() - frame));
+    // Then onto the screen: the frame's bottom and right edges within it.
+    QRect placed = frameGeometry();
+    placed.moveBottom(std::min(placed.bottom(), free.bottom()));
+    placed.moveRight(std::min(placed.right(), free.right()));
+    placed.moveTopLeft({std::max(placed.left(), free.left()), std::max(placed.top(), free.top())});
+    if (placed.topLeft() != frameGeometry().topLeft())
+        move(placed.topLeft());
+}
+
+void TSDIAppForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    fitToScreen();
+}
+
 void TSDIAppForm::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {

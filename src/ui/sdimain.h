@@ -188,6 +188,11 @@ public:
     // show them with the fields as they stand, and redraws.
     void LoadPoints(std::vector<TDataPoint> points);
 
+    // The window's least height: its design's 508 pixels, or less where the
+    // screen's free height (less the window frame's own) is smaller, so that
+    // the whole window fits a small or scaled screen.
+    static int fittedMinimumHeight(int availableHeight, int frameHeight);
+
     // ---- Published methods and handlers ----
     // Printing (sdimain_print.cpp)
     void Print1Click();
@@ -316,6 +321,8 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void fitToScreen();
     void changeEvent(QEvent* event) override;
     bool FormKeyDown(int key);
     void copyGraphImage();

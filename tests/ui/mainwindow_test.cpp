@@ -175,6 +175,26 @@ private slots:
         QCOMPARE(w.Conductancegraph1->text(), QStringLiteral("Conductance &graph"));
     }
 
+    // The least height is the design's 508 pixels where the screen has room
+    // for it, and shrinks with a lower screen (1600 x 1000 at scale 2 gives
+    // about 470 free logical pixels) so the whole window stays on it.
+    void minimumHeightFitsTheScreen_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<int>("minimum");
+        QTest::newRow("desktop") << 1040 << 30 << 508;
+        QTest::newRow("just room") << 538 << 30 << 508;
+        QTest::newRow("scaled by two") << 476 << 30 << 446;
+        QTest::newRow("tiny screen") << 150 << 30 << 200;
+    }
+    void minimumHeightFitsTheScreen()
+    {
+        QFETCH(int, available);
+        QFETCH(int, frame);
+        QTEST(TSDIAppForm::fittedMinimumHeight(available, frame), "minimum");
+    }
+
     void toolBarAndIdleState()
     {
         TSDIAppForm& w = fx->main();
