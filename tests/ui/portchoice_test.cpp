@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "core/monotonicclock.h"
 #include "instrument/mobrixports.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "ui/portchoice.h"
@@ -82,6 +83,27 @@ private slots:
         }
         QVERIFY2(qAbs(sum / 200 - (2048 + RangeErrors::documented().potential[0].zeroCodes)) < 0.5,
                  qPrintable(QString::number(sum / 200)));
+    }
+
+    // The card timer's time is the PC's steady clock; the program's
+    // simulated cell must live on that same clock, or a run timed by the
+    // card sees its transition at the wrong time. Over 0.3 s of use both
+    // clocks move alike.
+    void programSimulatorKeepsTheCardTimersClock()
+    {
+        const std::unique_ptr<PortIo> io = ::makePortIo(QStringLiteral("sim"), nullptr);
+        auto* sim = dynamic_cast<SimulatedInstrument*>(io.get());
+        QVERIFY(sim);
+        const SteadyClock pc;
+        io->read(0x378);
+        const double simStart = sim->seconds();
+        const qint64 pcStart = pc.milliseconds();
+        while (pc.milliseconds() - pcStart < 300)
+            io->read(0x378);
+        const double simSeconds = sim->seconds() - simStart;
+        const double pcSeconds = double(pc.milliseconds() - pcStart) / 1000.0;
+        QVERIFY2(qAbs(simSeconds - pcSeconds) < 0.002,
+                 qPrintable(QStringLiteral("instrument %1 s, card timer %2 s").arg(simSeconds).arg(pcSeconds)));
     }
 
     void ohms_data()
