@@ -405,29 +405,25 @@ double ProgramRun::stepTimeLeft(double t) const
     return std::max(0.0, stepStart_ + steps_[std::size_t(step_)].duration - t);
 }
 
-std::vector<double> programCurrents(const std::vector<ProgramStep>& steps, const std::vector<double>& times,
-                                    const std::vector<double>& potentials)
+void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TDataPoint> points)
 {
-    std::vector<double> currents(times.size(), 0.0);
     std::size_t s = 0;
     double stepStart = 0;
     double previous = 0;
-    // The integral of the current from the step's start to `t` within step s.
-    auto integral = [&](const ProgramStep& st, double from, double to) {
-        if (st.kind == ProgramStep::Kind::Linear)
-            return 0.5 * (st.currentAt(from - stepStart) + st.currentAt(to - stepStart)) * (to - from);
-        return st.currentAt(0) * (to - from);
+    // The charge of step `st` between `from` and `to` (within it).
+    auto charge = [&](const ProgramStep& st, double from, double to) {
+        return 0.5 * (st.currentAt(from - stepStart) + st.currentAt(to - stepStart)) * (to - from);
     };
-    for (std::size_t k = 0; k < times.size(); ++k) {
-        const double t = times[k];
-        double charge = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const double t = points[k].Time;
+        double sum = 0;
         double from = previous;
         while (s < steps.size()) {
             const ProgramStep& st = steps[s];
             const double end = stepStart + st.duration;
             const double to = std::min(t, end);
             if (to > from)
-                charge += integral(st, from, to);
+                sum += charge(st, from, to);
             if (end <= t) {
                 stepStart = end;
                 from = std::max(from, end);
@@ -437,15 +433,14 @@ std::vector<double> programCurrents(const std::vector<ProgramStep>& steps, const
             break;
         }
         if (k == 0 || !(t > previous))
-            currents[k] = s < steps.size() ? steps[s].currentAt(t - stepStart) : 0.0;
+            points[k].Current = s < steps.size() ? steps[s].currentAt(t - stepStart) : 0.0;
         else
-            currents[k] = charge / (t - previous);
+            points[k].Current = sum / (t - previous);
         // A limit passed by this point's potential ends its step here.
-        if (s < steps.size() && k < potentials.size() && limitPassed(steps[s], potentials[k])) {
+        if (s < steps.size() && limitPassed(steps[s], points[k].Potential)) {
             stepStart = t;
             ++s;
         }
         previous = t;
     }
-    return currents;
 }

@@ -23,7 +23,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/datapoint.h"
+
 #include <optional>
+#include <span>
 #include <vector>
 
 struct ProgramUnits {
@@ -104,7 +107,7 @@ private:
 };
 
 // The current of each stored point of a programmed run, rebuilt from its
-// program and the points' times and potentials (as a file keeps them): the
-// current in force at each point's time.
-std::vector<double> programCurrents(const std::vector<ProgramStep>& steps, const std::vector<double>& times,
-                                    const std::vector<double>& potentials);
+// program and the points' times and potentials (what a file keeps): the mean
+// current over each point's period (from the point before), a limit taken
+// as passed at the first point whose potential is past it.
+void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TDataPoint> points);

@@ -327,6 +327,10 @@ private:
     bool FormKeyDown(int key);
     void copyGraphImage();
     void updateAxisTexts();
+    QStringList programLines() const;
+    ProgramUnits programUnits() const;
+    ParsedProgram runProgram() const;
+    QString currentText(double amperes) const;
     void growTimeAxis();
     void showPointInPanels(const TDataPoint& point, qint32 index);
     void applyAnalysisMode(int mode);

@@ -165,10 +165,11 @@ private slots:
         const ParsedProgram p = parseCurrentProgram({"Level 100,2", "Linear 0,100,50", "Level -100,10,-300"},
                                                     ProgramUnits{});
         QVERIFY(p.ok());
-        const std::vector<double> times{0, 1, 2, 3, 4, 5};
-        const std::vector<double> potentials{0.1, 0.1, 0.1, 0.0, -0.4, 0.0};
-        const std::vector<double> currents = programCurrents(p.steps, times, potentials);
-        QCOMPARE(currents.size(), times.size());
+        std::vector<TDataPoint> points{{0, 0, 0.1}, {1, 0, 0.1}, {2, 0, 0.1}, {3, 0, 0.0}, {4, 0, -0.4}, {5, 0, 0.0}};
+        applyProgramCurrents(p.steps, points);
+        std::vector<double> currents;
+        for (const TDataPoint& point : points)
+            currents.push_back(point.Current);
         QCOMPARE(currents[0], 1e-7);
         QCOMPARE(currents[1], 1e-7);
         QCOMPARE(currents[2], 1e-7);
