@@ -131,7 +131,7 @@ private slots:
 
         d->RadioGroup1->button(1)->click();
         QCOMPARE(d->Panel1->size(), QSize(160, 114));
-        QCOMPARE(d->GroupBox2->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
+        QCOMPARE(d->GroupBox2->title(), QStringLiteral("Page size: 29.7 x 21.0 cm"));
         QVERIFY(d->PageWidthCm > d->PageHeightCm);
 
         d->CheckBox1->click();
