@@ -85,8 +85,8 @@ private slots:
         const auto& doc = fx->printer.documents.front();
         QCOMPARE(doc.title, QStringLiteral("Stepvane - [cell.pem]"));
         // The frame's top-left corner, 2 cm margins on a page with a quarter
-        // inch unprintable: (54, 54 + 2 x 19).
-        QCOMPARE(doc.page.pixel(54, 92), qRgb(0, 0, 0));
+        // inch unprintable: (54, 54 + 2 x 19 + 23), under the potential title.
+        QCOMPARE(doc.page.pixel(54, 115), qRgb(0, 0, 0));
         TPrintBox1& box = fx->program->printBox();
         QVERIFY(!box.isVisible());
         QCOMPARE(box.Status->text(), QStringLiteral("signal graph"));
