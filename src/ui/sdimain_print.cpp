@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QCheckBox>
+#include <QDateTime>
 
 namespace {
 
@@ -69,6 +70,7 @@ PageSettings TSDIAppForm::pageSetup() const
 
 void TSDIAppForm::Printersetup1Click()
 {
+    context_.printer->refresh(); // a printer installed since the last look
     if (QPrinter* printer = context_.printer->setupTarget())
         context_.prompts->printerSetup(*printer);
 }
@@ -79,6 +81,7 @@ void TSDIAppForm::Print1Click()
         return;
     ReportPrinter& printer = *context_.printer;
     TPrintRep& dialog = *printRep_;
+    printer.refresh(); // a printer installed since the last look
 
     const QString printerName = printer.printerName();
     dialog.Label2->setText(printerName.isEmpty() ? NoPrinterText : printerName);
@@ -91,15 +94,33 @@ void TSDIAppForm::Print1Click()
     dialog.SpinEdit2->setValue(pageSetup_.frameWidth);
     dialog.FormActivate();
 
+    // The report as the window stands at the moment it is drawn: the
+    // preview draws it while the dialog is open, the printer after.
+    auto content = [this] {
+        XYFactors(); // the axis ranges as the fields stand now
+        ReportContent c;
+        c.title = windowTitle();
+        c.texts = fieldTexts();
+        c.description = memoLines(Memo1);
+        c.curve = curveSnapshot();
+        c.analysis = Panel4->text();
+        c.printedAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        return c;
+    };
+    dialog.setReportPaint([&content](QPainter& painter, const PageMetrics& page, const ReportStyle& style) {
+        paintReport(painter, page, content(), style);
+    });
     const int result = context_.prompts->execDialog(dialog);
+    dialog.setReportPaint({});
 
     // Whatever closed the dialog, its choices are kept.
     printer.setLandscape(dialog.RadioGroup1->itemIndex() == 1);
-    pageSetup_.frameColor = bgrFromColor(dialog.Shape2->penColor());
-    pageSetup_.lineColor = bgrFromColor(dialog.Shape5->penColor());
+    const ReportStyle style = dialog.reportStyle();
+    pageSetup_.frameColor = style.frameColor;
+    pageSetup_.lineColor = style.lineColor;
     printFont_ = dialog.PrintFont;
-    pageSetup_.lineWidth = dialog.SpinEdit1->value();
-    pageSetup_.frameWidth = dialog.SpinEdit2->value();
+    pageSetup_.lineWidth = style.lineWidth;
+    pageSetup_.frameWidth = style.frameWidth;
     if (result != QDialog::Accepted)
         return;
 
@@ -115,32 +136,13 @@ void TSDIAppForm::Print1Click()
         printer.setOutputFileName(path);
     }
 
-    XYFactors(); // the axis ranges as the fields stand now
-    ReportContent content;
-    content.title = windowTitle();
-    content.texts = fieldTexts();
-    content.description = memoLines(Memo1);
-    content.curve = curveSnapshot();
-
-    ReportStyle style;
-    style.marginLeft = dialog.Edit1->text();
-    style.marginTop = dialog.Edit2->text();
-    style.marginRight = dialog.Edit3->text();
-    style.marginBottom = dialog.Edit4->text();
-    style.grid = dialog.CheckBox1->isChecked();
-    style.frameColor = pageSetup_.frameColor;
-    style.frameWidth = pageSetup_.frameWidth;
-    style.lineColor = pageSetup_.lineColor;
-    style.lineWidth = pageSetup_.lineWidth;
-    style.font = printFont_;
-    style.fontColor = pageSetup_.fontColor;
-
+    const ReportContent report = content();
     printBox_->Status->clear();
     printBox_->show();
     const PageMetrics page = printer.metrics();
     QString error;
     const bool printed = printer.print(
-        content.title, [&](QPainter& painter) { paintReport(painter, page, content, style, printBox_); },
+        report.title, [&](QPainter& painter) { paintReport(painter, page, report, style, printBox_); },
         &error);
     printBox_->hide();
     if (!printed)

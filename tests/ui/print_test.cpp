@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QDateTime>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -144,6 +146,51 @@ private slots:
         QCOMPARE(fx->prompts.asked.back().file.filters, QStringList{"PDF Files (*.pdf)"});
         QCOMPARE(fx->printer.documents.size(), 1);
         QCOMPARE(fx->printer.documents.front().outputFile, pdf);
+    }
+
+    // Preview in the dialog paints the report as the window stands, with
+    // the analysis result and the time of printing, and prints nothing.
+    void previewShowsTheReportWithAnalysisAndTime()
+    {
+        measure();
+        w().setWindowTitle("Stepvane - [cell.pem]");
+        w().Panel4->setText(QStringLiteral("Mean G 1.2 mS"));
+        fx->prompts.previewPdf = fx->path("preview.pdf");
+        scriptDialog(&TPrintRep::Button3, [](TPrintRep& d) { d.Button4->click(); });
+        const QDateTime before = QDateTime::currentDateTime();
+        w().Print1->trigger();
+        const QDateTime after = QDateTime::currentDateTime();
+        QCOMPARE(fx->prompts.count("preview"), 1);
+        QVERIFY(fx->printer.documents.isEmpty());
+
+        QProcess text;
+        text.start("pdftotext", {"-layout", fx->prompts.previewPdf, "-"});
+        QVERIFY(text.waitForFinished(60000));
+        const QString page = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(page.contains("Stepvane - [cell.pem]"), qPrintable(page));
+        QVERIFY2(page.contains("Analysis: Mean G 1.2 mS"), qPrintable(page));
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+        QVERIFY2(page.contains("Printed: " + before.toString(format)) ||
+                     page.contains("Printed: " + after.toString(format)),
+                 qPrintable(page));
+        QVERIFY2(page.contains("Time / s") && page.contains("Potential / mV"), qPrintable(page));
+    }
+
+    // A printer installed while the program runs is seen at the next Print
+    // and Printer setup.
+    void printerInstalledSinceTheStart()
+    {
+        fx->printer.name.clear();
+        fx->printer.installedAtRefresh = QStringLiteral("Lab laser");
+        w().Printersetup1->trigger();
+        QCOMPARE(fx->printer.refreshes, 1);
+        QString line;
+        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) { line = d.Label2->text(); });
+        w().Print1->trigger();
+        QCOMPARE(fx->printer.refreshes, 2);
+        QCOMPARE(line, QStringLiteral("Lab laser"));
+        QCOMPARE(fx->prompts.count("save"), 0); // printed, not a PDF file
+        QCOMPARE(fx->printer.documents.size(), 1);
     }
 
     void refusedJobIsReported()
