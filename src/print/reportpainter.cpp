@@ -369,6 +369,9 @@ void paintGraph(QPainter& p, const GraphLayout& g, const CurveSnapshot& curve, c
         const double pxPerMm = dpi / 25.4;
         dashed.setDashPattern(
             {std::max(1.0, pxPerMm / frameWidth), std::max(1.0, 0.5 * pxPerMm / frameWidth)});
+        // Flat ends: the gaps keep their length (square ends would fill
+        // them by a pen width).
+        dashed.setCapStyle(Qt::FlatCap);
         p.setPen(dashed);
         for (int x : g.gridColumns)
             p.drawLine(x, g.frame.top(), x, g.frame.bottom());

@@ -1,8 +1,11 @@
 // Printing: the print report dialog, the one-page report on the printer (or
-// a PDF file when no printer is installed), the printer setup, and the
-// "Page setup" settings that feed them.
+// a PDF file when no printer is installed), the printer setup, the graph
+// exported as an image with the report's look, and the "Page setup"
+// settings that feed them.
+#include "core/filesave.h"
 #include "data/programsettings.h"
 #include "graph/graphpainter.h"
+#include "print/graphexport.h"
 #include "print/printbox.h"
 #include "print/printwn.h"
 #include "print/reportpainter.h"
@@ -147,4 +150,62 @@ void TSDIAppForm::Print1Click()
     printBox_->hide();
     if (!printed)
         context_.prompts->error(QStringLiteral("Error"), error);
+}
+
+// The graph as the report draws it (the page setup's colours, widths, font
+// and grid), without the page's texts, saved as a PNG or SVG image.
+void TSDIAppForm::ExportGraph1Click()
+{
+    Prompts::FileRequest request;
+    request.caption = tr("Export graph");
+    request.directory = document_.initialDir();
+    request.filters = {tr("PNG image (*.png)"), tr("SVG image (*.svg)")};
+    request.defaultSuffix = QStringLiteral("png");
+    const QString path = context_.prompts->saveFileName(request);
+    if (path.isEmpty())
+        return;
+    const GraphFormat format = graphFormatOf(path);
+    QSize size = DefaultGraphExportSize;
+    if (format == GraphFormat::Png) {
+        const QString text =
+            context_.prompts->inputText(tr("Export graph"), tr("Image size in pixels (width x height):"),
+                                        QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+        if (text.isEmpty())
+            return;
+        const std::optional<QSize> asked = parseGraphExportSize(text);
+        if (!asked) {
+            context_.prompts->error(
+                QStringLiteral("Error"),
+                tr("\"%1\" is not an image size. Give the width and the height in "
+                   "pixels, each from %2 to %3, as in \"1600 x 1000\"; nothing was saved.")
+                    .arg(text)
+                    .arg(MinGraphExportSide)
+                    .arg(MaxGraphExportSide));
+            return;
+        }
+        size = *asked;
+    }
+
+    XYFactors(); // the axis ranges as the fields stand now
+    const PageSettings page = pageSetup();
+    ReportStyle style;
+    style.grid = page.printGrid;
+    style.frameColor = page.frameColor;
+    style.frameWidth = page.frameWidth;
+    style.lineColor = page.lineColor;
+    style.lineWidth = page.lineWidth;
+    style.font = printFont_;
+    style.fontColor = page.fontColor;
+
+    QString error;
+    QByteArray bytes;
+    try {
+        bytes = format == GraphFormat::Svg ? graphSvg(curveSnapshot(), style, size, windowTitle(), &error)
+                                           : graphPng(curveSnapshot(), style, size, &error);
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        error = tr("there is not enough memory to make the image");
+    }
+    if (bytes.isEmpty() || !saveBytes(path, bytes, &error))
+        context_.prompts->error(QStringLiteral("Error"), tr("%1 could not be saved: %2").arg(path, error));
 }

@@ -18,7 +18,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSvgRenderer>
 #include <QTest>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 // File, Print and File, Printer setup through the main window, on a test
 // printer that paints A4 pages at 100 dpi on images.
@@ -191,6 +195,97 @@ private slots:
         QCOMPARE(line, QStringLiteral("Lab laser"));
         QCOMPARE(fx->prompts.count("save"), 0); // printed, not a PDF file
         QCOMPARE(fx->printer.documents.size(), 1);
+    }
+
+    // File, Export graph: a PNG of the size asked, or an SVG without asking.
+    void exportGraph_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed"); // the size asked for a PNG
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("PNG, default size") << "graph.png" << "1600 x 1000" << QSize(1600, 1000);
+        QTest::newRow("PNG, 800 x 500") << "graph.png" << "800x500" << QSize(800, 500);
+        QTest::newRow("SVG") << "graph.svg" << "" << QSize(1600, 1000);
+    }
+    void exportGraph()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QSize, size);
+        measure();
+        const QString path = fx->path(name);
+        fx->prompts.fileNames = {path};
+        if (!typed.isEmpty())
+            fx->prompts.inputs = {typed};
+        QCOMPARE(w().ExportGraph1->text(), QStringLiteral("E&xport graph..."));
+        w().ExportGraph1->trigger();
+        const auto& save = fx->prompts.asked.front();
+        QCOMPARE(save.kind, QStringLiteral("save"));
+        QCOMPARE(save.file.filters, (QStringList{"PNG image (*.png)", "SVG image (*.svg)"}));
+        QCOMPARE(fx->prompts.count("input"), typed.isEmpty() ? 0 : 1);
+        if (!typed.isEmpty())
+            QCOMPARE(fx->prompts.texts("input"), QStringList{"Image size in pixels (width x height):|1600 x 1000"});
+        QCOMPARE(fx->prompts.count("error"), 0);
+        if (name.endsWith(".svg")) {
+            QSvgRenderer svg(path);
+            QVERIFY(svg.isValid());
+            QCOMPARE(svg.viewBox().size(), size);
+        } else {
+            QCOMPARE(QImage(path).size(), size);
+        }
+    }
+
+    // A size that is not one, or a cancelled question: nothing is saved.
+    void exportGraphRefusesABadSize()
+    {
+        const QString path = fx->path("graph.png");
+        fx->prompts.fileNames = {path, path};
+        fx->prompts.inputs = {"big", ""};
+        w().ExportGraph1->trigger();
+        QCOMPARE(fx->prompts.texts("error"),
+                 QStringList{"\"big\" is not an image size. Give the width and the height in pixels, each from "
+                             "100 to 20000, as in \"1600 x 1000\"; nothing was saved."});
+        w().ExportGraph1->trigger();
+        QCOMPARE(fx->prompts.count("error"), 1);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // A full disk (a small tmpfs with 8 KiB left): the system's reason in
+    // the error box Save uses, and the old image stays whole. Needs root.
+    void exportGraphOnAFullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir disk;
+        if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("cannot mount a tmpfs here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(disk.path())};
+        const QString path = disk.filePath("graph.png");
+        const QByteArray previous("an earlier graph");
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(previous);
+        }
+        struct statvfs fs {};
+        QCOMPARE(::statvfs(QFile::encodeName(disk.path()).constData(), &fs), 0);
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        {
+            QFile filler(disk.filePath("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(free - 8192, 'x'));
+        }
+        measure();
+        fx->prompts.fileNames = {path};
+        fx->prompts.inputs = {"1600 x 1000"};
+        w().ExportGraph1->trigger();
+        QCOMPARE(fx->prompts.texts("error"), QStringList{path + " could not be saved: No space left on device"});
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), previous);
     }
 
     void refusedJobIsReported()
