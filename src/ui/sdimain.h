@@ -131,6 +131,7 @@ public:
     QAction* FileOpen1 = nullptr;
     QAction* FileSave1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
+    QAction* ExportGraph1 = nullptr; // File, Export graph: the graph as a PNG or SVG image
     QAction* FileExit1 = nullptr;
     QAction* EditCut1 = nullptr;
     QAction* EditCopy1 = nullptr;
@@ -197,6 +198,7 @@ public:
     // Printing (sdimain_print.cpp)
     void Print1Click();
     void Printersetup1Click();
+    void ExportGraph1Click();
 
     // Settings and document (sdimain_document.cpp)
     void FormCreate();
