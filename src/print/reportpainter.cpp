@@ -435,7 +435,7 @@ ReportLayout reportLayout(const PageMetrics& page, const ReportContent& c, const
                QRect(0, 0, page.pageWidth, page.pageHeight));
 
     // Under the time axis's values and title one empty line, the settings
-    // lines as typed, the analysis and the time of printing, one empty line,
+    // lines as typed (a programmed run's program under its current), the analysis and the time of printing, one empty line,
     // then the description.
     const ReportTexts& t = c.texts;
     const int step = nearestInt(1.1 * h);
@@ -451,6 +451,11 @@ ReportLayout reportLayout(const PageMetrics& page, const ReportContent& c, const
         QStringLiteral("Measurement period: ") + t.period + blank + t.periodUnit,
         QStringLiteral("Signal damping: ") + t.damping + blank + t.dampingUnit,
         QStringLiteral("Current: ") + t.current + blank + t.currentUnit};
+    if (!c.program.isEmpty()) {
+        settings.back() = QStringLiteral("Current: the program below, numbers in ") + t.currentUnit;
+        for (const QString& p : c.program)
+            settings << QStringLiteral("    ") + p;
+    }
     if (!c.analysis.isEmpty()) {
         QString analysis = c.analysis;
         analysis.replace(QLatin1Char('\n'), QLatin1Char(' '));

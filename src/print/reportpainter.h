@@ -30,6 +30,9 @@ struct ReportContent {
     QString title; // the main window's caption; also the document title
     ReportTexts texts;
     QStringList description; // lines of the description memo
+    // Lines of the current program, printed under the current when the run
+    // was programmed (the current field empty); none otherwise.
+    QStringList program;
     // The points, damped; the frame spans its axes' TimeMin .. TimeMax and
     // PotMin .. PotMax (s, V). The grid values are written in the axes'
     // units (TimeFactor, PotFactor) and the axis titles name its unit texts.

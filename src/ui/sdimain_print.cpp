@@ -105,6 +105,8 @@ void TSDIAppForm::Print1Click()
         c.title = windowTitle();
         c.texts = fieldTexts();
         c.description = memoLines(Memo1);
+        if (Edit8->text().isEmpty() && programHasCommands(programLines()))
+            c.program = programLines();
         c.curve = curveSnapshot();
         c.analysis = Panel4->text();
         c.printedAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));

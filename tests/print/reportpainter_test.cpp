@@ -178,6 +178,21 @@ private slots:
         QCOMPARE(ys, QList<int>({679, 698, 717, 736, 755, 774, 793, 830}));
     }
 
+    // A programmed run prints its program under the current, line by line.
+    void programUnderTheCurrent()
+    {
+        ReportContent c = content(0, 100, -0.5, 1.5);
+        c.texts.current.clear();
+        c.program = QStringList{"Level 100,20", "Level -100,20 ; reverse"};
+        c.description = QStringList{"Cell 3"};
+        const ReportLayout r = reportLayout(Page, c, style());
+        QStringList texts;
+        for (const ReportTextLine& line : r.lines)
+            texts << line.text;
+        QCOMPARE(texts.mid(4), QStringList({"Current: the program below, numbers in nA", "    Level 100,20",
+                                            "    Level -100,20 ; reverse", "Cell 3"}));
+    }
+
     // Values at the grid lines (and the axis ends) in the axis unit, with
     // the decimals their spacing needs, and the titles with the units.
     void axisValues_data()
