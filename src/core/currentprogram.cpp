@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -362,6 +363,18 @@ ProgramRun::ProgramRun(std::vector<ProgramStep> steps) : steps_(std::move(steps)
 
 ProgramSetpoint ProgramRun::at(double t, double potential)
 {
+    // Most readings fall inside the step in force, before its end: only its
+    // current (constant, or a ramp's) and its limit are looked at.
+    if (step_ >= 0 && t < stepEnd_) {
+        const ProgramStep& s = steps_[std::size_t(step_)];
+        if (!s.limit || !limitPassed(s, potential)) {
+            ProgramSetpoint out;
+            out.step = step_;
+            out.current = s.kind == ProgramStep::Kind::Linear ? s.currentAt(t - stepStart_) : s.startCurrent;
+            out.open = s.open();
+            return out;
+        }
+    }
     ProgramSetpoint out;
     const int count = int(steps_.size());
     if (step_ < 0) {
@@ -390,9 +403,11 @@ ProgramSetpoint ProgramRun::at(double t, double potential)
     if (step_ >= count) {
         out.finished = true;
         out.stepBegan = false;
+        stepEnd_ = -std::numeric_limits<double>::infinity();
         return out;
     }
     const ProgramStep& s = steps_[std::size_t(step_)];
+    stepEnd_ = stepStart_ + s.duration;
     out.current = s.currentAt(t - stepStart_);
     out.open = s.open();
     return out;

@@ -104,6 +104,7 @@ private:
     std::vector<ProgramStep> steps_;
     int step_ = -1;
     double stepStart_ = 0;
+    double stepEnd_ = 0; // programmed end of the step in force
 };
 
 // The current of each stored point of a programmed run, rebuilt from its

@@ -83,9 +83,12 @@ bool followProgram(MeasurementStore& s, ProgramRun& program, ProgramOutput& outp
     const ProgramSetpoint point = program.at(t, potential);
     if (point.finished)
         return false;
-    if (point.stepBegan)
+    if (point.stepBegan) {
         output.beginStep(program.steps()[std::size_t(point.step)]);
-    output.putCurrent(point.current);
+        output.putCurrent(point.current);
+    } else if (point.current != s.CurrentInForce) {
+        output.putCurrent(point.current); // a ramp: written when its code changes
+    }
     s.CurrentInForce = point.current;
     return true;
 }
