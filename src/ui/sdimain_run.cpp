@@ -179,7 +179,9 @@ void TSDIAppForm::BitBtn1Click()
     // The run's points are unsaved as they come (the tick says so); until
     // the first one there is nothing to lose.
     document_.setSaved(true);
-    Panel7->setText(Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
+    // An empty field is a run at 0 A (without a program): the panel says so.
+    Panel7->setText(Edit8->text().isEmpty() ? currentText(0.0)
+                                            : Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
     SetCurrent();
     const bool programmed = !program.steps.empty();
     run_.setProgram(std::move(program.steps));

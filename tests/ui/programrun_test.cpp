@@ -84,6 +84,23 @@ private slots:
         compareCurrents(measured, currents());
     }
 
+    // An empty field and a program of comments only: a run at 0 A, and the
+    // current panel says 0, not a bare unit.
+    void emptyFieldAndProgramRunAtZero()
+    {
+        w().Edit8->setText(QString());
+        w().Memo2->setPlainText(QStringLiteral("; nothing yet"));
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        QCOMPARE(w().Panel7->text(), QStringLiteral("0 nA"));
+        for (int i = 0; i < 5; ++i)
+            w().Timer1Timer();
+        QVERIFY(!w().document().points().empty());
+        for (const TDataPoint& p : w().document().points().span())
+            QCOMPARE(p.Current, 0.0);
+        w().BitBtn3->click();
+    }
+
     // With a current in the field the memo is inert: a constant-current run.
     void currentInTheFieldIgnoresTheProgram()
     {
