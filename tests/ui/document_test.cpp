@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "support/addressspacelimit.h"
+#include "support/fulldisk.h"
 #include "support/windowtest.h"
 #include "ui/sdimain.h"
 
@@ -15,9 +16,6 @@
 
 #include <cstring>
 
-#include <sys/mount.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 using Answer = Prompts::Answer;
 
@@ -400,22 +398,13 @@ private slots:
     // their journal, and Exit still asks. Needs root (to mount), as CI has.
     void saveOnFullDiskSaysWhyAndKeepsEverything()
     {
-        if (::geteuid() != 0)
+        // The earlier file is written after the filler: 8 KiB stay free.
+        FullDisk disk(8192 + 4096);
+        if (!disk.ready())
             QSKIP("mounting a small file system needs root");
-        QTemporaryDir disk;
-        if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP("cannot mount a tmpfs here");
-        struct Unmount {
-            QByteArray at;
-            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-        } unmount{QFile::encodeName(disk.path())};
-        const QString path = disk.filePath("m.pem");
+        const QString path = disk.path("m.pem");
         const QByteArray previous("%[Setup]\r\n%Earlier measurement\r\n%[Data]\r\n0.00\t1.0\r\n");
         writeFile(path, previous);
-        struct statvfs fs {};
-        QCOMPARE(::statvfs(QFile::encodeName(disk.path()).constData(), &fs), 0);
-        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-        writeFile(disk.filePath("filler"), QByteArray(free - 8192, 'x'));
 
         // 1 ms points: about 110 a tick.
         w().Edit6->setText("1");

@@ -4,6 +4,7 @@
 #include "data/inifile.h"
 #include "print/printbox.h"
 #include "print/printwn.h"
+#include "support/fulldisk.h"
 #include "support/programfixture.h"
 #include "ui/sdimain.h"
 
@@ -20,9 +21,6 @@
 #include <QSpinBox>
 #include <QSvgRenderer>
 #include <QTest>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 // File, Print and File, Printer setup through the main window, on a test
 // printer that paints A4 pages at 100 dpi on images.
@@ -254,29 +252,16 @@ private slots:
     // the error box Save uses, and the old image stays whole. Needs root.
     void exportGraphOnAFullDisk()
     {
-        if (::geteuid() != 0)
-            QSKIP("mounting a small file system needs root");
-        QTemporaryDir disk;
-        if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP("cannot mount a tmpfs here");
-        struct Unmount {
-            QByteArray at;
-            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-        } unmount{QFile::encodeName(disk.path())};
-        const QString path = disk.filePath("graph.png");
         const QByteArray previous("an earlier graph");
+        // Written before the disk is filled: 8 KiB are left for the new image.
+        FullDisk disk(8192 + 4096);
+        if (!disk.ready())
+            QSKIP("mounting a small file system needs root");
+        const QString path = disk.path("graph.png");
         {
             QFile old(path);
             QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write(previous);
-        }
-        struct statvfs fs {};
-        QCOMPARE(::statvfs(QFile::encodeName(disk.path()).constData(), &fs), 0);
-        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-        {
-            QFile filler(disk.filePath("filler"));
-            QVERIFY(filler.open(QIODevice::WriteOnly));
-            filler.write(QByteArray(free - 8192, 'x'));
+            QCOMPARE(old.write(previous), previous.size());
         }
         measure();
         fx->prompts.fileNames = {path};
