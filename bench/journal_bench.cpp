@@ -12,31 +12,15 @@
 #include "data/runjournal.h"
 #include "instrument/instrument.h"
 
+#include "ticksupport.h"
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-class DoNothingPortIo final : public PortIo {
-public:
-    quint8 read(quint16) override { return 0; }
-    void write(quint16, quint8) override {}
-};
-
-class OpsSource final : public AcquisitionSource {
-public:
-    explicit OpsSource(InstrumentOps& ops) : ops_(ops) {}
-    double deviceGetTime() override { return ops_.deviceGetTime(); }
-    double getPotential() override { return ops_.getPotential(); }
-
-private:
-    InstrumentOps& ops_;
-};
-
-struct NoSink final : PointSink {
-    void pointStored(const TDataPoint&, qint32) override {}
-};
+using namespace ticksupport;
 
 constexpr double Period = 0.11e-3; // s: 1,000 points per 0.11 s tick
 constexpr qint64 Planned = 200000;

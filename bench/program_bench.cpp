@@ -14,15 +14,13 @@
 #include "instrument/instrument.h"
 #include "instrument/sim/simulatedinstrument.h"
 
+#include "ticksupport.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-class DoNothingPortIo final : public PortIo {
-public:
-    quint8 read(quint16) override { return 0; }
-    void write(quint16, quint8) override {}
-};
+using namespace ticksupport;
 
 // 1 µs of instrument time per time reading; the potential a fixed code.
 class VirtualSource final : public AcquisitionSource {
@@ -32,16 +30,6 @@ public:
 
 private:
     double now_ = 0;
-};
-
-class OpsSource final : public AcquisitionSource {
-public:
-    explicit OpsSource(InstrumentOps& ops) : ops_(ops) {}
-    double deviceGetTime() override { return ops_.deviceGetTime(); }
-    double getPotential() override { return ops_.getPotential(); }
-
-private:
-    InstrumentOps& ops_;
 };
 
 class OpsOutput final : public ProgramOutput {
@@ -55,10 +43,6 @@ public:
 
 private:
     InstrumentOps& ops_;
-};
-
-struct NoSink final : PointSink {
-    void pointStored(const TDataPoint&, qint32) override {}
 };
 
 struct NeverClock final : MonotonicClock {
