@@ -90,19 +90,24 @@ private slots:
         const double sand = 1e-7 * std::sqrt(40.0); // the cell's I·τ^½, A·s^½
 
         measure("100", "100");
-        const TransitionResult at100 = findTransition(w().curveSnapshot());
-        QCOMPARE(at100.outcome, TransitionOutcome::Found);
+        const TransitionAnalysis found100 = findTransitions(w().curveSnapshot());
+        QCOMPARE(found100.outcome, TransitionOutcome::Found);
+        const Transition at100 = *found100.first();
         QVERIFY2(std::fabs(at100.time - 40) < 0.02 * 40, qPrintable(QString::number(at100.time)));
-        // Stop put the result into Panel4 in the axis units.
+        // Stop put the result into Panel4 in the axis units, with the method.
         QVERIFY2(w().Panel4->text().startsWith(QStringLiteral("τ ")), qPrintable(w().Panel4->text()));
-        QVERIFY(w().Panel4->text().endsWith(siText(at100.sandProduct, QStringLiteral("A·s½"))));
+        QVERIFY2(w().Panel4->text().endsWith(QStringLiteral("(steepest), iτ½ ") +
+                                             siText(at100.sandProduct, QStringLiteral("A·s½")) +
+                                             QStringLiteral(" anodic")),
+                 qPrintable(w().Panel4->text()));
 
         // A fresh cell: right after a run the reactant near the electrode is
         // still used up (a real cell would be stirred or left to rest).
         cell = std::make_unique<CellProgram>();
         measure("200", "25");
-        const TransitionResult at200 = findTransition(w().curveSnapshot());
-        QCOMPARE(at200.outcome, TransitionOutcome::Found);
+        const TransitionAnalysis found200 = findTransitions(w().curveSnapshot());
+        QCOMPARE(found200.outcome, TransitionOutcome::Found);
+        const Transition at200 = *found200.first();
         QVERIFY2(std::fabs(at200.time - 10) < 0.02 * 10, qPrintable(QString::number(at200.time)));
 
         QVERIFY(std::fabs(at100.sandProduct - at200.sandProduct) < 0.02 * sand);
