@@ -39,8 +39,11 @@ struct CellProgram {
     SimulatedInstrument instrument{smallDoubleLayer()};
     std::unique_ptr<StepvaneApplication> program;
 
-    CellProgram()
+    CellProgram() { start(); }
+    // The program (again) over the same settings folder and cell.
+    void start()
     {
+        program.reset();
         ApplicationSetup setup;
         setup.settingsFolder = folder.path();
         setup.port = &instrument;
@@ -147,6 +150,33 @@ private slots:
 
         w().Slopeanalysis1->trigger();
         QVERIFY(w().Panel4->text().startsWith(QStringLiteral("τ ")));
+    }
+
+    // The Options menu's method names itself in Panel4 and places τ by its
+    // rule: the foot before the steepest point, the half height near it. The
+    // choice is a radio item, kept in the settings for the next start.
+    void methodChoiceShowsAndIsKept()
+    {
+        measure("200", "25");
+        const CurveSnapshot curve = w().curveSnapshot();
+        const Transition steepest = *findTransitions(curve, TransitionMethod::Steepest).first();
+        QVERIFY(w().transitionMethodItems[0]->isChecked());
+
+        w().transitionMethodItems[1]->trigger();
+        QCOMPARE(w().transitionMethod(), TransitionMethod::Tangents);
+        QVERIFY(!w().transitionMethodItems[0]->isChecked());
+        const Transition foot = *findTransitions(curve, TransitionMethod::Tangents).first();
+        QCOMPARE(w().Panel4->text(), transitionText(findTransitions(curve, TransitionMethod::Tangents), curve));
+        QVERIFY2(w().Panel4->text().contains(QStringLiteral(" s (tangents), iτ½ ")), qPrintable(w().Panel4->text()));
+        QVERIFY2(foot.time < steepest.time && foot.time > 0.8 * steepest.time, qPrintable(QString::number(foot.time)));
+
+        w().transitionMethodItems[2]->trigger();
+        QVERIFY(w().Panel4->text().contains(QStringLiteral("(half height)")));
+        cell->prompts.answers.push_back(Prompts::Answer::No); // the run is not saved
+        w().close();
+        cell->start();
+        QCOMPARE(w().transitionMethod(), TransitionMethod::HalfHeight);
+        QVERIFY(w().transitionMethodItems[2]->isChecked());
     }
 };
 
