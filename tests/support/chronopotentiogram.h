@@ -39,7 +39,7 @@ struct Wave {
 };
 
 struct Curve {
-    std::vector<Wave> waves{Wave{}};
+    std::vector<Wave> waves; // none: the curve is the limit alone
     double limit = 0.5;     // V, the background process that caps every wave
     double rounding = 0.0;  // V, the scale of the soft minimum of waves and limit (0: sharp)
     double rest = -0.1;     // V, the potential before the current starts
