@@ -1,11 +1,14 @@
-// The transition time over a whole measurement: the moving least-squares
-// slope, the steepest rise after the plateau, and its noise check. The same
-// curve and method in numpy: bench/transition_numpy.py.
+// The transition time over a whole measurement: the search with the moving
+// least-squares slope and the local fit of each rise, by the steepest point.
+// The same curve and method in numpy: bench/transition_numpy.py. And the
+// slope at a picked point with the damped curve's checkpoints.
 #include "analysis/transitiontime.h"
+#include "core/dampedcheckpoints.h"
 #include "core/numbertext.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,13 +37,47 @@ void BM_TransitionTime(benchmark::State& state)
     view.points = points;
     view.axes.TimeMax = 100;
     for (auto _ : state) {
-        TransitionResult r = findTransition(view);
+        TransitionAnalysis r = findTransitions(view);
         benchmark::DoNotOptimize(r);
     }
-    state.SetLabel("tau " + numtext::fixedString(findTransition(view).time, 4) + " s");
+    const TransitionAnalysis r = findTransitions(view);
+    state.SetLabel(r.first() ? "tau " + numtext::fixedString(r.first()->time, 4) + " s" : "none");
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The slope at a picked point near the end of the store (the farthest from
+// point 0) with the search window of the whole axis, damping 0.9: with the
+// checkpoints of the damped curve, built once per curve and damping (their
+// build is BM_DampedCheckpoints).
+void BM_SlopeAtPick(benchmark::State& state)
+{
+    const std::vector<TDataPoint> points = sandCurve(state.range(0));
+    CurveSnapshot view;
+    view.points = points;
+    view.axes.TimeMax = 100;
+    view.damping = DampingWeights::of(0.9);
+    const DampedCheckpoints checkpoints(view.points, view.damping);
+    const int h = slopeHalfWidth(qsizetype(points.size()));
+    qsizetype index = qsizetype(points.size()) - 3 * h;
+    for (auto _ : state) {
+        double s = slopeAt(view, index, h, &checkpoints);
+        benchmark::DoNotOptimize(s);
+        index = index == qsizetype(points.size()) - 3 * h ? index - 777 : index + 777; // not the same twice
+    }
+    state.SetLabel("window " + std::to_string(2 * h + 1) + " points");
+}
+
+void BM_DampedCheckpoints(benchmark::State& state)
+{
+    const std::vector<TDataPoint> points = sandCurve(state.range(0));
+    for (auto _ : state) {
+        DampedCheckpoints c(points, DampingWeights::of(0.9));
+        benchmark::DoNotOptimize(c);
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_TransitionTime)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransitionTime)->Arg(10000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlopeAtPick)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DampedCheckpoints)->Arg(10000000)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // Builds the program from the command line and runs it.
 #include "ui/portchoice.h"
 #include "ui/about.h"
+#include "ui/analyzecommand.h"
 #include "ui/application.h"
 #include "ui/helpwindow.h"
 #include "ui/platformservices.h"
@@ -21,11 +22,12 @@
 
 namespace {
 // --help and --version answer without a display, so they work over a plain
-// terminal and when the manual page is made from them.
+// terminal and when the manual page is made from them; --analyze writes
+// its table without one.
 bool answersWithoutWindows(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version", "--analyze"})
             if (std::strcmp(argv[i], option) == 0)
                 return true;
     return false;
@@ -56,12 +58,23 @@ int main(int argc, char** argv)
                        "load, a plain resistor (for example sim:load=10k), on the simulated "
                        "instrument in place of its cell."),
         QStringLiteral("backend"), QStringLiteral("ppdev"));
+    const QCommandLineOption analyze(
+        QStringLiteral("analyze"),
+        QStringLiteral("Write the transition times of the files as CSV to standard output (one row "
+                       "per transition, or one saying why there is none) and quit; no window opens."));
+    const QCommandLineOption method(QStringLiteral("method"),
+                                    QStringLiteral("How --analyze places the transition time: steepest "
+                                                   "(the steepest point, default), tangents (the foot) or "
+                                                   "half-height (also: quarter)."),
+                                    QStringLiteral("method"), QStringLiteral("steepest"));
     parser.addOption(simulate);
     parser.addOption(port);
-    parser.addPositionalArgument(
-        QStringLiteral("file"),
-        QStringLiteral("Measurement files (.pem) to open at start, as File, Open would."),
-        QStringLiteral("[file...]"));
+    parser.addOption(analyze);
+    parser.addOption(method);
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("Measurement files (.pem) to open at start, as File, Open "
+                                                "would (with --analyze: the files to analyse)."),
+                                 QStringLiteral("[file...]"));
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
         return 2;
@@ -74,6 +87,20 @@ int main(int argc, char** argv)
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
                     qPrintable(QCoreApplication::applicationVersion()));
         return 0;
+    }
+    if (parser.isSet(analyze)) {
+        const std::optional<TransitionMethod> chosen = transitionMethodFromWord(parser.value(method));
+        if (!chosen) {
+            std::fprintf(stderr, "Unknown method '%s': steepest, tangents or half-height.\n\n%s",
+                         qPrintable(parser.value(method)), qPrintable(parser.helpText()));
+            return 2;
+        }
+        if (parser.positionalArguments().isEmpty()) {
+            std::fprintf(stderr, "--analyze needs the files to analyse.\n\n%s",
+                         qPrintable(parser.helpText()));
+            return 2;
+        }
+        return analyzeFiles(parser.positionalArguments(), *chosen, stdout, stderr);
     }
     const QString portChoice = parser.isSet(simulate) ? QStringLiteral("sim") : parser.value(port);
     QString portError;

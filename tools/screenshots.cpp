@@ -245,8 +245,8 @@ int main(int argc, char** argv)
 
     // Zoom onto the transition with the right button, then pick the point
     // at the transition time with the left one.
-    const TransitionResult transition = findTransition(w.curveSnapshot());
-    const double tau = transition.outcome == TransitionOutcome::Found ? transition.time : 45.0;
+    const TransitionAnalysis transition = findTransitions(w.curveSnapshot());
+    const double tau = transition.outcome == TransitionOutcome::Found ? transition.first()->time : 45.0;
     const int bottom = w.PaintBox2->height() - 1;
     w.PaintBox2MouseDown(Qt::RightButton, Qt::NoModifier, columnOf(w, tau - 15), 0);
     w.PaintBox2MouseMove(Qt::NoModifier, columnOf(w, tau + 15), bottom);

@@ -65,22 +65,45 @@ QString siText(double value, const QString& unit)
         QLatin1String(Prefixes[static_cast<std::size_t>(group + UnitPrefix)]) + unit;
 }
 
-QString curveAnalysisText(int mode, const CurveSnapshot& curve)
+QString currentSense(double current)
+{
+    if (current > 0)
+        return QStringLiteral("anodic");
+    if (current < 0)
+        return QStringLiteral("cathodic");
+    return {};
+}
+
+QString transitionText(const TransitionAnalysis& analysis, const CurveSnapshot& curve)
+{
+    switch (analysis.outcome) {
+    case TransitionOutcome::Found: {
+        const Transition& t = *analysis.first();
+        QString text = QStringLiteral("τ ") + valueText(t.time / curve.axes.TimeFactor, 4) +
+            QLatin1Char(' ') + curve.timeUnit + QStringLiteral(" (") + transitionMethodName(analysis.method) +
+            QStringLiteral("), iτ½ ") + siText(std::fabs(t.sandProduct), SandUnit);
+        const QString sense = currentSense(t.current);
+        if (!sense.isEmpty() && std::isfinite(t.sandProduct))
+            text += QLatin1Char(' ') + sense;
+        if (analysis.transitions.size() > 1)
+            text += QStringLiteral(", +") + QString::number(analysis.transitions.size() - 1) +
+                QStringLiteral(" more");
+        return text;
+    }
+    case TransitionOutcome::NoTransition: return QStringLiteral("No transition");
+    case TransitionOutcome::StillRising:
+        return QStringLiteral("No transition: still rising at the end of the axis");
+    case TransitionOutcome::TooFewPoints: return QStringLiteral("Too few points");
+    }
+    return {};
+}
+
+QString curveAnalysisText(int mode, const CurveSnapshot& curve, TransitionMethod method)
 {
     if (curve.points.empty())
         return {};
     switch (mode) {
-    case analysis::SlopeAnalysis: {
-        const TransitionResult r = findTransition(curve);
-        switch (r.outcome) {
-        case TransitionOutcome::Found:
-            return QStringLiteral("τ ") + valueText(r.time / curve.axes.TimeFactor, 4) + QLatin1Char(' ') +
-                curve.timeUnit + QStringLiteral(", iτ½ ") + siText(r.sandProduct, SandUnit);
-        case TransitionOutcome::NoTransition: return QStringLiteral("No transition");
-        case TransitionOutcome::TooFewPoints: return QStringLiteral("Too few points");
-        }
-        return {};
-    }
+    case analysis::SlopeAnalysis: return transitionText(findTransitions(curve, method), curve);
     case analysis::ConductanceAnalysis: {
         const ConductanceSummary s = conductanceSummary(curve);
         return QStringLiteral("Mean G ") + (s.used > 0 ? siText(s.mean, Siemens) : Dash);
@@ -95,14 +118,15 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve)
     }
 }
 
-QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index)
+QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index,
+                          const DampedCheckpoints* checkpoints)
 {
     if (index < 0 || index >= qsizetype(curve.points.size()))
         return {};
     switch (mode) {
     case analysis::SlopeAnalysis: {
         const int h = slopeHalfWidth(pointsOnTimeAxis(curve).size());
-        const double slope = slopeAt(curve, index, h);
+        const double slope = slopeAt(curve, index, h, checkpoints);
         if (!std::isfinite(slope))
             return QStringLiteral("dE/dt ") + Dash;
         return QStringLiteral("dE/dt ") + valueText(slope / curve.axes.PotFactor, 4) + QLatin1Char(' ') +

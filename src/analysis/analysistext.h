@@ -19,16 +19,31 @@ inline constexpr int ConductanceGraph = 2;    // range of I/E; G at a picked poi
 // e.g. "632.5 nA·s½"; "—" for a value that is not finite.
 QString siText(double value, const QString& unit);
 
+// The sign of a current in words: "anodic" (an oxidation, positive),
+// "cathodic" (a reduction, negative); empty for 0.
+QString currentSense(double current);
+
+// The first transition in one short line, in the curve's time unit:
+// "τ 40.02 s (steepest), iτ½ 632.5 nA·s½ anodic", with ", +2 more" when
+// more transitions were found. i·τ½ is shown as |i|·τ½ with the sense of
+// the current named. Otherwise "No transition", "No transition: still
+// rising at the end of the axis" or "Too few points".
+QString transitionText(const TransitionAnalysis& analysis, const CurveSnapshot& curve);
+
 // The result over the points on the time axis, for the panel after Stop,
 // Open and each full redraw. Empty without stored points or for a mode
 // outside the three choices. Times are shown in the curve's time unit
 // (axes.TimeFactor and timeUnit), slopes in its potential unit per second.
-//  SlopeAnalysis:       "τ 40.02 s, iτ½ 632.5 nA·s½", "No transition" or "Too few points"
+//  SlopeAnalysis:       transitionText of findTransitions with `method`
 //  ConductanceAnalysis: "Mean G 1.234 uS" ("Mean G —" when every potential is 0)
 //  ConductanceGraph:    "G 1.234 uS … 5.678 uS" (the range a conductance curve spans)
-QString curveAnalysisText(int mode, const CurveSnapshot& curve);
+QString curveAnalysisText(int mode, const CurveSnapshot& curve,
+                          TransitionMethod method = TransitionMethod::Steepest);
 
 // The result at a picked point: "dE/dt 12.34 mV/s" (potential unit per
-// second, SlopeAnalysis) or "G 1.234 uS" ("G —" where the potential is 0).
-// Empty for an index outside the store or a mode outside the three choices.
-QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index);
+// second, SlopeAnalysis: the damped curve's slope over the search window)
+// or "G 1.234 uS" ("G —" where the potential is 0). Empty for an index
+// outside the store or a mode outside the three choices. `checkpoints`
+// built for the curve make the slope cost only its window.
+QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index,
+                          const DampedCheckpoints* checkpoints = nullptr);

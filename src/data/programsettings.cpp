@@ -58,6 +58,7 @@ void setupKeys(Settings& s, Visit&& visit)
     visit(sk::WorkingMode, s.workingMode);
     visit(sk::StopMax, s.stopMax);
     visit(sk::Analysis, s.analysis);
+    visit(sk::TransitionMethod, s.transitionMethod);
     visit(sk::InitialDir, s.initialDir);
 }
 
@@ -120,6 +121,8 @@ SetupSettings SetupSettings::read(const IniFile& ini)
     SetupSettings s;
     setupKeys(s, KeyReader{ini, sk::Setup});
     s.workingMode = rowOrNone(s.workingMode, int(mobrix::WorkingModeNames.size()));
+    if (s.transitionMethod < 0 || s.transitionMethod > 2)
+        s.transitionMethod = sk::TransitionMethod.def;
     return s;
 }
 

@@ -34,6 +34,9 @@ struct SetupSettings {
     int analysis = settingskeys::Analysis.def; // any value is kept; 0..2 name a mode
     QString initialDir;                        // with its final separator, or empty
 
+    // 0 steepest point, 1 tangents, 2 half height; another value reads as 0.
+    int transitionMethod = settingskeys::TransitionMethod.def;
+
     static SetupSettings read(const IniFile& ini);
     void write(IniFile& ini) const;
 

@@ -50,6 +50,10 @@ inline constexpr BoolKey StopMax{"Stop max"_L1, false};
 inline constexpr IntKey Analysis{"Analysis"_L1, 0};           // 0 slope, 1 conductance, 2 conductance graph
 inline constexpr TextKey InitialDir{"Initial dir"_L1, ""_L1}; // with its final separator
 
+// How the slope analysis places τ: 0 steepest point, 1 tangents, 2 half
+// height; any other value reads as 0.
+inline constexpr IntKey TransitionMethod{"Transition method"_L1, 0};
+
 // ---- "Info" and "Program": the description and the current program, one
 // key with an empty value per line, in line order.
 inline constexpr QLatin1StringView Info = "Info"_L1;

@@ -4,7 +4,9 @@
 // the computing lives in core/, graph/, data/ and instrument/.
 #pragma once
 
+#include "analysis/transitiontime.h"
 #include "core/curvesnapshot.h"
+#include "core/dampedcheckpoints.h"
 #include "core/datapoint.h"
 #include "core/fieldtexts.h"
 #include "core/measurementrun.h"
@@ -147,6 +149,10 @@ public:
     QAction* Slopeanalysis1 = nullptr;
     QAction* Conductanceanalysis1 = nullptr;
     QAction* Conductancegraph1 = nullptr;
+    // Options: how the slope analysis places τ, radio items in
+    // TransitionMethod order (objectNames transitionSteepest,
+    // transitionTangents, transitionHalfHeight).
+    std::array<QAction*, TransitionMethodCount> transitionMethodItems{};
     QAction* Graphsetup1 = nullptr;
     QAction* Hardwaresetup1 = nullptr;
     QAction* Calibration1 = nullptr;
@@ -172,6 +178,7 @@ public:
     // analyses, the graph and the report all take the curve from here.
     CurveSnapshot curveSnapshot() const;
     int analysisMode() const { return AnalysisMode; }
+    TransitionMethod transitionMethod() const { return transitionMethod_; }
     // The framed graph as it stands on screen, axis texts included: what
     // Edit, Copy puts on the clipboard when the graph has the focus.
     QImage graphImage() const;
@@ -310,6 +317,10 @@ private:
     double DampingComplement = 1.0; // 1 - Damping
     CurveState Curve;               // FilterState, LastX, LastY, PenUp
     int AnalysisMode = 0;
+    TransitionMethod transitionMethod_ = TransitionMethod::Steepest;
+    // The damped curve's checkpoints for the slope at a picked point, built
+    // by ShowAnalysis after each full redraw (sdimain_analysis.cpp).
+    DampedCheckpoints dampedCheckpoints_;
     bool Activated = false;
     GraphSetupSettings colors_; // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
     RecentFilesSettings recent_;
@@ -336,6 +347,8 @@ private:
     void growTimeAxis();
     void showPointInPanels(const TDataPoint& point, qint32 index);
     void applyAnalysisMode(int mode);
+    void addTransitionMethodItems();
+    void applyTransitionMethod(TransitionMethod method);
     void applyPemHeader(const PemReadResult& file);
     void applyPemFile(PemReadResult& file, std::vector<TDataPoint> points);
     void reportCutLines(const QString& path, const PemReadResult& file);

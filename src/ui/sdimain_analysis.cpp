@@ -1,22 +1,76 @@
 // The analysis result panel: what the chosen analysis gives for the curve
-// on the time axis, and for a picked point.
+// on the time axis, and for a picked point; the choice of how the slope
+// analysis places τ.
 #include "analysis/analysistext.h"
 #include "sdimain.h"
 
+#include <QActionGroup>
 #include <QLabel>
+#include <QMenu>
 
 // Idle: the result over the points on the time axis. A run shows none (its
-// curve is not finished), and a run's tick never computes one.
+// curve is not finished), and a run's tick never computes one. After each
+// full redraw the slope analysis also builds the damped curve's checkpoints
+// (one pass over the points), so that a picked point's slope filters only
+// from the checkpoint before its window.
 void TSDIAppForm::ShowAnalysis()
 {
     if (runInProgress()) {
+        dampedCheckpoints_ = {};
         Panel4->clear();
         return;
     }
-    Panel4->setText(curveAnalysisText(AnalysisMode, curveSnapshot()));
+    const CurveSnapshot curve = curveSnapshot();
+    dampedCheckpoints_ = AnalysisMode == analysis::SlopeAnalysis
+        ? DampedCheckpoints(curve.points, curve.damping)
+        : DampedCheckpoints();
+    Panel4->setText(curveAnalysisText(AnalysisMode, curve, transitionMethod_));
 }
 
 QString TSDIAppForm::PointAnalysisText(qint32 index) const
 {
-    return pointAnalysisText(AnalysisMode, curveSnapshot(), index);
+    return pointAnalysisText(AnalysisMode, curveSnapshot(), index, &dampedCheckpoints_);
+}
+
+// Three radio items below the analysis choices; the choice is stored in
+// the settings ("Setup", "Transition method") and shows at once.
+void TSDIAppForm::addTransitionMethodItems()
+{
+    struct Item {
+        const char* name;
+        QString text;
+        QString hint;
+    };
+    const std::array<Item, TransitionMethodCount> items{{
+        {"transitionSteepest", tr("τ at the st&eepest point"),
+         tr("Slope analysis: τ where the potential rises most steeply (the inflection)")},
+        {"transitionTangents", tr("τ by &tangents"),
+         tr("Slope analysis: τ where the plateau line meets the tangent at the steepest point (the foot)")},
+        {"transitionHalfHeight", tr("τ at &half height"),
+         tr("Slope analysis: τ where the potential is halfway between the plateaus before and after the "
+            "rise")},
+    }};
+    Options1->addSeparator();
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QAction* a = Options1->addAction(items[i].text);
+        a->setObjectName(QLatin1String(items[i].name));
+        a->setStatusTip(items[i].hint);
+        a->setCheckable(true);
+        group->addAction(a);
+        transitionMethodItems[i] = a;
+        const TransitionMethod method = transitionMethodFromInt(int(i));
+        connect(a, &QAction::triggered, this, [this, method] {
+            applyTransitionMethod(method);
+            ShowAnalysis();
+        });
+    }
+    applyTransitionMethod(transitionMethod_);
+}
+
+void TSDIAppForm::applyTransitionMethod(TransitionMethod method)
+{
+    transitionMethod_ = method;
+    transitionMethodItems[std::size_t(method)]->setChecked(true);
 }

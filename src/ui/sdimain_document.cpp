@@ -58,6 +58,7 @@ void TSDIAppForm::FormCreate()
         ComboBox5->setCurrentIndex(setup.workingMode);
         StopIfMaxTime->setChecked(setup.stopMax);
         applyAnalysisMode(setup.analysis);
+        applyTransitionMethod(transitionMethodFromInt(setup.transitionMethod));
         document_.setInitialDir(setup.initialDir);
         const DescriptionSettings texts = DescriptionSettings::read(ini);
         setMemoLines(Memo1, texts.description);
@@ -94,6 +95,7 @@ void TSDIAppForm::writeSettings(IniFile& ini)
     setup.workingMode = ComboBox5->currentIndex();
     setup.stopMax = StopIfMaxTime->isChecked();
     setup.analysis = AnalysisMode;
+    setup.transitionMethod = int(transitionMethod_);
     setup.initialDir = SetupSettings::initialDirFor(document_.fileName());
 
     // In the order the file has always had its sections.

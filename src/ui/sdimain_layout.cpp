@@ -255,6 +255,7 @@ void TSDIAppForm::buildActions()
     Options1->addAction(StopIfMaxTime);
     Options1->addSeparator();
     Options1->addActions({Slopeanalysis1, Conductanceanalysis1, Conductancegraph1});
+    addTransitionMethodItems();
     Setup1 = menu("Setup1", tr("&Setup"), {});
     Setup1->addActions({Graphsetup1, Hardwaresetup1, Calibration1});
     Help1 = menu("Help1", tr("&Help"), tr("Help topics"));

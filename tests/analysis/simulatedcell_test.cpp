@@ -39,8 +39,11 @@ struct CellProgram {
     SimulatedInstrument instrument{smallDoubleLayer()};
     std::unique_ptr<StepvaneApplication> program;
 
-    CellProgram()
+    CellProgram() { start(); }
+    // The program (again) over the same settings folder and cell.
+    void start()
     {
+        program.reset();
         ApplicationSetup setup;
         setup.settingsFolder = folder.path();
         setup.port = &instrument;
@@ -90,19 +93,24 @@ private slots:
         const double sand = 1e-7 * std::sqrt(40.0); // the cell's I·τ^½, A·s^½
 
         measure("100", "100");
-        const TransitionResult at100 = findTransition(w().curveSnapshot());
-        QCOMPARE(at100.outcome, TransitionOutcome::Found);
+        const TransitionAnalysis found100 = findTransitions(w().curveSnapshot());
+        QCOMPARE(found100.outcome, TransitionOutcome::Found);
+        const Transition at100 = *found100.first();
         QVERIFY2(std::fabs(at100.time - 40) < 0.02 * 40, qPrintable(QString::number(at100.time)));
-        // Stop put the result into Panel4 in the axis units.
+        // Stop put the result into Panel4 in the axis units, with the method.
         QVERIFY2(w().Panel4->text().startsWith(QStringLiteral("τ ")), qPrintable(w().Panel4->text()));
-        QVERIFY(w().Panel4->text().endsWith(siText(at100.sandProduct, QStringLiteral("A·s½"))));
+        QVERIFY2(w().Panel4->text().endsWith(QStringLiteral("(steepest), iτ½ ") +
+                                             siText(at100.sandProduct, QStringLiteral("A·s½")) +
+                                             QStringLiteral(" anodic")),
+                 qPrintable(w().Panel4->text()));
 
         // A fresh cell: right after a run the reactant near the electrode is
         // still used up (a real cell would be stirred or left to rest).
         cell = std::make_unique<CellProgram>();
         measure("200", "25");
-        const TransitionResult at200 = findTransition(w().curveSnapshot());
-        QCOMPARE(at200.outcome, TransitionOutcome::Found);
+        const TransitionAnalysis found200 = findTransitions(w().curveSnapshot());
+        QCOMPARE(found200.outcome, TransitionOutcome::Found);
+        const Transition at200 = *found200.first();
         QVERIFY2(std::fabs(at200.time - 10) < 0.02 * 10, qPrintable(QString::number(at200.time)));
 
         QVERIFY(std::fabs(at100.sandProduct - at200.sandProduct) < 0.02 * sand);
@@ -142,6 +150,33 @@ private slots:
 
         w().Slopeanalysis1->trigger();
         QVERIFY(w().Panel4->text().startsWith(QStringLiteral("τ ")));
+    }
+
+    // The Options menu's method names itself in Panel4 and places τ by its
+    // rule: the foot before the steepest point, the half height near it. The
+    // choice is a radio item, kept in the settings for the next start.
+    void methodChoiceShowsAndIsKept()
+    {
+        measure("200", "25");
+        const CurveSnapshot curve = w().curveSnapshot();
+        const Transition steepest = *findTransitions(curve, TransitionMethod::Steepest).first();
+        QVERIFY(w().transitionMethodItems[0]->isChecked());
+
+        w().transitionMethodItems[1]->trigger();
+        QCOMPARE(w().transitionMethod(), TransitionMethod::Tangents);
+        QVERIFY(!w().transitionMethodItems[0]->isChecked());
+        const Transition foot = *findTransitions(curve, TransitionMethod::Tangents).first();
+        QCOMPARE(w().Panel4->text(), transitionText(findTransitions(curve, TransitionMethod::Tangents), curve));
+        QVERIFY2(w().Panel4->text().contains(QStringLiteral(" s (tangents), iτ½ ")), qPrintable(w().Panel4->text()));
+        QVERIFY2(foot.time < steepest.time && foot.time > 0.8 * steepest.time, qPrintable(QString::number(foot.time)));
+
+        w().transitionMethodItems[2]->trigger();
+        QVERIFY(w().Panel4->text().contains(QStringLiteral("(half height)")));
+        cell->prompts.answers.push_back(Prompts::Answer::No); // the run is not saved
+        w().close();
+        cell->start();
+        QCOMPARE(w().transitionMethod(), TransitionMethod::HalfHeight);
+        QVERIFY(w().transitionMethodItems[2]->isChecked());
     }
 };
 

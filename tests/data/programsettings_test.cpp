@@ -20,6 +20,8 @@ QString decoded(const QString& what, const IniFile& ini)
         return QString::number(setup.workingMode);
     if (what == "analysis")
         return QString::number(setup.analysis);
+    if (what == "transitionMethod")
+        return QString::number(setup.transitionMethod);
     if (what == "fields") {
         const PemHeaderTexts& f = setup.fields;
         return QStringList{f.potMin, f.potMax, f.potUnit, f.timeMin, f.timeMax, f.timeUnit,
@@ -66,6 +68,10 @@ private slots:
         QTest::newRow("working mode -2: none") << QByteArray("[Setup]\nWorking mode=-2") << "workingMode" << "-1";
         QTest::newRow("working mode not a number") << QByteArray("[Setup]\nWorking mode=two") << "workingMode" << "0";
         QTest::newRow("analysis out of range kept") << QByteArray("[Setup]\nAnalysis=5") << "analysis" << "5";
+        QTest::newRow("transition method 2") << QByteArray("[Setup]\nTransition method=2") << "transitionMethod" << "2";
+        QTest::newRow("transition method 3: steepest") << QByteArray("[Setup]\nTransition method=3") << "transitionMethod" << "0";
+        QTest::newRow("transition method -1: steepest") << QByteArray("[Setup]\nTransition method=-1") << "transitionMethod" << "0";
+        QTest::newRow("transition method no number: steepest") << QByteArray("[Setup]\nTransition method=x") << "transitionMethod" << "0";
         QTest::newRow("timer card") << QByteArray("[Hardware setup]\nTimer=1") << "timer" << "1";
         QTest::newRow("timer 2: none") << QByteArray("[Hardware setup]\nTimer=2") << "timer" << "-1";
         QTest::newRow("galvanostat -1: none") << QByteArray("[Hardware setup]\nGalvanostat=-1") << "galvanostat" << "-1";

@@ -156,7 +156,9 @@ private slots:
         QCOMPARE(captions(w.Edit1), (QStringList{"EditCut1", "EditCopy1", "EditPaste1", "-", "Viewdatatext1"}));
         QCOMPARE(captions(w.Work1), (QStringList{"Run1", "Stop1"}));
         QCOMPARE(captions(w.Options1), (QStringList{"StopIfMaxTime", "-", "Slopeanalysis1",
-                                                    "Conductanceanalysis1", "Conductancegraph1"}));
+                                                    "Conductanceanalysis1", "Conductancegraph1", "-",
+                                                    "transitionSteepest", "transitionTangents",
+                                                    "transitionHalfHeight"}));
         QCOMPARE(captions(w.Setup1), (QStringList{"Graphsetup1", "Hardwaresetup1", "Calibration1"}));
         QCOMPARE(captions(w.Help1), (QStringList{"Helpindex1", "HelpAbout1"}));
         QCOMPARE(w.Printersetup1->text(), QStringLiteral("Pri&nter setup"));

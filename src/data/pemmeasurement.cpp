@@ -1,0 +1,85 @@
+#include "data/pemmeasurement.h"
+
+#include "core/mobrixtypes.h"
+#include "core/numbertext.h"
+#include "core/period.h"
+#include "data/documentfields.h"
+
+#include <new>
+
+namespace {
+
+// The row whose name is exactly `text`, or `fallback`.
+template <std::size_t N>
+int rowOf(const std::array<const char*, N>& names, const QString& text, int fallback)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (text == QLatin1String(names[i]))
+            return int(i);
+    return fallback;
+}
+
+} // namespace
+
+bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error)
+{
+    out = PemMeasurement();
+    PemReadResult file;
+    try {
+        if (!readPemFile(path, file, error))
+            return false;
+        if (!file.dataFound) {
+            if (error)
+                *error = QStringLiteral("it is not a measurement file (no data section)");
+            return false;
+        }
+        for (const DocumentField& field : DocumentFields)
+            out.fields.*field.text = QString(field.key.def);
+        // A unit text that names no unit keeps the unit before it, as the
+        // window's selectors do.
+        for (const auto& [pem, text] : file.assignments) {
+            const DocumentField& field = documentField(pem);
+            QString& value = out.fields.*field.text;
+            switch (pem) {
+            case PemField::TimeUnit:
+                if (rowOf(mobrix::TimeUnitNames, text, -1) >= 0)
+                    value = text;
+                break;
+            case PemField::PotUnit:
+                if (rowOf(mobrix::PotentialUnitNames, text, -1) >= 0)
+                    value = text;
+                break;
+            case PemField::PeriodUnit:
+                if (rowOf(mobrix::PeriodUnitNames, text, -1) >= 0)
+                    value = text;
+                break;
+            case PemField::CurrentUnit:
+                if (rowOf(mobrix::CurrentUnitNames, text, -1) >= 0)
+                    value = text;
+                break;
+            case PemField::DampingUnit:
+                if (rowOf(mobrix::DampingUnitNames, text, -1) >= 0)
+                    value = text;
+                break;
+            default: value = text; break;
+            }
+        }
+        const PemHeaderTexts& f = out.fields;
+        out.timeFactor =
+            mobrix::factorAt(mobrix::TimeUnitFactors, rowOf(mobrix::TimeUnitNames, f.timeUnit, -1), 1.0);
+        out.potFactor = mobrix::factorAt(mobrix::PotentialUnitFactors,
+                                         rowOf(mobrix::PotentialUnitNames, f.potUnit, -1), 1.0);
+        out.period = periodSeconds(f.period, rowOf(mobrix::PeriodUnitNames, f.periodUnit, -1));
+        out.current = numtext::numberValue(f.current) *
+            mobrix::factorAt(mobrix::CurrentUnitFactors, rowOf(mobrix::CurrentUnitNames, f.currentUnit, -1),
+                             0.0);
+        out.points.reserve(std::size_t(file.dataLineCount));
+        convertPemPoints(file, out.timeFactor, out.potFactor, out.period, out.current, out.points);
+    } catch (const std::bad_alloc&) {
+        out = PemMeasurement();
+        if (error)
+            *error = QStringLiteral("there is not enough memory to hold it");
+        return false;
+    }
+    return true;
+}

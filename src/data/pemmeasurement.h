@@ -1,0 +1,27 @@
+// A .pem file as a measurement without a window: its header applied to the
+// fields' defaults, its data lines converted to points with the units,
+// period and current the header names. What `stepvane --analyze` reads.
+#pragma once
+
+#include "core/datapoint.h"
+#include "data/pemfile.h"
+
+#include <QString>
+
+#include <vector>
+
+struct PemMeasurement {
+    PemHeaderTexts fields;          // the header's texts over the settings defaults
+    double timeFactor = 1;          // s per time unit
+    double potFactor = 1;           // V per potential unit
+    double period = 1;              // s
+    double current = 0;             // A, every point's
+    std::vector<TDataPoint> points; // times in s, potentials in V
+};
+
+// Reads the file at `path`. False with the reason in *error when it cannot
+// be read, holds no "%[Data]" section or is too large for the memory left.
+// Header fields apply in file order over the settings' defaults (a unit
+// text that names no unit leaves the default unit); the conversion is the
+// window's (convertPemPoints).
+bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error);

@@ -1,0 +1,130 @@
+#include "ui/analyzecommand.h"
+
+#include "data/pemmeasurement.h"
+
+#include <QByteArray>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+QByteArray number(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    char buffer[64];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+    return ec == std::errc() ? QByteArray(buffer, int(end - buffer)) : QByteArray();
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line end.
+QByteArray field(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r'))
+        return bytes;
+    bytes.replace("\"", "\"\"");
+    return '"' + bytes + '"';
+}
+
+QByteArray row(std::initializer_list<QByteArray> fields)
+{
+    QByteArray line;
+    bool first = true;
+    for (const QByteArray& f : fields) {
+        if (!first)
+            line += ',';
+        line += f;
+        first = false;
+    }
+    return line + '\n';
+}
+
+QByteArray noTransitionText(TransitionOutcome outcome)
+{
+    switch (outcome) {
+    case TransitionOutcome::StillRising: return "no transition: still rising at the end";
+    case TransitionOutcome::TooFewPoints: return "too few points";
+    default: return "no transition";
+    }
+}
+
+} // namespace
+
+std::optional<TransitionMethod> transitionMethodFromWord(const QString& word)
+{
+    if (word == QLatin1String("steepest"))
+        return TransitionMethod::Steepest;
+    if (word == QLatin1String("tangents"))
+        return TransitionMethod::Tangents;
+    if (word == QLatin1String("half-height") || word == QLatin1String("quarter"))
+        return TransitionMethod::HalfHeight;
+    return std::nullopt;
+}
+
+QString transitionMethodWord(TransitionMethod method)
+{
+    return method == TransitionMethod::HalfHeight ? QStringLiteral("half-height")
+                                                  : transitionMethodName(method);
+}
+
+QString analyzeCsvHeader()
+{
+    return QStringLiteral(
+        "file,transition,current_A,tau_s,i_sqrt_tau_A_s05,method,E_tau_V,E_tau4_V,n,alpha_n,result");
+}
+
+int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* out, std::FILE* err)
+{
+    int status = 0;
+    const QByteArray header = analyzeCsvHeader().toUtf8() + '\n';
+    std::fwrite(header.constData(), 1, std::size_t(header.size()), out);
+    const QByteArray methodWord = transitionMethodWord(method).toUtf8();
+    for (const QString& path : files) {
+        PemMeasurement m;
+        QString error;
+        if (!readPemMeasurement(path, m, &error)) {
+            std::fprintf(err, "stepvane: %s: %s\n", qPrintable(path), qPrintable(error));
+            status = 1;
+            continue;
+        }
+        CurveSnapshot curve;
+        curve.points = m.points;
+        if (!m.points.empty()) {
+            curve.axes.TimeMin = m.points.front().Time;
+            curve.axes.TimeMax = m.points.back().Time;
+        }
+        curve.axes.TimeFactor = 1;
+        curve.axes.PotFactor = 1;
+        const TransitionAnalysis a = findTransitions(curve, method);
+        QByteArray lines;
+        if (a.transitions.empty())
+            lines += row({field(path),
+                          {},
+                          number(m.current),
+                          {},
+                          {},
+                          methodWord,
+                          {},
+                          {},
+                          {},
+                          {},
+                          noTransitionText(a.outcome)});
+        for (std::size_t i = 0; i < a.transitions.size(); ++i) {
+            const Transition& t = a.transitions[i];
+            const bool first = i == 0 && a.diagnostics.valid;
+            lines += row({field(path), QByteArray::number(qulonglong(i + 1)), number(t.current),
+                          number(t.time), number(t.sandProduct), methodWord, number(t.potential),
+                          first ? number(a.diagnostics.quarterPotential) : QByteArray(),
+                          first ? number(a.diagnostics.n) : QByteArray(),
+                          first ? number(a.diagnostics.alphaN) : QByteArray(),
+                          std::isfinite(t.time) ? QByteArray("transition")
+                                                : QByteArray("transition: no tau by this method")});
+        }
+        std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
+    }
+    std::fflush(out);
+    return status;
+}

@@ -1,0 +1,188 @@
+#include "testmain.h"
+
+#include "data/pemfile.h"
+#include "support/chronopotentiogram.h"
+#include "support/plaincurve.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+// A measurement file as the program writes it: times in s (4 decimals),
+// potentials in mV (3 decimals), the current in nA in the header.
+void writeMeasurement(const QString& path, const std::vector<TDataPoint>& points, const char* nanoamperes)
+{
+    PemWriteInput in;
+    in.header = {"0", "2000", "s", "-1000", "1000", "mV", "1000", "ms", "0", "%", nanoamperes, "nA"};
+    in.curve = plainCurve(points);
+    in.curve.axes.PotFactor = 0.001;
+    in.curve.axes.TimeDecimals = 2;
+    in.curve.axes.PotDecimals = 1;
+    QString error;
+    QVERIFY2(writePemFile(path, in, &error), qPrintable(error));
+}
+
+// Two species reduced one after the other (Sand times 600 s and 1350 s).
+std::vector<TDataPoint> twoSpecies()
+{
+    synthetic::Curve c;
+    c.waves = {synthetic::Wave{600, 0.1, synthetic::RtOverF, true},
+               synthetic::Wave{1350, 0.35, synthetic::RtOverF, true}};
+    c.limit = 0.7;
+    c.rounding = 0.003;
+    c.rc = 2;
+    c.noise = 0.001;
+    c.current = -200e-9;
+    c.period = 1;
+    c.duration = 1600;
+    return c.points();
+}
+
+// A run stopped 20 s before its Sand time of 600 s.
+std::vector<TDataPoint> stoppedEarly()
+{
+    synthetic::Curve c;
+    c.waves = {synthetic::Wave{600, 0.1, synthetic::RtOverF, true}};
+    c.noise = 0.001;
+    c.current = 200e-9;
+    c.period = 0.1;
+    c.duration = 580;
+    return c.points();
+}
+
+struct Run {
+    int exitCode = -1;
+    QStringList rows; // standard output, line by line
+    QString errors;
+};
+
+// The real program, with no display at all.
+Run stepvane(const QStringList& arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QString());
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QString());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(STEPVANE_PROGRAM), arguments);
+    Run run;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = p.exitCode();
+    run.rows = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+// `stepvane --analyze FILE...` on generated measurement files.
+class AnalyzeCommandTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString two, early, missing, notMeasurement;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        two = dir.filePath(QStringLiteral("two species.pem"));
+        early = dir.filePath(QStringLiteral("stopped,early.pem"));
+        missing = dir.filePath(QStringLiteral("missing.pem"));
+        notMeasurement = dir.filePath(QStringLiteral("notes.txt"));
+        writeMeasurement(two, twoSpecies(), "-200");
+        writeMeasurement(early, stoppedEarly(), "200");
+        QFile notes(notMeasurement);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("just some notes\n");
+    }
+
+    // One row per transition, one row for a file without; files that cannot
+    // be read are named on standard error, the others still get their rows,
+    // and the exit status says that not everything was read.
+    void rowsForEveryReadableFile()
+    {
+        const Run run = stepvane({QStringLiteral("--analyze"), two, missing, notMeasurement, early});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(missing + QStringLiteral(": ")), qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(notMeasurement + QStringLiteral(": it is not a measurement file")),
+                 qPrintable(run.errors));
+        QCOMPARE(run.rows.size(), 4);
+        QCOMPARE(run.rows[0], QStringLiteral("file,transition,current_A,tau_s,i_sqrt_tau_A_s05,method,E_tau_V,"
+                                             "E_tau4_V,n,alpha_n,result"));
+        const QStringList first = run.rows[1].split(QLatin1Char(','));
+        const QStringList second = run.rows[2].split(QLatin1Char(','));
+        QCOMPARE(first.size(), 11);
+        QCOMPARE(first[0], two);
+        QCOMPARE(first[1], QStringLiteral("1"));
+        QCOMPARE(first[2].toDouble(), -2e-7);
+        QVERIFY2(std::fabs(first[3].toDouble() - 600) < 2, qPrintable(run.rows[1]));
+        QVERIFY2(std::fabs(first[4].toDouble() + 2e-7 * std::sqrt(first[3].toDouble())) < 1e-12,
+                 qPrintable(run.rows[1]));
+        QCOMPARE(first[5], QStringLiteral("steepest"));
+        QVERIFY2(std::fabs(first[7].toDouble() + 0.1) < 0.002, qPrintable(run.rows[1])); // E(τ/4) = E½
+        QVERIFY2(std::fabs(first[8].toDouble() - 1) < 0.05, qPrintable(run.rows[1]));   // n
+        QCOMPARE(first[10], QStringLiteral("transition"));
+        QCOMPARE(second[1], QStringLiteral("2"));
+        QVERIFY2(std::fabs(second[3].toDouble() - 1350) < 2, qPrintable(run.rows[2]));
+        QVERIFY(second[7].isEmpty() && second[8].isEmpty()); // the diagnostics are the first wave's
+        // A name with a comma is quoted.
+        QCOMPARE(run.rows[3], QLatin1Char('"') + early +
+                     QStringLiteral("\",,2e-07,,,steepest,,,,,no transition: still rising at the end"));
+    }
+
+    // --method chooses the rule; "quarter" is the half height's other name.
+    void methodOption_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("tangents") << "tangents" << "tangents";
+        QTest::newRow("half-height") << "half-height" << "half-height";
+        QTest::newRow("quarter") << "quarter" << "half-height";
+    }
+    void methodOption()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, column);
+        const Run steepest = stepvane({QStringLiteral("--analyze"), two});
+        const Run run = stepvane({QStringLiteral("--method"), word, QStringLiteral("--analyze"), two});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.errors.isEmpty());
+        QCOMPARE(run.rows.size(), 3);
+        const QStringList row = run.rows[1].split(QLatin1Char(','));
+        QCOMPARE(row[5], column);
+        const double tau = row[3].toDouble(), steepestTau = steepest.rows[1].split(QLatin1Char(','))[3].toDouble();
+        if (column == QLatin1String("tangents"))
+            QVERIFY2(tau < steepestTau && tau > steepestTau - 5, qPrintable(run.rows[1]));
+        else
+            QVERIFY2(std::fabs(tau - steepestTau) < 2, qPrintable(run.rows[1]));
+    }
+
+    void refusedCommands_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown method") << QStringList{"--analyze", "--method", "fastest", "x.pem"}
+                                        << "Unknown method 'fastest'";
+        QTest::newRow("no files") << QStringList{"--analyze"} << "--analyze needs the files";
+    }
+    void refusedCommands()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Run run = stepvane(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.rows.isEmpty());
+        QVERIFY2(run.errors.startsWith(message), qPrintable(run.errors));
+    }
+};
+
+STEPVANE_TEST(AnalyzeCommandTest)
+#include "analyzecommand_test.moc"
