@@ -459,3 +459,37 @@ void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TData
         previous = t;
     }
 }
+
+std::vector<ProgramStepSpan> programStepSpans(const std::vector<ProgramStep>& steps,
+                                              std::span<const TDataPoint> points)
+{
+    std::vector<ProgramStepSpan> spans;
+    if (steps.empty() || points.empty())
+        return spans;
+    std::size_t s = 0;
+    double stepStart = 0;
+    spans.push_back({0, 0.0, 0.0, false});
+    for (const TDataPoint& p : points) {
+        const double t = p.Time;
+        // Steps whose programmed end has come by this point.
+        while (s < steps.size() && stepStart + steps[s].duration <= t) {
+            stepStart += steps[s].duration;
+            spans.back().end = stepStart;
+            ++s;
+            if (s < steps.size())
+                spans.push_back({int(s), stepStart, stepStart, false});
+        }
+        if (s >= steps.size())
+            return spans;
+        spans.back().end = t;
+        if (limitPassed(steps[s], p.Potential)) {
+            spans.back().endedByLimit = true;
+            stepStart = t;
+            ++s;
+            if (s >= steps.size())
+                return spans;
+            spans.push_back({int(s), t, t, false});
+        }
+    }
+    return spans;
+}

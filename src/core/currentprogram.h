@@ -112,3 +112,16 @@ private:
 // current over each point's period (from the point before), a limit taken
 // as passed at the first point whose potential is past it.
 void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TDataPoint> points);
+
+// When each step of a programmed run began, as its points show it: the
+// programmed times, a limit taken as passed at the first point whose
+// potential is past it. One entry per step that began within the points,
+// and then the time its last step ended (or the last point's time).
+struct ProgramStepSpan {
+    int step = 0;
+    double start = 0; // s from the start of the run
+    double end = 0;
+    bool endedByLimit = false;
+};
+std::vector<ProgramStepSpan> programStepSpans(const std::vector<ProgramStep>& steps,
+                                              std::span<const TDataPoint> points);

@@ -2,6 +2,7 @@
 // on the time axis, and for a picked point; the choice of how the slope
 // analysis places τ.
 #include "analysis/analysistext.h"
+#include "analysis/programanalysis.h"
 #include "sdimain.h"
 
 #include <QActionGroup>
@@ -24,6 +25,14 @@ void TSDIAppForm::ShowAnalysis()
     dampedCheckpoints_ = AnalysisMode == analysis::SlopeAnalysis
         ? DampedCheckpoints(curve.points, curve.damping)
         : DampedCheckpoints();
+    // A programmed run's slope analysis goes step by step.
+    if (AnalysisMode == analysis::SlopeAnalysis && !curve.points.empty()) {
+        if (const ParsedProgram program = runProgram(); program.ok() && !program.steps.empty()) {
+            Panel4->setText(
+                programAnalysisText(analyseProgramSteps(curve, program.steps, transitionMethod_), curve));
+            return;
+        }
+    }
     Panel4->setText(curveAnalysisText(AnalysisMode, curve, transitionMethod_));
 }
 

@@ -7,6 +7,7 @@
 #include "ui/sdimain.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -178,6 +179,12 @@ private slots:
         // From a little after the step's start: its own first rise is no transition.
         const double seen = cell.steepest(stepStart + 0.1, true);
         QVERIFY2(std::fabs(seen - tau) < 0.02 * tau, qPrintable(QStringLiteral("%1 s, expected %2 s").arg(seen).arg(tau)));
+        // The panel gives the step's own transition, from the step's start.
+        const QString panel = cell.w().Panel4->text();
+        const int stepNo = program.startsWith(QLatin1String("Close")) ? 2 : 1;
+        QVERIFY2(panel.startsWith(QStringLiteral("Step %1: τ ").arg(stepNo)), qPrintable(panel));
+        const double stepTau = panel.section(QStringLiteral(": τ "), 1).section(QLatin1Char(' '), 0, 0).toDouble();
+        QVERIFY2(std::fabs(stepTau - (tau - stepStart)) < 0.02 * tau, qPrintable(panel));
         // Each point records the current in force.
         const std::span<const TDataPoint> p = cell.w().document().points().span();
         QCOMPARE(p[p.size() - 10].Current, current);
@@ -193,6 +200,13 @@ private slots:
         QVERIFY(cell.run(QStringLiteral("; current reversal\nLevel 100,18\nLevel -100,20")));
         const double reverse = cell.steepest(18.0, false) - 18.0;
         QVERIFY2(std::fabs(reverse - 6.0) < 0.03 * 6.0, qPrintable(QString::number(reverse)));
+        // The analysis panel reports the reversal: forward time, reverse
+        // transition and their ratio.
+        const QString panel = cell.w().Panel4->text();
+        QVERIFY2(panel.startsWith(QStringLiteral("Reversal: τr ")) && panel.contains(QStringLiteral("after tf 18 s")),
+                 qPrintable(panel));
+        const double ratio = panel.section(QStringLiteral("τr/tf "), 1).toDouble();
+        QVERIFY2(std::fabs(ratio - 1.0 / 3.0) < 0.03 / 3.0, qPrintable(panel));
         // The points carry the current in force: forward, then reverse.
         const std::span<const TDataPoint> p = cell.w().document().points().span();
         QCOMPARE(p[100].Current, 1e-7);

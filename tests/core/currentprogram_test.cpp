@@ -158,6 +158,28 @@ private slots:
         QVERIFY(run.at(15.0, 0.0).finished);
     }
 
+    // Where each step began as the points show it: at its programmed time,
+    // or at the point that passed its limit.
+    void stepSpans()
+    {
+        const ParsedProgram p = parseCurrentProgram({"Level 100,2", "Level -100,10,-300", "Open 1"}, ProgramUnits{});
+        QVERIFY(p.ok());
+        std::vector<TDataPoint> points;
+        for (int k = 0; k <= 60; ++k)
+            points.push_back({k * 0.1, 0, k == 45 ? -0.4 : 0.0});
+        const std::vector<ProgramStepSpan> spans = programStepSpans(p.steps, points);
+        QCOMPARE(spans.size(), std::size_t(3));
+        QCOMPARE(spans[0].start, 0.0);
+        QCOMPARE(spans[0].end, 2.0);
+        QVERIFY(!spans[0].endedByLimit);
+        QCOMPARE(spans[1].start, 2.0);
+        QCOMPARE(spans[1].end, 4.5);
+        QVERIFY(spans[1].endedByLimit);
+        QCOMPARE(spans[2].step, 2);
+        QCOMPARE(spans[2].start, 4.5);
+        QCOMPARE(spans[2].end, 5.5); // the open step's programmed end
+    }
+
     // A file keeps times and potentials: the currents come back from the
     // program as the mean over each point's period.
     void currentsRebuiltFromTheProgram()
