@@ -80,6 +80,8 @@ public:
     QFont chooseFont(const QFont& initial) override { return initial; }
     bool printerSetup(QPrinter&) override { return false; }
     int execDialog(QDialog&) override { return 0; }
+    void printPreview(QPrinter&, const std::function<void(QPrinter*)>&) override {}
+    QString inputText(const QString&, const QString&, const QString&) override { return {}; }
 };
 
 class NoPlatform : public PlatformServices {

@@ -14,6 +14,10 @@ deb="$BUILD/stepvane_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "check-package: $deb was not made" >&2; exit 1; }
 echo "check-package: $deb"
 dpkg-deb --field "$deb" Package Version Depends
+# The libraries come from the library scan; Qt SVG (the graph's SVG export)
+# must be among them.
+dpkg-deb --field "$deb" Depends | grep -q "libqt6svg6" ||
+  { echo "check-package: the package does not depend on libqt6svg6 (Qt SVG)" >&2; exit 1; }
 
 # Wait for another apt or dpkg to let go of the lock rather than fail.
 wait_for_lock=(-o DPkg::Lock::Timeout=600)

@@ -14,6 +14,7 @@ set -euo pipefail
 packages=(
   build-essential cmake make pkg-config
   qt6-base-dev libgl-dev            # Widgets, PrintSupport, Test
+  qt6-svg-dev                       # Svg: the graph exported as an SVG image
   fonts-liberation                  # metric-compatible Arial for the windows and the report
   help2man                          # the manual page stepvane.1 from --help, at build time
   cups printer-driver-cups-pdf      # the PDF print queue the printing tests print to

@@ -152,6 +152,7 @@ public:
         return false;
     }
     QPrinter* setupTarget() override { return nullptr; }
+    void refresh() override {}
 
 private:
     bool landscape_ = false;

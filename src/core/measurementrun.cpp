@@ -67,7 +67,37 @@ bool startStore(MeasurementStore& store, qint64 planned)
     store.SampleCount = 0;
     store.PotentialSum = 0;
     store.StalledTicks = 0;
+    store.CurrentSum = 0;
+    store.CurrentInForce = 0;
     return true;
+}
+
+namespace {
+
+// Follows the program to the reading at `t` with `potential` (V): a step
+// that begins puts out its range or opens the circuit, and the set-point's
+// current goes out. False once the program has run its last step.
+bool followProgram(MeasurementStore& s, ProgramRun& program, ProgramOutput& output, double t,
+                   double potential)
+{
+    const ProgramSetpoint point = program.at(t, potential);
+    if (point.finished)
+        return false;
+    if (point.stepBegan) {
+        output.beginStep(program.steps()[std::size_t(point.step)]);
+        output.putCurrent(point.current);
+    } else if (point.current != s.CurrentInForce) {
+        output.putCurrent(point.current); // a ramp: written when its code changes
+    }
+    s.CurrentInForce = point.current;
+    return true;
+}
+
+} // namespace
+
+void startProgram(MeasurementStore& store, ProgramRun& program, ProgramOutput& output)
+{
+    followProgram(store, program, output, 0.0, 0.0);
 }
 
 TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const TickInputs& in, PointSink& sink,
@@ -86,15 +116,20 @@ TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const Ti
             return TickEnd::ConverterBusy;
         ++s.SampleCount;
         s.PotentialSum += code;
+        // The reading was taken under the set-point in force until now.
+        s.CurrentSum += s.CurrentInForce;
         const qint32 index = s.Points.size();
         if (index * s.Period < t) {
-            const TDataPoint point{index * s.Period, in.currentValue,
+            const double current =
+                in.program ? s.CurrentSum / static_cast<double>(s.SampleCount) : in.currentValue;
+            const TDataPoint point{index * s.Period, current,
                                    (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
                                        in.potentialScale};
             // Room was made when the run started or the store last grew.
             s.Points.append(point);
             s.PotentialSum = 0;
             s.SampleCount = 0;
+            s.CurrentSum = 0;
             sink.pointStored(point, index);
             if (index + 1 >= s.Points.capacity()) {
                 if (in.stopIfMaxTime)
@@ -107,6 +142,11 @@ TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const Ti
                 }
             }
         }
+        // The program looks at every reading, so a step changes within one
+        // reading of its programmed time.
+        if (in.program &&
+            !followProgram(s, *in.program, *in.output, t, (code - in.potentialZero) * in.potentialScale))
+            return TickEnd::ProgramEnd;
         if (t - t0 >= TickSpan) {
             s.StalledTicks = 0;
             return TickEnd::Continue;

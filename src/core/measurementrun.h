@@ -8,6 +8,7 @@
 // grid time.
 #pragma once
 
+#include "currentprogram.h"
 #include "datapoint.h"
 #include "monotonicclock.h"
 
@@ -68,6 +69,19 @@ struct MeasurementStore {
     qint64 SampleCount = 0;
     // Ticks in a row in which the instrument clock did not advance.
     int StalledTicks = 0;
+    // A programmed run: the set-point currents in force at the readings in
+    // PotentialSum, summed (each point records their mean), and the current
+    // in force now.
+    double CurrentSum = 0;
+    double CurrentInForce = 0;
+};
+
+// Where a programmed run's set-points go: the instrument's output.
+class ProgramOutput {
+public:
+    virtual ~ProgramOutput() = default;
+    virtual void beginStep(const ProgramStep& step) = 0;
+    virtual void putCurrent(double amperes) = 0;
 };
 
 // The instrument as the tick reads it.
@@ -94,6 +108,10 @@ struct TickInputs {
     double potentialScale = 0; // V per code
     double timeMax = 0;        // s, sets the size of each growth step
     bool stopIfMaxTime = false;
+    // A programmed run: its program, followed at every reading, and the
+    // output its set-points go to. Null for a constant-current run.
+    ProgramRun* program = nullptr;
+    ProgramOutput* output = nullptr;
     // A clock that stops advancing (instrument removed during a run) still
     // ends the tick after this much real time of the injected clock.
     qint64 wallLimitMs = 250;
@@ -107,6 +125,7 @@ enum class TickEnd {
     ClockStopped,  // the instrument clock stood still for StalledTickLimit ticks: stop the run
     SourceFailed,  // the instrument could not be read (AcquisitionSource::failed): stop the run
     ConverterBusy, // a conversion did not finish (a code of ConverterBusyCode or more): stop the run
+    ProgramEnd,    // the current program has run its last step: stop the run
 };
 
 // A converter code is 12 bits. A reading at or above this carries the
@@ -130,6 +149,10 @@ qint64 plannedPointCount(double timeMax, double period);
 // Starts a run's store: no points, sums cleared, room for `planned` points.
 // False when that room cannot be had; the store is then left as it was.
 bool startStore(MeasurementStore& store, qint64 planned);
+
+// A programmed run's start: the first step's set-point put out at once (the
+// run's time 0), before the first tick.
+void startProgram(MeasurementStore& store, ProgramRun& program, ProgramOutput& output);
 
 // `clock` gives the real time that bounds the tick.
 TickEnd acquisitionTick(MeasurementStore& store, AcquisitionSource& source, const TickInputs& in,

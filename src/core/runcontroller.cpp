@@ -33,7 +33,8 @@ QString RunController::endMessage(TickEnd end, qint32 points, const QString& por
     const QString count = numtext::intText(points);
     switch (end) {
     case TickEnd::Continue:
-    case TickEnd::PlannedEnd: return {};
+    case TickEnd::PlannedEnd:
+    case TickEnd::ProgramEnd: return {};
     case TickEnd::PointLimit:
         return QStringLiteral("The measurement was stopped after %1 points: a measurement holds "
                               "at most 2147483647 points. The points measured are kept.")
@@ -70,4 +71,22 @@ double RunController::grownTimeAxisEnd(double timeMin, double timeMax, double la
     for (int turn = 0; turn < 2048 && !(lastTime <= end); ++turn)
         end = timeMin + 2 * (end - timeMin);
     return std::isfinite(end) ? end : timeMax;
+}
+
+QString RunController::programStatus(double t, const ProgramUnits& units) const
+{
+    if (program_.empty() || program_.finished() || program_.stepIndex() < 0)
+        return {};
+    const std::size_t step = std::size_t(program_.stepIndex());
+    const ProgramStep& s = program_.steps()[step];
+    const QString left = QString::number(program_.stepTimeLeft(t), 'f', 1);
+    const QString head = QStringLiteral("Step %1 of %2: %3")
+                             .arg(step + 1)
+                             .arg(program_.steps().size())
+                             .arg(s.description(units));
+    if (s.limit)
+        return head +
+            QStringLiteral(", up to %1 s left or until %2 %3")
+                .arg(left, QString::number(*s.limit / units.potentialFactor, 'g', 6), units.potentialUnit);
+    return head + QStringLiteral(", %1 s left").arg(left);
 }

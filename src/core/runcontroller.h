@@ -24,6 +24,14 @@ public:
     bool start(MeasurementStore& store, qint64 planned);
     void stop() { running_ = false; }
 
+    // A programmed run follows `steps`; none: a constant-current run.
+    void setProgram(std::vector<ProgramStep> steps) { program_ = ProgramRun(std::move(steps)); }
+    ProgramRun* program() { return program_.empty() ? nullptr : &program_; }
+    const ProgramRun* program() const { return program_.empty() ? nullptr : &program_; }
+    // "Step 2 of 5: Level -100 nA, 12.3 s left" at run time `t`; empty
+    // without a program or once it has ended.
+    QString programStatus(double t, const ProgramUnits& units) const;
+
     TickEnd tick(MeasurementStore& store, AcquisitionSource& source, const TickInputs& in, PointSink& sink,
                  const MonotonicClock& clock)
     {
@@ -43,4 +51,5 @@ public:
 
 private:
     bool running_ = false;
+    ProgramRun program_;
 };

@@ -157,6 +157,8 @@ void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int work
 {
     using namespace mobrix2;
     rangeFixed_ = false;
+    programOpen_ = false;
+    programCode_ = -1;
     // The timer is started and cleared first, then the current output
     // sequence runs. During a Run the galvanostat is already on by then: Run's
     // SetCurrent put the run's current out just before, and the sequence
@@ -233,6 +235,42 @@ void InstrumentOps::outputCurrent(double currentValue, double potentialSpan, int
     if (!runInProgress || selection_.galvanostatSelection() != MobrixBus)
         return;
     currentOutputSequence(currentValue, potentialSpan, workingModeRow);
+}
+
+void InstrumentOps::beginProgramStep(double rangeCurrent, bool open, int workingModeRow)
+{
+    if (selection_.galvanostatSelection() != MobrixBus)
+        return;
+    if (open) {
+        if (!programOpen_)
+            codec_.switchGalvanostatOff();
+        programOpen_ = true;
+        return;
+    }
+    const int range = currentRangeForCurrent(rangeCurrent);
+    if (!programOpen_ && range == CurrentRange && programCode_ >= 0)
+        return; // on already, on the step's range
+    CurrentRange = range;
+    const CurrentOutput output = currentOutput(0.0, CurrentRange, calibration_.currentZero(CurrentRange),
+                                               calibration_.currentFactor(CurrentRange));
+    OutputZero = output.zero;
+    OutputScale = output.scale;
+    // Mid-scale (0 A) before the range is switched, as for every current.
+    codec_.putCurrentCode(int(instrumentcodec::CodeMidScale));
+    codec_.switchGalvanostatOn(CurrentRange, workingModeRow);
+    programCode_ = int(instrumentcodec::CodeMidScale);
+    programOpen_ = false;
+}
+
+void InstrumentOps::putProgramCurrent(double amperes)
+{
+    if (selection_.galvanostatSelection() != MobrixBus || programOpen_)
+        return;
+    const int code = currentCode(amperes, OutputZero, OutputScale);
+    if (code == programCode_)
+        return;
+    codec_.putCurrentCode(code);
+    programCode_ = code;
 }
 
 void InstrumentOps::currentOutputSequence(double currentValue, double potentialSpan, int workingModeRow)

@@ -125,6 +125,15 @@ public:
     // of a run (the run sets the current first) the range comes from the span.
     void outputCurrent(double currentValue, double potentialSpan, int workingModeRow, bool runInProgress);
 
+    // A programmed run, during the run: each step begins with its range
+    // (chosen from the step's largest current, so no range switch happens
+    // inside it) or, for an open-circuit step, with the galvanostat off
+    // ($AE ← 0); then its current is put out, a code written only when it
+    // differs from the last one (a ramp writes each new code as it comes).
+    // Nothing with a galvanostat selection other than 0.
+    void beginProgramStep(double rangeCurrent, bool open, int workingModeRow);
+    void putProgramCurrent(double amperes);
+
     // The probes of the selected timer / galvanostat; true with no selection.
     bool timerProbe();
     bool galvanostatProbe();
@@ -149,6 +158,8 @@ private:
     const CalibrationSource& calibration_;
     const MonotonicClock& clock_;
     bool rangeFixed_ = false;
-    quint32 lastCount_ = 0;   // CLK-510 count at the last time read
-    qint64 runningCount_ = 0; // counts since deviceOn, unwrapped
+    bool programOpen_ = false; // an open-circuit step switched the galvanostat off
+    int programCode_ = -1;     // the output code last written by the program
+    quint32 lastCount_ = 0;    // CLK-510 count at the last time read
+    qint64 runningCount_ = 0;  // counts since deviceOn, unwrapped
 };

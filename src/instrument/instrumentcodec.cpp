@@ -47,13 +47,18 @@ CurrentOutput currentOutput(double amperes, int currentRange, const QString& zer
     out.zero = calibrationValue(CalibrationTextKind::Zero, zero).inUse + CodeMidScale;
     out.scale = calibrationValue(CalibrationTextKind::CurrentFactor, factor).inUse *
         mobrix::CurrentCodeAmperes[std::size_t(currentRange)];
-    double code = amperes / out.scale + out.zero;
+    out.code = currentCode(amperes, out.zero, out.scale);
+    return out;
+}
+
+int currentCode(double amperes, double zero, double scale)
+{
+    double code = amperes / scale + zero;
     if (!(code >= 0.0))
         code = 0.0;
     if (code > CodeTop)
         code = CodeTop;
-    out.code = numtext::nearestInt(code);
-    return out;
+    return numtext::nearestInt(code);
 }
 
 PotentialConversion potentialConversion(int potentialRange, const QString& zero, const QString& factor)

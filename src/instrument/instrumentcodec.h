@@ -77,6 +77,9 @@ CalibrationValue calibrationValue(CalibrationTextKind kind, const QString& text)
 // empty or zero Factor means "uncalibrated" and counts as 1. A range outside
 // 0..6 gives mid-scale (0 A) with scale 0, whatever the texts.
 CurrentOutput currentOutput(double amperes, int currentRange, const QString& zero, const QString& factor);
+// The output code of `amperes` with a range's zero (codes) and scale (A per
+// code), as currentOutput computes it.
+int currentCode(double amperes, double zero, double scale);
 
 // The conversion of potential codes on one potential range.
 struct PotentialConversion {

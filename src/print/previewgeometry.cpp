@@ -19,8 +19,6 @@ PreviewGeometry previewGeometry(const PreviewInput& in)
     const PageMetrics& p = in.page;
     g.PageWidthCm = p.paperWidth * CmPerInch / p.dpiX;
     g.PageHeightCm = p.paperHeight * CmPerInch / p.dpiY;
-    g.caption = QStringLiteral("Page size: ") + numtext::fixedText(g.PageWidthCm, 1) + QStringLiteral(" x ") +
-        numtext::fixedText(g.PageHeightCm, 1) + QStringLiteral(" cm");
     g.MarginLeft = numtext::numberValue(in.left);
     g.MarginTop = numtext::numberValue(in.top);
     g.MarginRight = numtext::numberValue(in.right);
@@ -32,6 +30,10 @@ PreviewGeometry previewGeometry(const PreviewInput& in)
         g.PageHeightCm = p.paperWidth * CmPerInch / p.dpiX;
         g.PageWidthCm = p.paperHeight * CmPerInch / p.dpiY;
     }
+    // The paper as it will be printed: width and height follow the chosen
+    // orientation.
+    g.caption = QStringLiteral("Page size: ") + numtext::fixedText(g.PageWidthCm, 1) + QStringLiteral(" x ") +
+        numtext::fixedText(g.PageHeightCm, 1) + QStringLiteral(" cm");
 
     g.panel = in.orientationRow == 0 ? PortraitPanel : LandscapePanel;
     const int pw = g.panel.width();

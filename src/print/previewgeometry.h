@@ -24,7 +24,7 @@ struct PreviewInput {
 struct PreviewGeometry {
     double PageWidthCm = 0, PageHeightCm = 0; // after turning to the chosen orientation
     double MarginLeft = 0, MarginRight = 0, MarginTop = 0, MarginBottom = 0; // cm
-    QString caption;       // of the "Page" group: the paper as the printer is set now
+    QString caption;       // of the "Page" group: the paper in the chosen orientation
     QRect panel;           // Panel1
     QRect shape1;          // inside the margins
     QRect shape2;          // graph frame

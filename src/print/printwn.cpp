@@ -1,6 +1,7 @@
 #include "printwn.h"
 
 #include "core/bgrcolor.h"
+#include "print/qtreportprinter.h"
 #include "print/reportprinter.h"
 
 #include <QButtonGroup>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -230,9 +232,14 @@ TPrintRep::TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* 
     Button2 = named(new QPushButton(tr("&Print"), this), "Button2");
     Button2->setGeometry(216, 272, 89, 25);
     Button2->setDefault(true);
+    Button4 = named(new QPushButton(tr("Pre&view"), this), "Button4");
+    Button4->setGeometry(132, 272, 80, 25);
+    Button4->setToolTip(tr("The report as it will be printed"));
+    Button4->setEnabled(false);
 
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button4, &QPushButton::clicked, this, &TPrintRep::Button4Click);
     connect(RadioGroup1, &RadioGroup::clicked, this, &TPrintRep::RadioGroup1Click);
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
         connect(e, &QLineEdit::textChanged, this, &TPrintRep::RadioGroup1Click);
@@ -313,4 +320,59 @@ void TPrintRep::Label4Click()
     QPalette palette = Label4->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgb(rgbFromBgr(PrintFontColor)));
     Label4->setPalette(palette);
+}
+
+ReportStyle TPrintRep::reportStyle() const
+{
+    ReportStyle style;
+    style.marginLeft = Edit1->text();
+    style.marginTop = Edit2->text();
+    style.marginRight = Edit3->text();
+    style.marginBottom = Edit4->text();
+    style.grid = CheckBox1->isChecked();
+    style.frameColor = bgrFromRgb(Shape2->penColor().rgb());
+    style.frameWidth = SpinEdit2->value();
+    style.lineColor = bgrFromRgb(Shape5->penColor().rgb());
+    style.lineWidth = SpinEdit1->value();
+    style.font = PrintFont;
+    style.fontColor = PrintFontColor;
+    return style;
+}
+
+void TPrintRep::setReportPaint(ReportPaint paint)
+{
+    paint_ = std::move(paint);
+    Button4->setEnabled(bool(paint_));
+}
+
+// The preview shows the selected printer's paper in the orientation chosen
+// here; printing stays with the Print button.
+void TPrintRep::Button4Click()
+{
+    if (!paint_)
+        return;
+    QPrinter preview(QPrinter::HighResolution);
+    if (const QPrinter* target = printer_.setupTarget()) {
+        if (!printer_.printerName().isEmpty())
+            preview.setPrinterName(printer_.printerName());
+        preview.setPageLayout(target->pageLayout());
+        preview.setResolution(target->resolution());
+    }
+    preview.setPageOrientation(RadioGroup1->itemIndex() == 1 ? QPageLayout::Landscape
+                                                             : QPageLayout::Portrait);
+    choosers_.showPreview(preview, [this](QPrinter* printer) {
+        if (printer)
+            paintPreview(*printer);
+    });
+}
+
+void TPrintRep::paintPreview(QPrinter& printer) const
+{
+    if (!paint_)
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    paint_(painter, QtReportPrinter::metricsOf(printer.pageLayout(), printer.resolution()), reportStyle());
+    painter.end();
 }

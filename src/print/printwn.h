@@ -6,23 +6,27 @@
 #pragma once
 
 #include "print/previewgeometry.h"
+#include "print/reportpainter.h"
 
 #include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
 class QFrame;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class ReportPrinter;
 
-// The colour and font choosers the dialog opens (the program's prompts).
+// The colour and font choosers and the print preview the dialog opens
+// (the program's prompts).
 class ReportChoosers {
 public:
     virtual ~ReportChoosers() = default;
@@ -30,7 +34,14 @@ public:
     virtual QColor chooseColor(const QColor& initial) = 0;
     // The chosen font; `initial` when cancelled.
     virtual QFont chooseFont(const QFont& initial) = 0;
+    // Shows the pages `paint` draws on `printer` (it begins and ends its
+    // own painter on the printer it is given), until the user closes it.
+    virtual void showPreview(QPrinter& printer, const std::function<void(QPrinter*)>& paint) = 0;
 };
+
+// Paints the report on `painter`, a page of `page`, in `style`: the main
+// window's curve and texts as they stand when it is called.
+using ReportPaint = std::function<void(QPainter& painter, const PageMetrics& page, const ReportStyle& style)>;
 
 // A rectangle with an outline (solid or dotted) and an optional fill;
 // reports a press of any mouse button.
@@ -121,6 +132,7 @@ public:
     QCheckBox* CheckBox1 = nullptr;    // "Grid"
     QPushButton* Button3 = nullptr;    // "&Cancel"
     QPushButton* Button2 = nullptr;    // "&Print"
+    QPushButton* Button4 = nullptr;    // "Pre&view": the report as it would print, in Qt's print preview
 
     // ---- Fields
     double PageWidthCm = 0, PageHeightCm = 0;
@@ -134,6 +146,16 @@ public:
     void Shape2MouseDown();
     void Shape5MouseDown();
     void Label4Click();
+    void Button4Click();
+
+    // The report's look as the dialog's controls stand: margins, grid,
+    // frame and curve colours and widths, font and its colour.
+    ReportStyle reportStyle() const;
+    // How the preview paints the report; without it the preview is disabled.
+    void setReportPaint(ReportPaint paint);
+    // The page of `printer` painted with the dialog's choices (what the
+    // preview asks for each time it draws).
+    void paintPreview(QPrinter& printer) const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -141,4 +163,5 @@ protected:
 private:
     ReportPrinter& printer_;
     ReportChoosers& choosers_;
+    ReportPaint paint_;
 };

@@ -8,7 +8,9 @@
 
 #include "core/filesave.h"
 
-QtReportPrinter::QtReportPrinter(const QString& queue)
+QtReportPrinter::QtReportPrinter(const QString& queue) { usePrinter(queue); }
+
+void QtReportPrinter::usePrinter(const QString& queue)
 {
     if (queue.isEmpty()) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -20,13 +22,33 @@ QtReportPrinter::QtReportPrinter(const QString& queue)
 
 QtReportPrinter::~QtReportPrinter() = default;
 
+QString QtReportPrinter::chooseQueue(const QString& current, const QStringList& installed,
+                                     const QString& systemDefault)
+{
+    if (!current.isEmpty() && installed.contains(current))
+        return current;
+    if (!systemDefault.isEmpty() && installed.contains(systemDefault))
+        return systemDefault;
+    return installed.isEmpty() ? QString() : installed.constFirst();
+}
+
 QString QtReportPrinter::defaultQueue()
 {
-    const QString name = QPrinterInfo::defaultPrinterName();
-    if (!name.isEmpty())
-        return name;
-    const QStringList names = QPrinterInfo::availablePrinterNames();
-    return names.isEmpty() ? QString() : names.constFirst();
+    return chooseQueue({}, QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName());
+}
+
+// The CUPS list is asked anew at every call, so a queue added since the
+// start is found here.
+void QtReportPrinter::refresh()
+{
+    const QString current = printerName();
+    const QString queue =
+        chooseQueue(current, QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName());
+    if (queue == current)
+        return;
+    const bool landscape = isLandscape();
+    usePrinter(queue);
+    setLandscape(landscape);
 }
 
 QString QtReportPrinter::printerName() const

@@ -17,6 +17,10 @@ public:
 
     // The system's default queue, else the first one; empty when none.
     static QString defaultQueue();
+    // The queue to use among `installed`: `current` while it is installed,
+    // else `systemDefault` when installed, else the first; empty when none.
+    static QString chooseQueue(const QString& current, const QStringList& installed,
+                               const QString& systemDefault);
 
     QString printerName() const override;
     bool isLandscape() const override;
@@ -25,11 +29,13 @@ public:
     void setOutputFileName(const QString& path) override;
     bool print(const QString& title, const std::function<void(QPainter&)>& paint, QString* error) override;
     QPrinter* setupTarget() override { return printer_.get(); }
+    void refresh() override;
 
     // The page metrics of a layout at a resolution (dpi).
     static PageMetrics metricsOf(const QPageLayout& layout, int resolution);
 
 private:
+    void usePrinter(const QString& queue);
     bool printToPdfFile(const QString& title, const std::function<void(QPainter&)>& paint, QString* error);
 
     std::unique_ptr<QPrinter> printer_;

@@ -1,5 +1,6 @@
 #include "reportpainter.h"
 
+#include "core/axistext.h"
 #include "core/bgrcolor.h"
 #include "core/numbertext.h"
 #include "graph/curvelines.h"
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -59,11 +61,11 @@ QPen reportPen(int bgr, int width, Qt::PenStyle style)
 
 class CurvePainter {
 public:
-    CurvePainter(QPainter& p, const ReportLayout& layout, const ReportContent& c, ReportProgress* progress)
-        : p_(p), left_(layout.L), progress_(progress), points_(c.curve.points.data()),
-          count_(qsizetype(c.curve.points.size()))
+    CurvePainter(QPainter& p, const GraphLayout& layout, const CurveSnapshot& curve, ReportProgress* progress)
+        : p_(p), left_(layout.frame.left()), progress_(progress), points_(curve.points.data()),
+          count_(qsizetype(curve.points.size()))
     {
-        const AxisState& axes = c.curve.axes;
+        const AxisState& axes = curve.axes;
         axes_.TimeMin = axes.TimeMin;
         axes_.TimeScale = layout.XS;
         axes_.PotMin = axes.PotMin;
@@ -73,9 +75,9 @@ public:
         start_.LastX = (points_[0].Time - axes.TimeMin) * layout.XS;
         start_.LastY = (points_[0].Potential - axes.PotMin) * layout.YS;
         start_.PenUp = false;
-        height_ = layout.y2;
-        damping_ = c.curve.damping.damping;
-        complement_ = c.curve.damping.complement;
+        height_ = layout.frame.bottom();
+        damping_ = curve.damping.damping;
+        complement_ = curve.damping.complement;
     }
 
     void draw(CurveDrawing mode)
@@ -143,7 +145,262 @@ private:
     int shown_ = -1;
 };
 
+// Widths beyond any page at any resolution are drawn as wide as this.
+constexpr int MaxPenPixels = 100000;
+
+// A unit factor that divides: not positive or not finite counts as 1.
+double unitFactor(double factor) { return std::isfinite(factor) && factor > 0 ? factor : 1.0; }
+
+// The times of the vertical grid lines: tenths of TimeMax counted from 0 s
+// until TimeMax is reached, as on screen (those outside the frame are left
+// out later).
+QList<double> gridTimes(const AxisState& axes)
+{
+    QList<double> times;
+    const double tenth = axes.TimeMax / 10;
+    double time = 0;
+    for (int n = 0; n < MaxGridSteps; ++n) {
+        const double before = time;
+        time += tenth;
+        times.append(time);
+        if (time >= axes.TimeMax || time == before || std::isnan(time))
+            break;
+    }
+    return times;
+}
+
+// The potentials of the horizontal grid lines, a tenth of the range apart:
+// anchored at 0 V when the range crosses it (the highest tenth counted from
+// 0 not above PotMax), else starting a tenth below PotMax; never on PotMax
+// itself.
+QList<double> gridPotentials(const AxisState& axes)
+{
+    QList<double> potentials;
+    const double span = axes.PotMax - axes.PotMin;
+    double v = axes.PotMax * axes.PotMin < 0 ? std::trunc(10 * axes.PotMax / span) * (span * 0.1)
+                                             : axes.PotMax - span * 0.1;
+    if (v == axes.PotMax)
+        v -= span * 0.1;
+    for (int n = 0; n < MaxGridSteps; ++n) {
+        potentials.append(v);
+        const double before = v;
+        v -= span * 0.1;
+        double d = v - axes.PotMin;
+        if (axes.PotMax < axes.PotMin)
+            d = -d;
+        if (!(d > 0) || v == before)
+            break;
+    }
+    return potentials;
+}
+
+// An axis end's value with the decimals of the grid's spacing, or more when
+// that would not write it exactly (12.5 s on an axis of 10 s lines).
+QString endValueText(double value, double spacing)
+{
+    QString text = gridValueText(value, spacing);
+    for (int n = 0; n < 4 && std::isfinite(spacing) && spacing != 0; ++n) {
+        if (std::fabs(text.toDouble() - value) <= 1e-9 * std::max(1.0, std::fabs(value)))
+            break;
+        spacing /= 10;
+        text = gridValueText(value, spacing);
+    }
+    return text;
+}
+
+struct AxisMark {
+    int at = 0; // pixel: x for times, y for potentials
+    QString text;
+};
+
+// The marks of one axis, ordered by pixel, one for a pixel.
+QList<AxisMark> orderedMarks(QList<AxisMark> marks)
+{
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const AxisMark& a, const AxisMark& b) { return a.at < b.at; });
+    QList<AxisMark> out;
+    for (const AxisMark& m : marks)
+        if (out.isEmpty() || out.constLast().at != m.at)
+            out.append(m);
+    return out;
+}
+
+// Room between the frame and its texts.
+int textGap(int textHeight, int framePen)
+{
+    return std::max(1, nearestInt(0.25 * textHeight)) + framePen / 2;
+}
+
+int textWidth(const QFontMetrics& fm, const QString& text) { return fm.horizontalAdvance(text) + 1; }
+
+// The scales, grid, zero line, values and titles of the graph in `frame`,
+// the texts in `textFont` (sized in pixels) kept within `bounds`.
+void placeGraph(GraphLayout& g, const QRect& frame, const CurveSnapshot& curve, const ReportStyle& s, int dpi,
+                const QFont& textFont, const QRect& bounds)
+{
+    const AxisState& axes = curve.axes;
+    g.frame = frame;
+    g.framePen = std::max(1, printerPixels(s.frameWidth, dpi));
+    g.textHeight = textFont.pixelSize();
+    const int left = frame.left(), right = frame.right(), top = frame.top(), bottom = frame.bottom();
+    g.XS = (right - left) / (axes.TimeMax - axes.TimeMin);
+    g.YS = (bottom - top) / (axes.PotMax - axes.PotMin);
+
+    auto columnOf = [&](double time) { return left + numtext::nearest((time - axes.TimeMin) * g.XS); };
+    auto rowOf = [&](double v) { return top + numtext::nearest((axes.PotMax - v) * g.YS); };
+    auto inside = [](double at, int from, int to) { return std::isfinite(at) && at >= from && at <= to; };
+
+    // Lines that fall outside the frame (times before TimeMin of a zoomed
+    // axis, or an 11th line just past TimeMax) are left out, as the screen
+    // leaves them out of its box.
+    const double timeFactor = unitFactor(axes.TimeFactor);
+    const double potFactor = unitFactor(axes.PotFactor);
+    const double timeSpacing = axes.TimeMax / 10 / timeFactor;
+    const double potSpacing = (axes.PotMax - axes.PotMin) * 0.1 / potFactor;
+    QList<AxisMark> timeMarks, potMarks;
+    for (double time : gridTimes(axes)) {
+        const double x = columnOf(time);
+        if (!inside(x, left, right))
+            continue;
+        g.gridColumns.append(static_cast<int>(x));
+        if (s.grid)
+            timeMarks.append({static_cast<int>(x), gridValueText(time / timeFactor, timeSpacing)});
+    }
+    for (double v : gridPotentials(axes)) {
+        const double y = rowOf(v);
+        if (!inside(y, top, bottom))
+            continue;
+        g.gridRows.append(static_cast<int>(y));
+        if (s.grid)
+            potMarks.append({static_cast<int>(y), gridValueText(v / potFactor, potSpacing)});
+    }
+    if (axes.PotMin * axes.PotMax < 0) {
+        g.zeroLineShown = true;
+        g.zeroRow = top + nearestInt(axes.PotMax * g.YS);
+    }
+
+    // The axis ends, where the axes are usable.
+    if (std::isfinite(g.XS) && axes.TimeMax != axes.TimeMin) {
+        timeMarks.append({left, endValueText(axes.TimeMin / timeFactor, timeSpacing)});
+        timeMarks.append({right, endValueText(axes.TimeMax / timeFactor, timeSpacing)});
+    }
+    if (std::isfinite(g.YS) && axes.PotMax != axes.PotMin) {
+        potMarks.append({top, endValueText(axes.PotMax / potFactor, potSpacing)});
+        potMarks.append({bottom, endValueText(axes.PotMin / potFactor, potSpacing)});
+    }
+
+    const QFontMetrics fm(textFont);
+    const int lineHeight = fm.height();
+    const int gap = textGap(g.textHeight, g.framePen);
+    const int space = std::max(1, fm.horizontalAdvance(QLatin1Char(' ')));
+
+    // Time values centred under their lines, left to right.
+    int lastRight = INT_MIN;
+    for (const AxisMark& m : orderedMarks(timeMarks)) {
+        if (m.text.isEmpty())
+            continue;
+        const int w = textWidth(fm, m.text);
+        const QRect box(m.at - w / 2, bottom + gap, w, lineHeight);
+        if (box.left() < bounds.left() || box.right() > bounds.right() || box.bottom() > bounds.bottom() ||
+            (lastRight != INT_MIN && box.left() <= lastRight + space))
+            continue;
+        g.timeValues.append({box, int(Qt::AlignHCenter | Qt::AlignTop), m.text});
+        lastRight = box.right();
+    }
+    // Potential values right-aligned before the frame, top to bottom.
+    int lastBottom = INT_MIN;
+    for (const AxisMark& m : orderedMarks(potMarks)) {
+        if (m.text.isEmpty())
+            continue;
+        const int w = textWidth(fm, m.text);
+        const QRect box(left - gap - w, m.at - lineHeight / 2, w, lineHeight);
+        if (box.left() < bounds.left() || box.top() < bounds.top() || box.bottom() > bounds.bottom() ||
+            (lastBottom != INT_MIN && box.top() <= lastBottom))
+            continue;
+        g.potentialValues.append({box, int(Qt::AlignRight | Qt::AlignVCenter), m.text});
+        lastBottom = box.bottom();
+    }
+
+    g.timeTitle = {QRect(left, bottom + gap + lineHeight, right - left + 1, lineHeight),
+                   int(Qt::AlignHCenter | Qt::AlignTop), axisTitle(QStringLiteral("Time"), curve.timeUnit)};
+    g.potentialTitle = {QRect(left, top - gap - lineHeight, std::max(right - left + 1, 1), lineHeight),
+                        int(Qt::AlignLeft | Qt::AlignBottom),
+                        axisTitle(QStringLiteral("Potential"), curve.potUnit)};
+}
+
+// Room the graph's texts take above and below the frame.
+int roomAbove(const QFontMetrics& fm, int textHeight, int framePen)
+{
+    return fm.height() + textGap(textHeight, framePen);
+}
+int roomBelow(const QFontMetrics& fm, int textHeight, int framePen)
+{
+    return textGap(textHeight, framePen) + 2 * fm.height();
+}
+
+void drawLabel(QPainter& p, const ReportLabel& label)
+{
+    if (!label.text.isEmpty())
+        p.drawText(label.box, label.flags | Qt::TextDontClip, label.text);
+}
+
+// Frame, grid, zero line, the axes' values and titles, and the curve.
+void paintGraph(QPainter& p, const GraphLayout& g, const CurveSnapshot& curve, const ReportStyle& s, int dpi,
+                const QFont& textFont, ReportProgress* progress, CurveDrawing mode)
+{
+    p.setFont(textFont);
+    p.setPen(QColor::fromRgb(rgbFromBgr(s.fontColor)));
+    for (const QList<ReportLabel>* labels : {&g.timeValues, &g.potentialValues})
+        for (const ReportLabel& label : *labels)
+            drawLabel(p, label);
+    drawLabel(p, g.timeTitle);
+    drawLabel(p, g.potentialTitle);
+
+    const int frameWidth = g.framePen;
+    p.setPen(reportPen(s.frameColor, frameWidth, Qt::SolidLine));
+    p.drawRect(g.frame.left(), g.frame.top(), g.frame.width() - 1, g.frame.height() - 1);
+
+    const int left = g.frame.left(), right = g.frame.right();
+    if (s.grid) {
+        QPen dashed = reportPen(s.frameColor, frameWidth, Qt::DashLine);
+        // Dashes of 1 mm with gaps of 0.5 mm at any resolution (the pattern
+        // counts in pen widths): a printer's pixel is too small to show
+        // Qt's pattern of a few pixels as dashes.
+        const double pxPerMm = dpi / 25.4;
+        dashed.setDashPattern(
+            {std::max(1.0, pxPerMm / frameWidth), std::max(1.0, 0.5 * pxPerMm / frameWidth)});
+        // Flat ends: the gaps keep their length (square ends would fill
+        // them by a pen width).
+        dashed.setCapStyle(Qt::FlatCap);
+        p.setPen(dashed);
+        for (int x : g.gridColumns)
+            p.drawLine(x, g.frame.top(), x, g.frame.bottom());
+        for (int y : g.gridRows)
+            p.drawLine(left, y, right, y);
+    }
+    p.setPen(reportPen(s.frameColor, frameWidth, Qt::SolidLine));
+    if (g.zeroLineShown)
+        p.drawLine(left, g.zeroRow, right, g.zeroRow);
+
+    if (!curve.points.empty()) {
+        // Below 1 the pen is the device's thinnest line.
+        p.setPen(reportPen(s.lineColor, std::max(0, printerPixels(s.lineWidth, dpi)), Qt::SolidLine));
+        // A curve beyond the axis ranges stays inside the frame, as on screen.
+        p.setClipRect(g.frame);
+        CurvePainter(p, g, curve, progress).draw(mode);
+        p.setClipping(false);
+    }
+}
+
 } // namespace
+
+int printerPixels(int screenPixels, int dpi)
+{
+    if (screenPixels < 1)
+        return screenPixels;
+    const double pixels = std::min(double(screenPixels) * dpi / 96.0, double(MaxPenPixels));
+    return std::max(1, nearestInt(pixels));
+}
 
 int fontHeightPixels(double points, int dpiY) { return nearestInt(points * dpiY / 72.0); }
 
@@ -164,79 +421,80 @@ ReportLayout reportLayout(const PageMetrics& page, const ReportContent& c, const
     r.B = nearestInt(page.dpiY * numtext::numberValue(s.marginBottom) / CmPerInch) - offY;
 
     const double points = fontPoints(s.font);
+    const QFont textFont = fontAt(s.font, points, page.dpiY);
+    const QFontMetrics fm(textFont);
+    const int h = fontHeightPixels(points, page.dpiY);
+    const int framePen = std::max(1, printerPixels(s.frameWidth, page.dpiX));
     r.headingHeight = fontHeightPixels(points + 2, page.dpiY);
     r.headingOrigin = QPoint(r.L, r.T);
-    r.y1 = r.T + 2 * r.headingHeight;
+    // Two heading lines below the top margin, and the potential axis's title.
+    r.y1 = r.T + 2 * r.headingHeight + roomAbove(fm, h, framePen);
     r.y2 = r.y1 + (page.pageHeight - r.T - r.B) / 2;
     const int right = page.pageWidth - r.R;
-    r.frame = QRect(QPoint(r.L, r.y1), QPoint(right, r.y2));
+    placeGraph(r, QRect(QPoint(r.L, r.y1), QPoint(right, r.y2)), c.curve, s, page.dpiX, textFont,
+               QRect(0, 0, page.pageWidth, page.pageHeight));
 
-    // The settings lines as typed, one empty line, then the description.
+    // Under the time axis's values and title one empty line, the settings
+    // lines as typed (a programmed run's program under its current), the analysis and the time of printing, one empty line,
+    // then the description.
     const ReportTexts& t = c.texts;
-    const int h = fontHeightPixels(points, page.dpiY);
-    r.textHeight = h;
     const int step = nearestInt(1.1 * h);
-    int y = r.y2 + h;
+    int y = r.y2 + roomBelow(fm, h, framePen) + h;
     auto line = [&](const QString& text, int advance) {
         r.lines.append({QPoint(r.L, y), text});
         y += advance;
     };
     const QString blank = QStringLiteral(" ");
-    line(QStringLiteral("Y axis: ") + t.potMin + QStringLiteral(" .. ") + t.potMax + blank + t.potUnit, step);
-    line(QStringLiteral("X axis: ") + t.timeMin + QStringLiteral(" .. ") + t.timeMax + blank + t.timeUnit,
-         step);
-    line(QStringLiteral("Measurement period: ") + t.period + blank + t.periodUnit, step);
-    line(QStringLiteral("Signal damping: ") + t.damping + blank + t.dampingUnit, step);
-    line(QStringLiteral("Current: ") + t.current + blank + t.currentUnit, nearestInt(2.2 * h));
+    QStringList settings{
+        QStringLiteral("Y axis: ") + t.potMin + QStringLiteral(" .. ") + t.potMax + blank + t.potUnit,
+        QStringLiteral("X axis: ") + t.timeMin + QStringLiteral(" .. ") + t.timeMax + blank + t.timeUnit,
+        QStringLiteral("Measurement period: ") + t.period + blank + t.periodUnit,
+        QStringLiteral("Signal damping: ") + t.damping + blank + t.dampingUnit,
+        QStringLiteral("Current: ") + t.current + blank + t.currentUnit};
+    if (!c.program.isEmpty()) {
+        settings.back() = QStringLiteral("Current: the program below, numbers in ") + t.currentUnit;
+        for (const QString& p : c.program)
+            settings << QStringLiteral("    ") + p;
+    }
+    if (!c.analysis.isEmpty()) {
+        QString analysis = c.analysis;
+        analysis.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        settings << QStringLiteral("Analysis: ") + analysis;
+    }
+    if (!c.printedAt.isEmpty())
+        settings << QStringLiteral("Printed: ") + c.printedAt;
+    for (qsizetype i = 0; i < settings.size(); ++i)
+        line(settings[i], i + 1 < settings.size() ? step : nearestInt(2.2 * h));
     for (const QString& d : c.description)
         line(d, step);
-
-    const AxisState& axes = c.curve.axes;
-    r.XS = (page.pageWidth - r.L - r.R) / (axes.TimeMax - axes.TimeMin);
-    r.YS = (r.y2 - r.y1) / (axes.PotMax - axes.PotMin);
-
-    // Vertical lines at tenths of TimeMax counted from 0 s until TimeMax is
-    // reached, as on screen. Those that fall outside the frame (times before
-    // TimeMin of a zoomed axis, or an 11th line just past TimeMax) are left
-    // out, as the screen leaves them out of its box.
-    const double tenth = axes.TimeMax / 10;
-    double time = 0;
-    for (int n = 0; n < MaxGridSteps; ++n) {
-        const double before = time;
-        time += tenth;
-        const double x = r.L + numtext::nearest((time - axes.TimeMin) * r.XS);
-        if (std::isfinite(x) && x >= r.L && x <= right)
-            r.gridColumns.append(static_cast<int>(x));
-        if (time >= axes.TimeMax || time == before || std::isnan(time))
-            break;
-    }
-
-    // Horizontal lines a tenth of the range apart: anchored at 0 V when the
-    // range crosses it (the highest tenth counted from 0 not above PotMax),
-    // else starting a tenth below PotMax; never on PotMax itself.
-    const double span = axes.PotMax - axes.PotMin;
-    double v = axes.PotMax * axes.PotMin < 0 ? std::trunc(10 * axes.PotMax / span) * (span * 0.1)
-                                             : axes.PotMax - span * 0.1;
-    if (v == axes.PotMax)
-        v -= span * 0.1;
-    for (int n = 0; n < MaxGridSteps; ++n) {
-        const double yv = r.y1 + numtext::nearest((axes.PotMax - v) * r.YS);
-        if (std::isfinite(yv) && yv >= r.y1 && yv <= r.y2)
-            r.gridRows.append(static_cast<int>(yv));
-        const double before = v;
-        v -= span * 0.1;
-        double d = v - axes.PotMin;
-        if (axes.PotMax < axes.PotMin)
-            d = -d;
-        if (!(d > 0) || v == before)
-            break;
-    }
-
-    if (axes.PotMin * axes.PotMax < 0) {
-        r.zeroLineShown = true;
-        r.zeroRow = r.y1 + nearestInt(axes.PotMax * r.YS);
-    }
     return r;
+}
+
+GraphLayout graphAloneLayout(QSize size, int dpi, const CurveSnapshot& curve, const ReportStyle& s)
+{
+    const QFont textFont = fontAt(s.font, fontPoints(s.font), dpi);
+    const QFontMetrics fm(textFont);
+    const int h = textFont.pixelSize();
+    const int framePen = std::max(1, printerPixels(s.frameWidth, dpi));
+    const int pad = std::max(2, nearestInt(dpi * 0.15));
+
+    // Room left of the frame for the widest potential value, right of it for
+    // half the widest time value.
+    GraphLayout probe;
+    placeGraph(probe, QRect(0, 0, 1000, 1000), curve, s, dpi, textFont,
+               QRect(INT_MIN / 2, INT_MIN / 2, INT_MAX, INT_MAX));
+    int potWidth = 0, timeWidth = 0;
+    for (const ReportLabel& l : probe.potentialValues)
+        potWidth = std::max(potWidth, l.box.width());
+    for (const ReportLabel& l : probe.timeValues)
+        timeWidth = std::max(timeWidth, l.box.width());
+    const int gap = textGap(h, framePen);
+    const QRect frame(
+        QPoint(pad + potWidth + gap, pad + roomAbove(fm, h, framePen)),
+        QPoint(size.width() - 1 - pad - timeWidth / 2, size.height() - 1 - pad - roomBelow(fm, h, framePen)));
+    GraphLayout g;
+    placeGraph(g, frame, curve, s, dpi, textFont, QRect(QPoint(0, 0), size));
+    return g;
 }
 
 void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c, const ReportStyle& s,
@@ -252,43 +510,25 @@ void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c, c
     p.setPen(Qt::black);
     drawTextAt(p, r.headingOrigin, c.title);
 
-    p.setFont(fontAt(s.font, points, page.dpiY));
+    const QFont textFont = fontAt(s.font, points, page.dpiY);
+    p.setFont(textFont);
     p.setPen(QColor::fromRgb(rgbFromBgr(s.fontColor)));
     for (const ReportTextLine& line : r.lines)
         drawTextAt(p, line.origin, line.text);
 
     if (progress)
         progress->status(QStringLiteral("signal graph"));
+    paintGraph(p, r, c.curve, s, page.dpiX, textFont, progress, curve);
+    p.restore();
+}
 
-    const int frameWidth = std::max(1, s.frameWidth);
-    p.setPen(reportPen(s.frameColor, frameWidth, Qt::SolidLine));
-    p.drawRect(r.L, r.y1, r.frame.width() - 1, r.y2 - r.y1);
-
-    const int right = r.frame.right();
-    if (s.grid) {
-        QPen dashed = reportPen(s.frameColor, frameWidth, Qt::DashLine);
-        // Dashes of 1 mm with gaps of 0.5 mm at any resolution (the pattern
-        // counts in pen widths): a printer's pixel is too small to show
-        // Qt's pattern of a few pixels as dashes.
-        const double pxPerMm = page.dpiX / 25.4;
-        dashed.setDashPattern(
-            {std::max(1.0, pxPerMm / frameWidth), std::max(1.0, 0.5 * pxPerMm / frameWidth)});
-        p.setPen(dashed);
-        for (int x : r.gridColumns)
-            p.drawLine(x, r.y1, x, r.y2);
-        for (int y : r.gridRows)
-            p.drawLine(r.L, y, right, y);
-    }
-    p.setPen(reportPen(s.frameColor, frameWidth, Qt::SolidLine));
-    if (r.zeroLineShown)
-        p.drawLine(r.L, r.zeroRow, right, r.zeroRow);
-
-    if (!c.curve.points.empty()) {
-        // Below 1 the pen is the device's thinnest line.
-        p.setPen(reportPen(s.lineColor, std::max(0, s.lineWidth), Qt::SolidLine));
-        // A curve beyond the axis ranges stays inside the frame, as on screen.
-        p.setClipRect(r.frame);
-        CurvePainter(p, r, c, progress).draw(curve);
-    }
+void paintGraphAlone(QPainter& p, QSize size, int dpi, const CurveSnapshot& curve, const ReportStyle& s)
+{
+    const GraphLayout g = graphAloneLayout(size, dpi, curve, s);
+    p.save();
+    p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    paintGraph(p, g, curve, s, dpi, fontAt(s.font, fontPoints(s.font), dpi), nullptr, CurveDrawing::Merged);
     p.restore();
 }

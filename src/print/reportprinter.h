@@ -30,4 +30,9 @@ public:
     virtual bool print(const QString& title, const std::function<void(QPainter&)>& paint, QString* error) = 0;
     // What the platform's printer setup dialog edits; null when there is none.
     virtual QPrinter* setupTarget() = 0;
+    // Looks at the system's printers again, so that one installed while the
+    // program runs is seen: the selected printer stays while it is
+    // installed; otherwise (none selected, or it was removed) the system's
+    // default is taken, else the first, else none. The orientation stays.
+    virtual void refresh() = 0;
 };

@@ -18,12 +18,17 @@
 
 namespace {
 
-// The print dialog's colour and font choosers are the program's prompts.
+// The print dialog's colour and font choosers and its preview are the
+// program's prompts.
 class PromptChoosers : public ReportChoosers {
 public:
     explicit PromptChoosers(Prompts& prompts) : prompts_(prompts) {}
     QColor chooseColor(const QColor& initial) override { return prompts_.chooseColor(initial); }
     QFont chooseFont(const QFont& initial) override { return prompts_.chooseFont(initial); }
+    void showPreview(QPrinter& printer, const std::function<void(QPrinter*)>& paint) override
+    {
+        prompts_.printPreview(printer, paint);
+    }
 
 private:
     Prompts& prompts_;

@@ -1,12 +1,17 @@
 #include "prompts.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPrintPreviewDialog>
+#include <QRegularExpression>
 #include <QPrinter>
+#include <QToolBar>
 
 Prompts::Answer QtPrompts::warningYesNoCancel(const QString& title, const QString& text)
 {
@@ -49,6 +54,15 @@ QString QtPrompts::saveFileName(const FileRequest& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(request.filters);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    // A name typed without a suffix gets the one of the chosen filter.
+    if (!request.defaultSuffix.isEmpty()) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            static const QRegularExpression suffix(QStringLiteral("\\*\\.(\\w+)"));
+            const QRegularExpressionMatch m = suffix.match(filter);
+            if (m.hasMatch())
+                dialog.setDefaultSuffix(m.captured(1));
+        });
+    }
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     if (!request.selectedFile.isEmpty())
         dialog.selectFile(request.selectedFile);
@@ -77,3 +91,26 @@ bool QtPrompts::printerSetup(QPrinter& printer)
 }
 
 int QtPrompts::execDialog(QDialog& dialog) { return dialog.exec(); }
+
+// The preview is for looking: its own print button is hidden, so that the
+// report is printed by the print dialog's Print, with its progress, its PDF
+// file and its error messages.
+void QtPrompts::printPreview(QPrinter& printer, const std::function<void(QPrinter*)>& paint)
+{
+    QPrintPreviewDialog dialog(&printer, parent_);
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QToolBar* bar : dialog.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (action->text() == printText)
+                action->setVisible(false);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint](QPrinter* p) { paint(p); });
+    dialog.exec();
+}
+
+QString QtPrompts::inputText(const QString& title, const QString& label, const QString& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_, title, label, QLineEdit::Normal, initial, &ok);
+    return ok ? text : QString();
+}

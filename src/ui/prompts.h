@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QPrinter;
@@ -41,6 +42,10 @@ public:
     virtual bool printerSetup(QPrinter& printer) = 0;
     // Shows one of the program's own windows modally and returns its result.
     virtual int execDialog(QDialog& dialog) = 0;
+    // Qt's print preview of what `paint` draws on `printer`, until closed.
+    virtual void printPreview(QPrinter& printer, const std::function<void(QPrinter*)>& paint) = 0;
+    // A line of text typed by the user, `initial` offered; empty when cancelled.
+    virtual QString inputText(const QString& title, const QString& label, const QString& initial) = 0;
 };
 
 // Shows real Qt dialogs, parented to `parent` once it is set.
@@ -57,6 +62,8 @@ public:
     QFont chooseFont(const QFont& initial) override;
     bool printerSetup(QPrinter& printer) override;
     int execDialog(QDialog& dialog) override;
+    void printPreview(QPrinter& printer, const std::function<void(QPrinter*)>& paint) override;
+    QString inputText(const QString& title, const QString& label, const QString& initial) override;
 
 private:
     QWidget* parent_ = nullptr;

@@ -101,6 +101,7 @@ void TSDIAppForm::connectHandlers()
     connect(Print1, &QAction::triggered, this, &TSDIAppForm::Print1Click);
     connect(ToolButton8, &QAction::triggered, this, &TSDIAppForm::Print1Click);
     connect(Printersetup1, &QAction::triggered, this, &TSDIAppForm::Printersetup1Click);
+    connect(ExportGraph1, &QAction::triggered, this, &TSDIAppForm::ExportGraph1Click);
     connect(Hardwaresetup1, &QAction::triggered, this, &TSDIAppForm::Hardwaresetup1Click);
     connect(Calibration1, &QAction::triggered, this, &TSDIAppForm::Calibration1Click);
     connectExamineHandlers();

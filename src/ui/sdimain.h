@@ -133,6 +133,7 @@ public:
     QAction* FileOpen1 = nullptr;
     QAction* FileSave1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
+    QAction* ExportGraph1 = nullptr; // File, Export graph: the graph as a PNG or SVG image
     QAction* FileExit1 = nullptr;
     QAction* EditCut1 = nullptr;
     QAction* EditCopy1 = nullptr;
@@ -204,6 +205,7 @@ public:
     // Printing (sdimain_print.cpp)
     void Print1Click();
     void Printersetup1Click();
+    void ExportGraph1Click();
 
     // Settings and document (sdimain_document.cpp)
     void FormCreate();
@@ -338,6 +340,10 @@ private:
     bool FormKeyDown(int key);
     void copyGraphImage();
     void updateAxisTexts();
+    QStringList programLines() const;
+    ProgramUnits programUnits() const;
+    ParsedProgram runProgram() const;
+    QString currentText(double amperes) const;
     void growTimeAxis();
     void showPointInPanels(const TDataPoint& point, qint32 index);
     void applyAnalysisMode(int mode);

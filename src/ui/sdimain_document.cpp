@@ -358,6 +358,9 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> poin
     setMemoLines(Memo1, file.description);
     setMemoLines(Memo2, file.program);
     convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document_.period(), CurrentValue, points);
+    // A programmed run's file holds no currents: they come from its program.
+    if (const ParsedProgram program = runProgram(); program.ok() && !program.steps.empty())
+        applyProgramCurrents(program.steps, points);
     file.bytes = QByteArray(); // the text is done with before the old points go
     showPoints(std::move(points));
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})

@@ -181,6 +181,8 @@ void TSDIAppForm::buildActions()
                        QKeySequence(Qt::CTRL | Qt::Key_S));
     FileSaveAs1 = action("FileSaveAs1", file, tr("Save &As..."),
                          tr("Save As|Save current file with different name"), {});
+    ExportGraph1 = action("ExportGraph1", file, tr("Export &graph..."),
+                          tr("Export graph|Save the graph as a PNG or SVG image"), {});
     FileExit1 = action("FileExit1", file, tr("E&xit"), tr("Exit|Exit application"),
                        QKeySequence(Qt::CTRL | Qt::Key_Q));
     EditCut1 =
@@ -238,7 +240,7 @@ void TSDIAppForm::buildActions()
     Recentfiles1 = named(File1->addMenu(tr("&Recent files")), "Recentfiles1");
     Recentfiles1->menuAction()->setObjectName(QStringLiteral("Recentfiles1"));
     Recentfiles1->setEnabled(false);
-    File1->addActions({FileSave1, FileSaveAs1});
+    File1->addActions({FileSave1, FileSaveAs1, ExportGraph1});
     File1->addSeparator();
     File1->addActions({Printersetup1, Print1});
     File1->addSeparator();

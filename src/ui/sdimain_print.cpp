@@ -1,8 +1,11 @@
 // Printing: the print report dialog, the one-page report on the printer (or
-// a PDF file when no printer is installed), the printer setup, and the
-// "Page setup" settings that feed them.
+// a PDF file when no printer is installed), the printer setup, the graph
+// exported as an image with the report's look, and the "Page setup"
+// settings that feed them.
+#include "core/filesave.h"
 #include "data/programsettings.h"
 #include "graph/graphpainter.h"
+#include "print/graphexport.h"
 #include "print/printbox.h"
 #include "print/printwn.h"
 #include "print/reportpainter.h"
@@ -17,6 +20,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QCheckBox>
+#include <QDateTime>
 
 namespace {
 
@@ -69,6 +73,7 @@ PageSettings TSDIAppForm::pageSetup() const
 
 void TSDIAppForm::Printersetup1Click()
 {
+    context_.printer->refresh(); // a printer installed since the last look
     if (QPrinter* printer = context_.printer->setupTarget())
         context_.prompts->printerSetup(*printer);
 }
@@ -79,6 +84,7 @@ void TSDIAppForm::Print1Click()
         return;
     ReportPrinter& printer = *context_.printer;
     TPrintRep& dialog = *printRep_;
+    printer.refresh(); // a printer installed since the last look
 
     const QString printerName = printer.printerName();
     dialog.Label2->setText(printerName.isEmpty() ? NoPrinterText : printerName);
@@ -91,15 +97,35 @@ void TSDIAppForm::Print1Click()
     dialog.SpinEdit2->setValue(pageSetup_.frameWidth);
     dialog.FormActivate();
 
+    // The report as the window stands at the moment it is drawn: the
+    // preview draws it while the dialog is open, the printer after.
+    auto content = [this] {
+        XYFactors(); // the axis ranges as the fields stand now
+        ReportContent c;
+        c.title = windowTitle();
+        c.texts = fieldTexts();
+        c.description = memoLines(Memo1);
+        if (Edit8->text().isEmpty() && programHasCommands(programLines()))
+            c.program = programLines();
+        c.curve = curveSnapshot();
+        c.analysis = Panel4->text();
+        c.printedAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        return c;
+    };
+    dialog.setReportPaint([&content](QPainter& painter, const PageMetrics& page, const ReportStyle& style) {
+        paintReport(painter, page, content(), style);
+    });
     const int result = context_.prompts->execDialog(dialog);
+    dialog.setReportPaint({});
 
     // Whatever closed the dialog, its choices are kept.
     printer.setLandscape(dialog.RadioGroup1->itemIndex() == 1);
-    pageSetup_.frameColor = bgrFromColor(dialog.Shape2->penColor());
-    pageSetup_.lineColor = bgrFromColor(dialog.Shape5->penColor());
+    const ReportStyle style = dialog.reportStyle();
+    pageSetup_.frameColor = style.frameColor;
+    pageSetup_.lineColor = style.lineColor;
     printFont_ = dialog.PrintFont;
-    pageSetup_.lineWidth = dialog.SpinEdit1->value();
-    pageSetup_.frameWidth = dialog.SpinEdit2->value();
+    pageSetup_.lineWidth = style.lineWidth;
+    pageSetup_.frameWidth = style.frameWidth;
     if (result != QDialog::Accepted)
         return;
 
@@ -115,34 +141,73 @@ void TSDIAppForm::Print1Click()
         printer.setOutputFileName(path);
     }
 
-    XYFactors(); // the axis ranges as the fields stand now
-    ReportContent content;
-    content.title = windowTitle();
-    content.texts = fieldTexts();
-    content.description = memoLines(Memo1);
-    content.curve = curveSnapshot();
-
-    ReportStyle style;
-    style.marginLeft = dialog.Edit1->text();
-    style.marginTop = dialog.Edit2->text();
-    style.marginRight = dialog.Edit3->text();
-    style.marginBottom = dialog.Edit4->text();
-    style.grid = dialog.CheckBox1->isChecked();
-    style.frameColor = pageSetup_.frameColor;
-    style.frameWidth = pageSetup_.frameWidth;
-    style.lineColor = pageSetup_.lineColor;
-    style.lineWidth = pageSetup_.lineWidth;
-    style.font = printFont_;
-    style.fontColor = pageSetup_.fontColor;
-
+    const ReportContent report = content();
     printBox_->Status->clear();
     printBox_->show();
     const PageMetrics page = printer.metrics();
     QString error;
     const bool printed = printer.print(
-        content.title, [&](QPainter& painter) { paintReport(painter, page, content, style, printBox_); },
+        report.title, [&](QPainter& painter) { paintReport(painter, page, report, style, printBox_); },
         &error);
     printBox_->hide();
     if (!printed)
         context_.prompts->error(QStringLiteral("Error"), error);
+}
+
+// The graph as the report draws it (the page setup's colours, widths, font
+// and grid), without the page's texts, saved as a PNG or SVG image.
+void TSDIAppForm::ExportGraph1Click()
+{
+    Prompts::FileRequest request;
+    request.caption = tr("Export graph");
+    request.directory = document_.initialDir();
+    request.filters = {tr("PNG image (*.png)"), tr("SVG image (*.svg)")};
+    request.defaultSuffix = QStringLiteral("png");
+    const QString path = context_.prompts->saveFileName(request);
+    if (path.isEmpty())
+        return;
+    const GraphFormat format = graphFormatOf(path);
+    QSize size = DefaultGraphExportSize;
+    if (format == GraphFormat::Png) {
+        const QString text =
+            context_.prompts->inputText(tr("Export graph"), tr("Image size in pixels (width x height):"),
+                                        QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+        if (text.isEmpty())
+            return;
+        const std::optional<QSize> asked = parseGraphExportSize(text);
+        if (!asked) {
+            context_.prompts->error(
+                QStringLiteral("Error"),
+                tr("\"%1\" is not an image size. Give the width and the height in "
+                   "pixels, each from %2 to %3, as in \"1600 x 1000\"; nothing was saved.")
+                    .arg(text)
+                    .arg(MinGraphExportSide)
+                    .arg(MaxGraphExportSide));
+            return;
+        }
+        size = *asked;
+    }
+
+    XYFactors(); // the axis ranges as the fields stand now
+    const PageSettings page = pageSetup();
+    ReportStyle style;
+    style.grid = page.printGrid;
+    style.frameColor = page.frameColor;
+    style.frameWidth = page.frameWidth;
+    style.lineColor = page.lineColor;
+    style.lineWidth = page.lineWidth;
+    style.font = printFont_;
+    style.fontColor = page.fontColor;
+
+    QString error;
+    QByteArray bytes;
+    try {
+        bytes = format == GraphFormat::Svg ? graphSvg(curveSnapshot(), style, size, windowTitle(), &error)
+                                           : graphPng(curveSnapshot(), style, size, &error);
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        error = tr("there is not enough memory to make the image");
+    }
+    if (bytes.isEmpty() || !saveBytes(path, bytes, &error))
+        context_.prompts->error(QStringLiteral("Error"), tr("%1 could not be saved: %2").arg(path, error));
 }

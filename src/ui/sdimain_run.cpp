@@ -1,4 +1,5 @@
 // The measurement run and the instrument operations of the main window.
+#include "core/mobrixtypes.h"
 #include "core/numbertext.h"
 #include "instrument/mobrixports.h"
 #include "platformservices.h"
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -27,9 +30,60 @@ private:
     const PortIo& port_;
 };
 
+// A programmed run's set-points, put out by the instrument.
+class InstrumentProgramOutput final : public ProgramOutput {
+public:
+    InstrumentProgramOutput(InstrumentOps& ops, int workingModeRow) : ops_(ops), mode_(workingModeRow) {}
+    void beginStep(const ProgramStep& step) override
+    {
+        ops_.beginProgramStep(step.rangeCurrent(), step.open(), mode_);
+    }
+    void putCurrent(double amperes) override { ops_.putProgramCurrent(amperes); }
+
+private:
+    InstrumentOps& ops_;
+    int mode_;
+};
+
 const QString ErrorTitle = QStringLiteral("Error");
 
 } // namespace
+
+// The program memo's lines.
+QStringList TSDIAppForm::programLines() const
+{
+    QString text = Memo2->toPlainText();
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1Char('\n'));
+}
+
+// The units of numbers without their own: the current field's and the
+// potential axis's.
+ProgramUnits TSDIAppForm::programUnits() const
+{
+    ProgramUnits units;
+    const int row = ComboBox6->currentIndex();
+    if (row >= 0 && std::size_t(row) < mobrix::CurrentUnitFactors.size()) {
+        units.currentFactor = mobrix::CurrentUnitFactors[std::size_t(row)];
+        units.currentUnit = ComboBox6->currentText();
+    }
+    if (Axes.PotFactor > 0) {
+        units.potentialFactor = Axes.PotFactor;
+        units.potentialUnit = ComboBox1->currentText();
+    }
+    return units;
+}
+
+// With the current field empty the program memo is the run's program, when
+// it holds a command. "" and the steps (none for a constant-current run),
+// or why the program cannot run.
+ParsedProgram TSDIAppForm::runProgram() const
+{
+    if (!Edit8->text().isEmpty() || !programHasCommands(programLines()))
+        return {};
+    return parseCurrentProgram(programLines(), programUnits());
+}
 
 // From Run, once the instrument is ready, until Stop.
 bool TSDIAppForm::runInProgress() const { return run_.running(); }
@@ -95,6 +149,12 @@ void TSDIAppForm::BitBtn1Click()
         context_.prompts->error(ErrorTitle, refused);
         return;
     }
+    XYFactors(); // the potential axis's unit for the program's limits
+    ParsedProgram program = runProgram();
+    if (!program.ok()) {
+        context_.prompts->error(ErrorTitle, tr("The current program cannot run.\n\n") + program.error);
+        return;
+    }
     if (!ConfirmUnsavedData())
         return;
     // A port access that failed before (a run stopped by it) does not stop
@@ -119,11 +179,29 @@ void TSDIAppForm::BitBtn1Click()
     // The run's points are unsaved as they come (the tick says so); until
     // the first one there is nothing to lose.
     document_.setSaved(true);
-    Panel7->setText(Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
+    // An empty field is a run at 0 A (without a program): the panel says so.
+    Panel7->setText(Edit8->text().isEmpty() ? currentText(0.0)
+                                            : Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
     SetCurrent();
+    const bool programmed = !program.steps.empty();
+    run_.setProgram(std::move(program.steps));
     DeviceOn();
+    if (programmed) {
+        // The first step goes out at the run's time 0, with the timer.
+        InstrumentProgramOutput output(*Instrument, ComboBox5->currentIndex());
+        startProgram(document_.store(), *run_.program(), output);
+        Panel7->setText(currentText(document_.store().CurrentInForce));
+        statusBar()->showMessage(run_.programStatus(0, programUnits()));
+    }
     Timer1->start();
     Redraw();
+}
+
+// A current in the current field's unit: "-100 nA".
+QString TSDIAppForm::currentText(double amperes) const
+{
+    const ProgramUnits units = programUnits();
+    return QString::number(amperes / units.currentFactor, 'g', 4) + QLatin1Char(' ') + units.currentUnit;
 }
 
 void TSDIAppForm::BitBtn3Click()
@@ -163,7 +241,12 @@ void TSDIAppForm::Timer1Timer()
     in.potentialScale = Instrument->PotentialScale;
     in.timeMax = Axes.TimeMax;
     in.stopIfMaxTime = StopIfMaxTime->isChecked();
+    InstrumentProgramOutput output(*Instrument, ComboBox5->currentIndex());
+    in.program = run_.program();
+    in.output = &output;
     const TickEnd end = run_.tick(document_.store(), source, in, sink, *context_.clock);
+    if (run_.program() && !document_.points().empty())
+        statusBar()->showMessage(run_.programStatus(document_.points().back().Time, programUnits()));
     journal(JournalEvent::Tick); // the tick's points, in one write
     if (end == TickEnd::Continue) {
         growTimeAxis();
@@ -171,6 +254,8 @@ void TSDIAppForm::Timer1Timer()
     }
     // Every other end stops the run; the points stored so far stay.
     BitBtn3Click();
+    if (end == TickEnd::ProgramEnd)
+        statusBar()->showMessage(tr("The current program has ended."));
     const QString message =
         RunController::endMessage(end, document_.points().size(), PortDriver->backend().failure());
     if (!message.isEmpty())
@@ -203,4 +288,6 @@ void TSDIAppForm::showPointInPanels(const TDataPoint& point, qint32 index)
     Panel8->setText(numtext::fixedText(point.Potential / Axes.PotFactor, Axes.PotDecimals) +
                     QLatin1Char(' ') + ComboBox1->currentText());
     Panel3->setText(numtext::intText(index));
+    if (run_.program())
+        Panel7->setText(currentText(point.Current));
 }

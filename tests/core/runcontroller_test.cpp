@@ -54,12 +54,33 @@ private slots:
         QCOMPARE(RunController::grownTimeAxisEnd(timeMin, timeMax, lastTime), end);
     }
 
+    // The status bar's line for the step in progress.
+    void programStatus()
+    {
+        RunController run;
+        QCOMPARE(run.programStatus(0, ProgramUnits{}), QString());
+        run.setProgram(parseCurrentProgram({"Level 100,10", "Repeat 2", "Level -100,20,-300", "End"}, ProgramUnits{}).steps);
+        QVERIFY(run.program());
+        QCOMPARE(run.programStatus(0, ProgramUnits{}), QString()); // not started
+        run.program()->at(0, 0);
+        run.program()->at(2.5, 0);
+        QCOMPARE(run.programStatus(2.5, ProgramUnits{}), QStringLiteral("Step 1 of 3: Level 100 nA, 7.5 s left"));
+        run.program()->at(12.34, 0);
+        QCOMPARE(run.programStatus(12.34, ProgramUnits{}),
+                 QStringLiteral("Step 2 of 3: Level -100 nA, up to 17.7 s left or until -300 mV"));
+        run.program()->at(100, 0);
+        QCOMPARE(run.programStatus(100, ProgramUnits{}), QString());
+        run.setProgram({});
+        QVERIFY(!run.program());
+    }
+
     void endMessages_data()
     {
         QTest::addColumn<int>("end");
         QTest::addColumn<QString>("message");
         QTest::newRow("continue") << int(TickEnd::Continue) << "";
         QTest::newRow("planned end") << int(TickEnd::PlannedEnd) << "";
+        QTest::newRow("program end") << int(TickEnd::ProgramEnd) << "";
         QTest::newRow("point limit") << int(TickEnd::PointLimit)
                                      << "The measurement was stopped after 1234 points: a measurement holds at "
                                         "most 2147483647 points. The points measured are kept.";

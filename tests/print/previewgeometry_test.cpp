@@ -27,8 +27,8 @@ private slots:
         QTest::addColumn<QRect>("panel");
         QTest::addColumn<double>("widthCm");
         QTest::newRow("portrait") << false << 0 << "Page size: 21.0 x 29.7 cm" << QRect(40, 24, 114, 160) << 21.0;
-        QTest::newRow("Ladscape chosen: the caption stays") << false << 1 << "Page size: 21.0 x 29.7 cm" << QRect(16, 35, 160, 114) << 29.7;
-        QTest::newRow("printer in landscape, Portrait chosen") << true << 0 << "Page size: 29.7 x 21.0 cm" << QRect(40, 24, 114, 160) << 21.0;
+        QTest::newRow("Ladscape chosen: the caption turns") << false << 1 << "Page size: 29.7 x 21.0 cm" << QRect(16, 35, 160, 114) << 29.7;
+        QTest::newRow("printer in landscape, Portrait chosen") << true << 0 << "Page size: 21.0 x 29.7 cm" << QRect(40, 24, 114, 160) << 21.0;
         QTest::newRow("printer in landscape, Ladscape chosen") << true << 1 << "Page size: 29.7 x 21.0 cm" << QRect(16, 35, 160, 114) << 29.7;
     }
     void orientation()

@@ -78,11 +78,17 @@ struct Report {
         content.title = title;
         content.texts = {"0", "100", "s", "-500", "1500", "mV", "50", "ms", "0", "%", "100", "nA"};
         content.description = {QStringLiteral("Platinum disc in 0.1 M KCl")};
+        content.analysis = QStringLiteral("Mean G 1.2 mS");
+        content.printedAt = QStringLiteral("2026-12-16 14:05");
         content.curve.points = points;
         content.curve.axes.TimeMin = 0;
         content.curve.axes.TimeMax = 100;
         content.curve.axes.PotMin = -0.5;
         content.curve.axes.PotMax = 1.5;
+        content.curve.axes.TimeFactor = 1;
+        content.curve.axes.PotFactor = 0.001;
+        content.curve.timeUnit = QStringLiteral("s");
+        content.curve.potUnit = QStringLiteral("mV");
         style.marginLeft = style.marginTop = style.marginRight = style.marginBottom = "2.0";
         style.font = QFont(QStringLiteral("Arial"), 12);
     }
@@ -109,6 +115,9 @@ void checkPdf(const QString& path, const QString& title, const PageMetrics& page
                                     QStringLiteral("Measurement period: 50 ms"),
                                     QStringLiteral("Signal damping: 0 %"),
                                     QStringLiteral("Current: 100 nA"),
+                                    QStringLiteral("Analysis: Mean G 1.2 mS"),
+                                    QStringLiteral("Printed: 2026-12-16 14:05"),
+                                    QStringLiteral("Time / s"), QStringLiteral("Potential / mV"),
                                     QStringLiteral("Platinum disc in 0.1 M KCl")})
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in:\n" + text));
 }
@@ -142,6 +151,50 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(pdf = arrivedPdf(token)).isEmpty(), 120000);
         checkPdf(pdf, title, printer.metrics());
         QFile::remove(pdf);
+    }
+
+    // The selected queue while it is installed; otherwise the system's
+    // default, else the first, else none.
+    void chooseQueue_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("systemDefault");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("none before, one installed since") << "" << QStringList{"Lab"} << "" << "Lab";
+        QTest::newRow("none before, the default among several") << "" << QStringList{"A", "B"} << "B" << "B";
+        QTest::newRow("the selected one stays") << "A" << QStringList{"A", "B"} << "B" << "A";
+        QTest::newRow("the selected one removed") << "C" << QStringList{"A", "B"} << "B" << "B";
+        QTest::newRow("a default not installed") << "" << QStringList{"A", "B"} << "X" << "A";
+        QTest::newRow("all removed") << "A" << QStringList{} << "" << "";
+    }
+    void chooseQueue()
+    {
+        QFETCH(QString, current);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, systemDefault);
+        QTEST(QtReportPrinter::chooseQueue(current, installed, systemDefault), "chosen");
+    }
+
+    // A printer made while no queue was known finds the installed queue at
+    // its next look, and keeps its orientation.
+    void refreshFindsAnInstalledQueue()
+    {
+        if (QPrinterInfo::printerInfo(Queue).isNull()) {
+            if (qEnvironmentVariableIsSet("STEPVANE_REQUIRE_PRINT_QUEUE"))
+                QFAIL("no StepvanePDF queue: scripts/start-print-queue.sh did not set it up");
+            QSKIP("no StepvanePDF queue: run scripts/start-print-queue.sh (make test does)");
+        }
+        QtReportPrinter printer{QString()};
+        printer.setLandscape(true);
+        QVERIFY(printer.printerName().isEmpty());
+        printer.refresh();
+        QCOMPARE(printer.printerName(), QtReportPrinter::defaultQueue());
+        QVERIFY(!printer.printerName().isEmpty());
+        QVERIFY(printer.isLandscape());
+        const QPrinter* target = printer.setupTarget();
+        printer.refresh(); // still installed: the same printer
+        QCOMPARE(printer.setupTarget(), target);
     }
 
     void noPrinterWritesThePdfFile()

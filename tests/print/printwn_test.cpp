@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <deque>
 
@@ -31,6 +33,17 @@ struct ScriptedChoosers : ReportChoosers {
         const QColor c = colors.front();
         colors.pop_front();
         return c;
+    }
+    // The preview paints its page into a PDF file, as Qt's preview would
+    // into its own pages.
+    QString previewPdf;
+    QList<QPageLayout::Orientation> previewOrientations;
+    void showPreview(QPrinter& printer, const std::function<void(QPrinter*)>& paint) override
+    {
+        previewOrientations << printer.pageLayout().orientation();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(previewPdf);
+        paint(&printer);
     }
     QFont chooseFont(const QFont& initial) override
     {
@@ -131,13 +144,56 @@ private slots:
 
         d->RadioGroup1->button(1)->click();
         QCOMPARE(d->Panel1->size(), QSize(160, 114));
-        QCOMPARE(d->GroupBox2->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
+        QCOMPARE(d->GroupBox2->title(), QStringLiteral("Page size: 29.7 x 21.0 cm"));
         QVERIFY(d->PageWidthCm > d->PageHeightCm);
 
         d->CheckBox1->click();
         QVERIFY(d->Shape3->isHidden() && d->Shape4->isHidden());
         d->CheckBox1->click();
         QVERIFY(!d->Shape3->isHidden() && !d->Shape4->isHidden());
+    }
+
+    // Preview asks the window's painter for the preview's page, with the
+    // dialog's choices as they stand; without a painter it is disabled.
+    void previewPaintsWithTheDialogsChoices()
+    {
+        QVERIFY(!d->Button4->isEnabled());
+        QTemporaryDir dir;
+        choosers.previewPdf = dir.filePath("preview.pdf");
+        struct Call {
+            PageMetrics page;
+            ReportStyle style;
+        };
+        QList<Call> calls;
+        d->setReportPaint([&](QPainter& p, const PageMetrics& page, const ReportStyle& style) {
+            calls.append({page, style});
+            p.drawText(100, 100, QStringLiteral("page"));
+        });
+        QVERIFY(d->Button4->isEnabled());
+        QCOMPARE(d->Button4->text(), QStringLiteral("Pre&view"));
+        d->RadioGroup1->button(1)->click();
+        d->Edit2->setText("3.5");
+        d->CheckBox1->click();
+        d->SpinEdit1->setValue(4);
+        d->SpinEdit2->setValue(2);
+        d->Shape5->setPenColor(Qt::red);
+        d->Button4->click();
+
+        QCOMPARE(choosers.previewOrientations, QList<QPageLayout::Orientation>{QPageLayout::Landscape});
+        QCOMPARE(calls.size(), 1);
+        const Call& call = calls.front();
+        QVERIFY(call.page.pageWidth > call.page.pageHeight); // landscape
+        QCOMPARE(call.page.dpiX, printer.setupTarget()->resolution()); // the printer's paper
+        QCOMPARE(call.style.marginTop, QStringLiteral("3.5"));
+        QVERIFY(!call.style.grid);
+        QCOMPARE(call.style.lineWidth, 4);
+        QCOMPARE(call.style.frameWidth, 2);
+        QCOMPARE(call.style.lineColor, 0x0000FF); // 0x00BBGGRR
+        QVERIFY(QFileInfo(choosers.previewPdf).size() > 0);
+        QCOMPARE(d->result(), 0); // the dialog stays open
+
+        d->setReportPaint({});
+        QVERIFY(!d->Button4->isEnabled());
     }
 
     void frameColorFromAnyPartOfTheFrame_data()

@@ -18,8 +18,10 @@ namespace {
 const PageMetrics Page = ImageReportPrinter::a4Portrait();
 constexpr int L = 54;
 constexpr int Right = 777 - 54;
-constexpr int Y1 = 54 + 2 * 19;               // heading 14 pt: h = nearest(19.4) = 19
-constexpr int Y2 = Y1 + (1119 - 54 - 54) / 2; // 597
+// Heading 14 pt: h = nearest(19.4) = 19; then the potential axis's title,
+// a 19 px line of the 12 pt text (h = 17) and a gap of nearest(17 / 4) = 4.
+constexpr int Y1 = 54 + 2 * 19 + 19 + 4;      // 115
+constexpr int Y2 = Y1 + (1119 - 54 - 54) / 2; // 620
 const QRgb FrameRgb = qRgb(0, 0, 200);
 const QRgb CurveRgb = qRgb(220, 0, 0);
 
@@ -103,8 +105,9 @@ private slots:
         QCOMPARE(r.y2, Y2);
         QCOMPARE(r.frame, QRect(QPoint(L, Y1), QPoint(Right, Y2)));
 
-        // h = nearest(12 x 100 / 72) = 17; lines nearest(18.7) = 19 apart,
-        // nearest(37.4) = 37 after the current.
+        // Under the frame the time values and title (a gap of 4 and two
+        // 19 px lines), then h = nearest(12 x 100 / 72) = 17 of space; lines
+        // nearest(18.7) = 19 apart, nearest(37.4) = 37 after the current.
         QStringList texts;
         QList<int> ys;
         for (const ReportTextLine& line : r.lines) {
@@ -115,7 +118,7 @@ private slots:
         QCOMPARE(texts, QStringList({"Y axis: -500 .. 1500 mV", "X axis: 0 .. 100 s",
                                      "Measurement period: 100 ms", "Signal damping: 0 %",
                                      "Current:  nA", "Cell 3", "Pt electrode", "0.1 M KCl"}));
-        QCOMPARE(ys, QList<int>({614, 633, 652, 671, 690, 727, 746, 765}));
+        QCOMPARE(ys, QList<int>({679, 698, 717, 736, 755, 792, 811, 830}));
     }
 
     void grid_data()
@@ -130,14 +133,14 @@ private slots:
         const QList<int> tenths{121, 188, 255, 322, 388, 455, 522, 589, 656, 723};
         // S = 2 V: first line at trunc(7.5) x 0.2 = 1.4 V, then 0.2 V apart down to -0.4 V.
         QTest::newRow("-0.5..1.5 V") << 0.0 << -0.5 << 1.5 << tenths
-                                     << QList<int>{117, 168, 218, 269, 319, 370, 420, 471, 521, 572} << 471;
+                                     << QList<int>{140, 191, 241, 292, 342, 393, 443, 494, 544, 595} << 494;
         // First line at 0.9 V, the last one a rounding error above 0 V.
         QTest::newRow("0..1 V") << 0.0 << 0.0 << 1.0 << tenths
-                                << QList<int>{142, 193, 243, 294, 344, 395, 445, 496, 546, 597} << -1;
+                                << QList<int>{165, 216, 266, 317, 367, 418, 468, 519, 569, 620} << -1;
         // A zoomed time axis: the tenths before 50 s lie left of the frame.
         QTest::newRow("zoomed 50..100 s") << 50.0 << 0.0 << 1.0
                                           << QList<int>{L, 188, 322, 455, 589, 723}
-                                          << QList<int>{142, 193, 243, 294, 344, 395, 445, 496, 546, 597} << -1;
+                                          << QList<int>{165, 216, 266, 317, 367, 418, 468, 519, 569, 620} << -1;
     }
     void grid()
     {
@@ -151,6 +154,208 @@ private slots:
         QCOMPARE(r.zeroLineShown, zeroRow >= 0);
         if (zeroRow >= 0)
             QCOMPARE(r.zeroRow, zeroRow);
+    }
+
+    // The settings lines keep their order; the analysis and the time of
+    // printing follow them, before the gap and the description.
+    void analysisAndPrintingTime()
+    {
+        ReportContent c = content(0, 100, -0.5, 1.5);
+        c.description = QStringList{"Cell 3"};
+        c.analysis = QStringLiteral("τ 47.91 s, iτ½ 1.2 mA·s½");
+        c.printedAt = QStringLiteral("2026-12-16 14:05");
+        const ReportLayout r = reportLayout(Page, c, style());
+        QStringList texts;
+        QList<int> ys;
+        for (const ReportTextLine& line : r.lines) {
+            texts << line.text;
+            ys << line.origin.y();
+        }
+        QCOMPARE(texts, QStringList({"Y axis: -500 .. 1500 mV", "X axis: 0 .. 100 s",
+                                     "Measurement period: 100 ms", "Signal damping: 0 %",
+                                     "Current: 10 nA", "Analysis: τ 47.91 s, iτ½ 1.2 mA·s½",
+                                     "Printed: 2026-12-16 14:05", "Cell 3"}));
+        QCOMPARE(ys, QList<int>({679, 698, 717, 736, 755, 774, 793, 830}));
+    }
+
+    // A programmed run prints its program under the current, line by line.
+    void programUnderTheCurrent()
+    {
+        ReportContent c = content(0, 100, -0.5, 1.5);
+        c.texts.current.clear();
+        c.program = QStringList{"Level 100,20", "Level -100,20 ; reverse"};
+        c.description = QStringList{"Cell 3"};
+        const ReportLayout r = reportLayout(Page, c, style());
+        QStringList texts;
+        for (const ReportTextLine& line : r.lines)
+            texts << line.text;
+        QCOMPARE(texts.mid(4), QStringList({"Current: the program below, numbers in nA", "    Level 100,20",
+                                            "    Level -100,20 ; reverse", "Cell 3"}));
+    }
+
+    // Values at the grid lines (and the axis ends) in the axis unit, with
+    // the decimals their spacing needs, and the titles with the units.
+    void axisValues_data()
+    {
+        QTest::addColumn<double>("potFactor");
+        QTest::addColumn<QString>("potUnit");
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<QStringList>("times");
+        QTest::addColumn<QStringList>("potentials");
+        QTest::addColumn<QString>("potentialTitle");
+        const QStringList tenths{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"};
+        QTest::newRow("mV") << 0.001 << "mV" << true << tenths
+                            << QStringList{"1500", "1400", "1200", "1000", "800", "600", "400", "200", "0",
+                                           "-200", "-400", "-500"}
+                            << "Potential / mV";
+        QTest::newRow("V") << 1.0 << "V" << true << tenths
+                           << QStringList{"1.5", "1.4", "1.2", "1", "0.8", "0.6", "0.4", "0.2", "0", "-0.2",
+                                          "-0.4", "-0.5"}
+                           << "Potential / V";
+        QTest::newRow("no grid: the ends") << 0.001 << "mV" << false << QStringList{"0", "100"}
+                                           << QStringList{"1500", "-500"} << "Potential / mV";
+    }
+    void axisValues()
+    {
+        QFETCH(double, potFactor);
+        QFETCH(QString, potUnit);
+        QFETCH(bool, grid);
+        ReportContent c = content(0, 100, -0.5, 1.5);
+        c.curve.axes.TimeFactor = 1;
+        c.curve.axes.PotFactor = potFactor;
+        c.curve.timeUnit = QStringLiteral("s");
+        c.curve.potUnit = potUnit;
+        ReportStyle s = style();
+        s.grid = grid;
+        const ReportLayout r = reportLayout(Page, c, s);
+        QStringList times, potentials;
+        for (const ReportLabel& v : r.timeValues) {
+            times << v.text;
+            QCOMPARE(v.box.top(), Y2 + 4); // under the frame, centred on their lines
+            QList<int> lines = r.gridColumns;
+            lines << L << Right;
+            QVERIFY(std::any_of(lines.cbegin(), lines.cend(),
+                                [&](int x) { return qAbs(v.box.center().x() - x) <= 1; }));
+        }
+        for (const ReportLabel& v : r.potentialValues) {
+            potentials << v.text;
+            QCOMPARE(v.box.right(), L - 4 - 1); // before the frame
+            QVERIFY(v.box.left() >= 0);
+        }
+        QTEST(times, "times");
+        QTEST(potentials, "potentials");
+        QCOMPARE(r.timeTitle.text, QStringLiteral("Time / s"));
+        QTEST(r.potentialTitle.text, "potentialTitle");
+        QVERIFY(r.timeTitle.box.top() > r.timeValues.constFirst().box.bottom());
+        QVERIFY(r.potentialTitle.box.bottom() < Y1 && r.potentialTitle.box.top() > 54 + 19);
+    }
+
+    // Values that would overlap the one before, or leave the page, are left out.
+    void valuesThatDoNotFit_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("margin");
+        QTest::addColumn<bool>("allTimes");
+        QTest::addColumn<bool>("anyPotential");
+        QTest::newRow("large font: some") << 40 << "2.0" << false << true;
+        QTest::newRow("no left margin: no potentials") << 12 << "0" << false << false;
+    }
+    void valuesThatDoNotFit()
+    {
+        QFETCH(int, points);
+        QFETCH(QString, margin);
+        ReportContent c = content(0, 100, -0.5, 1.5);
+        ReportStyle s = style();
+        s.font.setPointSize(points);
+        s.marginLeft = s.marginRight = margin;
+        const ReportLayout r = reportLayout(Page, c, s);
+        QFETCH(bool, allTimes);
+        QCOMPARE(r.timeValues.size() == 11, allTimes);
+        QVERIFY(!r.timeValues.isEmpty());
+        QFETCH(bool, anyPotential);
+        QCOMPARE(!r.potentialValues.isEmpty(), anyPotential);
+        const QRect page(0, 0, Page.pageWidth, Page.pageHeight);
+        for (const QList<ReportLabel>* labels : {&r.timeValues, &r.potentialValues}) {
+            for (qsizetype i = 0; i < labels->size(); ++i) {
+                QVERIFY(page.contains((*labels)[i].box));
+                if (i > 0)
+                    QVERIFY(!(*labels)[i].box.intersects((*labels)[i - 1].box));
+            }
+        }
+    }
+
+    // Widths are screen pixels (1/96 inch): on paper nearest(w x dpi / 96),
+    // at least 1; below 1 they are what they were (the thinnest line).
+    void printerPixels_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("1 at 600 dpi") << 1 << 600 << 6;
+        QTest::newRow("2 at 600 dpi: 12.5 to even") << 2 << 600 << 12;
+        QTest::newRow("3 at 600 dpi") << 3 << 600 << 19;
+        QTest::newRow("1 at 96 dpi") << 1 << 96 << 1;
+        QTest::newRow("1 at 72 dpi: at least 1") << 1 << 72 << 1;
+        QTest::newRow("0") << 0 << 600 << 0;
+        QTest::newRow("negative") << -3 << 600 << -3;
+        QTest::newRow("huge: limited") << INT_MAX << 1200 << 100000;
+    }
+    void printerPixels()
+    {
+        QFETCH(int, width);
+        QFETCH(int, dpi);
+        QTEST(::printerPixels(width, dpi), "pixels");
+    }
+
+    // A report on a small 600 dpi page: the frame and the curve drawn with
+    // the widths turned into printer pixels.
+    void widthsOnA600DpiPage_data()
+    {
+        QTest::addColumn<int>("frameWidth");
+        QTest::addColumn<int>("lineWidth");
+        QTest::addColumn<int>("framePixels");
+        QTest::addColumn<int>("linePixels");
+        QTest::newRow("1 and 1") << 1 << 1 << 6 << 6;
+        QTest::newRow("2 and 3") << 2 << 3 << 12 << 19;
+        QTest::newRow("0 and 0: thinnest") << 0 << 0 << 1 << 1;
+    }
+    void widthsOnA600DpiPage()
+    {
+        // 6 x 5 cm at 600 dpi, no unprintable border, 0.5 cm margins.
+        PageMetrics page;
+        page.paperWidth = page.pageWidth = 1417;
+        page.paperHeight = page.pageHeight = 1181;
+        page.dpiX = page.dpiY = 600;
+        ReportStyle s = style();
+        s.marginLeft = s.marginTop = s.marginRight = s.marginBottom = QStringLiteral("0.5");
+        s.grid = false;
+        s.font.setPointSize(4);
+        QFETCH(int, frameWidth);
+        QFETCH(int, lineWidth);
+        s.frameWidth = frameWidth;
+        s.lineWidth = lineWidth;
+        const std::vector<TDataPoint> points = curve(101, 1, [](int) { return 0.5; });
+        const ReportContent c = content(0, 100, 0, 1, points);
+        const ReportLayout r = reportLayout(page, c, s);
+        QImage image = ImageReportPrinter::blankPage(page);
+        {
+            QPainter p(&image);
+            paintReport(p, page, c, s);
+        }
+        // Across the frame's left edge, and across the flat curve, halfway.
+        const int middleX = r.frame.center().x();
+        const int quarterY = r.frame.top() + r.frame.height() / 4;
+        int frameRun = 0;
+        for (int x = r.frame.left() - 20; x <= r.frame.left() + 20; ++x)
+            frameRun += image.pixel(x, quarterY) == FrameRgb;
+        const int lineRun = [&] {
+            int n = 0;
+            for (int y = r.frame.top() + 1; y < r.frame.bottom(); ++y)
+                n += image.pixel(middleX, y) == CurveRgb;
+            return n;
+        }();
+        QTEST(frameRun, "framePixels");
+        QTEST(lineRun, "linePixels");
     }
 
     // Axes that make the loops go nowhere end them anyway.
@@ -185,13 +390,18 @@ private slots:
         for (QPoint corner : {QPoint(L, Y1), QPoint(Right, Y1), QPoint(L, Y2), QPoint(Right, Y2)})
             QCOMPARE(page.pixel(corner), FrameRgb);
         for (int x = L; x <= Right; ++x)
-            QCOMPARE(page.pixel(x, 471), FrameRgb);
+            QCOMPARE(page.pixel(x, 494), FrameRgb);
         // A dashed grid column: some pixels, not all, from the top to the bottom of the frame.
         const int dashed = count(page, FrameRgb, QRect(121, Y1 + 1, 1, Y2 - Y1 - 1));
         QVERIFY(dashed > (Y2 - Y1) / 3 && dashed < Y2 - Y1 - 1);
         // The heading and the texts are printed above and below the frame.
         QVERIFY(count(page, qRgb(0, 0, 0), QRect(L, 54, Right - L, 19)) > 20);
-        QVERIFY(count(page, qRgb(0, 0, 0), QRect(L, 614, Right - L, 100)) > 100);
+        QVERIFY(count(page, qRgb(0, 0, 0), QRect(L, 679, Right - L, 100)) > 100);
+        // The potential values left of the frame, its title above it, the
+        // time values and title under it.
+        QVERIFY(count(page, qRgb(0, 0, 0), QRect(0, Y1, L - 1, Y2 - Y1)) > 100);
+        QVERIFY(count(page, qRgb(0, 0, 0), QRect(L, Y1 - 23, 200, 19)) > 20);
+        QVERIFY(count(page, qRgb(0, 0, 0), QRect(L, Y2 + 4, Right - L, 38)) > 100);
 
         ReportStyle noGrid = style();
         noGrid.grid = false;

@@ -40,6 +40,9 @@ public:
     PageMetrics portrait = a4Portrait();
     bool landscape = false;
     bool failNext = false; // the next document is refused
+    // A printer installed since the last look: the next refresh selects it.
+    QString installedAtRefresh;
+    int refreshes = 0;
 
     struct Document {
         QString title;
@@ -85,6 +88,13 @@ public:
         if (!setup_)
             setup_ = std::make_unique<QPrinter>();
         return setup_.get();
+    }
+
+    void refresh() override
+    {
+        ++refreshes;
+        if (!installedAtRefresh.isEmpty() && name.isEmpty())
+            name = installedAtRefresh;
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "scriptedprompts.h"
 
+#include <QPrinter>
+
 Prompts::Answer ScriptedPrompts::warningYesNoCancel(const QString& title, const QString& text)
 {
     asked.push_back({QStringLiteral("warning"), title, text, {}});
@@ -87,6 +89,28 @@ int ScriptedPrompts::execDialog(QDialog& dialog)
     auto script = dialogs.front();
     dialogs.pop_front();
     return script(dialog);
+}
+
+void ScriptedPrompts::printPreview(QPrinter& printer, const std::function<void(QPrinter*)>& paint)
+{
+    asked.push_back({QStringLiteral("preview"), {}, {}, {}});
+    if (previewPdf.isEmpty())
+        return;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(previewPdf);
+    paint(&printer);
+}
+
+QString ScriptedPrompts::inputText(const QString& title, const QString& label, const QString& initial)
+{
+    asked.push_back({QStringLiteral("input"), title, label + QLatin1Char('|') + initial, {}});
+    if (inputs.empty()) {
+        unexpected << label;
+        return {};
+    }
+    const QString text = inputs.front();
+    inputs.pop_front();
+    return text;
 }
 
 int ScriptedPrompts::count(const QString& kind) const

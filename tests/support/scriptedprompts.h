@@ -13,7 +13,8 @@
 class ScriptedPrompts : public Prompts {
 public:
     struct Asked {
-        QString kind; // "warning", "question", "error", "open", "save", "color", "font", "printer", "dialog"
+        QString kind; // "warning", "question", "error", "open", "save", "color", "font", "printer", "dialog",
+                      // "preview", "input"
         QString title;
         QString text;
         FileRequest file;
@@ -28,6 +29,10 @@ public:
     std::deque<QFont> fonts;
     // What an own modal window does while "shown": may click its buttons.
     std::deque<std::function<int(QDialog&)>> dialogs;
+    // Typed texts for inputText; "" = cancelled.
+    std::deque<QString> inputs;
+    // A print preview paints its page into this PDF file when one is named.
+    QString previewPdf;
 
     std::vector<Asked> asked;
     QStringList unexpected;
@@ -41,6 +46,8 @@ public:
     QFont chooseFont(const QFont& initial) override;
     bool printerSetup(QPrinter& printer) override;
     int execDialog(QDialog& dialog) override;
+    void printPreview(QPrinter& printer, const std::function<void(QPrinter*)>& paint) override;
+    QString inputText(const QString& title, const QString& label, const QString& initial) override;
 
     int count(const QString& kind) const;
     QStringList texts(const QString& kind) const;

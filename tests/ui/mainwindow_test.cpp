@@ -114,6 +114,7 @@ private slots:
         QTest::newRow("FileOpen1") << "FileOpen1" << "File" << "&Open" << "Open" << "Open a file" << QKeySequence("Ctrl+O");
         QTest::newRow("FileSave1") << "FileSave1" << "File" << "&Save" << "Save" << "Save current file" << QKeySequence("Ctrl+S");
         QTest::newRow("FileSaveAs1") << "FileSaveAs1" << "File" << "Save &As..." << "Save As" << "Save current file with different name" << QKeySequence();
+        QTest::newRow("ExportGraph1") << "ExportGraph1" << "File" << "Export &graph..." << "Export graph" << "Save the graph as a PNG or SVG image" << QKeySequence();
         QTest::newRow("FileExit1") << "FileExit1" << "File" << "E&xit" << "Exit" << "Exit application" << QKeySequence("Ctrl+Q");
         QTest::newRow("EditCut1") << "EditCut1" << "Edit" << "Cu&t" << "Cut" << "Cuts the selection and puts it on the Clipboard" << QKeySequence("Ctrl+X");
         QTest::newRow("EditCopy1") << "EditCopy1" << "Edit" << "&Copy" << "Copy" << "Copies the selection and puts it on the Clipboard" << QKeySequence("Ctrl+C");
@@ -150,8 +151,8 @@ private slots:
             bar << a->text() + "|" + a->statusTip();
         QCOMPARE(bar, (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Work|",
                                    "&Options|", "&Setup|", "&Help|Help topics"}));
-        QCOMPARE(captions(w.File1), (QStringList{"FileNew1", "FileOpen1", "Recentfiles1", "FileSave1", "FileSaveAs1", "-",
-                                                 "Printersetup1", "Print1", "-", "FileExit1"}));
+        QCOMPARE(captions(w.File1), (QStringList{"FileNew1", "FileOpen1", "Recentfiles1", "FileSave1", "FileSaveAs1",
+                                                 "ExportGraph1", "-", "Printersetup1", "Print1", "-", "FileExit1"}));
         QCOMPARE(captions(w.Edit1), (QStringList{"EditCut1", "EditCopy1", "EditPaste1", "-", "Viewdatatext1"}));
         QCOMPARE(captions(w.Work1), (QStringList{"Run1", "Stop1"}));
         QCOMPARE(captions(w.Options1), (QStringList{"StopIfMaxTime", "-", "Slopeanalysis1",

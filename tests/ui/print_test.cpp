@@ -13,10 +13,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QDateTime>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSvgRenderer>
 #include <QTest>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 // File, Print and File, Printer setup through the main window, on a test
 // printer that paints A4 pages at 100 dpi on images.
@@ -85,8 +91,8 @@ private slots:
         const auto& doc = fx->printer.documents.front();
         QCOMPARE(doc.title, QStringLiteral("Stepvane - [cell.pem]"));
         // The frame's top-left corner, 2 cm margins on a page with a quarter
-        // inch unprintable: (54, 54 + 2 x 19).
-        QCOMPARE(doc.page.pixel(54, 92), qRgb(0, 0, 0));
+        // inch unprintable: (54, 54 + 2 x 19 + 23), under the potential title.
+        QCOMPARE(doc.page.pixel(54, 115), qRgb(0, 0, 0));
         TPrintBox1& box = fx->program->printBox();
         QVERIFY(!box.isVisible());
         QCOMPARE(box.Status->text(), QStringLiteral("signal graph"));
@@ -144,6 +150,142 @@ private slots:
         QCOMPARE(fx->prompts.asked.back().file.filters, QStringList{"PDF Files (*.pdf)"});
         QCOMPARE(fx->printer.documents.size(), 1);
         QCOMPARE(fx->printer.documents.front().outputFile, pdf);
+    }
+
+    // Preview in the dialog paints the report as the window stands, with
+    // the analysis result and the time of printing, and prints nothing.
+    void previewShowsTheReportWithAnalysisAndTime()
+    {
+        measure();
+        w().setWindowTitle("Stepvane - [cell.pem]");
+        w().Panel4->setText(QStringLiteral("Mean G 1.2 mS"));
+        fx->prompts.previewPdf = fx->path("preview.pdf");
+        scriptDialog(&TPrintRep::Button3, [](TPrintRep& d) { d.Button4->click(); });
+        const QDateTime before = QDateTime::currentDateTime();
+        w().Print1->trigger();
+        const QDateTime after = QDateTime::currentDateTime();
+        QCOMPARE(fx->prompts.count("preview"), 1);
+        QVERIFY(fx->printer.documents.isEmpty());
+
+        QProcess text;
+        text.start("pdftotext", {"-layout", fx->prompts.previewPdf, "-"});
+        QVERIFY(text.waitForFinished(60000));
+        const QString page = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(page.contains("Stepvane - [cell.pem]"), qPrintable(page));
+        QVERIFY2(page.contains("Analysis: Mean G 1.2 mS"), qPrintable(page));
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+        QVERIFY2(page.contains("Printed: " + before.toString(format)) ||
+                     page.contains("Printed: " + after.toString(format)),
+                 qPrintable(page));
+        QVERIFY2(page.contains("Time / s") && page.contains("Potential / mV"), qPrintable(page));
+    }
+
+    // A printer installed while the program runs is seen at the next Print
+    // and Printer setup.
+    void printerInstalledSinceTheStart()
+    {
+        fx->printer.name.clear();
+        fx->printer.installedAtRefresh = QStringLiteral("Lab laser");
+        w().Printersetup1->trigger();
+        QCOMPARE(fx->printer.refreshes, 1);
+        QString line;
+        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) { line = d.Label2->text(); });
+        w().Print1->trigger();
+        QCOMPARE(fx->printer.refreshes, 2);
+        QCOMPARE(line, QStringLiteral("Lab laser"));
+        QCOMPARE(fx->prompts.count("save"), 0); // printed, not a PDF file
+        QCOMPARE(fx->printer.documents.size(), 1);
+    }
+
+    // File, Export graph: a PNG of the size asked, or an SVG without asking.
+    void exportGraph_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed"); // the size asked for a PNG
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("PNG, default size") << "graph.png" << "1600 x 1000" << QSize(1600, 1000);
+        QTest::newRow("PNG, 800 x 500") << "graph.png" << "800x500" << QSize(800, 500);
+        QTest::newRow("SVG") << "graph.svg" << "" << QSize(1600, 1000);
+    }
+    void exportGraph()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QSize, size);
+        measure();
+        const QString path = fx->path(name);
+        fx->prompts.fileNames = {path};
+        if (!typed.isEmpty())
+            fx->prompts.inputs = {typed};
+        QCOMPARE(w().ExportGraph1->text(), QStringLiteral("Export &graph..."));
+        w().ExportGraph1->trigger();
+        const auto& save = fx->prompts.asked.front();
+        QCOMPARE(save.kind, QStringLiteral("save"));
+        QCOMPARE(save.file.filters, (QStringList{"PNG image (*.png)", "SVG image (*.svg)"}));
+        QCOMPARE(fx->prompts.count("input"), typed.isEmpty() ? 0 : 1);
+        if (!typed.isEmpty())
+            QCOMPARE(fx->prompts.texts("input"), QStringList{"Image size in pixels (width x height):|1600 x 1000"});
+        QCOMPARE(fx->prompts.count("error"), 0);
+        if (name.endsWith(".svg")) {
+            QSvgRenderer svg(path);
+            QVERIFY(svg.isValid());
+            QCOMPARE(svg.viewBox().size(), size);
+        } else {
+            QCOMPARE(QImage(path).size(), size);
+        }
+    }
+
+    // A size that is not one, or a cancelled question: nothing is saved.
+    void exportGraphRefusesABadSize()
+    {
+        const QString path = fx->path("graph.png");
+        fx->prompts.fileNames = {path, path};
+        fx->prompts.inputs = {"big", ""};
+        w().ExportGraph1->trigger();
+        QCOMPARE(fx->prompts.texts("error"),
+                 QStringList{"\"big\" is not an image size. Give the width and the height in pixels, each from "
+                             "100 to 20000, as in \"1600 x 1000\"; nothing was saved."});
+        w().ExportGraph1->trigger();
+        QCOMPARE(fx->prompts.count("error"), 1);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // A full disk (a small tmpfs with 8 KiB left): the system's reason in
+    // the error box Save uses, and the old image stays whole. Needs root.
+    void exportGraphOnAFullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir disk;
+        if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("cannot mount a tmpfs here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(disk.path())};
+        const QString path = disk.filePath("graph.png");
+        const QByteArray previous("an earlier graph");
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(previous);
+        }
+        struct statvfs fs {};
+        QCOMPARE(::statvfs(QFile::encodeName(disk.path()).constData(), &fs), 0);
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        {
+            QFile filler(disk.filePath("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(free - 8192, 'x'));
+        }
+        measure();
+        fx->prompts.fileNames = {path};
+        fx->prompts.inputs = {"1600 x 1000"};
+        w().ExportGraph1->trigger();
+        QCOMPARE(fx->prompts.texts("error"), QStringList{path + " could not be saved: No space left on device"});
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), previous);
     }
 
     void refusedJobIsReported()

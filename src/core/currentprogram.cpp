@@ -1,0 +1,461 @@
+#include "currentprogram.h"
+
+#include "core/numbertext.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString CommandList = QStringLiteral("the commands are Level, Linear, Open, Close, Repeat, End");
+
+struct UnitRow {
+    const char* name;
+    double factor;
+};
+
+// Units a number may carry, by the quantity it stands for. "u" and "µ"
+// both mean micro.
+const UnitRow CurrentUnits[] = {{"pA", 1e-12}, {"nA", 1e-9}, {"uA", 1e-6},
+                                {"µA", 1e-6},  {"mA", 1e-3}, {"A", 1.0}};
+const UnitRow TimeUnits[] = {{"ms", 1e-3}, {"s", 1.0}, {"min", 60.0}, {"h", 3600.0}};
+const UnitRow PotentialUnits[] = {{"uV", 1e-6}, {"µV", 1e-6}, {"mV", 1e-3}, {"V", 1.0}};
+
+enum class Quantity { Current, Time, Speed, Potential, Count };
+
+QString unitNames(Quantity q)
+{
+    switch (q) {
+    case Quantity::Current: return QStringLiteral("pA, nA, uA, mA, A");
+    case Quantity::Time: return QStringLiteral("ms, s, min, h");
+    case Quantity::Speed: return QStringLiteral("a current unit per s, such as nA/s");
+    case Quantity::Potential: return QStringLiteral("uV, mV, V");
+    case Quantity::Count: return QString();
+    }
+    return QString();
+}
+
+QString quantityName(Quantity q)
+{
+    switch (q) {
+    case Quantity::Current: return QStringLiteral("current");
+    case Quantity::Time: return QStringLiteral("time");
+    case Quantity::Speed: return QStringLiteral("speed");
+    case Quantity::Potential: return QStringLiteral("potential limit");
+    case Quantity::Count: return QStringLiteral("count");
+    }
+    return QString();
+}
+
+template <std::size_t N>
+std::optional<double> unitFactor(const UnitRow (&rows)[N], const QString& unit)
+{
+    for (const UnitRow& r : rows)
+        if (unit.compare(QString::fromUtf8(r.name), Qt::CaseSensitive) == 0)
+            return r.factor;
+    // A name in another case is taken where it names one unit ("NA" is nA).
+    std::optional<double> found;
+    for (const UnitRow& r : rows) {
+        if (unit.compare(QString::fromUtf8(r.name), Qt::CaseInsensitive) == 0) {
+            if (found)
+                return std::nullopt;
+            found = r.factor;
+        }
+    }
+    return found;
+}
+
+// One argument: a number and an optional unit, converted to base units.
+struct Value {
+    double base = 0;
+    QString error;
+};
+
+Value readValue(const QString& argument, Quantity q, const ProgramUnits& units)
+{
+    static const QRegularExpression split(
+        QStringLiteral("^\\s*([-+]?[0-9.]+(?:[eE][-+]?[0-9]+)?)\\s*(\\S*)\\s*$"));
+    const QRegularExpressionMatch m = split.match(argument);
+    if (argument.trimmed().isEmpty())
+        return {0, QStringLiteral("the %1 is missing").arg(quantityName(q))};
+    if (!m.hasMatch())
+        return {0, QStringLiteral("\"%1\" is not a number").arg(argument.trimmed())};
+    const numtext::ParsedNumber number = numtext::parseNumber(m.captured(1));
+    if (!number.ok() || !std::isfinite(number.value))
+        return {0, QStringLiteral("\"%1\" is not a number").arg(argument.trimmed())};
+    const QString unit = m.captured(2);
+    double factor = 1;
+    switch (q) {
+    case Quantity::Count:
+        if (!unit.isEmpty())
+            return {0, QStringLiteral("\"%1\" is not a whole number").arg(argument.trimmed())};
+        break;
+    case Quantity::Current:
+        if (unit.isEmpty())
+            factor = units.currentFactor;
+        else if (const auto f = unitFactor(CurrentUnits, unit))
+            factor = *f;
+        else
+            return {0, QStringLiteral("\"%1\" is not a current unit (%2)").arg(unit, unitNames(q))};
+        break;
+    case Quantity::Time:
+        if (unit.isEmpty())
+            factor = 1;
+        else if (const auto f = unitFactor(TimeUnits, unit))
+            factor = *f;
+        else
+            return {0, QStringLiteral("\"%1\" is not a time unit (%2)").arg(unit, unitNames(q))};
+        break;
+    case Quantity::Speed: {
+        if (unit.isEmpty()) {
+            factor = units.currentFactor;
+            break;
+        }
+        const qsizetype slash = unit.indexOf(QLatin1Char('/'));
+        const std::optional<double> current =
+            slash > 0 ? unitFactor(CurrentUnits, unit.left(slash)) : std::nullopt;
+        const std::optional<double> time =
+            slash > 0 ? unitFactor(TimeUnits, unit.mid(slash + 1)) : std::nullopt;
+        if (!current || !time)
+            return {0, QStringLiteral("\"%1\" is not a speed unit (%2)").arg(unit, unitNames(q))};
+        factor = *current / *time;
+        break;
+    }
+    case Quantity::Potential:
+        if (unit.isEmpty())
+            factor = units.potentialFactor;
+        else if (const auto f = unitFactor(PotentialUnits, unit))
+            factor = *f;
+        else
+            return {0, QStringLiteral("\"%1\" is not a potential unit (%2)").arg(unit, unitNames(q))};
+        break;
+    }
+    return {number.value * factor, QString()};
+}
+
+// A line without its comment, trimmed.
+QString commandText(const QString& line)
+{
+    const qsizetype comment = line.indexOf(QLatin1Char(';'));
+    return (comment < 0 ? line : line.left(comment)).trimmed();
+}
+
+QString lineError(int line, const QString& text, const QString& what)
+{
+    return QStringLiteral("Line %1, \"%2\": %3").arg(line).arg(text.trimmed(), what);
+}
+
+QString currentText(double amperes, const ProgramUnits& units)
+{
+    return QString::number(amperes / units.currentFactor, 'g', 6) + QLatin1Char(' ') + units.currentUnit;
+}
+
+// The limit of a step is passed once the potential has gone past it in the
+// direction the current drives it.
+bool limitPassed(const ProgramStep& s, double potential)
+{
+    if (!s.limit)
+        return false;
+    const double drive = s.kind == ProgramStep::Kind::Linear ? s.endCurrent : s.startCurrent;
+    if (drive > 0)
+        return potential >= *s.limit;
+    if (drive < 0)
+        return potential <= *s.limit;
+    return false;
+}
+
+} // namespace
+
+double ProgramStep::rangeCurrent() const { return std::max(std::fabs(startCurrent), std::fabs(endCurrent)); }
+
+double ProgramStep::currentAt(double elapsed) const
+{
+    switch (kind) {
+    case Kind::Level: return startCurrent;
+    case Kind::Linear: {
+        const double f = std::clamp(elapsed / duration, 0.0, 1.0);
+        return startCurrent + (endCurrent - startCurrent) * f;
+    }
+    case Kind::Open:
+    case Kind::Close: return 0;
+    }
+    return 0;
+}
+
+QString ProgramStep::description(const ProgramUnits& units) const
+{
+    switch (kind) {
+    case Kind::Level: return QStringLiteral("Level ") + currentText(startCurrent, units);
+    case Kind::Linear:
+        return QStringLiteral("Linear %1 to %2")
+            .arg(currentText(startCurrent, units), currentText(endCurrent, units));
+    case Kind::Open: return QStringLiteral("Open circuit");
+    case Kind::Close: return QStringLiteral("Close at 0 A");
+    }
+    return QString();
+}
+
+bool programHasCommands(const QStringList& lines)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const QString& l) { return !commandText(l).isEmpty(); });
+}
+
+ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& units)
+{
+    ParsedProgram out;
+    // Open Repeat blocks: their line, count and where their steps begin.
+    struct Block {
+        int line;
+        QString text;
+        long long count;
+        std::size_t firstStep;
+    };
+    std::vector<Block> blocks;
+    auto fail = [&](int line, const QString& text, const QString& what) {
+        out.steps.clear();
+        out.error = lineError(line, text, what);
+        return out;
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        const QString& raw = lines[i];
+        const QString text = commandText(raw);
+        if (text.isEmpty())
+            continue;
+        static const QRegularExpression word(QStringLiteral("^([A-Za-z]+)\\s*(.*)$"));
+        const QRegularExpressionMatch m = word.match(text);
+        const QString name = m.hasMatch() ? m.captured(1).toLower() : QString();
+        const QString rest = m.hasMatch() ? m.captured(2) : text;
+        QStringList args = rest.isEmpty() ? QStringList() : rest.split(QLatin1Char(','));
+
+        auto need = [&](qsizetype least, qsizetype most, const QString& form) -> QString {
+            if (args.size() < least || args.size() > most)
+                return QStringLiteral("%1 takes %2").arg(m.captured(1), form);
+            return QString();
+        };
+        auto value = [&](int index, Quantity q, double* into) -> QString {
+            const Value v = readValue(args[index], q, units);
+            if (!v.error.isEmpty())
+                return v.error;
+            *into = v.base;
+            return QString();
+        };
+        auto checkCurrent = [&](double amps) -> QString {
+            if (std::fabs(amps) > ProgramCurrentLimit * (1 + 1e-12))
+                return QStringLiteral("%1 mA is outside the instrument's largest range (-1.8 mA to 1.8 mA)")
+                    .arg(QString::number(amps / 1e-3, 'g', 6));
+            return QString();
+        };
+
+        ProgramStep step;
+        step.line = lineNo;
+        QString error;
+        if (name == QLatin1String("level")) {
+            step.kind = ProgramStep::Kind::Level;
+            error = need(
+                2, 3,
+                QStringLiteral("a current, a time and an optional potential limit (Level current,time)"));
+            if (error.isEmpty())
+                error = value(0, Quantity::Current, &step.startCurrent);
+            if (error.isEmpty())
+                error = value(1, Quantity::Time, &step.duration);
+            if (error.isEmpty() && args.size() == 3) {
+                double limit = 0;
+                error = value(2, Quantity::Potential, &limit);
+                step.limit = limit;
+            }
+            step.endCurrent = step.startCurrent;
+            if (error.isEmpty())
+                error = checkCurrent(step.startCurrent);
+            if (error.isEmpty() && !(step.duration > 0))
+                error = QStringLiteral("the time must be greater than 0");
+        } else if (name == QLatin1String("linear")) {
+            step.kind = ProgramStep::Kind::Linear;
+            double speed = 0;
+            error = need(3, 4,
+                         QStringLiteral("a start, an end, a speed and an optional potential limit "
+                                        "(Linear start,end,speed)"));
+            if (error.isEmpty())
+                error = value(0, Quantity::Current, &step.startCurrent);
+            if (error.isEmpty())
+                error = value(1, Quantity::Current, &step.endCurrent);
+            if (error.isEmpty())
+                error = value(2, Quantity::Speed, &speed);
+            if (error.isEmpty() && args.size() == 4) {
+                double limit = 0;
+                error = value(3, Quantity::Potential, &limit);
+                step.limit = limit;
+            }
+            if (error.isEmpty())
+                error = checkCurrent(step.startCurrent);
+            if (error.isEmpty())
+                error = checkCurrent(step.endCurrent);
+            if (error.isEmpty() && !(speed > 0))
+                error = QStringLiteral("the speed must be greater than 0");
+            if (error.isEmpty() && step.startCurrent == step.endCurrent)
+                error = QStringLiteral(
+                    "the start and the end are the same current; for a constant current use Level");
+            if (error.isEmpty()) {
+                step.duration = std::fabs(step.endCurrent - step.startCurrent) / speed;
+                if (!(step.duration > 0) || !std::isfinite(step.duration))
+                    error = QStringLiteral("the speed gives no ramp of a length that can be run");
+            }
+        } else if (name == QLatin1String("open") || name == QLatin1String("close")) {
+            step.kind = name == QLatin1String("open") ? ProgramStep::Kind::Open : ProgramStep::Kind::Close;
+            error = need(1, 1, QStringLiteral("a time (%1 time)").arg(m.captured(1)));
+            if (error.isEmpty())
+                error = value(0, Quantity::Time, &step.duration);
+            if (error.isEmpty() && !(step.duration > 0))
+                error = QStringLiteral("the time must be greater than 0");
+        } else if (name == QLatin1String("repeat")) {
+            double count = 0;
+            error = need(1, 1, QStringLiteral("a count (Repeat n ... End)"));
+            if (error.isEmpty())
+                error = value(0, Quantity::Count, &count);
+            if (error.isEmpty() && !(count >= 1 && count == std::floor(count) && count <= 1e9))
+                error = QStringLiteral("the count must be a whole number of at least 1");
+            if (!error.isEmpty())
+                return fail(lineNo, raw, error);
+            blocks.push_back({lineNo, raw, static_cast<long long>(count), out.steps.size()});
+            continue;
+        } else if (name == QLatin1String("end")) {
+            if (!rest.trimmed().isEmpty())
+                return fail(lineNo, raw, QStringLiteral("End takes nothing after it"));
+            if (blocks.empty())
+                return fail(lineNo, raw, QStringLiteral("End without a Repeat before it"));
+            const Block b = blocks.back();
+            blocks.pop_back();
+            const std::size_t body = out.steps.size() - b.firstStep;
+            if (body == 0)
+                return fail(b.line, b.text, QStringLiteral("the Repeat has no steps before its End"));
+            if (double(body) * double(b.count) > double(ProgramStepLimit))
+                return fail(
+                    b.line, b.text,
+                    QStringLiteral("the program would make more than %1 steps").arg(ProgramStepLimit));
+            for (long long k = 1; k < b.count; ++k)
+                for (std::size_t j = 0; j < body; ++j)
+                    out.steps.push_back(out.steps[b.firstStep + j]);
+            continue;
+        } else {
+            return fail(lineNo, raw, QStringLiteral("unknown command; ") + CommandList);
+        }
+        if (!error.isEmpty())
+            return fail(lineNo, raw, error);
+        if (out.steps.size() >= ProgramStepLimit)
+            return fail(lineNo, raw,
+                        QStringLiteral("the program would make more than %1 steps").arg(ProgramStepLimit));
+        out.steps.push_back(step);
+    }
+    if (!blocks.empty())
+        return fail(blocks.back().line, blocks.back().text, QStringLiteral("Repeat without an End"));
+    if (out.steps.empty())
+        out.error =
+            QStringLiteral("The current program has no steps: type a current, or program lines such as "
+                           "\"Level 100,10\"");
+    return out;
+}
+
+ProgramRun::ProgramRun(std::vector<ProgramStep> steps) : steps_(std::move(steps)) {}
+
+ProgramSetpoint ProgramRun::at(double t, double potential)
+{
+    // Most readings fall inside the step in force, before its end: only its
+    // current (constant, or a ramp's) and its limit are looked at.
+    if (step_ >= 0 && t < stepEnd_) {
+        const ProgramStep& s = steps_[std::size_t(step_)];
+        if (!s.limit || !limitPassed(s, potential)) {
+            ProgramSetpoint out;
+            out.step = step_;
+            out.current = s.kind == ProgramStep::Kind::Linear ? s.currentAt(t - stepStart_) : s.startCurrent;
+            out.open = s.open();
+            return out;
+        }
+    }
+    ProgramSetpoint out;
+    const int count = int(steps_.size());
+    if (step_ < 0) {
+        step_ = 0;
+        stepStart_ = 0;
+        out.stepBegan = count > 0;
+    }
+    // Steps whose programmed end has come; then the limit of the one in force.
+    while (step_ < count) {
+        const ProgramStep& s = steps_[std::size_t(step_)];
+        if (t >= stepStart_ + s.duration) {
+            stepStart_ += s.duration;
+            ++step_;
+            out.stepBegan = true;
+            continue;
+        }
+        if (limitPassed(s, potential)) {
+            stepStart_ = t;
+            ++step_;
+            out.stepBegan = true;
+            continue;
+        }
+        break;
+    }
+    out.step = step_;
+    if (step_ >= count) {
+        out.finished = true;
+        out.stepBegan = false;
+        stepEnd_ = -std::numeric_limits<double>::infinity();
+        return out;
+    }
+    const ProgramStep& s = steps_[std::size_t(step_)];
+    stepEnd_ = stepStart_ + s.duration;
+    out.current = s.currentAt(t - stepStart_);
+    out.open = s.open();
+    return out;
+}
+
+double ProgramRun::stepTimeLeft(double t) const
+{
+    if (step_ < 0 || finished())
+        return 0;
+    return std::max(0.0, stepStart_ + steps_[std::size_t(step_)].duration - t);
+}
+
+void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TDataPoint> points)
+{
+    std::size_t s = 0;
+    double stepStart = 0;
+    double previous = 0;
+    // The charge of step `st` between `from` and `to` (within it).
+    auto charge = [&](const ProgramStep& st, double from, double to) {
+        return 0.5 * (st.currentAt(from - stepStart) + st.currentAt(to - stepStart)) * (to - from);
+    };
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const double t = points[k].Time;
+        double sum = 0;
+        double from = previous;
+        while (s < steps.size()) {
+            const ProgramStep& st = steps[s];
+            const double end = stepStart + st.duration;
+            const double to = std::min(t, end);
+            if (to > from)
+                sum += charge(st, from, to);
+            if (end <= t) {
+                stepStart = end;
+                from = std::max(from, end);
+                ++s;
+                continue;
+            }
+            break;
+        }
+        if (k == 0 || !(t > previous))
+            points[k].Current = s < steps.size() ? steps[s].currentAt(t - stepStart) : 0.0;
+        else
+            points[k].Current = sum / (t - previous);
+        // A limit passed by this point's potential ends its step here.
+        if (s < steps.size() && limitPassed(steps[s], points[k].Potential)) {
+            stepStart = t;
+            ++s;
+        }
+        previous = t;
+    }
+}

@@ -1,0 +1,290 @@
+#include "testmain.h"
+
+#include "instrument/mobrixports.h"
+#include "instrument/sim/simulatedinstrument.h"
+#include "support/scriptedprompts.h"
+#include "ui/application.h"
+#include "ui/sdimain.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The simulated cell's diffusion constant: 2 I τ^½ for its Sand time of 40 s
+// at 100 nA (A·s^½). Transitions of any current history follow from it by
+// Duhamel's superposition: the reactant at the electrode is used up when
+// ∫ i(u) / √(t − u) du over the history reaches it.
+const double SandConstant = 2 * 1e-7 * std::sqrt(40.0);
+
+// The first t at which `integral(t)` (increasing near its root) reaches
+// SandConstant, by bisection between `low` and `high`.
+double duhamelTransition(const std::function<double(double)>& integral, double low, double high)
+{
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (low + high);
+        (integral(mid) < SandConstant ? low : high) = mid;
+    }
+    return 0.5 * (low + high);
+}
+
+// The cell's port with a record of its bus writes at the instrument's time,
+// read off the driver's cycles: an address strobe latches the data lines as
+// the address, a write strobe writes them.
+class TimedBus final : public PortIo {
+public:
+    struct Write {
+        double seconds;
+        quint8 address;
+        quint8 value;
+    };
+    explicit TimedBus(SimulatedInstrument& sim) : sim_(sim) {}
+    std::vector<Write> writes;
+
+    quint8 read(quint16 port) override { return sim_.read(port); }
+    void write(quint16 port, quint8 value) override
+    {
+        if (port == mobrixports::DataPort)
+            data_ = value;
+        else if (port == mobrixports::ControlPort && value == 0x04)
+            address_ = data_;
+        else if (port == mobrixports::ControlPort && value == 0x08)
+            writes.push_back({sim_.seconds(), address_, data_});
+        sim_.write(port, value);
+    }
+    QString deviceName() const override { return sim_.deviceName(); }
+
+private:
+    SimulatedInstrument& sim_;
+    quint8 data_ = 0, address_ = 0;
+};
+
+// The whole program over the cell, on virtual time: a double layer of 10 nF
+// (its charging takes a negligible part of the current), almost no oxidised
+// form in the bulk (so a reversal finds only what the forward step made).
+struct ProgramCell {
+    QTemporaryDir folder;
+    ScriptedPrompts prompts;
+    FakePlatform platform;
+    SimulatedInstrument instrument{options()};
+    TimedBus bus{instrument};
+    std::unique_ptr<StepvaneApplication> program;
+
+    static SimulatedInstrument::Options options()
+    {
+        SimulatedInstrument::Options o;
+        o.cell.doubleLayer = 10e-9;
+        o.cell.bulkRatio = 1e-6;
+        return o;
+    }
+    ProgramCell()
+    {
+        ApplicationSetup setup;
+        setup.settingsFolder = folder.path();
+        setup.port = &bus;
+        setup.prompts = &prompts;
+        setup.platform = &platform;
+        program = std::make_unique<StepvaneApplication>(setup);
+    }
+    TSDIAppForm& w() { return program->mainWindow(); }
+
+    // Runs `lines` (currents in nA, times in s) to the program's end, at a
+    // period of 10 ms, the potential axis -300..300 mV.
+    bool run(const QString& lines)
+    {
+        w().Edit6->setText(QStringLiteral("10"));
+        w().Edit2->setText(QStringLiteral("-300"));
+        w().Edit3->setText(QStringLiteral("300"));
+        w().ComboBox5->setCurrentIndex(2); // 4 electrodes: 200 Ω of ohmic drop
+        w().Edit8->setText(QString());
+        w().Memo2->setPlainText(lines);
+        w().BitBtn1->click();
+        if (!w().runInProgress())
+            return false;
+        for (int i = 0; i < 20000 && w().runInProgress(); ++i)
+            w().Timer1Timer();
+        return !w().runInProgress();
+    }
+
+    // The time of the steepest rise (or fall) of the stored potential after
+    // `after`: the slope over ±5 points (±50 ms), refined by a parabola.
+    double steepest(double after, bool rising)
+    {
+        const std::span<const TDataPoint> p = w().document().points().span();
+        constexpr std::size_t h = 5;
+        auto slope = [&](std::size_t k) {
+            const double s = (p[k + h].Potential - p[k - h].Potential) / (p[k + h].Time - p[k - h].Time);
+            return rising ? s : -s;
+        };
+        // The slope that rises most above the flattest before it: the fast
+        // start of a step (the charging and the first of the wave) is no
+        // transition.
+        std::size_t best = 0;
+        double flattest = qInf(), bestRise = -qInf();
+        for (std::size_t k = h + 1; k + h + 1 < p.size(); ++k) {
+            if (p[k].Time <= after)
+                continue;
+            flattest = std::min(flattest, slope(k));
+            if (slope(k) - flattest > bestRise) {
+                bestRise = slope(k) - flattest;
+                best = k;
+            }
+        }
+        if (best == 0)
+            return qQNaN();
+        const double a = slope(best - 1), b = slope(best), c = slope(best + 1);
+        const double shift = (a - 2 * b + c) != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+        return p[best].Time + shift * (p[best + 1].Time - p[best].Time);
+    }
+};
+
+} // namespace
+
+// Current programs run on the simulated cell against the classic results of
+// chronopotentiometry, computed here from the diffusion integral, not from
+// the cell's code. The transition is read at the steepest rise (or fall) of
+// the stored potential.
+class ProgramCellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // (a) Sand's law for each Level step, from rest: τ = (K / 2i)².
+    void levelStepsFollowSandsLaw_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<double>("tau");
+        QTest::addColumn<double>("current"); // A, of the last step
+        QTest::addColumn<double>("stepStart"); // s, of the step with the transition
+        QTest::newRow("100 nA") << "Level 100,60" << 40.0 << 1e-7 << 0.0;
+        QTest::newRow("200 nA with units") << "Level 200 nA, 1 min" << 10.0 << 2e-7 << 0.0;
+        QTest::newRow("400 nA after a rest at 0 A") << "Close 5\nLevel 400,10" << 5.0 + 2.5 << 4e-7 << 5.0;
+    }
+    void levelStepsFollowSandsLaw()
+    {
+        QFETCH(QString, program);
+        QFETCH(double, tau);
+        QFETCH(double, current);
+        QFETCH(double, stepStart);
+        ProgramCell cell;
+        QVERIFY(cell.run(program));
+        // From a little after the step's start: its own first rise is no transition.
+        const double seen = cell.steepest(stepStart + 0.1, true);
+        QVERIFY2(std::fabs(seen - tau) < 0.02 * tau, qPrintable(QStringLiteral("%1 s, expected %2 s").arg(seen).arg(tau)));
+        // Each point records the current in force.
+        const std::span<const TDataPoint> p = cell.w().document().points().span();
+        QCOMPARE(p[p.size() - 10].Current, current);
+        QCOMPARE(p[200].Current, program.startsWith(QLatin1String("Close")) ? 0.0 : current);
+    }
+
+    // (b) A reversal before the transition: the product made in the forward
+    // time t_f is used up again after t_f / 3 (equal diffusion coefficients,
+    // no product in the bulk).
+    void reversalGivesOneThird()
+    {
+        ProgramCell cell;
+        QVERIFY(cell.run(QStringLiteral("; current reversal\nLevel 100,18\nLevel -100,20")));
+        const double reverse = cell.steepest(18.0, false) - 18.0;
+        QVERIFY2(std::fabs(reverse - 6.0) < 0.03 * 6.0, qPrintable(QString::number(reverse)));
+        // The points carry the current in force: forward, then reverse.
+        const std::span<const TDataPoint> p = cell.w().document().points().span();
+        QCOMPARE(p[100].Current, 1e-7);
+        QCOMPARE(p[2000].Current, -1e-7);
+    }
+
+    // (c) A ramp from 0: ∫ βu / √(t − u) du = (4/3) β t^3/2.
+    void rampFollowsTheDiffusionIntegral()
+    {
+        ProgramCell cell;
+        QVERIFY(cell.run(QStringLiteral("Linear 0,500,10")));
+        const double beta = 1e-8; // A/s
+        const double expected = std::pow(3 * SandConstant / (4 * beta), 2.0 / 3.0);
+        const double seen = cell.steepest(0, true);
+        QVERIFY2(std::fabs(seen - expected) < 0.03 * expected,
+                 qPrintable(QStringLiteral("%1 s, expected %2 s").arg(seen).arg(expected)));
+        // The stored current follows the ramp (mean over each 10 ms period).
+        const std::span<const TDataPoint> p = cell.w().document().points().span();
+        QVERIFY(std::fabs(p[1000].Current - 1e-8 * 9.995) < 1e-10);
+    }
+
+    // (d) An open-circuit rest of 10 s at 20 s into a 100 nA step: the
+    // reactant diffuses back meanwhile, and the transition comes at 52.9 s
+    // instead of 40 s (the rest and 2.9 s of recovery), where
+    // √t − √(t − 20) + √(t − 30) = √40.
+    void openCircuitRestDelaysTheTransition()
+    {
+        ProgramCell cell;
+        QVERIFY(cell.run(QStringLiteral("Level 100,20\nOpen 10\nLevel 100,40")));
+        const double expected = duhamelTransition(
+            [](double t) { return 2e-7 * (std::sqrt(t) - std::sqrt(t - 20) + std::sqrt(t - 30)); }, 30, 70);
+        QVERIFY(std::fabs(expected - 52.9) < 0.05);
+        const double seen = cell.steepest(30, true);
+        QVERIFY2(std::fabs(seen - expected) < 0.02 * expected,
+                 qPrintable(QStringLiteral("%1 s, expected %2 s").arg(seen).arg(expected)));
+        // Open circuit: the galvanostat was switched off ($AE ← 0) and on again.
+        int offs = 0;
+        for (const TimedBus::Write& write : cell.bus.writes)
+            offs += write.address == 0xAE && write.value == 0;
+        QCOMPARE(offs, 2); // at the rest, and at the end of the run
+        const std::span<const TDataPoint> p = cell.w().document().points().span();
+        QCOMPARE(p[2500].Current, 0.0);
+    }
+
+    // (e) The set-point changes within one reading of its programmed time:
+    // the output code for the second step is written at most one reading
+    // after 10 s of the run's clock.
+    void setPointChangesOnTime()
+    {
+        ProgramCell cell;
+        QVERIFY(cell.run(QStringLiteral("Level 100,10\nLevel -100,5")));
+        double clockStart = -1;
+        double longestReading = 0, lastConversion = -1;
+        double change = -1;
+        double lastClear = -1;
+        for (const TimedBus::Write& write : cell.bus.writes) {
+            // The run's clock: the last clear of the timer ($86) before the
+            // first conversion ($97) of the run; the ready check's probe
+            // clears it too, earlier.
+            if (write.address == 0x86 && clockStart < 0)
+                lastClear = write.seconds;
+            if (write.address == 0x97 && clockStart < 0)
+                clockStart = lastClear;
+            if (write.address == 0x97) {
+                if (lastConversion >= 0 && clockStart >= 0 && write.seconds - clockStart < 15)
+                    longestReading = std::max(longestReading, write.seconds - lastConversion);
+                lastConversion = write.seconds;
+            }
+            // The low byte commits a code; the first after 5 s is the new step's.
+            if (write.address == 0x95 && clockStart >= 0 && write.seconds - clockStart > 5 && change < 0)
+                change = write.seconds - clockStart;
+        }
+        QVERIFY(clockStart >= 0 && change > 0);
+        QVERIFY2(change >= 10.0 && change - 10.0 <= longestReading,
+                 qPrintable(QStringLiteral("changed at %1 s, a reading takes up to %2 s").arg(change).arg(longestReading)));
+    }
+
+    // A program that cannot run says why, and nothing starts.
+    void badProgramStartsNothing()
+    {
+        ProgramCell cell;
+        cell.w().Edit8->setText(QString());
+        cell.w().Memo2->setPlainText(QStringLiteral("Level 100,10\n\nLevl 100,10"));
+        cell.w().BitBtn1->click();
+        QVERIFY(!cell.w().runInProgress());
+        QCOMPARE(cell.prompts.texts("error"),
+                 QStringList{"The current program cannot run.\n\nLine 3, \"Levl 100,10\": unknown command; the "
+                             "commands are Level, Linear, Open, Close, Repeat, End"});
+        QVERIFY(cell.bus.writes.empty() || std::none_of(cell.bus.writes.begin(), cell.bus.writes.end(),
+                                                         [](const TimedBus::Write& w) { return w.address == 0xAE; }));
+    }
+};
+
+STEPVANE_TEST(ProgramCellTest)
+#include "programcell_test.moc"

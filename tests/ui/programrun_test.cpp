@@ -1,0 +1,121 @@
+#include "testmain.h"
+
+#include "support/windowtest.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+// A programmed run through the main window: the status bar names the step,
+// the current panel follows the program, and the currents come back from
+// the program when the file (or the run journal) is opened.
+class ProgramRunTest : public WindowTest {
+    Q_OBJECT
+
+    std::vector<double> currents()
+    {
+        std::vector<double> out;
+        for (const TDataPoint& p : w().document().points().span())
+            out.push_back(p.Current);
+        return out;
+    }
+
+    // The run averages the set-point over each point's readings, the file
+    // over its period: they differ only at a step change, by the few
+    // readings that share the clock's count at the change (0.2 % here).
+    static void compareCurrents(const std::vector<double>& measured, const std::vector<double>& opened)
+    {
+        QCOMPARE(opened.size(), measured.size());
+        for (std::size_t k = 0; k < measured.size(); ++k)
+            QVERIFY2(qAbs(opened[k] - measured[k]) <= 5e-3 * 1e-7,
+                     qPrintable(QStringLiteral("point %1: %2 A measured, %3 A opened").arg(k).arg(measured[k]).arg(opened[k])));
+    }
+
+private slots:
+    void reversalRunsAndComesBack()
+    {
+        w().Edit8->setText(QString());
+        w().Memo2->setPlainText(QStringLiteral("; reversal\nLevel 100,2\nLevel -100 nA, 2 s"));
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
+        QCOMPARE(w().statusBar()->currentMessage(), QStringLiteral("Step 1 of 2: Level 100 nA, 2.0 s left"));
+        for (int i = 0; i < 10; ++i)
+            w().Timer1Timer();
+        QVERIFY(w().statusBar()->currentMessage().startsWith(QStringLiteral("Step 1 of 2: Level 100 nA, ")));
+        while (w().runInProgress() && w().document().points().size() < 30)
+            w().Timer1Timer();
+        QVERIFY(w().statusBar()->currentMessage().startsWith(QStringLiteral("Step 2 of 2: Level -100 nA, ")));
+        QCOMPARE(w().Panel7->text(), QStringLiteral("-100 nA"));
+        // The program's end stops the run as Stop does, without a message.
+        for (int i = 0; i < 100 && w().runInProgress(); ++i)
+            w().Timer1Timer();
+        QVERIFY(!w().runInProgress());
+        QCOMPARE(w().statusBar()->currentMessage(), QStringLiteral("The current program has ended."));
+        QVERIFY(fx->prompts.texts("error").isEmpty());
+        const std::vector<double> measured = currents();
+        QCOMPARE(measured.size(), std::size_t(40)); // 0 .. 3.9 s at 100 ms, as Stop if max time
+        QCOMPARE(measured[5], 1e-7);
+        QCOMPARE(measured[35], -1e-7);
+
+        // The run journal holds the run as a file would: opened, it gives
+        // the same currents.
+        const QString journalCopy = fx->path(QStringLiteral("journal-copy.pem"));
+        QVERIFY(QFile::copy(fx->path(QStringLiteral("stepvane-journal.pem")), journalCopy));
+
+        const QString saved = fx->path(QStringLiteral("reversal.pem"));
+        fx->prompts.fileNames = {saved};
+        w().FileSaveAs1->trigger();
+        w().FileNew1->trigger();
+        QVERIFY(w().document().points().empty());
+        w().openFile(saved);
+        QCOMPARE(w().Memo2->toPlainText(), QStringLiteral("; reversal\nLevel 100,2\nLevel -100 nA, 2 s"));
+        QVERIFY(w().Edit8->text().isEmpty());
+        compareCurrents(measured, currents());
+
+        w().FileNew1->trigger();
+        w().openFile(journalCopy);
+        compareCurrents(measured, currents());
+    }
+
+    // An empty field and a program of comments only: a run at 0 A, and the
+    // current panel says 0, not a bare unit.
+    void emptyFieldAndProgramRunAtZero()
+    {
+        w().Edit8->setText(QString());
+        w().Memo2->setPlainText(QStringLiteral("; nothing yet"));
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        QCOMPARE(w().Panel7->text(), QStringLiteral("0 nA"));
+        for (int i = 0; i < 5; ++i)
+            w().Timer1Timer();
+        QVERIFY(!w().document().points().empty());
+        for (const TDataPoint& p : w().document().points().span())
+            QCOMPARE(p.Current, 0.0);
+        w().BitBtn3->click();
+    }
+
+    // With a current in the field the memo is inert: a constant-current run.
+    void currentInTheFieldIgnoresTheProgram()
+    {
+        w().Memo2->setPlainText(QStringLiteral("Level 500,1"));
+        w().Edit8->setText(QStringLiteral("100"));
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        for (int i = 0; i < 30; ++i)
+            w().Timer1Timer();
+        QVERIFY(w().runInProgress());
+        for (const TDataPoint& p : w().document().points().span())
+            QCOMPARE(p.Current, 1e-7);
+        w().BitBtn3->click();
+    }
+};
+
+STEPVANE_TEST(ProgramRunTest)
+#include "programrun_test.moc"
