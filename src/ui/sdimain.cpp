@@ -201,16 +201,19 @@ void TSDIAppForm::Slopeanalysis1Click()
 {
     applyAnalysisMode(analysis::SlopeAnalysis);
     ShowAnalysis();
+    Redraw(); // what the graph draws over the curve follows the choice
 }
 void TSDIAppForm::Conductanceanalysis1Click()
 {
     applyAnalysisMode(analysis::ConductanceAnalysis);
     ShowAnalysis();
+    Redraw(); // what the graph draws over the curve follows the choice
 }
 void TSDIAppForm::Conductancegraph1Click()
 {
     applyAnalysisMode(analysis::ConductanceGraph);
     ShowAnalysis();
+    Redraw(); // what the graph draws over the curve follows the choice
 }
 
 // Escape stops a running measurement, from the window and from the axis,

@@ -347,6 +347,8 @@ private:
     void growTimeAxis();
     void showPointInPanels(const TDataPoint& point, qint32 index);
     void applyAnalysisMode(int mode);
+    // What the analysis choice draws over the curve after a full redraw.
+    void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve);
     void addTransitionMethodItems();
     void applyTransitionMethod(TransitionMethod method);
     void applyPemHeader(const PemReadResult& file);

@@ -64,6 +64,7 @@ void TSDIAppForm::addTransitionMethodItems()
         connect(a, &QAction::triggered, this, [this, method] {
             applyTransitionMethod(method);
             ShowAnalysis();
+            Redraw();
         });
     }
     applyTransitionMethod(transitionMethod_);
