@@ -102,6 +102,7 @@ void TSDIAppForm::connectHandlers()
     connect(ToolButton8, &QAction::triggered, this, &TSDIAppForm::Print1Click);
     connect(Printersetup1, &QAction::triggered, this, &TSDIAppForm::Printersetup1Click);
     connect(ExportGraph1, &QAction::triggered, this, &TSDIAppForm::ExportGraph1Click);
+    connect(SandPlot1, &QAction::triggered, this, &TSDIAppForm::SandPlot1Click);
     connect(Hardwaresetup1, &QAction::triggered, this, &TSDIAppForm::Hardwaresetup1Click);
     connect(Calibration1, &QAction::triggered, this, &TSDIAppForm::Calibration1Click);
     connectExamineHandlers();

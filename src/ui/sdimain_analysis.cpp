@@ -3,6 +3,7 @@
 // analysis places τ.
 #include "analysis/analysistext.h"
 #include "sdimain.h"
+#include "ui/sandplot.h"
 
 #include <QActionGroup>
 #include <QLabel>
@@ -74,4 +75,14 @@ void TSDIAppForm::applyTransitionMethod(TransitionMethod method)
 {
     transitionMethod_ = method;
     transitionMethodItems[std::size_t(method)]->setChecked(true);
+}
+
+void TSDIAppForm::SandPlot1Click()
+{
+    if (!sandPlotForm_)
+        sandPlotForm_ = new TSandPlotForm(
+            *context_.prompts, [this] { return transitionMethod_; }, this);
+    sandPlotForm_->show();
+    sandPlotForm_->raise();
+    sandPlotForm_->activateWindow();
 }
