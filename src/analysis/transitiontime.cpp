@@ -227,10 +227,24 @@ FittedLine plateauLine(const Points& pts, TimeSpan& span, qsizetype lo, qsizetyp
     return pts.fit(a, b);
 }
 
+// The median potential of points [a, b]; NaN for fewer than 3.
+double levelAt(const Points& pts, qsizetype a, qsizetype b)
+{
+    if (b - a + 1 < 3)
+        return NaN;
+    std::vector<double> e;
+    e.reserve(std::size_t(b - a + 1));
+    for (qsizetype k = a; k <= b; ++k)
+        e.push_back(pts.e(k));
+    return median(e);
+}
+
 // The transition of a candidate measured on the stored points; nothing when
 // the local fit shows no peak of the slope within the candidate's stretch
 // (the slope does not come down to half its peak on both sides of it), as
-// when noise made one rise look like two.
+// when noise made one rise look like two, or when the level after the rise
+// is not above the level before by at least a quarter of what the tangent
+// climbs over the rise's width (a spike).
 std::optional<Transition> measure(const Points& pts, const Candidate& c, int searchHalfWidth,
                                   TransitionMethod method)
 {
@@ -296,6 +310,14 @@ std::optional<Transition> measure(const Points& pts, const Candidate& c, int sea
     tr.plateauBefore = plateauLine(pts, tr.plateauBeforeSpan, lo, r.left - 1, true, h);
     tr.plateauAfterSpan = {tR + 0.5 * width, tR + 2 * width};
     tr.plateauAfter = plateauLine(pts, tr.plateauAfterSpan, r.right + 1, hi, false, h);
+    // A transition climbs from one level to another; a spike (a converter
+    // glitch) rises and falls back to where it was. The levels on either
+    // side are medians, which single points far off do not move.
+    const qsizetype side = 2 * (r.right - r.left + 1) + h;
+    const double step = levelAt(pts, r.right + 1, std::min(hi, r.right + side)) -
+        levelAt(pts, std::max(lo, r.left - side), r.left - 1);
+    if (std::isfinite(step) && !(step > 0.25 * tr.tangent.slope * width))
+        return std::nullopt;
 
     // Tangents: the foot, where the plateau line meets the tangent.
     tr.footTime = tr.footPotential = NaN;

@@ -144,6 +144,8 @@ struct TransitionAnalysis {
 // independently of the axis and of the display damping: a local fit whose
 // window is sized to the rise itself (an eighth of the width over which the
 // slope exceeds half its peak, at least what the potential noise needs).
+// A rise after which the potential comes back to its level before (a spike)
+// is no transition.
 TransitionAnalysis findTransitions(const CurveSnapshot& curve,
                                    TransitionMethod method = TransitionMethod::Steepest);
 

@@ -158,6 +158,31 @@ private slots:
         QCOMPARE(int(findTransitions(viewOf(points, 0, 100)).outcome), outcome);
     }
 
+    // Single points far off the curve (converter glitches, every 15 s) rise
+    // and fall back: no transition, on a plateau and on a Sand curve (where
+    // none falls within its rise).
+    void glitchesAreNoTransitions_data()
+    {
+        QTest::addColumn<bool>("sand");
+        QTest::newRow("plateau") << false;
+        QTest::newRow("Sand curve, τ 40 s") << true;
+    }
+    void glitchesAreNoTransitions()
+    {
+        QFETCH(bool, sand);
+        std::vector<TDataPoint> points = sand ? sandPoints(40.0, 0.1, 100.0, 0.002, 1e-6)
+                                              : std::vector<TDataPoint>(1000, TDataPoint{0, 1e-6, 0.1});
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i].Time = double(i) * 0.1;
+            if (i % 150 == 20)
+                points[i].Potential += 0.5;
+        }
+        const TransitionAnalysis r = findTransitions(viewOf(points, 0, 100));
+        QCOMPARE(r.transitions.size(), std::size_t(sand ? 1 : 0));
+        if (sand)
+            VERIFY_NEAR(r.first()->time, 40.0, 0.4);
+    }
+
     // A slope that is largest at the end of the axis has not shown a
     // transition: a run stopped 20 s before its Sand time, a drift that
     // keeps accelerating, and a zoom that ends within a rise.
