@@ -40,5 +40,6 @@ struct ValueCurve {
     double max = 0;
     QString minText; // the scale's texts, e.g. "1.234 uS"
     QString maxText;
+    unsigned rgb = 0x008C00; // its colour, 0xRRGGBB (green)
     bool empty() const { return times.empty(); }
 };

@@ -17,8 +17,8 @@
 
 // The colours of what is drawn over the curve (fixed: the curve's colour is
 // the user's, these must stay apart from it on any background).
-inline const QColor TransitionOverlayColor{160, 0, 0}; // dark red
-inline const QColor ValueCurveColor{0, 140, 0};        // green
+inline const QColor TransitionOverlayColor{160, 0, 0};                     // dark red
+inline const QColor ValueCurveColor{QRgb(0xFF000000u | ValueCurve().rgb)}; // green
 
 // Half the length of a marker's arms, pixels.
 inline constexpr int MarkerArm = 4;
