@@ -497,6 +497,54 @@ GraphLayout graphAloneLayout(QSize size, int dpi, const CurveSnapshot& curve, co
     return g;
 }
 
+namespace {
+
+// The second curve inside the frame, a pixel's margin of the frame pen
+// kept; consecutive points on one device pixel make one.
+void paintSecondCurve(QPainter& p, const GraphLayout& g, const AxisState& axes, const ValueCurve& curve,
+                      const QFont& textFont)
+{
+    if (curve.empty())
+        return;
+    const QColor color = QColor::fromRgb(QRgb(0xFF000000u | curve.rgb));
+    const int margin = 2 * g.framePen;
+    const double top = g.frame.top() + margin, bottom = g.frame.bottom() - margin;
+    const double span = curve.max - curve.min;
+    const auto rowOf = [&](double v) {
+        return span > 0 ? bottom - (v - curve.min) / span * (bottom - top) : 0.5 * (top + bottom);
+    };
+    p.save();
+    p.setClipRect(g.frame);
+    p.setPen(reportPen(int(bgrFromRgb(color.rgb())), g.framePen, Qt::SolidLine));
+    bool penDown = false;
+    QPoint last;
+    const std::size_t n = std::min(curve.times.size(), curve.values.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(curve.values[i])) {
+            penDown = false;
+            continue;
+        }
+        const double x = g.frame.left() + (curve.times[i] - axes.TimeMin) * g.XS;
+        if (!std::isfinite(x) || std::fabs(x) > 1e6)
+            continue;
+        const QPoint at(numtext::nearestInt(x), numtext::nearestInt(rowOf(curve.values[i])));
+        if (penDown && at != last)
+            p.drawLine(last, at);
+        last = at;
+        penDown = true;
+    }
+    p.setFont(textFont);
+    const int h = QFontMetrics(textFont).height();
+    const QRect inner = g.frame.adjusted(margin, margin, -2 * margin, -margin);
+    p.drawText(QRect(inner.left(), inner.top(), inner.width(), h), Qt::AlignRight | Qt::AlignTop,
+               curve.maxText);
+    p.drawText(QRect(inner.left(), inner.bottom() - h, inner.width(), h), Qt::AlignRight | Qt::AlignBottom,
+               curve.minText);
+    p.restore();
+}
+
+} // namespace
+
 void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c, const ReportStyle& s,
                  ReportProgress* progress, CurveDrawing curve)
 {
@@ -519,6 +567,7 @@ void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c, c
     if (progress)
         progress->status(QStringLiteral("signal graph"));
     paintGraph(p, r, c.curve, s, page.dpiX, textFont, progress, curve);
+    paintSecondCurve(p, r, c.curve.axes, c.secondCurve, textFont);
     p.restore();
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/curvesnapshot.h"
 #include "core/fieldtexts.h"
+#include "core/graphoverlay.h"
 #include "print/pagemetrics.h"
 
 #include <QFont>
@@ -37,6 +38,10 @@ struct ReportContent {
     // PotMin .. PotMax (s, V). The grid values are written in the axes'
     // units (TimeFactor, PotFactor) and the axis titles name its unit texts.
     CurveSnapshot curve;
+    // A second curve on its own scale over the graph (the conductance
+    // graph): drawn in its colour across the frame's height, its maxText at
+    // the frame's top right corner and minText at its bottom right corner.
+    ValueCurve secondCurve;
     QString analysis;  // the analysis panel's result; no line when empty
     QString printedAt; // when the report was printed, "2026-12-16 14:05"; no line when empty
 };

@@ -47,6 +47,17 @@ QString QtPrompts::openFileName(const FileRequest& request)
     return dialog.selectedFiles().constFirst();
 }
 
+QStringList QtPrompts::openFileNames(const FileRequest& request)
+{
+    QFileDialog dialog(parent_, request.caption, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(request.filters);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 QString QtPrompts::saveFileName(const FileRequest& request)
 {
     QFileDialog dialog(parent_, request.caption, request.directory);

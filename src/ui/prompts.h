@@ -33,6 +33,8 @@ public:
     virtual void error(const QString& title, const QString& text) = 0;
     // Path chosen, or an empty text when cancelled.
     virtual QString openFileName(const FileRequest& request) = 0;
+    // Several existing files chosen at once; none when cancelled.
+    virtual QStringList openFileNames(const FileRequest& request) = 0;
     virtual QString saveFileName(const FileRequest& request) = 0;
     // The chosen colour; `initial` when cancelled.
     virtual QColor chooseColor(const QColor& initial) = 0;
@@ -57,6 +59,7 @@ public:
     Answer questionYesNo(const QString& title, const QString& text) override;
     void error(const QString& title, const QString& text) override;
     QString openFileName(const FileRequest& request) override;
+    QStringList openFileNames(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
     QColor chooseColor(const QColor& initial) override;
     QFont chooseFont(const QFont& initial) override;

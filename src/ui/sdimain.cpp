@@ -102,6 +102,7 @@ void TSDIAppForm::connectHandlers()
     connect(ToolButton8, &QAction::triggered, this, &TSDIAppForm::Print1Click);
     connect(Printersetup1, &QAction::triggered, this, &TSDIAppForm::Printersetup1Click);
     connect(ExportGraph1, &QAction::triggered, this, &TSDIAppForm::ExportGraph1Click);
+    connect(SandPlot1, &QAction::triggered, this, &TSDIAppForm::SandPlot1Click);
     connect(Hardwaresetup1, &QAction::triggered, this, &TSDIAppForm::Hardwaresetup1Click);
     connect(Calibration1, &QAction::triggered, this, &TSDIAppForm::Calibration1Click);
     connectExamineHandlers();
@@ -201,16 +202,19 @@ void TSDIAppForm::Slopeanalysis1Click()
 {
     applyAnalysisMode(analysis::SlopeAnalysis);
     ShowAnalysis();
+    Redraw(); // what the graph draws over the curve follows the choice
 }
 void TSDIAppForm::Conductanceanalysis1Click()
 {
     applyAnalysisMode(analysis::ConductanceAnalysis);
     ShowAnalysis();
+    Redraw(); // what the graph draws over the curve follows the choice
 }
 void TSDIAppForm::Conductancegraph1Click()
 {
     applyAnalysisMode(analysis::ConductanceGraph);
     ShowAnalysis();
+    Redraw(); // what the graph draws over the curve follows the choice
 }
 
 // Escape stops a running measurement, from the window and from the axis,

@@ -46,6 +46,7 @@ class PaintBox;
 class PlotCanvas;
 class Prompts;
 class TForm3;
+class TSandPlotForm;
 class TViewdata;
 class PlatformServices;
 class IniFile;
@@ -133,6 +134,7 @@ public:
     QAction* FileOpen1 = nullptr;
     QAction* FileSave1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
+    QAction* SandPlot1 = nullptr;    // File, Sand plot: several measurements' τ against their currents
     QAction* ExportGraph1 = nullptr; // File, Export graph: the graph as a PNG or SVG image
     QAction* FileExit1 = nullptr;
     QAction* EditCut1 = nullptr;
@@ -206,6 +208,8 @@ public:
     void Print1Click();
     void Printersetup1Click();
     void ExportGraph1Click();
+    // Opens the Sand plot window (not modal; one, kept while this window lives).
+    void SandPlot1Click();
 
     // Settings and document (sdimain_document.cpp)
     void FormCreate();
@@ -346,7 +350,10 @@ private:
     QString currentText(double amperes) const;
     void growTimeAxis();
     void showPointInPanels(const TDataPoint& point, qint32 index);
+    TSandPlotForm* sandPlotForm_ = nullptr;
     void applyAnalysisMode(int mode);
+    // What the analysis choice draws over the curve after a full redraw.
+    void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve);
     void addTransitionMethodItems();
     void applyTransitionMethod(TransitionMethod method);
     void applyPemHeader(const PemReadResult& file);

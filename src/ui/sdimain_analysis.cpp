@@ -4,6 +4,7 @@
 #include "analysis/analysistext.h"
 #include "analysis/programanalysis.h"
 #include "sdimain.h"
+#include "ui/sandplot.h"
 
 #include <QActionGroup>
 #include <QLabel>
@@ -73,6 +74,7 @@ void TSDIAppForm::addTransitionMethodItems()
         connect(a, &QAction::triggered, this, [this, method] {
             applyTransitionMethod(method);
             ShowAnalysis();
+            Redraw();
         });
     }
     applyTransitionMethod(transitionMethod_);
@@ -82,4 +84,14 @@ void TSDIAppForm::applyTransitionMethod(TransitionMethod method)
 {
     transitionMethod_ = method;
     transitionMethodItems[std::size_t(method)]->setChecked(true);
+}
+
+void TSDIAppForm::SandPlot1Click()
+{
+    if (!sandPlotForm_)
+        sandPlotForm_ = new TSandPlotForm(
+            *context_.prompts, [this] { return transitionMethod_; }, this);
+    sandPlotForm_->show();
+    sandPlotForm_->raise();
+    sandPlotForm_->activateWindow();
 }

@@ -1,7 +1,11 @@
 // Drawing of the graph: coalesced full redraws and live points.
+#include "analysis/analysistext.h"
+#include "analysis/conductancecurve.h"
+#include "analysis/transitionoverlay.h"
 #include "core/axistext.h"
 #include "core/numbertext.h"
 #include "core/damping.h"
+#include "graph/overlaypainter.h"
 #include "graph/plotcanvas.h"
 #include "sdimain.h"
 
@@ -79,9 +83,25 @@ void TSDIAppForm::DrawGraph()
     updateAxisTexts();
     Curve.PenUp = true;
     examine_.hideCursor();
-    drawCurve(image, Curve, curveSnapshot(), colorFromBgr(colors_.colorCLine));
+    const CurveSnapshot curve = curveSnapshot();
+    drawCurve(image, Curve, curve, colorFromBgr(colors_.colorCLine));
+    drawAnalysisOverlay(image, curve);
     PaintBox2->update();
     ShowAnalysis();
+}
+
+// Over the finished curve (never during a run): the construction of the
+// transitions for the slope analysis, the conductance curve with its scale
+// for the conductance graph.
+void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve)
+{
+    if (runInProgress() || curve.points.empty())
+        return;
+    if (AnalysisMode == analysis::SlopeAnalysis)
+        drawTransitionOverlay(image, curve.axes, transitionOverlay(findTransitions(curve, transitionMethod_)),
+                              TransitionOverlayColor);
+    else if (AnalysisMode == analysis::ConductanceGraph)
+        drawValueCurve(image, curve.axes, conductanceCurve(curve), ValueCurveColor);
 }
 
 // The current of a point is not drawn.

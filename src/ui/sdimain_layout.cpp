@@ -183,6 +183,8 @@ void TSDIAppForm::buildActions()
                          tr("Save As|Save current file with different name"), {});
     ExportGraph1 = action("ExportGraph1", file, tr("Export &graph..."),
                           tr("Export graph|Save the graph as a PNG or SVG image"), {});
+    SandPlot1 = action("SandPlot1", file, tr("Sand p&lot..."),
+                       tr("Sand plot|Transition times of several measurements against their currents"), {});
     FileExit1 = action("FileExit1", file, tr("E&xit"), tr("Exit|Exit application"),
                        QKeySequence(Qt::CTRL | Qt::Key_Q));
     EditCut1 =
@@ -240,7 +242,7 @@ void TSDIAppForm::buildActions()
     Recentfiles1 = named(File1->addMenu(tr("&Recent files")), "Recentfiles1");
     Recentfiles1->menuAction()->setObjectName(QStringLiteral("Recentfiles1"));
     Recentfiles1->setEnabled(false);
-    File1->addActions({FileSave1, FileSaveAs1, ExportGraph1});
+    File1->addActions({FileSave1, FileSaveAs1, ExportGraph1, SandPlot1});
     File1->addSeparator();
     File1->addActions({Printersetup1, Print1});
     File1->addSeparator();

@@ -11,6 +11,8 @@
 #include "print/reportpainter.h"
 #include "print/reportprinter.h"
 #include "prompts.h"
+#include "analysis/analysistext.h"
+#include "analysis/conductancecurve.h"
 #include "sdimain.h"
 
 #include <QComboBox>
@@ -108,6 +110,8 @@ void TSDIAppForm::Print1Click()
         if (Edit8->text().isEmpty() && programHasCommands(programLines()))
             c.program = programLines();
         c.curve = curveSnapshot();
+        if (AnalysisMode == analysis::ConductanceGraph && !runInProgress())
+            c.secondCurve = conductanceCurve(c.curve);
         c.analysis = Panel4->text();
         c.printedAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         return c;

@@ -178,6 +178,31 @@ private slots:
         QCOMPARE(ys, QList<int>({679, 698, 717, 736, 755, 774, 793, 830}));
     }
 
+    // The conductance graph's curve: in its colour across the frame, from
+    // its lowest value at the bottom to its highest at the top, its scale
+    // texts inside the frame's right edge; nothing of it without one.
+    void secondCurve()
+    {
+        ReportContent c = content(0, 100, -0.5, 1.5);
+        const QRgb green = qRgb(0, 140, 0);
+        const ReportLayout r = reportLayout(Page, c, style());
+        QCOMPARE(count(paint(c, style()), green, r.frame), 0);
+        for (int t = 0; t <= 100; ++t) {
+            c.secondCurve.times.push_back(t);
+            c.secondCurve.values.push_back(t == 50 ? qQNaN() : t * 1e-6);
+        }
+        c.secondCurve.min = 0;
+        c.secondCurve.max = 100e-6;
+        c.secondCurve.minText = QStringLiteral("0.000 S");
+        c.secondCurve.maxText = QStringLiteral("100.0 uS");
+        const QImage page = paint(c, style());
+        QVERIFY(count(page, green, r.frame) > r.frame.width() / 2);
+        QCOMPARE(count(page, green, r.frame, false), 0);
+        // the lowest value near the bottom left corner, the highest near the top right
+        QVERIFY(count(page, green, QRect(r.frame.left(), r.frame.bottom() - 8, 10, 8)) > 0);
+        QVERIFY(count(page, green, QRect(r.frame.right() - 10, r.frame.top(), 10, 8)) > 0);
+    }
+
     // A programmed run prints its program under the current, line by line.
     void programUnderTheCurrent()
     {

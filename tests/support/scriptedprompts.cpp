@@ -43,6 +43,18 @@ QString ScriptedPrompts::openFileName(const FileRequest& request)
     return name;
 }
 
+QStringList ScriptedPrompts::openFileNames(const FileRequest& request)
+{
+    asked.push_back({QStringLiteral("open files"), request.caption, {}, request});
+    if (fileLists.empty()) {
+        unexpected << QStringLiteral("open files dialog");
+        return {};
+    }
+    const QStringList names = fileLists.front();
+    fileLists.pop_front();
+    return names;
+}
+
 QString ScriptedPrompts::saveFileName(const FileRequest& request)
 {
     asked.push_back({QStringLiteral("save"), request.caption, {}, request});

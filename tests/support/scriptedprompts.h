@@ -25,6 +25,7 @@ public:
     // Cancel (a Yes/No question with No).
     std::deque<Answer> answers;
     std::deque<QString> fileNames;   // for open/save; "" = cancelled
+    std::deque<QStringList> fileLists; // for openFileNames; empty = cancelled
     std::deque<QColor> colors;
     std::deque<QFont> fonts;
     // What an own modal window does while "shown": may click its buttons.
@@ -41,6 +42,7 @@ public:
     Answer questionYesNo(const QString& title, const QString& text) override;
     void error(const QString& title, const QString& text) override;
     QString openFileName(const FileRequest& request) override;
+    QStringList openFileNames(const FileRequest& request) override;
     QString saveFileName(const FileRequest& request) override;
     QColor chooseColor(const QColor& initial) override;
     QFont chooseFont(const QFont& initial) override;

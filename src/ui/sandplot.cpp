@@ -1,0 +1,328 @@
+#include "ui/sandplot.h"
+
+#include "analysis/analysistext.h"
+#include "core/currentprogram.h"
+#include "core/mobrixtypes.h"
+#include "data/pemfile.h"
+#include "data/pemmeasurement.h"
+#include "ui/prompts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double currentFactorOf(const QString& unit)
+{
+    for (std::size_t i = 0; i < mobrix::CurrentUnitNames.size(); ++i)
+        if (unit == QLatin1String(mobrix::CurrentUnitNames[i]))
+            return mobrix::CurrentUnitFactors[i];
+    return 0;
+}
+
+QString outcomeText(TransitionOutcome outcome)
+{
+    switch (outcome) {
+    case TransitionOutcome::StillRising: return QObject::tr("No transition: still rising at the end");
+    case TransitionOutcome::TooFewPoints: return QObject::tr("Too few points");
+    default: return QObject::tr("No transition");
+    }
+}
+
+QString number(double value) { return QString::number(value, 'g', 7); }
+
+} // namespace
+
+SandFileRow analyseSandFile(const QString& path, TransitionMethod method)
+{
+    SandFileRow row;
+    row.file = path;
+    row.method = method;
+    PemMeasurement m;
+    QString error;
+    if (!readPemMeasurement(path, m, &error)) {
+        row.problem = QObject::tr("Cannot be read: %1").arg(error);
+        return row;
+    }
+    row.current = m.current;
+    // A programmed run keeps no currents in its file: its program gives them.
+    if (m.fields.current.trimmed().isEmpty()) {
+        PemReadResult file;
+        if (readPemFile(path, file, &error) && programHasCommands(file.program)) {
+            ProgramUnits units;
+            units.currentFactor = currentFactorOf(m.fields.currentUnit);
+            units.currentUnit = m.fields.currentUnit;
+            units.potentialFactor = m.potFactor;
+            units.potentialUnit = m.fields.potUnit;
+            const ParsedProgram program = parseCurrentProgram(file.program, units);
+            if (!program.ok()) {
+                row.problem = QObject::tr("Its current program cannot be run: %1").arg(program.error);
+                return row;
+            }
+            applyProgramCurrents(program.steps, m.points);
+        }
+    }
+    CurveSnapshot curve;
+    curve.points = m.points;
+    if (!m.points.empty()) {
+        curve.axes.TimeMin = m.points.front().Time;
+        curve.axes.TimeMax = m.points.back().Time;
+    }
+    curve.axes.TimeFactor = 1;
+    curve.axes.PotFactor = 1;
+    const TransitionAnalysis a = findTransitions(curve, method);
+    const Transition* t = a.first();
+    if (!t) {
+        row.problem = outcomeText(a.outcome);
+        return row;
+    }
+    if (!std::isfinite(t->time) || t->time <= 0) {
+        row.problem = QObject::tr("No τ by this method");
+        return row;
+    }
+    row.ok = true;
+    row.current = t->current;
+    row.tau = t->time;
+    row.product = std::fabs(t->sandProduct);
+    row.potential = t->potential;
+    return row;
+}
+
+SandPlotFit sandFit(const std::vector<SandFileRow>& rows)
+{
+    std::vector<SandPoint> points;
+    for (const SandFileRow& r : rows)
+        if (r.ok)
+            points.push_back({r.current, r.tau});
+    return sandPlotFit(points);
+}
+
+QString sandTableText(const std::vector<SandFileRow>& rows)
+{
+    QString text = QStringLiteral("file\tcurrent / A\ttau / s\t|i|·tau½ / A·s½\tmethod\n");
+    for (const SandFileRow& r : rows) {
+        const QStringList cells = r.ok
+            ? QStringList{r.file, number(r.current), number(r.tau), number(r.product),
+                          transitionMethodName(r.method)}
+            : QStringList{r.file, r.current != 0 ? number(r.current) : QString(), {}, {}, r.problem};
+        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+TSandPlotForm::TSandPlotForm(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent)
+    : QWidget(parent, Qt::Window), prompts_(prompts), method_(std::move(method))
+{
+    setObjectName(QStringLiteral("SandPlotForm"));
+    setWindowTitle(tr("Sand plot"));
+    setAcceptDrops(true);
+    resize(760, 560);
+
+    Table = new QTableWidget(0, 5, this);
+    Table->setObjectName(QStringLiteral("Table"));
+    Table->setHorizontalHeaderLabels({tr("File"), tr("Current"), tr("τ"), tr("|i|·τ½"), tr("Method")});
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->horizontalHeader()->setStretchLastSection(true);
+    AddFiles = new QPushButton(tr("&Add files..."), this);
+    AddFiles->setObjectName(QStringLiteral("AddFiles"));
+    AddFiles->setToolTip(tr("Add measurement files (or drop them on this window)"));
+    CopyTable = new QPushButton(tr("&Copy"), this);
+    CopyTable->setObjectName(QStringLiteral("CopyTable"));
+    CopyTable->setToolTip(tr("Copy the table as tab-separated text"));
+    ClearTable = new QPushButton(tr("C&lear"), this);
+    ClearTable->setObjectName(QStringLiteral("ClearTable"));
+    FitText = new QLabel(this);
+    FitText->setObjectName(QStringLiteral("FitText"));
+    FitText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ProductPlot = new SandPlotView(this);
+    ProductPlot->setObjectName(QStringLiteral("ProductPlot"));
+    LinePlot = new SandPlotView(this);
+    LinePlot->setObjectName(QStringLiteral("LinePlot"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(AddFiles);
+    buttons->addWidget(CopyTable);
+    buttons->addWidget(ClearTable);
+    buttons->addStretch();
+    auto* plots = new QHBoxLayout;
+    plots->addWidget(ProductPlot);
+    plots->addWidget(LinePlot);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(Table, 1);
+    layout->addWidget(FitText);
+    layout->addLayout(plots, 2);
+
+    connect(AddFiles, &QPushButton::clicked, this, &TSandPlotForm::AddFilesClick);
+    connect(CopyTable, &QPushButton::clicked, this, &TSandPlotForm::CopyTableClick);
+    connect(ClearTable, &QPushButton::clicked, this, [this] {
+        rows_.clear();
+        showRows();
+    });
+    showRows();
+}
+
+void TSandPlotForm::AddFilesClick()
+{
+    Prompts::FileRequest request;
+    request.caption = tr("Add measurements");
+    request.filters = {tr("Data Files (*.pem)"), tr("All Files (*)")};
+    addFiles(prompts_.openFileNames(request));
+}
+
+void TSandPlotForm::CopyTableClick() { QApplication::clipboard()->setText(sandTableText(rows_)); }
+
+void TSandPlotForm::addFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    const TransitionMethod method = method_();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const QString& path : paths)
+        rows_.push_back(analyseSandFile(path, method));
+    QApplication::restoreOverrideCursor();
+    showRows();
+}
+
+void TSandPlotForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void TSandPlotForm::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& u : event->mimeData()->urls())
+        if (u.isLocalFile())
+            paths << u.toLocalFile();
+    event->acceptProposedAction();
+    addFiles(paths);
+}
+
+void TSandPlotForm::showRows()
+{
+    Table->setRowCount(int(rows_.size()));
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        const SandFileRow& r = rows_[std::size_t(i)];
+        const QStringList cells = r.ok
+            ? QStringList{QFileInfo(r.file).fileName(), siText(r.current, QStringLiteral("A")),
+                          siText(r.tau, QStringLiteral("s")), siText(r.product, QStringLiteral("A·s½")),
+                          transitionMethodName(r.method)}
+            : QStringList{QFileInfo(r.file).fileName(), {}, {}, {}, r.problem};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c == 0)
+                item->setToolTip(r.file);
+            Table->setItem(i, c, item);
+        }
+    }
+    Table->resizeColumnsToContents();
+
+    const SandPlotFit fit = sandFit(rows_);
+    SandPlotView::Data products{tr("i / A"), tr("|i|·τ½ / A·s½"), {}, false, 0, 0, {}};
+    SandPlotView::Data line{tr("τ½ / s½"), tr("|i|·τ / A·s"), {}, fit.valid, fit.slope, fit.intercept, {}};
+    for (const SandFileRow& r : rows_)
+        if (r.ok) {
+            products.points.push_back({r.current, r.product});
+            line.points.push_back({std::sqrt(r.tau), std::fabs(r.current) * r.tau});
+        }
+    if (fit.valid) {
+        FitText->setText(tr("Sand constant (slope) %1, double-layer charge (intercept) %2, rms deviation %3")
+                             .arg(siText(fit.slope, QStringLiteral("A·s½")),
+                                  siText(fit.intercept, QStringLiteral("C")),
+                                  siText(fit.residual, QStringLiteral("C"))));
+        line.note =
+            tr("slope %1\nintercept %2")
+                .arg(siText(fit.slope, QStringLiteral("A·s½")), siText(fit.intercept, QStringLiteral("C")));
+    } else {
+        FitText->setText(tr("The line needs two measurements with different τ."));
+    }
+    ProductPlot->setData(std::move(products));
+    LinePlot->setData(std::move(line));
+}
+
+SandPlotView::SandPlotView(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(240, 180);
+    setAutoFillBackground(true);
+}
+
+void SandPlotView::setData(Data data)
+{
+    data_ = std::move(data);
+    update();
+}
+
+// The points fill the frame with a tenth of its size to spare; the line is
+// drawn across it. A y range from 0 keeps a constant |i|·τ½ flat.
+void SandPlotView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const QFontMetrics fm(font());
+    const QRect frame = rect().adjusted(fm.height() + 6, fm.height() + 4, -6, -2 * fm.height() - 4);
+    p.setPen(Qt::black);
+    p.drawRect(frame);
+    p.drawText(QRect(frame.left(), frame.bottom() + 2, frame.width(), fm.height()), Qt::AlignRight,
+               data_.xTitle);
+    p.drawText(QRect(frame.left(), 2, frame.width(), fm.height()), Qt::AlignLeft, data_.yTitle);
+    if (data_.points.empty())
+        return;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool first = true;
+    for (const QPointF& q : data_.points) {
+        x0 = first ? q.x() : std::min(x0, q.x());
+        x1 = first ? q.x() : std::max(x1, q.x());
+        y0 = first ? std::min(0.0, q.y()) : std::min(y0, q.y());
+        y1 = first ? std::max(0.0, q.y()) : std::max(y1, q.y());
+        first = false;
+    }
+    if (data_.lineShown) {
+        x0 = std::min(x0, 0.0);
+        y0 = std::min(y0, data_.intercept);
+        y1 = std::max(y1, data_.intercept);
+    }
+    const double dx = x1 > x0 ? x1 - x0 : std::max(std::fabs(x0), 1e-30);
+    const double dy = y1 > y0 ? y1 - y0 : std::max(std::fabs(y0), 1e-30);
+    x0 -= 0.1 * dx;
+    x1 += 0.1 * dx;
+    y1 += 0.1 * dy;
+    if (y0 < 0)
+        y0 -= 0.1 * dy;
+    const auto at = [&](double x, double y) {
+        return QPointF(frame.left() + (x - x0) / (x1 - x0) * frame.width(),
+                       frame.bottom() - (y - y0) / (y1 - y0) * frame.height());
+    };
+    p.drawText(QRect(frame.left() + 3, frame.bottom() + 2, frame.width(), fm.height()), Qt::AlignLeft,
+               QString::number(x0, 'g', 3) + QStringLiteral(" … ") + QString::number(x1, 'g', 3));
+    p.setClipRect(frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (data_.lineShown) {
+        p.setPen(QPen(QColor(160, 0, 0), 1.5));
+        p.drawLine(at(x0, data_.intercept + data_.slope * x0), at(x1, data_.intercept + data_.slope * x1));
+    }
+    p.setPen(QPen(QColor(0, 0, 200), 1.5));
+    p.setBrush(QColor(0, 0, 200));
+    for (const QPointF& q : data_.points)
+        p.drawEllipse(at(q.x(), q.y()), 3, 3);
+    p.setPen(Qt::black);
+    if (!data_.note.isEmpty())
+        p.drawText(frame.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, data_.note);
+}

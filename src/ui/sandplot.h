@@ -1,0 +1,103 @@
+// The Sand plot window (File, "Sand plot..."): several measurement files of
+// one solution at different currents, each analysed for its first
+// transition by the Options menu's method, in a table and two plots:
+// |i|·τ½ against i (constant for a diffusion-controlled process) and |i|·τ
+// against τ½ with its least-squares line (slope: the Sand constant;
+// intercept: the charge the double layer took). Not modal.
+#pragma once
+
+#include "analysis/sandplot.h"
+#include "analysis/transitiontime.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class Prompts;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// One file's row: its first transition, or why there is none.
+struct SandFileRow {
+    QString file;         // the path as given
+    bool ok = false;      // a transition was found
+    double current = 0;   // A, in force at the steepest point (the file's current when none was found)
+    double tau = 0;       // s
+    double product = 0;   // |i|·τ½, A·s½
+    double potential = 0; // V, the curve at τ
+    TransitionMethod method = TransitionMethod::Steepest;
+    QString problem; // why there is no transition (unreadable file, none found)
+};
+
+// Reads a .pem file (its currents from its program when the current field
+// is empty and it holds one) and finds its first transition over all its
+// points, undamped.
+SandFileRow analyseSandFile(const QString& path, TransitionMethod method);
+
+// The table as tab-separated text with a header line:
+// file, current / A, tau / s, |i|·tau½ / A·s½, method (or the problem).
+QString sandTableText(const std::vector<SandFileRow>& rows);
+
+// The fit over the rows with a transition.
+SandPlotFit sandFit(const std::vector<SandFileRow>& rows);
+
+class SandPlotView;
+
+class TSandPlotForm : public QWidget {
+    Q_OBJECT
+public:
+    // `method` is asked each time files are added.
+    TSandPlotForm(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent = nullptr);
+
+    // Reads and analyses the files, a row each, and redraws.
+    void addFiles(const QStringList& paths);
+    const std::vector<SandFileRow>& rows() const { return rows_; }
+
+    QTableWidget* Table = nullptr;
+    QPushButton* AddFiles = nullptr;
+    QPushButton* CopyTable = nullptr;
+    QPushButton* ClearTable = nullptr;
+    QLabel* FitText = nullptr;
+    SandPlotView* ProductPlot = nullptr; // |i|·τ½ against i
+    SandPlotView* LinePlot = nullptr;    // |i|·τ against τ½, with the line
+
+    void AddFilesClick();
+    void CopyTableClick();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void showRows();
+
+    Prompts& prompts_;
+    std::function<TransitionMethod()> method_;
+    std::vector<SandFileRow> rows_;
+};
+
+// A small scatter plot with an optional line, drawn with QPainter.
+class SandPlotView : public QWidget {
+    Q_OBJECT
+public:
+    struct Data {
+        QString xTitle, yTitle;
+        std::vector<QPointF> points;
+        bool lineShown = false;
+        double slope = 0, intercept = 0; // y = intercept + slope · x
+        QString note;                    // written in the top left corner
+    };
+    explicit SandPlotView(QWidget* parent = nullptr);
+    void setData(Data data);
+    const Data& data() const { return data_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Data data_;
+};

@@ -1,0 +1,78 @@
+#include "testmain.h"
+
+#include "graph/overlaypainter.h"
+#include "graph/plotcanvas.h"
+#include "support/cellprogram.h"
+
+#include <QAction>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+int pixelsOf(const QImage& image, const QColor& color)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == color.rgb();
+    return n;
+}
+
+} // namespace
+
+// What the main window draws over the curve for each analysis choice, after
+// a run of the simulated cell at 100 nA (τ 40 s) over 100 s.
+class AnalysisGraphTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SimulatedCellProgram> cell;
+    TSDIAppForm& w() { return cell->main(); }
+    QImage redrawn()
+    {
+        w().Timer2Timer();
+        return w().PaintBox2->image();
+    }
+
+private slots:
+    void init()
+    {
+        cell = std::make_unique<SimulatedCellProgram>();
+        QVERIFY(cell->measure(QStringLiteral("100"), QStringLiteral("100")));
+    }
+    void cleanup() { cell.reset(); }
+
+    // After Stop the slope analysis marks τ; the tangents add their lines;
+    // another analysis choice takes the construction away again.
+    void transitionDrawnAfterStop()
+    {
+        w().Slopeanalysis1->trigger();
+        const QImage steepest = redrawn();
+        const int marker = pixelsOf(steepest, TransitionOverlayColor);
+        QVERIFY2(marker >= 2 * MarkerArm && marker <= 2 * (2 * MarkerArm + 1), qPrintable(QString::number(marker)));
+
+        w().findChild<QAction*>(QStringLiteral("transitionTangents"))->trigger();
+        const int tangents = pixelsOf(redrawn(), TransitionOverlayColor);
+        QVERIFY2(tangents > marker + 20, qPrintable(QString::number(tangents)));
+
+        w().Conductanceanalysis1->trigger();
+        QCOMPARE(pixelsOf(redrawn(), TransitionOverlayColor), 0);
+    }
+
+    // The conductance graph draws G in its own colour over the curve.
+    void conductanceGraphDrawn()
+    {
+        w().Slopeanalysis1->trigger();
+        const QImage slope = redrawn();
+        QCOMPARE(pixelsOf(slope, ValueCurveColor), 0);
+        w().Conductancegraph1->trigger();
+        const QImage graph = redrawn();
+        QVERIFY(graph != slope);
+        QVERIFY2(pixelsOf(graph, ValueCurveColor) > w().PaintBox2->width() / 2,
+                 qPrintable(QString::number(pixelsOf(graph, ValueCurveColor))));
+        QCOMPARE(pixelsOf(graph, TransitionOverlayColor), 0);
+    }
+};
+
+STEPVANE_TEST(AnalysisGraphTest)
+#include "analysisgraph_test.moc"

@@ -1,0 +1,131 @@
+#include "testmain.h"
+
+#include "support/cellprogram.h"
+#include "ui/sandplot.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+#include <cmath>
+
+// The Sand plot window over three runs of the simulated cell (1 µF double
+// layer, τ 40 s at 100 nA), each on a fresh cell and saved as a .pem file.
+class SandPlotWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir files;
+    QStringList paths;
+
+private slots:
+    void initTestCase()
+    {
+        const struct {
+            const char* current;
+            const char* seconds;
+        } runs[] = {{"100", "100"}, {"200", "30"}, {"400", "8"}};
+        for (const auto& r : runs) {
+            SimulatedCellProgram cell(1e-6);
+            QVERIFY(cell.measure(QString::fromLatin1(r.current), QString::fromLatin1(r.seconds)));
+            const QString path = files.filePath(QStringLiteral("run%1.pem").arg(QLatin1String(r.current)));
+            cell.prompts.fileNames.push_back(path);
+            cell.main().FileSave1Execute();
+            QVERIFY2(QFileInfo::exists(path), qPrintable(cell.prompts.unexpected.join(", ")));
+            paths << path;
+        }
+    }
+
+    void threeRunsMakeTheSandLine()
+    {
+        SimulatedCellProgram cell(1e-6);
+        TSDIAppForm& w = cell.main();
+        // The foot: the charge before it went to the double layer, before the
+        // wave's end rounds the rise (the steepest point lags with 1 µF).
+        w.findChild<QAction*>(QStringLiteral("transitionTangents"))->trigger();
+        w.SandPlot1->trigger();
+        auto* form = w.findChild<TSandPlotForm*>();
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->isModal());
+
+        cell.prompts.fileLists.push_back(paths);
+        const QString missing = files.filePath(QStringLiteral("missing.pem"));
+        cell.prompts.fileLists.push_back({missing});
+        form->AddFiles->click();
+        form->AddFiles->click();
+        QVERIFY(cell.prompts.unexpected.isEmpty());
+
+        QCOMPARE(form->Table->rowCount(), 4);
+        const std::vector<SandFileRow>& rows = form->rows();
+        const double currents[] = {100e-9, 200e-9, 400e-9};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(rows[i].ok, qPrintable(rows[i].problem));
+            QVERIFY(std::fabs(rows[i].current - currents[i]) < 1e-3 * currents[i]);
+            QCOMPARE(form->Table->item(i, 0)->text(), QFileInfo(paths[i]).fileName());
+            QCOMPARE(form->Table->item(i, 4)->text(), QStringLiteral("tangents"));
+        }
+        // τ roughly falls with the square of the current (Sand's law).
+        QVERIFY(rows[0].tau > 3 * rows[1].tau && rows[1].tau > 3 * rows[2].tau);
+        QVERIFY(!rows[3].ok);
+        QVERIFY2(form->Table->item(3, 4)->text().startsWith(QStringLiteral("Cannot be read")),
+                 qPrintable(form->Table->item(3, 4)->text()));
+
+        // The intercept is the charge the double layer took up to τ:
+        // C_dl × (E(τ) − E_rest), E_rest the cell's rest potential
+        // E0 + (RT/nF) ln ρ, E(τ) the mean of the three potentials at the
+        // foot. The fit comes out about 17 % above that estimate (the
+        // double layer goes on charging through the rounded foot, which
+        // the swing to the foot leaves out): held within 20 %.
+        const CellParameters cellParameters;
+        const double f = 96485.33212, r = 8.314462618;
+        const double rest = cellParameters.formalPotential +
+            r * cellParameters.temperature / (cellParameters.electrons * f) * std::log(cellParameters.bulkRatio);
+        double swing = 0;
+        for (int i = 0; i < 3; ++i)
+            swing += (rows[i].potential - rest) / 3;
+        const double charge = 1e-6 * swing;
+        const SandPlotFit fit = sandFit(rows);
+        QVERIFY(fit.valid);
+        QVERIFY2(std::fabs(fit.intercept - charge) < 0.2 * charge,
+                 qPrintable(QStringLiteral("intercept %1 C, expected %2 C").arg(fit.intercept).arg(charge)));
+        // The slope is the cell's Sand constant, 100 nA × √40 s.
+        const double sand = 1e-7 * std::sqrt(40.0);
+        QVERIFY2(std::fabs(fit.slope - sand) < 0.05 * sand, qPrintable(QString::number(fit.slope)));
+        QVERIFY(form->FitText->text().contains(QStringLiteral("double-layer charge")));
+
+        form->CopyTable->click();
+        const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QStringLiteral("file\tcurrent / A\ttau / s\t|i|·tau½ / A·s½\tmethod"));
+        const QStringList first = lines[1].split(QLatin1Char('\t'));
+        QCOMPARE(first.size(), 5);
+        QCOMPARE(first[0], paths[0]);
+        QCOMPARE(first[2].toDouble(), QString::number(rows[0].tau, 'g', 7).toDouble());
+        QVERIFY(lines[4].startsWith(missing + QLatin1Char('\t')));
+        QVERIFY(lines[4].contains(QStringLiteral("Cannot be read")));
+    }
+
+    // A file that is no measurement gets its row; a cancelled dialog adds none.
+    void badFileAndCancel()
+    {
+        SimulatedCellProgram cell;
+        TSandPlotForm form(cell.prompts, [] { return TransitionMethod::Tangents; });
+        const QString text = files.filePath(QStringLiteral("notes.pem"));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("just some words\n");
+        f.close();
+        cell.prompts.fileLists.push_back({text});
+        cell.prompts.fileLists.push_back({});
+        form.AddFilesClick();
+        form.AddFilesClick();
+        QCOMPARE(form.Table->rowCount(), 1);
+        QVERIFY2(form.Table->item(0, 4)->text().contains(QStringLiteral("no data section")),
+                 qPrintable(form.Table->item(0, 4)->text()));
+        QVERIFY(form.FitText->text().contains(QStringLiteral("two measurements")));
+    }
+};
+
+STEPVANE_TEST(SandPlotWindowTest)
+#include "sandplotwindow_test.moc"
