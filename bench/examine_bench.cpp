@@ -75,6 +75,7 @@ public:
     Answer questionYesNo(const QString&, const QString&) override { return Answer::No; }
     void error(const QString&, const QString&) override {}
     QString openFileName(const FileRequest&) override { return {}; }
+    QStringList openFileNames(const FileRequest&) override { return {}; }
     QString saveFileName(const FileRequest&) override { return {}; }
     QColor chooseColor(const QColor& initial) override { return initial; }
     QFont chooseFont(const QFont& initial) override { return initial; }

@@ -1,6 +1,7 @@
 #include "analysis/analysistext.h"
 
 #include "analysis/conductance.h"
+#include "analysis/conductancecurve.h"
 #include "core/numbertext.h"
 
 #include <algorithm>
@@ -109,10 +110,11 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve, TransitionMethod
         return QStringLiteral("Mean G ") + (s.used > 0 ? siText(s.mean, Siemens) : Dash);
     }
     case analysis::ConductanceGraph: {
-        const ConductanceSummary s = conductanceSummary(curve);
-        if (s.used == 0)
+        // The range of the curve the graph draws: G from the rest potential.
+        const ValueCurve g = conductanceCurve(curve);
+        if (g.empty() || g.minText == Dash)
             return QStringLiteral("G ") + Dash;
-        return QStringLiteral("G ") + siText(s.min, Siemens) + QStringLiteral(" … ") + siText(s.max, Siemens);
+        return QStringLiteral("G ") + g.minText + QStringLiteral(" … ") + g.maxText;
     }
     default: return {};
     }
