@@ -26,15 +26,17 @@ void TSDIAppForm::ShowAnalysis()
     dampedCheckpoints_ = AnalysisMode == analysis::SlopeAnalysis
         ? DampedCheckpoints(curve.points, curve.damping)
         : DampedCheckpoints();
+    QString text;
     // A programmed run's slope analysis goes step by step.
-    if (AnalysisMode == analysis::SlopeAnalysis && !curve.points.empty()) {
-        if (const ParsedProgram program = runProgram(); program.ok() && !program.steps.empty()) {
-            Panel4->setText(
-                programAnalysisText(analyseProgramSteps(curve, program.steps, transitionMethod_), curve));
-            return;
-        }
-    }
-    Panel4->setText(curveAnalysisText(AnalysisMode, curve, transitionMethod_));
+    const ParsedProgram program =
+        AnalysisMode == analysis::SlopeAnalysis && !curve.points.empty() ? runProgram() : ParsedProgram{};
+    if (program.ok() && !program.steps.empty())
+        text = programAnalysisText(analyseProgramSteps(curve, program.steps, transitionMethod_), curve);
+    else
+        text = curveAnalysisText(AnalysisMode, curve, transitionMethod_);
+    Panel4->setText(text);
+    // A result longer than the panel is read whole in its tip.
+    Panel4->setToolTip(text.isEmpty() ? Panel4->statusTip() : text);
 }
 
 QString TSDIAppForm::PointAnalysisText(qint32 index) const
