@@ -19,3 +19,19 @@ struct CurveSnapshot {
     QString timeUnit;                   // text of the selected time unit (ComboBox2)
     QString potUnit;                    // text of the selected potential unit (ComboBox1)
 };
+
+// The whole run as a curve on its own: the time axis from the first point
+// to the last, times in s and potentials in V (factors 1), no damping. What
+// a file's analysis without a window looks at.
+inline CurveSnapshot wholeRunCurve(std::span<const TDataPoint> points)
+{
+    CurveSnapshot curve;
+    curve.points = points;
+    if (!points.empty()) {
+        curve.axes.TimeMin = points.front().Time;
+        curve.axes.TimeMax = points.back().Time;
+    }
+    curve.axes.TimeFactor = 1;
+    curve.axes.PotFactor = 1;
+    return curve;
+}

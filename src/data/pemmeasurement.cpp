@@ -1,5 +1,6 @@
 #include "data/pemmeasurement.h"
 
+#include "core/currentprogram.h"
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"
 #include "core/period.h"
@@ -75,6 +76,19 @@ bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error
                              0.0);
         out.points.reserve(std::size_t(file.dataLineCount));
         convertPemPoints(file, out.timeFactor, out.potFactor, out.period, out.current, out.points);
+        if (f.current.trimmed().isEmpty() && programHasCommands(file.program)) {
+            ProgramUnits units;
+            units.currentFactor = mobrix::factorAt(mobrix::CurrentUnitFactors,
+                                                   rowOf(mobrix::CurrentUnitNames, f.currentUnit, -1), 1e-9);
+            units.currentUnit = f.currentUnit;
+            units.potentialFactor = out.potFactor;
+            units.potentialUnit = f.potUnit;
+            const ParsedProgram program = parseCurrentProgram(file.program, units);
+            if (program.ok())
+                applyProgramCurrents(program.steps, out.points);
+            else
+                out.programError = program.error;
+        }
     } catch (const std::bad_alloc&) {
         out = PemMeasurement();
         if (error)

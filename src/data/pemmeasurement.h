@@ -17,11 +17,16 @@ struct PemMeasurement {
     double period = 1;              // s
     double current = 0;             // A, every point's
     std::vector<TDataPoint> points; // times in s, potentials in V
+    // A programmed run (current field empty, a program with commands): its
+    // points' currents are rebuilt from the program, or, when the program
+    // cannot run, this says why and the currents stay 0.
+    QString programError;
 };
 
 // Reads the file at `path`. False with the reason in *error when it cannot
 // be read, holds no "%[Data]" section or is too large for the memory left.
 // Header fields apply in file order over the settings' defaults (a unit
 // text that names no unit leaves the default unit); the conversion is the
-// window's (convertPemPoints).
+// window's (convertPemPoints); a programmed run's currents come from its
+// program, as when the window opens it.
 bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error);

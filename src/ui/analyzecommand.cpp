@@ -90,14 +90,7 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
             status = 1;
             continue;
         }
-        CurveSnapshot curve;
-        curve.points = m.points;
-        if (!m.points.empty()) {
-            curve.axes.TimeMin = m.points.front().Time;
-            curve.axes.TimeMax = m.points.back().Time;
-        }
-        curve.axes.TimeFactor = 1;
-        curve.axes.PotFactor = 1;
+        const CurveSnapshot curve = wholeRunCurve(m.points);
         const TransitionAnalysis a = findTransitions(curve, method);
         QByteArray lines;
         if (a.transitions.empty())

@@ -27,14 +27,6 @@
 
 namespace {
 
-double currentFactorOf(const QString& unit)
-{
-    for (std::size_t i = 0; i < mobrix::CurrentUnitNames.size(); ++i)
-        if (unit == QLatin1String(mobrix::CurrentUnitNames[i]))
-            return mobrix::CurrentUnitFactors[i];
-    return 0;
-}
-
 QString outcomeText(TransitionOutcome outcome)
 {
     switch (outcome) {
@@ -60,31 +52,11 @@ SandFileRow analyseSandFile(const QString& path, TransitionMethod method)
         return row;
     }
     row.current = m.current;
-    // A programmed run keeps no currents in its file: its program gives them.
-    if (m.fields.current.trimmed().isEmpty()) {
-        PemReadResult file;
-        if (readPemFile(path, file, &error) && programHasCommands(file.program)) {
-            ProgramUnits units;
-            units.currentFactor = currentFactorOf(m.fields.currentUnit);
-            units.currentUnit = m.fields.currentUnit;
-            units.potentialFactor = m.potFactor;
-            units.potentialUnit = m.fields.potUnit;
-            const ParsedProgram program = parseCurrentProgram(file.program, units);
-            if (!program.ok()) {
-                row.problem = QObject::tr("Its current program cannot be run: %1").arg(program.error);
-                return row;
-            }
-            applyProgramCurrents(program.steps, m.points);
-        }
+    if (!m.programError.isEmpty()) {
+        row.problem = QObject::tr("Its current program cannot be run: %1").arg(m.programError);
+        return row;
     }
-    CurveSnapshot curve;
-    curve.points = m.points;
-    if (!m.points.empty()) {
-        curve.axes.TimeMin = m.points.front().Time;
-        curve.axes.TimeMax = m.points.back().Time;
-    }
-    curve.axes.TimeFactor = 1;
-    curve.axes.PotFactor = 1;
+    const CurveSnapshot curve = wholeRunCurve(m.points);
     const TransitionAnalysis a = findTransitions(curve, method);
     const Transition* t = a.first();
     if (!t) {
