@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "data/pemmeasurement.h"
 #include "support/cellprogram.h"
 #include "ui/sandplot.h"
 
@@ -11,12 +12,14 @@
 #include <cmath>
 
 // The Sand plot window over three runs of the simulated cell (1 µF double
-// layer, τ 40 s at 100 nA), each on a fresh cell and saved as a .pem file.
+// layer, τ 40 s at 100 nA), each on a fresh cell at a 10 ms period and saved
+// as a .pem file.
 class SandPlotWindowTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir files;
     QStringList paths;
+    std::vector<double> ohms; // the measuring loop's resistance in each run
 
 private slots:
     void initTestCase()
@@ -27,12 +30,14 @@ private slots:
         } runs[] = {{"100", "100"}, {"200", "30"}, {"400", "8"}};
         for (const auto& r : runs) {
             SimulatedCellProgram cell(1e-6);
+            cell.main().Edit6->setText(QStringLiteral("10"));
             QVERIFY(cell.measure(QString::fromLatin1(r.current), QString::fromLatin1(r.seconds)));
             const QString path = files.filePath(QStringLiteral("run%1.pem").arg(QLatin1String(r.current)));
             cell.prompts.fileNames.push_back(path);
             cell.main().FileSave1Execute();
             QVERIFY2(QFileInfo::exists(path), qPrintable(cell.prompts.unexpected.join(", ")));
             paths << path;
+            ohms.push_back(CellModel().resistanceFor(cell.instrument.electrodes()));
         }
     }
 
@@ -73,21 +78,30 @@ private slots:
 
         // The intercept is the charge the double layer took up to τ:
         // C_dl × (E(τ) − E_rest), E_rest the cell's rest potential
-        // E0 + (RT/nF) ln ρ, E(τ) the mean of the three potentials at the
-        // foot. The fit comes out about 17 % above that estimate (the
-        // double layer goes on charging through the rounded foot, which
-        // the swing to the foot leaves out): held within 20 %.
+        // E0 + (RT/nF) ln ρ and E(τ) the interface potential at τ, the
+        // stored curve there less the ohmic drop (the foot's potential is
+        // the construction's, below the curve).
         const CellParameters cellParameters;
         const double f = 96485.33212, r = 8.314462618;
         const double rest = cellParameters.formalPotential +
             r * cellParameters.temperature / (cellParameters.electrons * f) * std::log(cellParameters.bulkRatio);
         double swing = 0;
-        for (int i = 0; i < 3; ++i)
-            swing += (rows[i].potential - rest) / 3;
+        for (int i = 0; i < 3; ++i) {
+            PemMeasurement run;
+            QVERIFY(readPemMeasurement(paths[i], run, nullptr));
+            const auto after = std::lower_bound(run.points.begin(), run.points.end(), rows[i].tau,
+                                                [](const TDataPoint& p, double t) { return p.Time < t; });
+            QVERIFY(after != run.points.begin() && after != run.points.end());
+            const TDataPoint& a = after[-1];
+            const TDataPoint& b = after[0];
+            const double e = a.Potential + (b.Potential - a.Potential) * (rows[i].tau - a.Time) / (b.Time - a.Time);
+            swing += (e - rows[i].current * ohms[i] - rest) / 3;
+        }
         const double charge = 1e-6 * swing;
         const SandPlotFit fit = sandFit(rows);
         QVERIFY(fit.valid);
-        QVERIFY2(std::fabs(fit.intercept - charge) < 0.2 * charge,
+        qInfo("intercept %g charge %g", fit.intercept, charge);
+        QVERIFY2(std::fabs(fit.intercept - charge) < 0.1 * charge,
                  qPrintable(QStringLiteral("intercept %1 C, expected %2 C").arg(fit.intercept).arg(charge)));
         // The slope is the cell's Sand constant, 100 nA × √40 s.
         const double sand = 1e-7 * std::sqrt(40.0);
