@@ -4,6 +4,7 @@
 #include "core/bgrcolor.h"
 #include "core/numbertext.h"
 #include "graph/curvelines.h"
+#include "graph/overlaypainter.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -543,6 +544,38 @@ void paintSecondCurve(QPainter& p, const GraphLayout& g, const AxisState& axes, 
     p.restore();
 }
 
+// The construction of the transition times inside the frame, in the
+// screen's overlay colour: each line cut to the frame, each marker a cross
+// of MarkerArm screen pixels a side, both with the frame's pen.
+void paintConstruction(QPainter& p, const GraphLayout& g, const AxisState& axes, const TransitionOverlay& overlay,
+                       int dpi)
+{
+    if (overlay.empty())
+        return;
+    const QRect& f = g.frame;
+    const auto x = [&](double t) { return (t - axes.TimeMin) * g.XS; };
+    const auto y = [&](double e) { return (axes.PotMax - e) * g.YS; };
+    p.save();
+    p.setClipRect(f);
+    p.setPen(reportPen(int(bgrFromRgb(TransitionOverlayColor.rgb())), g.framePen, Qt::SolidLine));
+    for (const OverlayLine& line : overlay.lines) {
+        QPoint from, to;
+        if (clipToImage(x(line.from), y(line.at(line.from)), x(line.to), y(line.at(line.to)), f.width(), f.height(),
+                        from, to))
+            p.drawLine(from + f.topLeft(), to + f.topLeft());
+    }
+    const int arm = printerPixels(MarkerArm, dpi);
+    for (const OverlayMarker& m : overlay.markers) {
+        const double mx = x(m.time), my = y(m.potential);
+        if (!(mx >= 0 && mx < f.width() && my >= 0 && my < f.height()))
+            continue;
+        const QPoint at = f.topLeft() + QPoint(numtext::nearestInt(mx), numtext::nearestInt(my));
+        p.drawLine(at - QPoint(arm, arm), at + QPoint(arm, arm));
+        p.drawLine(at - QPoint(arm, -arm), at + QPoint(arm, -arm));
+    }
+    p.restore();
+}
+
 } // namespace
 
 void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c, const ReportStyle& s,
@@ -567,6 +600,7 @@ void paintReport(QPainter& p, const PageMetrics& page, const ReportContent& c, c
     if (progress)
         progress->status(QStringLiteral("signal graph"));
     paintGraph(p, r, c.curve, s, page.dpiX, textFont, progress, curve);
+    paintConstruction(p, r, c.curve.axes, c.construction, page.dpiX);
     paintSecondCurve(p, r, c.curve.axes, c.secondCurve, textFont);
     p.restore();
 }

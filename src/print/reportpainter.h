@@ -42,6 +42,9 @@ struct ReportContent {
     // graph): drawn in its colour across the frame's height, its maxText at
     // the frame's top right corner and minText at its bottom right corner.
     ValueCurve secondCurve;
+    // The construction of the transition times (markers and lines), drawn
+    // over the curve inside the frame as on the screen.
+    TransitionOverlay construction;
     QString analysis;  // the analysis panel's result; no line when empty
     QString printedAt; // when the report was printed, "2026-12-16 14:05"; no line when empty
 };

@@ -203,6 +203,34 @@ private slots:
         QVERIFY(count(page, green, QRect(r.frame.right() - 10, r.frame.top(), 10, 8)) > 0);
     }
 
+    // The transitions' construction: a line through the frame is cut at
+    // its edges, the marker is a cross around τ, both in the overlay's
+    // dark red; nothing of it outside the frame.
+    void construction()
+    {
+        ReportContent c = content(0, 100, -0.5, 1.5);
+        const QRgb red = qRgb(160, 0, 0);
+        const ReportLayout r = reportLayout(Page, c, style());
+        // E = 0.6 V level from 10 s to 60 s, and a steep line from -1 V at
+        // 60 s to 3 V at 70 s, which leaves the frame at its top.
+        c.construction.lines.push_back({0, 0.6, 10, 60});
+        c.construction.lines.push_back({0.4, -25, 60, 70});
+        c.construction.markers.push_back({60, 0.6});
+        const QImage page = paint(c, style());
+        QCOMPARE(count(page, red, r.frame, false), 0);
+        const auto column = [&](double t) { return r.frame.left() + int(std::lround(t * r.XS)); };
+        const auto row = [&](double e) { return r.frame.top() + int(std::lround((1.5 - e) * r.YS)); };
+        // the level from 10 s to 60 s on its row, nothing of it before 10 s
+        QVERIFY(count(page, red, QRect(column(10), row(0.6), column(60) - column(10), 1)) >= column(60) - column(10) - 1);
+        QCOMPARE(count(page, red, QRect(r.frame.left() + 1, row(0.6), column(10) - r.frame.left() - 2, 1)), 0);
+        // the steep line reaches the frame's top row, and not beyond
+        QVERIFY(count(page, red, QRect(column(60), r.frame.top(), column(70) - column(60), 2)) > 0);
+        // the cross's arms at 45° from τ
+        const int arm = ::printerPixels(4, Page.dpiX);
+        QCOMPARE(page.pixel(column(60) + arm, row(0.6) + arm), red);
+        QCOMPARE(page.pixel(column(60) - arm, row(0.6) + arm), red);
+    }
+
     // A programmed run prints its program under the current, line by line.
     void programUnderTheCurrent()
     {
