@@ -40,6 +40,7 @@ ProgramAnalysis analyseProgramSteps(const CurveSnapshot& curve, const std::vecto
             if (const Transition* first = found.first()) {
                 t.found = true;
                 t.tau = first->time - span.start;
+                t.transition = *first;
             }
         }
         out.steps.push_back(t);

@@ -17,6 +17,9 @@ struct StepTransition {
     bool found = false;        // a transition within the step
     bool atLimit = false;      // the step ended at its potential limit: τ is when it passed
     double tau = 0;            // s from the step's start
+    // The transition as found on the step's stretch (not at a limit): what
+    // the graph draws of it.
+    std::optional<Transition> transition;
 };
 
 struct ReversalResult {

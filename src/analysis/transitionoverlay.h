@@ -3,6 +3,7 @@
 // the construction of its method. Plain code, no widgets.
 #pragma once
 
+#include "analysis/programanalysis.h"
 #include "analysis/transitiontime.h"
 #include "core/graphoverlay.h"
 
@@ -15,3 +16,8 @@
 //  Steepest:   the marker alone.
 // Nothing when no transition was found.
 TransitionOverlay transitionOverlay(const TransitionAnalysis& analysis);
+
+// A programmed run's: the construction of each step's own transition (the
+// ones its panel names), by `method`; a step that ended at its potential
+// limit has no construction.
+TransitionOverlay transitionOverlay(const ProgramAnalysis& analysis, TransitionMethod method);

@@ -9,6 +9,7 @@
 #include "core/dampedcheckpoints.h"
 #include "core/datapoint.h"
 #include "core/fieldtexts.h"
+#include "core/graphoverlay.h"
 #include "core/measurementrun.h"
 #include "core/runcontroller.h"
 #include "data/measurementdocument.h"
@@ -354,6 +355,10 @@ private:
     void applyAnalysisMode(int mode);
     // What the analysis choice draws over the curve after a full redraw.
     void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve);
+    // What the graph and the report draw of the slope analysis: the
+    // construction of the transitions the panel names (a programmed run's
+    // step by step); nothing during a run or in another analysis.
+    TransitionOverlay transitionConstruction(const CurveSnapshot& curve) const;
     void addTransitionMethodItems();
     void applyTransitionMethod(TransitionMethod method);
     void applyPemHeader(const PemReadResult& file);

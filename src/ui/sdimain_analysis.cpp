@@ -3,6 +3,7 @@
 // analysis places τ.
 #include "analysis/analysistext.h"
 #include "analysis/programanalysis.h"
+#include "analysis/transitionoverlay.h"
 #include "sdimain.h"
 #include "ui/sandplot.h"
 
@@ -37,6 +38,16 @@ void TSDIAppForm::ShowAnalysis()
     Panel4->setText(text);
     // A result longer than the panel is read whole in its tip.
     Panel4->setToolTip(text.isEmpty() ? Panel4->statusTip() : text);
+}
+
+TransitionOverlay TSDIAppForm::transitionConstruction(const CurveSnapshot& curve) const
+{
+    if (runInProgress() || AnalysisMode != analysis::SlopeAnalysis || curve.points.empty())
+        return {};
+    const ParsedProgram program = runProgram();
+    if (program.ok() && !program.steps.empty())
+        return transitionOverlay(analyseProgramSteps(curve, program.steps, transitionMethod_), transitionMethod_);
+    return transitionOverlay(findTransitions(curve, transitionMethod_));
 }
 
 QString TSDIAppForm::PointAnalysisText(qint32 index) const

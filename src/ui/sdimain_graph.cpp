@@ -1,7 +1,6 @@
 // Drawing of the graph: coalesced full redraws and live points.
 #include "analysis/analysistext.h"
 #include "analysis/conductancecurve.h"
-#include "analysis/transitionoverlay.h"
 #include "core/axistext.h"
 #include "core/numbertext.h"
 #include "core/damping.h"
@@ -98,8 +97,7 @@ void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve)
     if (runInProgress() || curve.points.empty())
         return;
     if (AnalysisMode == analysis::SlopeAnalysis)
-        drawTransitionOverlay(image, curve.axes, transitionOverlay(findTransitions(curve, transitionMethod_)),
-                              TransitionOverlayColor);
+        drawTransitionOverlay(image, curve.axes, transitionConstruction(curve), TransitionOverlayColor);
     else if (AnalysisMode == analysis::ConductanceGraph)
         drawValueCurve(image, curve.axes, conductanceCurve(curve), ValueCurveColor);
 }

@@ -13,7 +13,6 @@
 #include "prompts.h"
 #include "analysis/analysistext.h"
 #include "analysis/conductancecurve.h"
-#include "analysis/transitionoverlay.h"
 #include "sdimain.h"
 
 #include <QComboBox>
@@ -113,8 +112,7 @@ void TSDIAppForm::Print1Click()
         c.curve = curveSnapshot();
         if (AnalysisMode == analysis::ConductanceGraph && !runInProgress())
             c.secondCurve = conductanceCurve(c.curve);
-        if (AnalysisMode == analysis::SlopeAnalysis && !runInProgress() && !c.curve.points.empty())
-            c.construction = transitionOverlay(findTransitions(c.curve, transitionMethod_));
+        c.construction = transitionConstruction(c.curve);
         c.analysis = Panel4->text();
         c.printedAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         return c;

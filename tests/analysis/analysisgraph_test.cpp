@@ -5,6 +5,8 @@
 #include "support/cellprogram.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <memory>
 
@@ -57,6 +59,35 @@ private slots:
 
         w().Conductanceanalysis1->trigger();
         QCOMPARE(pixelsOf(redrawn(), TransitionOverlayColor), 0);
+    }
+
+    // A programmed reversal: the graph marks the transition the panel names,
+    // the reverse step's own after the reversal at 18 s, not what a search
+    // over the whole curve would take for one.
+    void programmedRunMarksItsSteps()
+    {
+        cell = std::make_unique<SimulatedCellProgram>();
+        w().Memo2->setPlainText(QStringLiteral("Level 100,18\nLevel -100,30"));
+        w().Edit2->setText(QStringLiteral("-200"));
+        w().Edit3->setText(QStringLiteral("200"));
+        QVERIFY(cell->measure(QString(), QStringLiteral("60")));
+        w().Slopeanalysis1->trigger();
+        const QImage image = redrawn();
+        const QString text = w().Panel4->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Reversal: τr ")), qPrintable(text));
+        const double reverse = text.section(QLatin1Char(' '), 2, 2).toDouble();
+        QVERIFY2(reverse > 5 && reverse < 9, qPrintable(text));
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == TransitionOverlayColor.rgb()) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QCOMPARE(right - left, 2 * MarkerArm); // one marker
+        const int expected = overlayPixel(w().axes(), image.height(), 18 + reverse, 0).x();
+        QVERIFY2(std::abs((left + right) / 2 - expected) <= 3,
+                 qPrintable(QStringLiteral("marker at x %1, τr at x %2").arg((left + right) / 2).arg(expected)));
     }
 
     // The conductance graph draws G in its own colour over the curve.
