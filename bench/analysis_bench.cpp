@@ -2,6 +2,7 @@
 // least-squares slope and the local fit of each rise, by the steepest point.
 // The same curve and method in numpy: bench/transition_numpy.py. And the
 // slope at a picked point with the damped curve's checkpoints.
+#include "analysis/analysistext.h"
 #include "analysis/transitiontime.h"
 #include "core/dampedcheckpoints.h"
 #include "core/numbertext.h"
@@ -67,6 +68,24 @@ void BM_SlopeAtPick(benchmark::State& state)
     state.SetLabel("window " + std::to_string(2 * h + 1) + " points");
 }
 
+// G at a picked point of the conductance graph, with the pick context the
+// window builds once per redraw (damped checkpoints and rest potentials).
+void BM_ConductanceGraphPick(benchmark::State& state)
+{
+    const std::vector<TDataPoint> points = sandCurve(state.range(0));
+    CurveSnapshot view;
+    view.points = points;
+    view.axes.TimeMax = 100;
+    view.damping = DampingWeights::of(0.9);
+    const PickContext context = pickContext(analysis::ConductanceGraph, view);
+    qsizetype index = qsizetype(points.size()) - 1;
+    for (auto _ : state) {
+        QString text = pointAnalysisText(analysis::ConductanceGraph, view, index, &context);
+        benchmark::DoNotOptimize(text);
+        index = index == qsizetype(points.size()) - 1 ? index - 777 : index + 777; // not the same twice
+    }
+}
+
 void BM_DampedCheckpoints(benchmark::State& state)
 {
     const std::vector<TDataPoint> points = sandCurve(state.range(0));
@@ -80,4 +99,5 @@ void BM_DampedCheckpoints(benchmark::State& state)
 
 BENCHMARK(BM_TransitionTime)->Arg(10000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeAtPick)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConductanceGraphPick)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DampedCheckpoints)->Arg(10000000)->Unit(benchmark::kMillisecond);

@@ -120,11 +120,22 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve, TransitionMethod
     }
 }
 
-QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index,
-                          const DampedCheckpoints* checkpoints)
+PickContext pickContext(int mode, const CurveSnapshot& curve)
+{
+    PickContext context;
+    if (mode == analysis::SlopeAnalysis || mode == analysis::ConductanceAnalysis ||
+        mode == analysis::ConductanceGraph)
+        context.damped = DampedCheckpoints(curve.points, curve.damping);
+    if (mode == analysis::ConductanceGraph)
+        context.rest = RestPotentials(curve.points);
+    return context;
+}
+
+QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index, const PickContext* context)
 {
     if (index < 0 || index >= qsizetype(curve.points.size()))
         return {};
+    const DampedCheckpoints* checkpoints = context ? &context->damped : nullptr;
     switch (mode) {
     case analysis::SlopeAnalysis: {
         const int h = slopeHalfWidth(pointsOnTimeAxis(curve).size());
@@ -135,8 +146,11 @@ QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index,
             curve.potUnit + QStringLiteral("/s");
     }
     case analysis::ConductanceAnalysis:
+        return QStringLiteral("G ") + siText(conductanceAt(curve, index, checkpoints), Siemens);
     case analysis::ConductanceGraph:
-        return QStringLiteral("G ") + siText(conductanceAt(curve, index), Siemens);
+        return QStringLiteral("G ") +
+            siText(conductanceFromRestAt(curve, index, context ? context->rest : RestPotentials(), checkpoints),
+                   Siemens);
     default: return {};
     }
 }

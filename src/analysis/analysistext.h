@@ -3,6 +3,7 @@
 // shows what these return.
 #pragma once
 
+#include "analysis/conductancecurve.h"
 #include "analysis/transitiontime.h"
 
 #include <QString>
@@ -11,7 +12,7 @@
 namespace analysis {
 inline constexpr int SlopeAnalysis = 0;       // τ and i·τ^½; dE/dt at a picked point
 inline constexpr int ConductanceAnalysis = 1; // mean I/E; G at a picked point
-inline constexpr int ConductanceGraph = 2;    // range of I/E; G at a picked point
+inline constexpr int ConductanceGraph = 2;    // G from the rest potential, drawn; its range; G at a picked point
 } // namespace analysis
 
 // `value` in `unit` with 4 significant digits and the SI prefix (p, n, u,
@@ -40,10 +41,21 @@ QString transitionText(const TransitionAnalysis& analysis, const CurveSnapshot& 
 QString curveAnalysisText(int mode, const CurveSnapshot& curve,
                           TransitionMethod method = TransitionMethod::Steepest);
 
+// What a picked point's result needs of the whole curve, built once after
+// each full redraw: the checkpoints of the damped curve (any pick), and the
+// rest potentials (the conductance graph). Either may be left empty.
+struct PickContext {
+    DampedCheckpoints damped;
+    RestPotentials rest;
+};
+PickContext pickContext(int mode, const CurveSnapshot& curve);
+
 // The result at a picked point: "dE/dt 12.34 mV/s" (potential unit per
 // second, SlopeAnalysis: the damped curve's slope over the search window)
-// or "G 1.234 uS" ("G —" where the potential is 0). Empty for an index
-// outside the store or a mode outside the three choices. `checkpoints`
-// built for the curve make the slope cost only its window.
+// or "G 1.234 uS" ("G —" where there is none): I / E in the conductance
+// analysis, I / (E − E_rest) in the conductance graph (the value the graph
+// draws there). Empty for an index outside the store or a mode outside the
+// three choices. A `context` built for the curve makes the pick cost only
+// its window.
 QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index,
-                          const DampedCheckpoints* checkpoints = nullptr);
+                          const PickContext* context = nullptr);

@@ -12,13 +12,21 @@ double conductance(double current, double potential)
     return current / potential;
 }
 
-double conductanceAt(const CurveSnapshot& curve, qsizetype index)
+double dampedPotentialOf(const CurveSnapshot& curve, qsizetype index, const DampedCheckpoints* checkpoints)
+{
+    if (checkpoints && checkpoints->matches(curve.points, curve.damping)) {
+        double e = 0;
+        checkpoints->damped(curve.points, index, index + 1, &e);
+        return e;
+    }
+    return dampedPotentialAt(curve.points.data(), index, curve.damping.damping, curve.damping.complement);
+}
+
+double conductanceAt(const CurveSnapshot& curve, qsizetype index, const DampedCheckpoints* checkpoints)
 {
     if (index < 0 || index >= qsizetype(curve.points.size()))
         return std::numeric_limits<double>::quiet_NaN();
-    const double e =
-        dampedPotentialAt(curve.points.data(), index, curve.damping.damping, curve.damping.complement);
-    return conductance(curve.points[std::size_t(index)].Current, e);
+    return conductance(curve.points[std::size_t(index)].Current, dampedPotentialOf(curve, index, checkpoints));
 }
 
 ConductanceSummary conductanceSummary(const CurveSnapshot& curve)

@@ -7,9 +7,15 @@
 // G (S) of one point; NaN where the potential is 0.
 double conductance(double current, double potential);
 
+// The damped potential of point `index` (0 <= index < size): from the
+// checkpoint before it when `checkpoints` were built for this curve and
+// damping, else the filter from point 0.
+double dampedPotentialOf(const CurveSnapshot& curve, qsizetype index, const DampedCheckpoints* checkpoints);
+
 // G at point `index` of the store, with the damped potential there (the one
 // the point read-out shows). NaN outside the store or where that potential is 0.
-double conductanceAt(const CurveSnapshot& curve, qsizetype index);
+double conductanceAt(const CurveSnapshot& curve, qsizetype index,
+                     const DampedCheckpoints* checkpoints = nullptr);
 
 // I / E over the points on the time axis whose damped potential is not 0.
 struct ConductanceSummary {

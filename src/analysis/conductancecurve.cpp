@@ -1,6 +1,7 @@
 #include "analysis/conductancecurve.h"
 
 #include "analysis/analysistext.h"
+#include "analysis/conductance.h"
 #include "analysis/transitiontime.h"
 #include "core/damping.h"
 
@@ -8,30 +9,48 @@
 #include <cmath>
 #include <limits>
 
-std::vector<double> restPotentials(const CurveSnapshot& curve)
+RestPotentials::RestPotentials(std::span<const TDataPoint> points)
+    : data_(points.data()), count_(qsizetype(points.size()))
 {
-    constexpr double none = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> rest(curve.points.size(), none);
-    if (curve.points.empty())
-        return rest;
-    double inForce = curve.points.front().Potential;
+    if (points.empty())
+        return;
+    changes_.push_back({0, points.front().Potential});
     double sum = 0;
     qsizetype count = 0;
-    for (std::size_t i = 0; i < curve.points.size(); ++i) {
-        const TDataPoint& p = curve.points[i];
+    for (qsizetype i = 0; i < count_; ++i) {
+        const TDataPoint& p = points[std::size_t(i)];
         if (p.Current == 0) {
             sum += p.Potential;
             ++count;
-            continue;
-        }
-        if (count > 0) {
-            inForce = sum / double(count);
+        } else if (count > 0) {
+            changes_.push_back({i, sum / double(count)});
             sum = 0;
             count = 0;
         }
-        rest[i] = inForce;
     }
-    return rest;
+}
+
+double RestPotentials::at(qsizetype index) const
+{
+    if (index < 0 || index >= count_ || data_[index].Current == 0 || changes_.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto after = std::upper_bound(changes_.begin(), changes_.end(), index,
+                                        [](qsizetype i, const Change& c) { return i < c.from; });
+    return after[-1].rest;
+}
+
+double conductanceFromRestAt(const CurveSnapshot& curve, qsizetype index, const RestPotentials& rest,
+                             const DampedCheckpoints* checkpoints)
+{
+    if (index < 0 || index >= qsizetype(curve.points.size()))
+        return std::numeric_limits<double>::quiet_NaN();
+    const double r = rest.matches(curve.points) ? rest.at(index) : RestPotentials(curve.points).at(index);
+    const double e = dampedPotentialOf(curve, index, checkpoints);
+    const double d = e - r;
+    const double current = curve.points[std::size_t(index)].Current;
+    if (current == 0 || d == 0 || !std::isfinite(d))
+        return std::numeric_limits<double>::quiet_NaN();
+    return current / d;
 }
 
 ValueCurve conductanceCurve(const CurveSnapshot& curve)
@@ -40,7 +59,7 @@ ValueCurve conductanceCurve(const CurveSnapshot& curve)
     const IndexRange range = pointsOnTimeAxis(curve);
     if (range.size() <= 0)
         return g;
-    const std::vector<double> rest = restPotentials(curve);
+    const RestPotentials rest(curve.points);
     const TDataPoint* points = curve.points.data();
     DampingFilter filter{curve.damping.damping, curve.damping.complement};
     for (qsizetype i = 0; i < range.first; ++i)
@@ -50,7 +69,7 @@ ValueCurve conductanceCurve(const CurveSnapshot& curve)
     bool any = false;
     for (qsizetype i = range.first; i < range.last; ++i) {
         const double e = filter.next(points[i].Potential);
-        const double d = e - rest[std::size_t(i)];
+        const double d = e - rest.at(i);
         double value = std::numeric_limits<double>::quiet_NaN();
         if (points[i].Current != 0 && d != 0 && std::isfinite(d))
             value = points[i].Current / d;

@@ -10,18 +10,51 @@
 #include "core/curvesnapshot.h"
 #include "core/graphoverlay.h"
 
+#include "core/dampedcheckpoints.h"
+
 #include <QtGlobal>
+
+#include <span>
 
 #include <vector>
 
-// E_rest in force at each stored point, NaN for a point at open circuit
-// (no current: the cell is at rest, G is not measured). The rest potential
-// is the mean stored potential of the latest stretch of points without
-// current before the point (the start of a run that waits before switching
-// on, an Open or Close step of a current program); a run whose current is
-// on from its first point has none, and its first point stands for it (the
-// nearest the store comes to the cell before the current).
-std::vector<double> restPotentials(const CurveSnapshot& curve);
+// E_rest in force at each stored point. The rest potential is the mean
+// stored potential of the latest stretch of points without current before
+// the point (the start of a run that waits before switching on, an Open or
+// Close step of a current program); a run whose current is on from its
+// first point has none, and its first point stands for it (the nearest the
+// store comes to the cell before the current). Kept as the points where it
+// changes: one pass to build, a binary search per point.
+class RestPotentials {
+public:
+    RestPotentials() = default;
+    explicit RestPotentials(std::span<const TDataPoint> points);
+
+    // Built for these very points (same store, same count).
+    bool matches(std::span<const TDataPoint> points) const
+    {
+        return points.data() == data_ && qsizetype(points.size()) == count_;
+    }
+    // E_rest at point `index`; NaN for a point at open circuit (no current:
+    // the cell is at rest, G is not measured) and outside the points.
+    double at(qsizetype index) const;
+
+private:
+    struct Change {
+        qsizetype from = 0; // the first point with current after the stretch at rest
+        double rest = 0;
+    };
+    const TDataPoint* data_ = nullptr;
+    qsizetype count_ = 0;
+    std::vector<Change> changes_;
+};
+
+// G = I / (E − E_rest) at point `index`, E the damped potential there (the
+// one the graph draws; with `checkpoints` built for the curve it costs only
+// the filter steps from the checkpoint before it). NaN where the point has
+// no current, E − E_rest is 0, or outside the store.
+double conductanceFromRestAt(const CurveSnapshot& curve, qsizetype index, const RestPotentials& rest,
+                             const DampedCheckpoints* checkpoints = nullptr);
 
 // G (S) of each point on the time axis; NaN where the point has no current
 // or E − E_rest is 0 (left out, not infinite). min and max over the finite

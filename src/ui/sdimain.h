@@ -4,6 +4,7 @@
 // the computing lives in core/, graph/, data/ and instrument/.
 #pragma once
 
+#include "analysis/analysistext.h"
 #include "analysis/transitiontime.h"
 #include "core/curvesnapshot.h"
 #include "core/dampedcheckpoints.h"
@@ -323,9 +324,10 @@ private:
     CurveState Curve;               // FilterState, LastX, LastY, PenUp
     int AnalysisMode = 0;
     TransitionMethod transitionMethod_ = TransitionMethod::Steepest;
-    // The damped curve's checkpoints for the slope at a picked point, built
-    // by ShowAnalysis after each full redraw (sdimain_analysis.cpp).
-    DampedCheckpoints dampedCheckpoints_;
+    // What a picked point's result needs of the whole curve (the damped
+    // curve's checkpoints, the rest potentials), built by ShowAnalysis after
+    // each full redraw (sdimain_analysis.cpp).
+    PickContext pickContext_;
     bool Activated = false;
     GraphSetupSettings colors_; // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
     RecentFilesSettings recent_;

@@ -19,14 +19,12 @@
 void TSDIAppForm::ShowAnalysis()
 {
     if (runInProgress()) {
-        dampedCheckpoints_ = {};
+        pickContext_ = {};
         Panel4->clear();
         return;
     }
     const CurveSnapshot curve = curveSnapshot();
-    dampedCheckpoints_ = AnalysisMode == analysis::SlopeAnalysis
-        ? DampedCheckpoints(curve.points, curve.damping)
-        : DampedCheckpoints();
+    pickContext_ = pickContext(AnalysisMode, curve);
     QString text;
     // A programmed run's slope analysis goes step by step.
     const ParsedProgram program =
@@ -52,7 +50,7 @@ TransitionOverlay TSDIAppForm::transitionConstruction(const CurveSnapshot& curve
 
 QString TSDIAppForm::PointAnalysisText(qint32 index) const
 {
-    return pointAnalysisText(AnalysisMode, curveSnapshot(), index, &dampedCheckpoints_);
+    return pointAnalysisText(AnalysisMode, curveSnapshot(), index, &pickContext_);
 }
 
 // Three radio items below the analysis choices; the choice is stored in

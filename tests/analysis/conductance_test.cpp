@@ -96,9 +96,10 @@ private slots:
         QTest::newRow("conductance") << analysis::ConductanceAnalysis << "Mean G 3.771 uS" // 61 points at 5 uS, 59 at 2.5 uS
                                      << "G 5.000 uS";
         // The graph's G is taken from the rest potential (here the first
-        // point, 0.2 V): the plateau has none, the step 1 uA / 0.2 V.
+        // point, 0.2 V): the plateau has none (nor the point picked on it),
+        // the step 1 uA / 0.2 V.
         QTest::newRow("conductance graph") << analysis::ConductanceGraph << "G 5.000 uS … 5.000 uS"
-                                           << "G 5.000 uS";
+                                           << "G —";
         QTest::newRow("other") << 3 << "" << "";
     }
     void panelTexts()

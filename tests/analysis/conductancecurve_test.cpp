@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "analysis/analysistext.h"
 #include "analysis/conductancecurve.h"
 #include "analysis/transitionoverlay.h"
 #include "support/plaincurve.h"
@@ -39,8 +40,17 @@ private slots:
     {
         QFETCH(std::vector<TDataPoint>, points);
         QFETCH(Values, expected);
-        const ValueCurve g = conductanceCurve(plainCurve(points, 0, points.back().Time));
+        const CurveSnapshot view = plainCurve(points, 0, points.back().Time);
+        const ValueCurve g = conductanceCurve(view);
         QCOMPARE(g.values.size(), expected.size());
+        // A picked point reads the value the graph draws there, with the
+        // window's pick context or without.
+        const PickContext context = pickContext(analysis::ConductanceGraph, view);
+        for (qsizetype i = 0; i < qsizetype(expected.size()); ++i) {
+            const QString drawn = QStringLiteral("G ") + siText(g.values[std::size_t(i)], QStringLiteral("S"));
+            QCOMPARE(pointAnalysisText(analysis::ConductanceGraph, view, i, &context), drawn);
+            QCOMPARE(pointAnalysisText(analysis::ConductanceGraph, view, i), drawn);
+        }
         double min = qInf(), max = -qInf();
         for (std::size_t i = 0; i < expected.size(); ++i) {
             QCOMPARE(g.times[i], points[i].Time);

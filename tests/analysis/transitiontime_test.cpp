@@ -491,7 +491,8 @@ private slots:
         for (qsizetype index : {qsizetype(0), qsizetype(3), spacing - 1, spacing, spacing + 1, 2 * spacing + 17,
                                 qsizetype(4999)}) {
             QCOMPARE(slopeAt(view, index, 7, &checkpoints), slopeAt(view, index, 7));
-            QCOMPARE(pointAnalysisText(analysis::SlopeAnalysis, view, index, &checkpoints),
+            const PickContext context = pickContext(analysis::SlopeAnalysis, view);
+            QCOMPARE(pointAnalysisText(analysis::SlopeAnalysis, view, index, &context),
                      pointAnalysisText(analysis::SlopeAnalysis, view, index));
         }
         std::vector<double> all(points.size()), part(std::size_t(3 * spacing));
