@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """numpy on the same curve and method as BM_TransitionTime: the transition
 times of a 0..100 s chronopotentiogram (tau = 40 s) by the steepest point.
-The search: the least-squares slope over a moving window of 2h+1 points
+The potentials are each the median of three neighbours first. The search: the least-squares slope over a moving window of 2h+1 points
 (h = points / 200) from cumulative sums, kept per block of h/4 windows as
 the block's largest and smallest slope, the noise check on at most about
 4096 windows, and the rises that fall again by half. Each rise measured on
@@ -37,6 +37,15 @@ def upper_median(x):
     """The element at size/2 in order, as std::nth_element gives it."""
     k = len(x) // 2
     return np.partition(x, k)[k]
+
+
+def median3(e):
+    """Each potential as the median of itself and its two neighbours (the
+    end points as they are): single points far off the curve removed."""
+    m = e.copy()
+    a, b, c = e[:-2], e[1:-1], e[2:]
+    m[1:-1] = np.maximum(np.minimum(a, b), np.minimum(np.maximum(a, b), c))
+    return m
 
 
 def window_slopes(t, e, h):
@@ -148,7 +157,7 @@ def transition_times(t, e, current, time_min, time_max):
     if n < w + 2:
         return []
     direction = -1.0 if current[first] < 0 else 1.0
-    ed = direction * e
+    ed = direction * median3(e)
     s = window_slopes(t[first:last] - t[first], ed[first:last] - ed[first], h)
     centres = len(s)
     block = max(1, h // 4)

@@ -75,13 +75,25 @@ double median(std::vector<double>& values)
 }
 
 // The stored points with the potential multiplied by the direction of the
-// search (−1 for a reduction), so that every transition is a rise.
+// search (−1 for a reduction), so that every transition is a rise. Each
+// potential is the median of the point and its two neighbours (the end
+// points as stored): a single point far off the curve (a converter glitch)
+// is replaced by one of its neighbours, so that it can neither hide a rise
+// nor make one, while a run of points that rises or falls steadily, as a
+// transition does, is left exactly as stored.
 struct Points {
     const TDataPoint* p;
     qsizetype n;
     double dir;
     double t(qsizetype k) const { return p[k].Time; }
-    double e(qsizetype k) const { return dir * p[k].Potential; }
+    double e(qsizetype k) const
+    {
+        const double b = p[k].Potential;
+        if (k == 0 || k + 1 >= n)
+            return dir * b;
+        const double a = p[k - 1].Potential, c = p[k + 1].Potential;
+        return dir * std::max(std::min(a, b), std::min(std::max(a, b), c));
+    }
 
     // Least-squares line over points [lo, hi] (both included).
     FittedLine fit(qsizetype lo, qsizetype hi) const

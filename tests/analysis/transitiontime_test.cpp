@@ -159,17 +159,25 @@ private slots:
     }
 
     // Single points far off the curve (converter glitches, every 15 s) rise
-    // and fall back: no transition, on a plateau and on a Sand curve (where
-    // none falls within its rise).
+    // and fall back: no transition, on a plateau and on a Sand curve; one
+    // more glitch, up or down, within the rise itself neither hides the
+    // transition nor moves it.
     void glitchesAreNoTransitions_data()
     {
         QTest::addColumn<bool>("sand");
-        QTest::newRow("plateau") << false;
-        QTest::newRow("Sand curve, τ 40 s") << true;
+        QTest::addColumn<int>("inRise"); // index of a glitch within the rise, -1 none
+        QTest::addColumn<double>("size");
+        QTest::newRow("plateau") << false << -1 << 0.0;
+        QTest::newRow("Sand curve, τ 40 s") << true << -1 << 0.0;
+        QTest::newRow("Sand curve, glitch up at 39.9 s") << true << 399 << 0.5;
+        QTest::newRow("Sand curve, glitch down at 39.9 s") << true << 399 << -0.5;
+        QTest::newRow("Sand curve, glitch down at 40.0 s") << true << 400 << -0.3;
     }
     void glitchesAreNoTransitions()
     {
         QFETCH(bool, sand);
+        QFETCH(int, inRise);
+        QFETCH(double, size);
         std::vector<TDataPoint> points = sand ? sandPoints(40.0, 0.1, 100.0, 0.002, 1e-6)
                                               : std::vector<TDataPoint>(1000, TDataPoint{0, 1e-6, 0.1});
         for (std::size_t i = 0; i < points.size(); ++i) {
@@ -177,6 +185,8 @@ private slots:
             if (i % 150 == 20)
                 points[i].Potential += 0.5;
         }
+        if (inRise >= 0)
+            points[std::size_t(inRise)].Potential += size;
         const TransitionAnalysis r = findTransitions(viewOf(points, 0, 100));
         QCOMPARE(r.transitions.size(), std::size_t(sand ? 1 : 0));
         if (sand)
