@@ -275,7 +275,15 @@ public:
     // Panel4 gets the chosen analysis over the time axis; empty while a run
     // is in progress. Called after Stop, after each full redraw (Open, zoom,
     // unzoom) and when the analysis choice changes.
-    void ShowAnalysis();
+    // The slope analysis of a curve as the window shows it, from one search:
+    // the panel's text and the construction the graph and the report draw
+    // (the transitions the panel names; a programmed run's step by step).
+    // Empty during a run, in another analysis or without points.
+    struct SlopeView {
+        QString text;
+        TransitionOverlay construction;
+    };
+    void ShowAnalysis(const SlopeView* slope = nullptr);
     // The text for Panel4 at the picked point `index` (slope or conductance
     // there, by the analysis choice).
     QString PointAnalysisText(qint32 index) const;
@@ -356,11 +364,8 @@ private:
     TSandPlotForm* sandPlotForm_ = nullptr;
     void applyAnalysisMode(int mode);
     // What the analysis choice draws over the curve after a full redraw.
-    void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve);
-    // What the graph and the report draw of the slope analysis: the
-    // construction of the transitions the panel names (a programmed run's
-    // step by step); nothing during a run or in another analysis.
-    TransitionOverlay transitionConstruction(const CurveSnapshot& curve) const;
+    void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const SlopeView& slope);
+    SlopeView slopeView(const CurveSnapshot& curve) const;
     void addTransitionMethodItems();
     void applyTransitionMethod(TransitionMethod method);
     void applyPemHeader(const PemReadResult& file);

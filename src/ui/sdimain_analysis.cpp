@@ -13,10 +13,11 @@
 
 // Idle: the result over the points on the time axis. A run shows none (its
 // curve is not finished), and a run's tick never computes one. After each
-// full redraw the slope analysis also builds the damped curve's checkpoints
-// (one pass over the points), so that a picked point's slope filters only
-// from the checkpoint before its window.
-void TSDIAppForm::ShowAnalysis()
+// full redraw the pick context is built too (one pass over the points), so
+// that a picked point's result filters only from the checkpoint before its
+// window. `slope`: the slope analysis already made of this curve by the
+// redraw, not made again.
+void TSDIAppForm::ShowAnalysis(const SlopeView* slope)
 {
     if (runInProgress()) {
         pickContext_ = {};
@@ -25,27 +26,27 @@ void TSDIAppForm::ShowAnalysis()
     }
     const CurveSnapshot curve = curveSnapshot();
     pickContext_ = pickContext(AnalysisMode, curve);
-    QString text;
-    // A programmed run's slope analysis goes step by step.
-    const ParsedProgram program =
-        AnalysisMode == analysis::SlopeAnalysis && !curve.points.empty() ? runProgram() : ParsedProgram{};
-    if (program.ok() && !program.steps.empty())
-        text = programAnalysisText(analyseProgramSteps(curve, program.steps, transitionMethod_), curve);
-    else
-        text = curveAnalysisText(AnalysisMode, curve, transitionMethod_);
+    const QString text = AnalysisMode != analysis::SlopeAnalysis ? curveAnalysisText(AnalysisMode, curve)
+        : slope                                                  ? slope->text
+                                                                 : slopeView(curve).text;
     Panel4->setText(text);
     // A result longer than the panel is read whole in its tip.
     Panel4->setToolTip(text.isEmpty() ? Panel4->statusTip() : text);
 }
 
-TransitionOverlay TSDIAppForm::transitionConstruction(const CurveSnapshot& curve) const
+// A programmed run's slope analysis goes step by step, a plain run's over
+// the whole curve on the axis.
+TSDIAppForm::SlopeView TSDIAppForm::slopeView(const CurveSnapshot& curve) const
 {
     if (runInProgress() || AnalysisMode != analysis::SlopeAnalysis || curve.points.empty())
         return {};
     const ParsedProgram program = runProgram();
-    if (program.ok() && !program.steps.empty())
-        return transitionOverlay(analyseProgramSteps(curve, program.steps, transitionMethod_), transitionMethod_);
-    return transitionOverlay(findTransitions(curve, transitionMethod_));
+    if (program.ok() && !program.steps.empty()) {
+        const ProgramAnalysis steps = analyseProgramSteps(curve, program.steps, transitionMethod_);
+        return {programAnalysisText(steps, curve), transitionOverlay(steps, transitionMethod_)};
+    }
+    const TransitionAnalysis found = findTransitions(curve, transitionMethod_);
+    return {transitionText(found, curve), transitionOverlay(found)};
 }
 
 QString TSDIAppForm::PointAnalysisText(qint32 index) const

@@ -84,20 +84,21 @@ void TSDIAppForm::DrawGraph()
     examine_.hideCursor();
     const CurveSnapshot curve = curveSnapshot();
     drawCurve(image, Curve, curve, colorFromBgr(colors_.colorCLine));
-    drawAnalysisOverlay(image, curve);
+    const SlopeView slope = slopeView(curve);
+    drawAnalysisOverlay(image, curve, slope);
     PaintBox2->update();
-    ShowAnalysis();
+    ShowAnalysis(&slope);
 }
 
 // Over the finished curve (never during a run): the construction of the
 // transitions for the slope analysis, the conductance curve with its scale
 // for the conductance graph.
-void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve)
+void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const SlopeView& slope)
 {
     if (runInProgress() || curve.points.empty())
         return;
     if (AnalysisMode == analysis::SlopeAnalysis)
-        drawTransitionOverlay(image, curve.axes, transitionConstruction(curve), TransitionOverlayColor);
+        drawTransitionOverlay(image, curve.axes, slope.construction, TransitionOverlayColor);
     else if (AnalysisMode == analysis::ConductanceGraph)
         drawValueCurve(image, curve.axes, conductanceCurve(curve), ValueCurveColor);
 }

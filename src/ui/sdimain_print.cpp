@@ -112,7 +112,7 @@ void TSDIAppForm::Print1Click()
         c.curve = curveSnapshot();
         if (AnalysisMode == analysis::ConductanceGraph && !runInProgress())
             c.secondCurve = conductanceCurve(c.curve);
-        c.construction = transitionConstruction(c.curve);
+        c.construction = slopeView(c.curve).construction;
         c.analysis = Panel4->text();
         c.printedAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         return c;
