@@ -194,6 +194,14 @@ void TSDIAppForm::BitBtn1Click()
         statusBar()->showMessage(run_.programStatus(0, programUnits()));
     }
     Timer1->start();
+    // The first tick reads as soon as the window is back in its event loop,
+    // not one timer interval after the clock started: the periods before the
+    // first reading would otherwise be filled, one reading each, with the
+    // potential of 0.11 s later (a flat start, and a false rise after it).
+    QTimer::singleShot(0, this, [this] {
+        if (runInProgress())
+            Timer1Timer();
+    });
     Redraw();
 }
 

@@ -44,6 +44,19 @@ class RunTest : public WindowTest {
 
 private slots:
 
+    // The first tick reads as soon as the event loop runs again, not a
+    // timer interval later: no period of the run's start is left without
+    // readings of its own.
+    void firstTickAtOnce()
+    {
+        startRun();
+        QVERIFY(w().document().points().empty());
+        w().Timer1->stop(); // only what Run itself asked for runs below
+        QCoreApplication::processEvents();
+        QVERIFY(w().runInProgress());
+        QCOMPARE(w().document().points().size(), 2); // 0 and 0.1 s of the tick's 0.11 s
+    }
+
     // 100 ms over 100 s plans 1000 points; with "Stop if max time" the run
     // ends after point 999 at 99.9 s and beeps.
     void stopsAtPlannedEnd()
