@@ -224,6 +224,7 @@ void TSDIAppForm::BitBtn3Click()
     for (QLabel* panel : {Panel3, Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
     ShowAnalysis();
+    Redraw(); // the finished curve with what the analysis draws over it
     if (examine_.zoomed())
         Panel5->setText(tr("Zoom"));
 }

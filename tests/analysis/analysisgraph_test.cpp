@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -59,6 +60,24 @@ private slots:
 
         w().Conductanceanalysis1->trigger();
         QCOMPARE(pixelsOf(redrawn(), TransitionOverlayColor), 0);
+    }
+
+    // The end of a run draws the construction by itself, without anything
+    // else asking for a redraw.
+    void transitionDrawnWhenTheRunEnds()
+    {
+        cell = std::make_unique<SimulatedCellProgram>();
+        w().Slopeanalysis1->trigger();
+        w().Edit5->setText(QStringLiteral("100"));
+        w().Edit8->setText(QStringLiteral("100"));
+        w().StopIfMaxTime->setChecked(true);
+        w().BitBtn1->click();
+        QTRY_VERIFY(!w().Timer2->isActive()); // the start's redraw is done
+        for (int i = 0; i < 20000 && w().runInProgress(); ++i)
+            w().Timer1Timer();
+        QVERIFY(!w().runInProgress());
+        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("τ ")));
+        QTRY_VERIFY(pixelsOf(w().PaintBox2->image(), TransitionOverlayColor) >= 2 * MarkerArm);
     }
 
     // A programmed reversal: the graph marks the transition the panel names,
