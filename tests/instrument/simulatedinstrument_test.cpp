@@ -159,6 +159,27 @@ private slots:
         QVERIFY2(qAbs(code - exact) <= 0.5, qPrintable(QStringLiteral("%1 vs %2").arg(code).arg(exact)));
     }
 
+    // Each run starts from a stirred cell: after a run past its transition
+    // the next run reads what the first one read at its start, while within
+    // a run the cell keeps its state (the potential stays high).
+    void eachRunStartsAtRest()
+    {
+        Rig rig;
+        rig.ops.deviceOn(400e-9, 0.2, 0);
+        QVERIFY(rig.sim.galvanostatOn());
+        rig.ops.getPotential();
+        const double start = rig.sim.lastSampleVolts();
+        rig.sim.advanceTime(8.0);
+        rig.ops.getPotential();
+        const double later = rig.sim.lastSampleVolts();
+        QVERIFY2(later > start + 0.1, qPrintable(QStringLiteral("%1 V, then %2 V").arg(start).arg(later)));
+        rig.ops.deviceOff();
+        rig.ops.deviceOn(400e-9, 0.2, 0);
+        rig.ops.getPotential();
+        QVERIFY2(qAbs(rig.sim.lastSampleVolts() - start) < 1e-3,
+                 qPrintable(QStringLiteral("%1 V, first run %2 V").arg(rig.sim.lastSampleVolts()).arg(start)));
+    }
+
     void timerCountsTenMicroseconds()
     {
         Rig rig;

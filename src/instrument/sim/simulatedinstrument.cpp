@@ -163,8 +163,15 @@ void SimulatedInstrument::registerWrite(quint8 address, quint8 value)
             timer_.start(nowNs_);
         break;
     case 0x86:
-        if (!f.timerAbsent)
+        if (!f.timerAbsent) {
             timer_.clear(nowNs_);
+            // A run's clock starts from 0: the solution was stirred since
+            // the last run, and the cell starts again at rest (as a chemist
+            // stirs and waits between runs; an unstirred cell would keep
+            // the depleted layer of the run before).
+            bringCellUpToNow();
+            cell_.reset();
+        }
         break;
     case 0x94:
         if (!f.converterAbsent)
