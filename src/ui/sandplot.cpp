@@ -208,8 +208,13 @@ void TSandPlotForm::showRows()
     Table->resizeColumnsToContents();
 
     const SandPlotFit fit = sandFit(rows_);
-    SandPlotView::Data products{tr("i / A"), tr("|i|·τ½ / A·s½"), {}, false, 0, 0, {}};
-    SandPlotView::Data line{tr("τ½ / s½"), tr("|i|·τ / A·s"), {}, fit.valid, fit.slope, fit.intercept, {}};
+    SandPlotView::Data products{tr("i / A"), tr("|i|·τ½ / A·s½"), {QStringLiteral("A")},
+                                {QStringLiteral("A·s½")}, {}, false, 0, 0, {}};
+    SandPlotView::Data line{tr("τ½ / s½"),           tr("|i|·τ / A·s"),
+                            {QStringLiteral("s½"), false}, {QStringLiteral("A·s")},
+                            {},                     fit.valid,
+                            fit.slope,              fit.intercept,
+                            {}};
     for (const SandFileRow& r : rows_)
         if (r.ok) {
             products.points.push_back({r.current, r.product});
@@ -243,7 +248,8 @@ void SandPlotView::setData(Data data)
 }
 
 // The points fill the frame with a tenth of its size to spare; the line is
-// drawn across it. A y range from 0 keeps a constant |i|·τ½ flat.
+// drawn across it. A y range from 0 keeps a constant |i|·τ½ flat. The
+// ranges of both axes are written beside the frame.
 void SandPlotView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -282,8 +288,14 @@ void SandPlotView::paintEvent(QPaintEvent*)
         return QPointF(frame.left() + (x - x0) / (x1 - x0) * frame.width(),
                        frame.bottom() - (y - y0) / (y1 - y0) * frame.height());
     };
+    const auto valueText = [](double v, const Unit& unit) {
+        return unit.prefixed ? siText(v, unit.text)
+                             : QString::number(v, 'g', 3) + QLatin1Char(' ') + unit.text;
+    };
     p.drawText(QRect(frame.left() + 3, frame.bottom() + 2, frame.width(), fm.height()), Qt::AlignLeft,
-               QString::number(x0, 'g', 3) + QStringLiteral(" … ") + QString::number(x1, 'g', 3));
+               valueText(x0, data_.xUnit) + QStringLiteral(" … ") + valueText(x1, data_.xUnit));
+    p.drawText(QRect(frame.left(), 2, frame.width(), fm.height()), Qt::AlignRight,
+               valueText(y0, data_.yUnit) + QStringLiteral(" … ") + valueText(y1, data_.yUnit));
     p.setClipRect(frame);
     p.setRenderHint(QPainter::Antialiasing);
     if (data_.lineShown) {

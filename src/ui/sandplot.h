@@ -84,8 +84,15 @@ private:
 class SandPlotView : public QWidget {
     Q_OBJECT
 public:
+    // A value on an axis: with an SI prefix before its unit ("270.0 nA"),
+    // or, for a unit that a prefix cannot go with (s½), 3 digits and the unit.
+    struct Unit {
+        QString text;
+        bool prefixed = true;
+    };
     struct Data {
         QString xTitle, yTitle;
+        Unit xUnit, yUnit; // the ranges shown under the frame and at its top right
         std::vector<QPointF> points;
         bool lineShown = false;
         double slope = 0, intercept = 0; // y = intercept + slope · x
