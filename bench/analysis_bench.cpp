@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,10 @@ void BM_SlopeAtPick(benchmark::State& state)
         benchmark::DoNotOptimize(s);
         index = index == qsizetype(points.size()) - 3 * h ? index - 777 : index + 777; // not the same twice
     }
-    state.SetLabel("window " + std::to_string(2 * h + 1) + " points");
+    const double first = slopeAt(view, qsizetype(points.size()) - 3 * h, h, &checkpoints);
+    char slope[32];
+    std::snprintf(slope, sizeof slope, "%.9g", first);
+    state.SetLabel("window " + std::to_string(2 * h + 1) + " points, slope " + slope + " V/s");
 }
 
 // G at a picked point of the conductance graph, with the pick context the

@@ -10,6 +10,10 @@ of sizes to the rise's own, the parabola between points, the tangent there.
 The diagnostics of the first wave over 0.1 tau .. 0.9 tau (at most 4096
 bins). Left out, as they cost nothing measurable next to the rest: the
 plateau lines, the foot and the half height (a few hundred points each).
+Then the slope at a picked point as BM_SlopeAtPick takes it: the damped
+curve filtered from the checkpoint before the window (the filter's
+recurrence in blocks of matrix products), and the least-squares slope over
+the window.
 Prints the mean time per run in ms, like the C++ benchmarks."""
 
 import math
@@ -214,6 +218,66 @@ def transition_times(t, e, current, time_min, time_max):
     return out
 
 
+SPACING = 1024  # points between two checkpoints of the damped curve
+BLOCK = 64
+
+
+def scan(c, r, z0):
+    """z[k] = r * z[k-1] + c[k] with z[-1] = z0, in blocks of BLOCK: each
+    block from a zero start by one matrix product, then the carries from
+    block to block by the same scan over the blocks' last values."""
+    n = len(c)
+    if n == 0:
+        return c.copy()
+    nb = -(-n // BLOCK)
+    padded = np.zeros(nb * BLOCK)
+    padded[:n] = c
+    k = np.arange(BLOCK)
+    lag = k[:, None] - k[None, :]
+    powers = np.where(lag >= 0, r ** np.clip(lag, 0, None), 0.0)
+    local = padded.reshape(nb, BLOCK) @ powers.T
+    decay = r ** (k + 1)
+    if nb == 1:
+        carries = np.array([z0])
+    else:
+        # The value at the end of each block: its own part plus the carry in.
+        ends = scan(local[:, -1], r ** BLOCK, z0)
+        carries = np.concatenate(([z0], ends[:-1]))
+    return (local + carries[:, None] * decay[None, :]).ravel()[:n]
+
+
+def damped(e, d):
+    """The display filter over the whole curve: y0 = e0, yk = d y(k-1) + (1-d) ek."""
+    return np.concatenate(([e[0]], scan((1 - d) * e[1:], d, e[0])))
+
+
+def slope_at(t, e, d, checkpoints, index, h):
+    """The least-squares slope of the damped curve over index - h .. index + h,
+    filtered from the checkpoint before the window (as the C++ pick)."""
+    n = len(t)
+    lo, hi = max(0, index - h), min(n - 1, index + h)
+    start = (lo // SPACING) * SPACING
+    y = np.concatenate(([checkpoints[start // SPACING]],
+                        scan((1 - d) * e[start + 1:hi + 1], d, checkpoints[start // SPACING])))
+    window = y[lo - start:hi - start + 1]
+    tt = t[lo:hi + 1] - t[index]
+    ee = window - window[index - lo]
+    m = hi - lo + 1
+    st, se = tt.sum(), ee.sum()
+    return (m * (tt * ee).sum() - st * se) / (m * (tt * tt).sum() - st * st)
+
+
+def pick(t, e, d, checkpoints, h):
+    """BM_SlopeAtPick's loop: picks near the end of the store, 777 points apart."""
+    n = len(t)
+    state = {"index": n - 3 * h}
+
+    def one():
+        slope_at(t, e, d, checkpoints, state["index"], h)
+        state["index"] = state["index"] - 777 if state["index"] == n - 3 * h else state["index"] + 777
+    return one
+
+
 def main():
     print("numpy %s, mean of %d runs" % (np.__version__, RUNS))
     print("%-32s %13s %13s" % ("Benchmark", "Time", "CPU"))
@@ -223,6 +287,17 @@ def main():
         wall, cpu = mean_ms(lambda: transition_times(t, e, current, 0.0, 100.0), RUNS)
         print("%-32s %10.1f ms %10.1f ms tau %s" % ("numpy_TransitionTime/%d" % points, wall, cpu,
                                                      "%.4f s" % taus[0] if taus else "none"))
+    # The slope at a picked point of 10^7 points, damping 0.9, with the
+    # checkpoints of the damped curve built beforehand (as the C++ pick).
+    points = POINTS[-1]
+    t, e, current = sand_curve(points)
+    d = 0.9
+    checkpoints = damped(e, d)[::SPACING].copy()
+    h = max(2, points // 200)
+    first = slope_at(t, e, d, checkpoints, points - 3 * h, h)
+    wall, cpu = mean_ms(pick(t, e, d, checkpoints, h), 50)
+    print("%-32s %10.3f ms %10.3f ms window %d points, slope %.9g V/s" % (
+        "numpy_SlopeAtPick/%d" % points, wall, cpu, 2 * h + 1, first))
     return 0
 
 
