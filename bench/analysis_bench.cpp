@@ -47,6 +47,16 @@ void BM_TransitionTime(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The whole curve on the axis, damped at 0.9, as the picks see it.
+CurveSnapshot pickedView(const std::vector<TDataPoint>& points)
+{
+    CurveSnapshot view;
+    view.points = points;
+    view.axes.TimeMax = 100;
+    view.damping = DampingWeights::of(0.9);
+    return view;
+}
+
 // The slope at a picked point near the end of the store (the farthest from
 // point 0) with the search window of the whole axis, damping 0.9: with the
 // checkpoints of the damped curve, built once per curve and damping (their
@@ -54,10 +64,7 @@ void BM_TransitionTime(benchmark::State& state)
 void BM_SlopeAtPick(benchmark::State& state)
 {
     const std::vector<TDataPoint> points = sandCurve(state.range(0));
-    CurveSnapshot view;
-    view.points = points;
-    view.axes.TimeMax = 100;
-    view.damping = DampingWeights::of(0.9);
+    const CurveSnapshot view = pickedView(points);
     const DampedCheckpoints checkpoints(view.points, view.damping);
     const int h = slopeHalfWidth(qsizetype(points.size()));
     qsizetype index = qsizetype(points.size()) - 3 * h;
@@ -77,10 +84,7 @@ void BM_SlopeAtPick(benchmark::State& state)
 void BM_ConductanceGraphPick(benchmark::State& state)
 {
     const std::vector<TDataPoint> points = sandCurve(state.range(0));
-    CurveSnapshot view;
-    view.points = points;
-    view.axes.TimeMax = 100;
-    view.damping = DampingWeights::of(0.9);
+    const CurveSnapshot view = pickedView(points);
     const PickContext context = pickContext(analysis::ConductanceGraph, view);
     qsizetype index = qsizetype(points.size()) - 1;
     for (auto _ : state) {
