@@ -100,7 +100,6 @@ private slots:
         const double charge = 1e-6 * swing;
         const SandPlotFit fit = sandFit(rows);
         QVERIFY(fit.valid);
-        qInfo("intercept %g charge %g", fit.intercept, charge);
         QVERIFY2(std::fabs(fit.intercept - charge) < 0.1 * charge,
                  qPrintable(QStringLiteral("intercept %1 C, expected %2 C").arg(fit.intercept).arg(charge)));
         // The slope is the cell's Sand constant, 100 nA × √40 s.
