@@ -4,6 +4,8 @@
 #include "analysis/conductancecurve.h"
 #include "core/numbertext.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -97,6 +99,37 @@ QString transitionText(const TransitionAnalysis& analysis, const CurveSnapshot& 
     case TransitionOutcome::TooFewPoints: return QStringLiteral("Too few points");
     }
     return {};
+}
+
+QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapshot& curve)
+{
+    if (analysis.outcome != TransitionOutcome::Found)
+        return transitionText(analysis, curve);
+    const double timeFactor = curve.axes.TimeFactor > 0 ? curve.axes.TimeFactor : 1.0;
+    const double potFactor = curve.axes.PotFactor > 0 ? curve.axes.PotFactor : 1.0;
+    const auto time = [&](double s) { return valueText(s / timeFactor, 4) + QLatin1Char(' ') + curve.timeUnit; };
+    const auto potential = [&](double v) { return valueText(v / potFactor, 4) + QLatin1Char(' ') + curve.potUnit; };
+    QStringList lines;
+    lines << QStringLiteral("Transition times (%1), from the start of the current:")
+                 .arg(transitionMethodName(analysis.method));
+    for (std::size_t i = 0; i < analysis.transitions.size(); ++i) {
+        const Transition& t = analysis.transitions[i];
+        QString line = QStringLiteral("%1. τ %2, E(τ) %3, |i|·τ½ %4")
+                           .arg(i + 1)
+                           .arg(time(t.time), potential(t.potential), siText(std::fabs(t.sandProduct), SandUnit));
+        const QString sense = currentSense(t.current);
+        if (!sense.isEmpty() && std::isfinite(t.sandProduct))
+            line += QLatin1Char(' ') + sense;
+        lines << line;
+    }
+    const WaveDiagnostics& d = analysis.diagnostics;
+    if (d.valid)
+        lines << QStringLiteral("First wave: E(τ/4) %1; E against ln((τ½ − t½)/t½): slope %2, n %3 (reversible); "
+                                "against ln(1 − (t/τ)½): slope %4, αn %5 (irreversible)")
+                     .arg(potential(d.quarterPotential), potential(d.reversibleSlope),
+                          QString::number(d.n, 'f', 2), potential(d.irreversibleSlope),
+                          QString::number(d.alphaN, 'f', 2));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString curveAnalysisText(int mode, const CurveSnapshot& curve, TransitionMethod method)

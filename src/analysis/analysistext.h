@@ -31,6 +31,17 @@ QString currentSense(double current);
 // rising at the end of the axis" or "Too few points".
 QString transitionText(const TransitionAnalysis& analysis, const CurveSnapshot& curve);
 
+// Every transition, one line each in time order, then the diagnostics of
+// the first wave; times in the curve's time unit, potentials in its
+// potential unit:
+//  "Transition times (tangents), from the start of the current:"
+//  "1. τ 599.9 s, E(τ) 105.2 mV, |i|·τ½ 4.899 uA·s½ anodic"
+//  "First wave: E(τ/4) 63.30 mV; E against ln((τ½ − t½)/t½): slope 12.70 mV,
+//   n 2.02 (reversible); against ln(1 − (t/τ)½): slope 17.60 mV, αn 1.46
+//   (irreversible)" (one line)
+// Without a transition: transitionText alone.
+QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapshot& curve);
+
 // The result over the points on the time axis, for the panel after Stop,
 // Open and each full redraw. Empty without stored points or for a mode
 // outside the three choices. Times are shown in the curve's time unit

@@ -1,5 +1,7 @@
 #include "programanalysis.h"
 
+#include "analysis/analysistext.h"
+
 #include <cmath>
 
 namespace {
@@ -87,4 +89,25 @@ QString programAnalysisText(const ProgramAnalysis& analysis, const CurveSnapshot
     if (more > 0)
         text += QStringLiteral(", +%1 more").arg(more);
     return text;
+}
+
+QString programAnalysisDetails(const ProgramAnalysis& analysis, const CurveSnapshot& curve)
+{
+    QStringList lines;
+    for (const StepTransition& t : analysis.steps) {
+        QString line = QStringLiteral("Step %1 (%2, from %3): ")
+                           .arg(t.step + 1)
+                           .arg(siText(t.current, QStringLiteral("A")), timeText(t.start, curve));
+        if (!t.found)
+            line += QStringLiteral("no transition");
+        else
+            line += QStringLiteral("τ %1 after its start").arg(timeText(t.tau, curve)) +
+                (t.atLimit ? QStringLiteral(" (at its limit)") : QString());
+        lines << line;
+    }
+    if (analysis.reversal)
+        lines << programAnalysisText(analysis, curve);
+    if (lines.isEmpty())
+        return programAnalysisText(analysis, curve);
+    return lines.join(QLatin1Char('\n'));
 }

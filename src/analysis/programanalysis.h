@@ -47,3 +47,11 @@ ProgramAnalysis analyseProgramSteps(const CurveSnapshot& curve, const std::vecto
 //  "Step 1: τ 40.02 s; step 3: τ 12.10 s (at its limit)" (at most three, then "+N more")
 //  "No transition in any step"
 QString programAnalysisText(const ProgramAnalysis& analysis, const CurveSnapshot& curve);
+
+// Every Level step with a current, one line each, then the reversal when
+// there is one, times in the curve's time unit:
+//  "Step 1 (100.0 nA, from 0 s): no transition"
+//  "Step 2 (-100.0 nA, from 18 s): τ 6.01 s after its start"
+//  "Step 4 (200.0 nA, from 40 s): τ 3.1 s after its start (at its limit)"
+//  "Reversal: τr 6.010 s after tf 18 s, τr/tf 0.334"
+QString programAnalysisDetails(const ProgramAnalysis& analysis, const CurveSnapshot& curve);

@@ -49,6 +49,7 @@ class PlotCanvas;
 class Prompts;
 class TForm3;
 class TSandPlotForm;
+class TAnalysisResults;
 class TViewdata;
 class PlatformServices;
 class IniFile;
@@ -137,6 +138,7 @@ public:
     QAction* FileSave1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
     QAction* SandPlot1 = nullptr;    // File, Sand plot: several measurements' τ against their currents
+    QAction* AnalysisResults1 = nullptr; // Options, Analysis results: the whole result in a window
     QAction* ExportGraph1 = nullptr; // File, Export graph: the graph as a PNG or SVG image
     QAction* FileExit1 = nullptr;
     QAction* EditCut1 = nullptr;
@@ -212,6 +214,7 @@ public:
     void ExportGraph1Click();
     // Opens the Sand plot window (not modal; one, kept while this window lives).
     void SandPlot1Click();
+    void AnalysisResults1Click();
 
     // Settings and document (sdimain_document.cpp)
     void FormCreate();
@@ -281,6 +284,7 @@ public:
     // Empty during a run, in another analysis or without points.
     struct SlopeView {
         QString text;
+        QString details; // every transition and the diagnostics (the results window, the panel's tip)
         TransitionOverlay construction;
     };
     void ShowAnalysis(const SlopeView* slope = nullptr);
@@ -362,6 +366,8 @@ private:
     void growTimeAxis();
     void showPointInPanels(const TDataPoint& point, qint32 index);
     TSandPlotForm* sandPlotForm_ = nullptr;
+    TAnalysisResults* analysisResults_ = nullptr; // made when first opened
+    QString analysisDetails_;                     // the whole result, as ShowAnalysis last made it
     void applyAnalysisMode(int mode);
     // What the analysis choice draws over the curve after a full redraw.
     void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const SlopeView& slope);

@@ -5,6 +5,7 @@
 #include "analysis/programanalysis.h"
 #include "analysis/transitionoverlay.h"
 #include "sdimain.h"
+#include "ui/analysisresults.h"
 #include "ui/sandplot.h"
 
 #include <QActionGroup>
@@ -22,16 +23,38 @@ void TSDIAppForm::ShowAnalysis(const SlopeView* slope)
     if (runInProgress()) {
         pickContext_ = {};
         Panel4->clear();
+        analysisDetails_.clear();
+        if (analysisResults_)
+            analysisResults_->setResult({});
         return;
     }
     const CurveSnapshot curve = curveSnapshot();
     pickContext_ = pickContext(AnalysisMode, curve);
-    const QString text = AnalysisMode != analysis::SlopeAnalysis ? curveAnalysisText(AnalysisMode, curve)
-        : slope                                                  ? slope->text
-                                                                 : slopeView(curve).text;
+    QString text;
+    if (AnalysisMode != analysis::SlopeAnalysis) {
+        text = curveAnalysisText(AnalysisMode, curve);
+        analysisDetails_ = text;
+    } else {
+        const SlopeView view = slope ? *slope : slopeView(curve);
+        text = view.text;
+        analysisDetails_ = view.details;
+    }
     Panel4->setText(text);
-    // A result longer than the panel is read whole in its tip.
-    Panel4->setToolTip(text.isEmpty() ? Panel4->statusTip() : text);
+    // The whole result (every transition, the diagnostics) is read in the
+    // panel's tip and in the results window.
+    Panel4->setToolTip(analysisDetails_.isEmpty() ? Panel4->statusTip() : analysisDetails_);
+    if (analysisResults_)
+        analysisResults_->setResult(analysisDetails_);
+}
+
+void TSDIAppForm::AnalysisResults1Click()
+{
+    if (!analysisResults_)
+        analysisResults_ = new TAnalysisResults(this);
+    analysisResults_->setResult(analysisDetails_);
+    analysisResults_->show();
+    analysisResults_->raise();
+    analysisResults_->activateWindow();
 }
 
 // A programmed run's slope analysis goes step by step, a plain run's over
@@ -43,10 +66,11 @@ TSDIAppForm::SlopeView TSDIAppForm::slopeView(const CurveSnapshot& curve) const
     const ParsedProgram program = runProgram();
     if (program.ok() && !program.steps.empty()) {
         const ProgramAnalysis steps = analyseProgramSteps(curve, program.steps, transitionMethod_);
-        return {programAnalysisText(steps, curve), transitionOverlay(steps, transitionMethod_)};
+        return {programAnalysisText(steps, curve), programAnalysisDetails(steps, curve),
+                transitionOverlay(steps, transitionMethod_)};
     }
     const TransitionAnalysis found = findTransitions(curve, transitionMethod_);
-    return {transitionText(found, curve), transitionOverlay(found)};
+    return {transitionText(found, curve), transitionDetails(found, curve), transitionOverlay(found)};
 }
 
 QString TSDIAppForm::PointAnalysisText(qint32 index) const
@@ -90,6 +114,12 @@ void TSDIAppForm::addTransitionMethodItems()
         });
     }
     applyTransitionMethod(transitionMethod_);
+    Options1->addSeparator();
+    AnalysisResults1 = Options1->addAction(tr("Analysis &results..."));
+    AnalysisResults1->setObjectName(QStringLiteral("AnalysisResults1"));
+    AnalysisResults1->setStatusTip(
+        tr("The whole result of the analysis in a window: every transition and the wave's diagnostics"));
+    connect(AnalysisResults1, &QAction::triggered, this, &TSDIAppForm::AnalysisResults1Click);
 }
 
 void TSDIAppForm::applyTransitionMethod(TransitionMethod method)

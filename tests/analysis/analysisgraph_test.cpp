@@ -3,8 +3,13 @@
 #include "graph/overlaypainter.h"
 #include "graph/plotcanvas.h"
 #include "support/cellprogram.h"
+#include "ui/analysisresults.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -60,6 +65,36 @@ private slots:
 
         w().Conductanceanalysis1->trigger();
         QCOMPARE(pixelsOf(redrawn(), TransitionOverlayColor), 0);
+    }
+
+    // Options, Analysis results: the whole result in a window of its own,
+    // the same as the panel's tip, followed by later changes and copied
+    // whole; a run in progress has none.
+    void resultsWindow()
+    {
+        w().Slopeanalysis1->trigger();
+        redrawn();
+        w().AnalysisResults1->trigger();
+        auto* results = w().findChild<TAnalysisResults*>();
+        QVERIFY(results && results->isVisible() && !results->isModal());
+        const QString text = results->ResultText->toPlainText();
+        QVERIFY2(text.startsWith(QStringLiteral("Transition times (steepest), from the start of the current:\n1. τ ")),
+                 qPrintable(text));
+        // The simulated couple has two electrons.
+        QVERIFY2(text.contains(QStringLiteral(", n 2.0")) || text.contains(QStringLiteral(", n 1.9")),
+                 qPrintable(text));
+        QCOMPARE(w().Panel4->toolTip(), text);
+        w().findChild<QAction*>(QStringLiteral("transitionTangents"))->trigger();
+        QVERIFY2(results->ResultText->toPlainText().startsWith(QStringLiteral("Transition times (tangents)")),
+                 qPrintable(results->ResultText->toPlainText()));
+        results->CopyButton->click();
+        QCOMPARE(QApplication::clipboard()->text(), results->ResultText->toPlainText());
+        w().Edit8->setText(QStringLiteral("100"));
+        cell->prompts.answers.push_back(Prompts::Answer::No); // "Data not saved. Save?"
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        QTRY_COMPARE(results->ResultText->toPlainText(), QStringLiteral("No result (no points, or a run in progress)."));
+        w().BitBtn3->click();
     }
 
     // The end of a run draws the construction by itself, without anything

@@ -314,6 +314,20 @@ private slots:
         QVERIFY2(text.endsWith(current < 0 ? QStringLiteral("cathodic, +1 more") : QStringLiteral("anodic, +1 more")),
                  qPrintable(text));
         QVERIFY2(!text.contains(QLatin1Char('-')), qPrintable(text)); // no unexplained negative product
+        // The whole result lists both, then the first wave's diagnostics:
+        // E(τ/4) is E½ (±0.1 V) and n is 1 (RT/F).
+        const QStringList details = transitionDetails(r, view).split(QLatin1Char('\n'));
+        QCOMPARE(details.size(), 4);
+        QCOMPARE(details[0], QStringLiteral("Transition times (steepest), from the start of the current:"));
+        QVERIFY2(details[1].startsWith(QStringLiteral("1. τ 600 s")) || details[1].startsWith(QStringLiteral("1. τ 599")),
+                 qPrintable(details[1]));
+        QVERIFY2(details[2].startsWith(QStringLiteral("2. τ 13")), qPrintable(details[2]));
+        QVERIFY2(details[2].endsWith(current < 0 ? QStringLiteral("cathodic") : QStringLiteral("anodic")),
+                 qPrintable(details[2]));
+        QVERIFY2(details[3].startsWith(QStringLiteral("First wave: E(τ/4) ") + (current < 0 ? "-0.1" : "0.1")),
+                 qPrintable(details[3]));
+        QVERIFY2(details[3].contains(QStringLiteral(", n 1.0")) || details[3].contains(QStringLiteral(", n 0.9")),
+                 qPrintable(details[3]));
         // A zoom onto the second wave finds it alone, at the same τ.
         const TransitionAnalysis second = findTransitions(viewOf(points, 900, 1600));
         QCOMPARE(second.transitions.size(), std::size_t(1));

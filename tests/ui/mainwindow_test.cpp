@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(captions(w.Options1), (QStringList{"StopIfMaxTime", "-", "Slopeanalysis1",
                                                     "Conductanceanalysis1", "Conductancegraph1", "-",
                                                     "transitionSteepest", "transitionTangents",
-                                                    "transitionHalfHeight"}));
+                                                    "transitionHalfHeight", "-", "AnalysisResults1"}));
         QCOMPARE(captions(w.Setup1), (QStringList{"Graphsetup1", "Hardwaresetup1", "Calibration1"}));
         QCOMPARE(captions(w.Help1), (QStringList{"Helpindex1", "HelpAbout1"}));
         QCOMPARE(w.Printersetup1->text(), QStringLiteral("Pri&nter setup"));

@@ -1,0 +1,23 @@
+// "Analysis results": the whole result of the analysis over the curve, as
+// text that can be copied: every transition with the diagnostics of the
+// first wave, a programmed run's steps, or the panel's text for the other
+// analyses. Not modal; the main window keeps its text up to date.
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+class TAnalysisResults : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAnalysisResults(QWidget* parent = nullptr);
+
+    // The result shown; empty: "No result (no points, or a run in progress)."
+    void setResult(const QString& text);
+
+    QPlainTextEdit* ResultText = nullptr;
+    QPushButton* CopyButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+};
