@@ -142,6 +142,14 @@ private slots:
         const int expected = overlayPixel(w().axes(), image.height(), 18 + reverse, 0).x();
         QVERIFY2(std::abs((left + right) / 2 - expected) <= 3,
                  qPrintable(QStringLiteral("marker at x %1, τr at x %2").arg((left + right) / 2).arg(expected)));
+        // The whole result: each step, then the reversal.
+        const QStringList details = w().Panel4->toolTip().split(QLatin1Char('\n'));
+        QCOMPARE(details.size(), 3);
+        QCOMPARE(details[0], QStringLiteral("Step 1 (100.0 nA, from 0 s): no transition"));
+        QVERIFY2(details[1].startsWith(QStringLiteral("Step 2 (-100.0 nA, from 18 s): τ ")) &&
+                     details[1].endsWith(QStringLiteral(" s after its start")),
+                 qPrintable(details[1]));
+        QCOMPARE(details[2], text);
     }
 
     // The conductance graph draws G in its own colour over the curve.
