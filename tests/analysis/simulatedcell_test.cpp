@@ -3,10 +3,7 @@
 #include "analysis/analysistext.h"
 #include "analysis/conductance.h"
 #include "analysis/transitiontime.h"
-#include "instrument/sim/simulatedinstrument.h"
-#include "support/scriptedprompts.h"
-#include "ui/application.h"
-#include "ui/sdimain.h"
+#include "support/cellprogram.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,40 +16,12 @@
 
 namespace {
 
-// The simulated cell with a double layer of 10 nF: its charging then takes
-// a negligible part of the current near the transition, and the steepest
-// rise falls on the Sand time that the cell's parameters give (40 s at
-// 100 nA). With the default 1 uF it lags the Sand time by about 10 % at
-// 100 nA, which is the cell's physics, not the analysis.
-SimulatedInstrument::Options smallDoubleLayer()
-{
-    SimulatedInstrument::Options options;
-    options.cell.doubleLayer = 10e-9;
-    return options;
-}
-
-// The whole program over that cell, on virtual time.
-struct CellProgram {
-    QTemporaryDir folder;
-    ScriptedPrompts prompts;
-    FakePlatform platform;
-    SimulatedInstrument instrument{smallDoubleLayer()};
-    std::unique_ptr<StepvaneApplication> program;
-
-    CellProgram() { start(); }
-    // The program (again) over the same settings folder and cell.
-    void start()
-    {
-        program.reset();
-        ApplicationSetup setup;
-        setup.settingsFolder = folder.path();
-        setup.port = &instrument;
-        setup.prompts = &prompts;
-        setup.platform = &platform;
-        program = std::make_unique<StepvaneApplication>(setup);
-    }
-    TSDIAppForm& main() { return program->mainWindow(); }
-};
+// The simulated cell with a double layer of 10 nF (SimulatedCellProgram's
+// default): its charging then takes a negligible part of the current near
+// the transition, and the steepest rise falls on the Sand time that the
+// cell's parameters give (40 s at 100 nA). With the default 1 uF it lags
+// the Sand time by about 10 % at 100 nA, which is the cell's physics, not
+// the analysis.
 
 } // namespace
 
@@ -61,7 +30,7 @@ struct CellProgram {
 class SimulatedCellTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<CellProgram> cell;
+    std::unique_ptr<SimulatedCellProgram> cell;
     TSDIAppForm& w() { return cell->main(); }
 
     // A run at `nanoamperes` over a time axis of `seconds`, to its planned end.
@@ -84,7 +53,7 @@ class SimulatedCellTest : public QObject {
     }
 
 private slots:
-    void init() { cell = std::make_unique<CellProgram>(); }
+    void init() { cell = std::make_unique<SimulatedCellProgram>(); }
     void cleanup() { cell.reset(); }
 
     // τ at 100 nA and 200 nA within 2 %, and the same i·τ^½ within 2 %.
@@ -104,9 +73,8 @@ private slots:
                                              QStringLiteral(" anodic")),
                  qPrintable(w().Panel4->text()));
 
-        // A fresh cell: right after a run the reactant near the electrode is
-        // still used up (a real cell would be stirred or left to rest).
-        cell = std::make_unique<CellProgram>();
+        // The next run, on the same instrument, starts from a stirred cell.
+        cell->prompts.answers.push_back(Prompts::Answer::No); // "Data not saved. Save?"
         measure("200", "25");
         const TransitionAnalysis found200 = findTransitions(w().curveSnapshot());
         QCOMPARE(found200.outcome, TransitionOutcome::Found);

@@ -4,40 +4,21 @@
 // intercept is its charge).
 #pragma once
 
-#include "instrument/sim/simulatedinstrument.h"
-#include "support/scriptedprompts.h"
-#include "ui/application.h"
+#include "support/programfixture.h"
 #include "ui/sdimain.h"
 
-#include <QPushButton>
 #include <QAction>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <memory>
+#include <QPushButton>
 
-struct SimulatedCellProgram {
-    QTemporaryDir folder;
-    ScriptedPrompts prompts;
-    FakePlatform platform;
-    SimulatedInstrument instrument;
-    std::unique_ptr<StepvaneApplication> program;
-
+struct SimulatedCellProgram : ProgramFixture {
     static SimulatedInstrument::Options withDoubleLayer(double farads)
     {
         SimulatedInstrument::Options options;
         options.cell.doubleLayer = farads;
         return options;
     }
-    explicit SimulatedCellProgram(double doubleLayer = 10e-9) : instrument(withDoubleLayer(doubleLayer))
-    {
-        ApplicationSetup setup;
-        setup.settingsFolder = folder.path();
-        setup.port = &instrument;
-        setup.prompts = &prompts;
-        setup.platform = &platform;
-        program = std::make_unique<StepvaneApplication>(setup);
-    }
-    TSDIAppForm& main() { return program->mainWindow(); }
+    explicit SimulatedCellProgram(double doubleLayer = 10e-9) : ProgramFixture(withDoubleLayer(doubleLayer)) {}
 
     // A run at `current` (in the current field's unit, nA by default) over
     // a time axis of `seconds`, to its planned end; false if it did not end.
