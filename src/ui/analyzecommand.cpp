@@ -1,6 +1,6 @@
 #include "ui/analyzecommand.h"
 
-#include "data/pemmeasurement.h"
+#include "ui/fileanalysis.h"
 
 #include <QByteArray>
 
@@ -42,14 +42,8 @@ QByteArray row(std::initializer_list<QByteArray> fields)
     return line + '\n';
 }
 
-QByteArray noTransitionText(TransitionOutcome outcome)
-{
-    switch (outcome) {
-    case TransitionOutcome::StillRising: return "no transition: still rising at the end";
-    case TransitionOutcome::TooFewPoints: return "too few points";
-    default: return "no transition";
-    }
-}
+// The CSV's result words: the file texts in lower case.
+QByteArray resultText(const QString& text) { return (text.left(1).toLower() + text.mid(1)).toUtf8(); }
 
 } // namespace
 
@@ -83,20 +77,18 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
     std::fwrite(header.constData(), 1, std::size_t(header.size()), out);
     const QByteArray methodWord = transitionMethodWord(method).toUtf8();
     for (const QString& path : files) {
-        PemMeasurement m;
-        QString error;
-        if (!readPemMeasurement(path, m, &error)) {
-            std::fprintf(err, "stepvane: %s: %s\n", qPrintable(path), qPrintable(error));
+        const FileTransitions file = analyseFileTransitions(path, method);
+        if (!file.read) {
+            std::fprintf(err, "stepvane: %s: %s\n", qPrintable(path), qPrintable(file.error));
             status = 1;
             continue;
         }
-        const CurveSnapshot curve = wholeRunCurve(m.points);
-        const TransitionAnalysis a = findTransitions(curve, method);
+        const TransitionAnalysis& a = file.analysis;
         QByteArray lines;
         if (a.transitions.empty())
             lines += row({field(path),
                           {},
-                          number(m.current),
+                          number(file.current),
                           {},
                           {},
                           methodWord,
@@ -104,7 +96,7 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
                           {},
                           {},
                           {},
-                          noTransitionText(a.outcome)});
+                          resultText(fileOutcomeText(a.outcome))});
         for (std::size_t i = 0; i < a.transitions.size(); ++i) {
             const Transition& t = a.transitions[i];
             const bool first = i == 0 && a.diagnostics.valid;

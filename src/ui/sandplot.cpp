@@ -1,10 +1,7 @@
 #include "ui/sandplot.h"
 
 #include "analysis/analysistext.h"
-#include "core/currentprogram.h"
-#include "core/mobrixtypes.h"
-#include "data/pemfile.h"
-#include "data/pemmeasurement.h"
+#include "ui/fileanalysis.h"
 #include "ui/prompts.h"
 
 #include <QApplication>
@@ -27,15 +24,6 @@
 
 namespace {
 
-QString outcomeText(TransitionOutcome outcome)
-{
-    switch (outcome) {
-    case TransitionOutcome::StillRising: return QObject::tr("No transition: still rising at the end");
-    case TransitionOutcome::TooFewPoints: return QObject::tr("Too few points");
-    default: return QObject::tr("No transition");
-    }
-}
-
 QString number(double value) { return QString::number(value, 'g', 7); }
 
 } // namespace
@@ -45,22 +33,19 @@ SandFileRow analyseSandFile(const QString& path, TransitionMethod method)
     SandFileRow row;
     row.file = path;
     row.method = method;
-    PemMeasurement m;
-    QString error;
-    if (!readPemMeasurement(path, m, &error)) {
-        row.problem = QObject::tr("Cannot be read: %1").arg(error);
+    const FileTransitions file = analyseFileTransitions(path, method);
+    if (!file.read) {
+        row.problem = QObject::tr("Cannot be read: %1").arg(file.error);
         return row;
     }
-    row.current = m.current;
-    if (!m.programError.isEmpty()) {
-        row.problem = QObject::tr("Its current program cannot be run: %1").arg(m.programError);
+    row.current = file.current;
+    if (!file.programError.isEmpty()) {
+        row.problem = QObject::tr("Its current program cannot be run: %1").arg(file.programError);
         return row;
     }
-    const CurveSnapshot curve = wholeRunCurve(m.points);
-    const TransitionAnalysis a = findTransitions(curve, method);
-    const Transition* t = a.first();
+    const Transition* t = file.analysis.first();
     if (!t) {
-        row.problem = outcomeText(a.outcome);
+        row.problem = fileOutcomeText(file.analysis.outcome);
         return row;
     }
     if (!std::isfinite(t->time) || t->time <= 0) {

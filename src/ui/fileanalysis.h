@@ -1,0 +1,23 @@
+// The transitions of a measurement file taken whole: the file read as
+// `stepvane --analyze` and the Sand plot window read it (every point, no
+// damping, a programmed run's currents from its program), then analysed.
+// Plain code; the one place where the file readers and the analyses meet.
+#pragma once
+
+#include "analysis/transitiontime.h"
+
+#include <QString>
+
+struct FileTransitions {
+    bool read = false;    // the file could be read as a measurement
+    QString error;        // why not
+    QString programError; // a programmed run whose program cannot run (its currents are then 0)
+    double current = 0;   // A, the file's current field
+    TransitionAnalysis analysis;
+};
+
+FileTransitions analyseFileTransitions(const QString& path, TransitionMethod method);
+
+// Why a whole file has no transition: "No transition", "No transition:
+// still rising at the end", "Too few points".
+QString fileOutcomeText(TransitionOutcome outcome);
