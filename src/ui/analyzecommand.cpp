@@ -83,8 +83,16 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
             status = 1;
             continue;
         }
-        const TransitionAnalysis& a = file.analysis;
         QByteArray lines;
+        // A programmed run whose program cannot run has no currents to
+        // analyse with: its row says so instead of giving i·τ½ at 0 A.
+        if (!file.programError.isEmpty()) {
+            lines += row({field(path), {}, {}, {}, {}, methodWord, {}, {}, {}, {},
+                          field(QStringLiteral("its current program cannot be run: ") + file.programError)});
+            std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
+            continue;
+        }
+        const TransitionAnalysis& a = file.analysis;
         if (a.transitions.empty())
             lines += row({field(path),
                           {},

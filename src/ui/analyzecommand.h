@@ -23,7 +23,8 @@ QString analyzeCsvHeader();
 // Each file is read and analysed whole (every point, no damping): one row
 // per transition in time order (transition 1, 2, ...), or one row whose
 // result says why there is none ("no transition", "no transition: still
-// rising at the end", "too few points"). E(τ/4), n and αn are those of the
+// rising at the end", "too few points", or for a programmed run whose
+// program cannot run "its current program cannot be run: " and why). E(τ/4), n and αn are those of the
 // first wave, on its row only. Numbers have 7 significant digits; i·τ½
 // carries the sign of the current. A file that cannot be read gets a line
 // on `err` ("stepvane: FILE: reason") and no row; the others are analysed

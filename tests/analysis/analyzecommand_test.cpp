@@ -15,10 +15,12 @@ namespace {
 
 // A measurement file as the program writes it: times in s (4 decimals),
 // potentials in mV (3 decimals), the current in nA in the header.
-void writeMeasurement(const QString& path, const std::vector<TDataPoint>& points, const char* nanoamperes)
+void writeMeasurement(const QString& path, const std::vector<TDataPoint>& points, const char* nanoamperes,
+                      const QStringList& program = {})
 {
     PemWriteInput in;
     in.header = {"0", "2000", "s", "-1000", "1000", "mV", "1000", "ms", "0", "%", nanoamperes, "nA"};
+    in.program = program;
     in.curve = plainCurve(points);
     in.curve.axes.PotFactor = 0.001;
     in.curve.axes.TimeDecimals = 2;
@@ -102,6 +104,20 @@ private slots:
         QFile notes(notMeasurement);
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("just some notes\n");
+    }
+
+    // A programmed run (no current in its field) whose program cannot run
+    // has no currents: its row says why, with no τ and no product.
+    void programThatCannotRun()
+    {
+        const QString programmed = dir.filePath(QStringLiteral("programmed.pem"));
+        writeMeasurement(programmed, stoppedEarly(), "", {QStringLiteral("Level 100")});
+        const Run run = stepvane({QStringLiteral("--analyze"), programmed});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.rows.size(), 2);
+        QVERIFY2(run.rows[1].startsWith(programmed + QStringLiteral(",,,,,steepest,,,,,\"its current program cannot "
+                                                                    "be run: ")),
+                 qPrintable(run.rows[1]));
     }
 
     // One row per transition, one row for a file without; files that cannot
