@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/analysistext.h"
+#include "analysis/transitionoverlay.h"
 #include "analysis/transitiontime.h"
 #include "core/curvesnapshot.h"
 #include "core/dampedcheckpoints.h"
@@ -278,16 +279,7 @@ public:
     // Panel4 gets the chosen analysis over the time axis; empty while a run
     // is in progress. Called after Stop, after each full redraw (Open, zoom,
     // unzoom) and when the analysis choice changes.
-    // The slope analysis of a curve as the window shows it, from one search:
-    // the panel's text and the construction the graph and the report draw
-    // (the transitions the panel names; a programmed run's step by step).
-    // Empty during a run, in another analysis or without points.
-    struct SlopeView {
-        QString text;
-        QString details; // every transition and the diagnostics (the results window, the panel's tip)
-        TransitionOverlay construction;
-    };
-    void ShowAnalysis(const SlopeView* slope = nullptr);
+    void ShowAnalysis(const SlopeResult* slope = nullptr);
     // The text for Panel4 at the picked point `index` (slope or conductance
     // there, by the analysis choice).
     QString PointAnalysisText(qint32 index) const;
@@ -370,8 +362,10 @@ private:
     QString analysisDetails_;                     // the whole result, as ShowAnalysis last made it
     void applyAnalysisMode(int mode);
     // What the analysis choice draws over the curve after a full redraw.
-    void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const SlopeView& slope);
-    SlopeView slopeView(const CurveSnapshot& curve) const;
+    void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const SlopeResult& slope);
+    // The slope analysis of the curve (slopeResult with the run's program);
+    // empty during a run or in another analysis.
+    SlopeResult slopeView(const CurveSnapshot& curve) const;
     void addTransitionMethodItems();
     void applyTransitionMethod(TransitionMethod method);
     void applyPemHeader(const PemReadResult& file);

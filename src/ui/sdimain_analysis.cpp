@@ -2,7 +2,6 @@
 // on the time axis, and for a picked point; the choice of how the slope
 // analysis places τ.
 #include "analysis/analysistext.h"
-#include "analysis/programanalysis.h"
 #include "analysis/transitionoverlay.h"
 #include "sdimain.h"
 #include "ui/analysisresults.h"
@@ -18,7 +17,7 @@
 // that a picked point's result filters only from the checkpoint before its
 // window. `slope`: the slope analysis already made of this curve by the
 // redraw, not made again.
-void TSDIAppForm::ShowAnalysis(const SlopeView* slope)
+void TSDIAppForm::ShowAnalysis(const SlopeResult* slope)
 {
     if (runInProgress()) {
         pickContext_ = {};
@@ -35,7 +34,7 @@ void TSDIAppForm::ShowAnalysis(const SlopeView* slope)
         text = curveAnalysisText(AnalysisMode, curve);
         analysisDetails_ = text;
     } else {
-        const SlopeView view = slope ? *slope : slopeView(curve);
+        const SlopeResult view = slope ? *slope : slopeView(curve);
         text = view.text;
         analysisDetails_ = view.details;
     }
@@ -57,20 +56,12 @@ void TSDIAppForm::AnalysisResults1Click()
     analysisResults_->activateWindow();
 }
 
-// A programmed run's slope analysis goes step by step, a plain run's over
-// the whole curve on the axis.
-TSDIAppForm::SlopeView TSDIAppForm::slopeView(const CurveSnapshot& curve) const
+SlopeResult TSDIAppForm::slopeView(const CurveSnapshot& curve) const
 {
-    if (runInProgress() || AnalysisMode != analysis::SlopeAnalysis || curve.points.empty())
+    if (runInProgress() || AnalysisMode != analysis::SlopeAnalysis)
         return {};
     const ParsedProgram program = runProgram();
-    if (program.ok() && !program.steps.empty()) {
-        const ProgramAnalysis steps = analyseProgramSteps(curve, program.steps, transitionMethod_);
-        return {programAnalysisText(steps, curve), programAnalysisDetails(steps, curve),
-                transitionOverlay(steps, transitionMethod_)};
-    }
-    const TransitionAnalysis found = findTransitions(curve, transitionMethod_);
-    return {transitionText(found, curve), transitionDetails(found, curve), transitionOverlay(found)};
+    return slopeResult(curve, program.ok() ? program.steps : std::vector<ProgramStep>{}, transitionMethod_);
 }
 
 QString TSDIAppForm::PointAnalysisText(qint32 index) const

@@ -84,7 +84,7 @@ void TSDIAppForm::DrawGraph()
     examine_.hideCursor();
     const CurveSnapshot curve = curveSnapshot();
     drawCurve(image, Curve, curve, colorFromBgr(colors_.colorCLine));
-    const SlopeView slope = slopeView(curve);
+    const SlopeResult slope = slopeView(curve);
     drawAnalysisOverlay(image, curve, slope);
     PaintBox2->update();
     ShowAnalysis(&slope);
@@ -93,7 +93,7 @@ void TSDIAppForm::DrawGraph()
 // Over the finished curve (never during a run): the construction of the
 // transitions for the slope analysis, the conductance curve with its scale
 // for the conductance graph.
-void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const SlopeView& slope)
+void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const SlopeResult& slope)
 {
     if (runInProgress() || curve.points.empty())
         return;

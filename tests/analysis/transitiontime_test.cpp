@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "analysis/analysistext.h"
+#include "analysis/transitionoverlay.h"
 #include "analysis/transitiontime.h"
 #include "core/dampedcheckpoints.h"
 #include "support/chronopotentiogram.h"
@@ -328,6 +329,13 @@ private slots:
                  qPrintable(details[3]));
         QVERIFY2(details[3].contains(QStringLiteral(", n 1.0")) || details[3].contains(QStringLiteral(", n 0.9")),
                  qPrintable(details[3]));
+        // The window's result of a run without a program: the same texts
+        // from one search, and a marker for each transition.
+        const SlopeResult shown = slopeResult(view, {}, TransitionMethod::Steepest);
+        QCOMPARE(shown.text, text);
+        QCOMPARE(shown.details, details.join(QLatin1Char('\n')));
+        QCOMPARE(shown.construction.markers.size(), std::size_t(2));
+        QCOMPARE(shown.construction.markers[1].time, r.transitions[1].time);
         // A zoom onto the second wave finds it alone, at the same τ.
         const TransitionAnalysis second = findTransitions(viewOf(points, 900, 1600));
         QCOMPARE(second.transitions.size(), std::size_t(1));
