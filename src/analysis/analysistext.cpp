@@ -132,6 +132,18 @@ QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapsho
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The range of the curve the conductance graph draws: G from the rest potential.
+QString conductanceRangeText(const ValueCurve& g)
+{
+    if (g.empty() || g.minText == Dash)
+        return QStringLiteral("G ") + Dash;
+    return QStringLiteral("G ") + g.minText + QStringLiteral(" … ") + g.maxText;
+}
+
+} // namespace
+
 QString curveAnalysisText(int mode, const CurveSnapshot& curve, TransitionMethod method)
 {
     if (curve.points.empty())
@@ -142,15 +154,34 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve, TransitionMethod
         const ConductanceSummary s = conductanceSummary(curve);
         return QStringLiteral("Mean G ") + (s.used > 0 ? siText(s.mean, Siemens) : Dash);
     }
-    case analysis::ConductanceGraph: {
-        // The range of the curve the graph draws: G from the rest potential.
-        const ValueCurve g = conductanceCurve(curve);
-        if (g.empty() || g.minText == Dash)
-            return QStringLiteral("G ") + Dash;
-        return QStringLiteral("G ") + g.minText + QStringLiteral(" … ") + g.maxText;
-    }
+    case analysis::ConductanceGraph: return conductanceRangeText(conductanceCurve(curve));
     default: return {};
     }
+}
+
+CurveAnalysis analyseCurve(int mode, const CurveSnapshot& curve, const std::vector<ProgramStep>& steps,
+                           TransitionMethod method)
+{
+    CurveAnalysis out;
+    if (curve.points.empty())
+        return out;
+    if (mode == analysis::SlopeAnalysis && !steps.empty()) {
+        const ProgramAnalysis analysis = analyseProgramSteps(curve, steps, method);
+        out.text = programAnalysisText(analysis, curve);
+        out.details = programAnalysisDetails(analysis, curve);
+        out.construction = transitionOverlay(analysis, method);
+    } else if (mode == analysis::SlopeAnalysis) {
+        const TransitionAnalysis found = findTransitions(curve, method);
+        out.text = transitionText(found, curve);
+        out.details = transitionDetails(found, curve);
+        out.construction = transitionOverlay(found);
+    } else if (mode == analysis::ConductanceGraph) {
+        out.conductance = conductanceCurve(curve);
+        out.text = out.details = conductanceRangeText(out.conductance);
+    } else {
+        out.text = out.details = curveAnalysisText(mode, curve, method);
+    }
+    return out;
 }
 
 PickContext pickContext(int mode, const CurveSnapshot& curve)

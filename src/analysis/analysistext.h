@@ -4,6 +4,8 @@
 #pragma once
 
 #include "analysis/conductancecurve.h"
+#include "analysis/programanalysis.h"
+#include "analysis/transitionoverlay.h"
 #include "analysis/transitiontime.h"
 
 #include <QString>
@@ -51,6 +53,23 @@ QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapsho
 //  ConductanceGraph:    "G 1.234 uS … 5.678 uS" (the range a conductance curve spans)
 QString curveAnalysisText(int mode, const CurveSnapshot& curve,
                           TransitionMethod method = TransitionMethod::Steepest);
+
+// The analysis of the curve as the main window shows it, each part made
+// once: the panel's text (curveAnalysisText; a programmed run's slope
+// analysis step by step), the whole result (the results window, the
+// panel's tip; the text itself for the conductance analyses), and what the
+// graph and the report draw over the curve: the transitions' construction
+// (the slope analysis) or the conductance curve (the conductance graph).
+// With program `steps` (a programmed run) the slope analysis names each
+// step's transition; without, those over the whole curve on the time axis.
+struct CurveAnalysis {
+    QString text;
+    QString details;
+    TransitionOverlay construction;
+    ValueCurve conductance;
+};
+CurveAnalysis analyseCurve(int mode, const CurveSnapshot& curve, const std::vector<ProgramStep>& steps,
+                           TransitionMethod method);
 
 // What a picked point's result needs of the whole curve, built once after
 // each full redraw: the checkpoints of the damped curve (any pick), and the

@@ -1,6 +1,5 @@
 #include "analysis/transitionoverlay.h"
 
-#include "analysis/analysistext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,15 +57,3 @@ TransitionOverlay transitionOverlay(const ProgramAnalysis& analysis, TransitionM
     return overlay;
 }
 
-SlopeResult slopeResult(const CurveSnapshot& curve, const std::vector<ProgramStep>& steps, TransitionMethod method)
-{
-    if (curve.points.empty())
-        return {};
-    if (!steps.empty()) {
-        const ProgramAnalysis analysis = analyseProgramSteps(curve, steps, method);
-        return {programAnalysisText(analysis, curve), programAnalysisDetails(analysis, curve),
-                transitionOverlay(analysis, method)};
-    }
-    const TransitionAnalysis found = findTransitions(curve, method);
-    return {transitionText(found, curve), transitionDetails(found, curve), transitionOverlay(found)};
-}

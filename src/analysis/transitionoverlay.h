@@ -22,14 +22,3 @@ TransitionOverlay transitionOverlay(const TransitionAnalysis& analysis);
 // limit has no construction.
 TransitionOverlay transitionOverlay(const ProgramAnalysis& analysis, TransitionMethod method);
 
-// The slope analysis as the main window shows it, from one search: the
-// panel's text, the whole result (the results window, the panel's tip) and
-// the construction the graph and the report draw. With program `steps` (a
-// programmed run) step by step, the transitions its panel names; without,
-// over the whole curve on the time axis.
-struct SlopeResult {
-    QString text;
-    QString details;
-    TransitionOverlay construction;
-};
-SlopeResult slopeResult(const CurveSnapshot& curve, const std::vector<ProgramStep>& steps, TransitionMethod method);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "analysis/analysistext.h"
-#include "analysis/transitionoverlay.h"
 #include "analysis/transitiontime.h"
 #include "core/curvesnapshot.h"
 #include "core/dampedcheckpoints.h"
@@ -279,7 +278,7 @@ public:
     // Panel4 gets the chosen analysis over the time axis; empty while a run
     // is in progress. Called after Stop, after each full redraw (Open, zoom,
     // unzoom) and when the analysis choice changes.
-    void ShowAnalysis(const SlopeResult* slope = nullptr);
+    void ShowAnalysis(const CurveAnalysis* made = nullptr);
     // The text for Panel4 at the picked point `index` (slope or conductance
     // there, by the analysis choice).
     QString PointAnalysisText(qint32 index) const;
@@ -362,10 +361,10 @@ private:
     QString analysisDetails_;                     // the whole result, as ShowAnalysis last made it
     void applyAnalysisMode(int mode);
     // What the analysis choice draws over the curve after a full redraw.
-    void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const SlopeResult& slope);
-    // The slope analysis of the curve (slopeResult with the run's program);
-    // empty during a run or in another analysis.
-    SlopeResult slopeView(const CurveSnapshot& curve) const;
+    void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const CurveAnalysis& analysis);
+    // The chosen analysis of the curve (analyseCurve with the run's program);
+    // empty during a run.
+    CurveAnalysis curveAnalysis(const CurveSnapshot& curve) const;
     void addTransitionMethodItems();
     void applyTransitionMethod(TransitionMethod method);
     void applyPemHeader(const PemReadResult& file);

@@ -2,7 +2,6 @@
 // on the time axis, and for a picked point; the choice of how the slope
 // analysis places τ.
 #include "analysis/analysistext.h"
-#include "analysis/transitionoverlay.h"
 #include "sdimain.h"
 #include "ui/analysisresults.h"
 #include "ui/sandplot.h"
@@ -17,7 +16,7 @@
 // that a picked point's result filters only from the checkpoint before its
 // window. `slope`: the slope analysis already made of this curve by the
 // redraw, not made again.
-void TSDIAppForm::ShowAnalysis(const SlopeResult* slope)
+void TSDIAppForm::ShowAnalysis(const CurveAnalysis* made)
 {
     if (runInProgress()) {
         pickContext_ = {};
@@ -29,18 +28,11 @@ void TSDIAppForm::ShowAnalysis(const SlopeResult* slope)
     }
     const CurveSnapshot curve = curveSnapshot();
     pickContext_ = pickContext(AnalysisMode, curve);
-    QString text;
-    if (AnalysisMode != analysis::SlopeAnalysis) {
-        text = curveAnalysisText(AnalysisMode, curve);
-        analysisDetails_ = text;
-    } else {
-        const SlopeResult view = slope ? *slope : slopeView(curve);
-        text = view.text;
-        analysisDetails_ = view.details;
-    }
-    Panel4->setText(text);
+    const CurveAnalysis analysis = made ? *made : curveAnalysis(curve);
+    Panel4->setText(analysis.text);
     // The whole result (every transition, the diagnostics) is read in the
     // panel's tip and in the results window.
+    analysisDetails_ = analysis.details;
     Panel4->setToolTip(analysisDetails_.isEmpty() ? Panel4->statusTip() : analysisDetails_);
     if (analysisResults_)
         analysisResults_->setResult(analysisDetails_);
@@ -56,12 +48,13 @@ void TSDIAppForm::AnalysisResults1Click()
     analysisResults_->activateWindow();
 }
 
-SlopeResult TSDIAppForm::slopeView(const CurveSnapshot& curve) const
+CurveAnalysis TSDIAppForm::curveAnalysis(const CurveSnapshot& curve) const
 {
-    if (runInProgress() || AnalysisMode != analysis::SlopeAnalysis)
+    if (runInProgress())
         return {};
     const ParsedProgram program = runProgram();
-    return slopeResult(curve, program.ok() ? program.steps : std::vector<ProgramStep>{}, transitionMethod_);
+    return analyseCurve(AnalysisMode, curve, program.ok() ? program.steps : std::vector<ProgramStep>{},
+                        transitionMethod_);
 }
 
 QString TSDIAppForm::PointAnalysisText(qint32 index) const

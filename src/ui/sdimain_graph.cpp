@@ -1,6 +1,5 @@
 // Drawing of the graph: coalesced full redraws and live points.
 #include "analysis/analysistext.h"
-#include "analysis/conductancecurve.h"
 #include "core/axistext.h"
 #include "core/numbertext.h"
 #include "core/damping.h"
@@ -84,23 +83,20 @@ void TSDIAppForm::DrawGraph()
     examine_.hideCursor();
     const CurveSnapshot curve = curveSnapshot();
     drawCurve(image, Curve, curve, colorFromBgr(colors_.colorCLine));
-    const SlopeResult slope = slopeView(curve);
-    drawAnalysisOverlay(image, curve, slope);
+    const CurveAnalysis analysis = curveAnalysis(curve);
+    drawAnalysisOverlay(image, curve, analysis);
     PaintBox2->update();
-    ShowAnalysis(&slope);
+    ShowAnalysis(&analysis);
 }
 
 // Over the finished curve (never during a run): the construction of the
 // transitions for the slope analysis, the conductance curve with its scale
 // for the conductance graph.
-void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const SlopeResult& slope)
+void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const CurveAnalysis& analysis)
 {
-    if (runInProgress() || curve.points.empty())
-        return;
-    if (AnalysisMode == analysis::SlopeAnalysis)
-        drawTransitionOverlay(image, curve.axes, slope.construction, TransitionOverlayColor);
-    else if (AnalysisMode == analysis::ConductanceGraph)
-        drawValueCurve(image, curve.axes, conductanceCurve(curve), ValueCurveColor);
+    drawTransitionOverlay(image, curve.axes, analysis.construction, TransitionOverlayColor);
+    if (!analysis.conductance.empty())
+        drawValueCurve(image, curve.axes, analysis.conductance, ValueCurveColor);
 }
 
 // The current of a point is not drawn.

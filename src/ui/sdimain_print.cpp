@@ -12,7 +12,6 @@
 #include "print/reportprinter.h"
 #include "prompts.h"
 #include "analysis/analysistext.h"
-#include "analysis/conductancecurve.h"
 #include "sdimain.h"
 
 #include <QComboBox>
@@ -110,9 +109,9 @@ void TSDIAppForm::Print1Click()
         if (Edit8->text().isEmpty() && programHasCommands(programLines()))
             c.program = programLines();
         c.curve = curveSnapshot();
-        if (AnalysisMode == analysis::ConductanceGraph && !runInProgress())
-            c.secondCurve = conductanceCurve(c.curve);
-        c.construction = slopeView(c.curve).construction;
+        CurveAnalysis analysis = curveAnalysis(c.curve);
+        c.secondCurve = std::move(analysis.conductance);
+        c.construction = std::move(analysis.construction);
         c.analysis = Panel4->text();
         c.printedAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         return c;

@@ -43,6 +43,11 @@ private slots:
         const CurveSnapshot view = plainCurve(points, 0, points.back().Time);
         const ValueCurve g = conductanceCurve(view);
         QCOMPARE(g.values.size(), expected.size());
+        // The window's analysis draws this curve and gives its range.
+        const CurveAnalysis shown = analyseCurve(analysis::ConductanceGraph, view, {}, TransitionMethod::Steepest);
+        QCOMPARE(shown.conductance.times, g.times);
+        QCOMPARE(shown.text, curveAnalysisText(analysis::ConductanceGraph, view));
+        QVERIFY(shown.construction.empty());
         // A picked point reads the value the graph draws there, with the
         // window's pick context or without.
         const PickContext context = pickContext(analysis::ConductanceGraph, view);

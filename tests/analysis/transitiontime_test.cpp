@@ -1,7 +1,6 @@
 #include "testmain.h"
 
 #include "analysis/analysistext.h"
-#include "analysis/transitionoverlay.h"
 #include "analysis/transitiontime.h"
 #include "core/dampedcheckpoints.h"
 #include "support/chronopotentiogram.h"
@@ -331,7 +330,7 @@ private slots:
                  qPrintable(details[3]));
         // The window's result of a run without a program: the same texts
         // from one search, and a marker for each transition.
-        const SlopeResult shown = slopeResult(view, {}, TransitionMethod::Steepest);
+        const CurveAnalysis shown = analyseCurve(analysis::SlopeAnalysis, view, {}, TransitionMethod::Steepest);
         QCOMPARE(shown.text, text);
         QCOMPARE(shown.details, details.join(QLatin1Char('\n')));
         QCOMPARE(shown.construction.markers.size(), std::size_t(2));
