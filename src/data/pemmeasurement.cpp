@@ -7,17 +7,30 @@
 #include "data/documentfields.h"
 
 #include <new>
+#include <span>
 
 namespace {
 
 // The row whose name is exactly `text`, or `fallback`.
-template <std::size_t N>
-int rowOf(const std::array<const char*, N>& names, const QString& text, int fallback)
+int rowOf(std::span<const char* const> names, const QString& text, int fallback)
 {
-    for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t i = 0; i < names.size(); ++i)
         if (text == QLatin1String(names[i]))
             return int(i);
     return fallback;
+}
+
+// The names a unit field's text must be one of; none for another field.
+std::span<const char* const> unitNames(PemField field)
+{
+    switch (field) {
+    case PemField::TimeUnit: return mobrix::TimeUnitNames;
+    case PemField::PotUnit: return mobrix::PotentialUnitNames;
+    case PemField::PeriodUnit: return mobrix::PeriodUnitNames;
+    case PemField::CurrentUnit: return mobrix::CurrentUnitNames;
+    case PemField::DampingUnit: return mobrix::DampingUnitNames;
+    default: return {};
+    }
 }
 
 } // namespace
@@ -39,31 +52,9 @@ bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error
         // A unit text that names no unit keeps the unit before it, as the
         // window's selectors do.
         for (const auto& [pem, text] : file.assignments) {
-            const DocumentField& field = documentField(pem);
-            QString& value = out.fields.*field.text;
-            switch (pem) {
-            case PemField::TimeUnit:
-                if (rowOf(mobrix::TimeUnitNames, text, -1) >= 0)
-                    value = text;
-                break;
-            case PemField::PotUnit:
-                if (rowOf(mobrix::PotentialUnitNames, text, -1) >= 0)
-                    value = text;
-                break;
-            case PemField::PeriodUnit:
-                if (rowOf(mobrix::PeriodUnitNames, text, -1) >= 0)
-                    value = text;
-                break;
-            case PemField::CurrentUnit:
-                if (rowOf(mobrix::CurrentUnitNames, text, -1) >= 0)
-                    value = text;
-                break;
-            case PemField::DampingUnit:
-                if (rowOf(mobrix::DampingUnitNames, text, -1) >= 0)
-                    value = text;
-                break;
-            default: value = text; break;
-            }
+            const std::span<const char* const> names = unitNames(pem);
+            if (names.empty() || rowOf(names, text, -1) >= 0)
+                out.fields.*documentField(pem).text = text;
         }
         const PemHeaderTexts& f = out.fields;
         out.timeFactor =
