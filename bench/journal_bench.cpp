@@ -49,10 +49,10 @@ void tickBenchmark(benchmark::State& state, bool withJournal)
     InstrumentOps ops(io, selection, calibration, clock);
     ops.deviceOn(1e-7, 0.2, 0);
     OpsSource source(ops);
-    NoSink sink;
-    MeasurementStore store;
+    BatchSink sink;
+    AcquisitionState store;
     store.Period = Period;
-    startStore(store, Planned);
+    startAcquisition(store, Planned);
     TickInputs in;
     in.timeMax = Planned * Period;
 
@@ -65,11 +65,11 @@ void tickBenchmark(benchmark::State& state, bool withJournal)
     }
     qint64 points = 0;
     for (auto _ : state) {
-        const qint32 before = store.Points.size();
+        sink.points.clear();
         acquisitionTick(store, source, in, sink, clock);
         if (withJournal)
-            journal.append(store.Points.span().data(), store.Points.size(), &error);
-        points += store.Points.size() - before;
+            journal.appendPoints(sink.points, &error);
+        points += qint64(sink.points.size());
     }
     state.counters["points_per_tick"] = double(points) / double(state.iterations());
     if (withJournal) {

@@ -66,10 +66,11 @@ void tickBenchmark(benchmark::State& state, PortIo& port, bool virtualSource, co
     AcquisitionSource& source = virtualSource ? static_cast<AcquisitionSource&>(virtualClock) : instrument;
     ProgramRun run(parseCurrentProgram(program, ProgramUnits{}).steps);
     NoSink sink;
-    MeasurementStore store;
+    AcquisitionState store;
     store.Period = period;
+    store.CurrentValue = current;
     const qint64 planned = qint64(2e3 / period);
-    startStore(store, planned);
+    startAcquisition(store, planned);
     TickInputs in;
     in.timeMax = double(planned) * period;
     in.potentialZero = virtualSource ? 2048 : ops.PotentialZero;
@@ -85,7 +86,7 @@ void tickBenchmark(benchmark::State& state, PortIo& port, bool virtualSource, co
             return;
         }
     }
-    state.counters["points_per_tick"] = double(store.Points.size()) / double(state.iterations());
+    state.counters["points_per_tick"] = double(sink.count) / double(state.iterations());
 }
 
 void virtualTick(benchmark::State& state, const QStringList& program)

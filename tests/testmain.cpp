@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ std::vector<std::string> argumentsFor(const std::vector<std::string>& args, cons
 // to every class run (function names, "-o", "-v2", ...).
 int main(int argc, char** argv)
 {
+    // One malloc arena for every thread: an acquisition thread that has
+    // ended would otherwise leave an arena of reserved address space behind,
+    // and the out-of-memory tests (AddressSpaceLimit) would allocate from it.
+    mallopt(M_ARENA_MAX, 1);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
 

@@ -219,6 +219,7 @@ int main(int argc, char** argv)
     ApplicationSetup setup;
     setup.settingsFolder = settings.path();
     setup.port = &instrument;
+    setup.pacedAcquisition = true;
     setup.prompts = &prompts;
     setup.platform = &desktop;
     PicturePrinter printer;
@@ -237,8 +238,10 @@ int main(int argc, char** argv)
 
     w.StopIfMaxTime->setChecked(true);
     w.BitBtn1Click();
-    for (int tick = 0; tick < 5000 && w.runInProgress(); ++tick)
+    for (int tick = 0; tick < 5000 && w.runInProgress(); ++tick) {
+        w.engine().stepAcquisition();
         w.Timer1Timer();
+    }
     w.DrawGraph();
     ok = save(w, out, "mainwindow-run.png") && ok;
     std::printf("  analysis: %s\n", qPrintable(w.Panel4->text()));

@@ -60,15 +60,16 @@ bool PointStore::start(qint64 planned)
     return true;
 }
 
-bool startStore(MeasurementStore& store, qint64 planned)
+bool startAcquisition(AcquisitionState& s, qint64 planned)
 {
-    if (!store.Points.start(planned))
+    if (planned < 1 || planned > std::numeric_limits<qint32>::max())
         return false;
-    store.SampleCount = 0;
-    store.PotentialSum = 0;
-    store.StalledTicks = 0;
-    store.CurrentSum = 0;
-    store.CurrentInForce = 0;
+    const double period = s.Period;
+    const double current = s.CurrentValue;
+    s = AcquisitionState();
+    s.Period = period;
+    s.CurrentValue = current;
+    s.Capacity = planned;
     return true;
 }
 
@@ -77,7 +78,7 @@ namespace {
 // Follows the program to the reading at `t` with `potential` (V): a step
 // that begins puts out its range or opens the circuit, and the set-point's
 // current goes out. False once the program has run its last step.
-bool followProgram(MeasurementStore& s, ProgramRun& program, ProgramOutput& output, double t,
+bool followProgram(AcquisitionState& s, ProgramRun& program, ProgramOutput& output, double t,
                    double potential)
 {
     const ProgramSetpoint point = program.at(t, potential);
@@ -93,19 +94,72 @@ bool followProgram(MeasurementStore& s, ProgramRun& program, ProgramOutput& outp
     return true;
 }
 
-} // namespace
-
-void startProgram(MeasurementStore& store, ProgramRun& program, ProgramOutput& output)
+// The point of period s.NextIndex from the sums, to the sink; the sums
+// start again and the next period's point is due.
+void storePoint(AcquisitionState& s, const TickInputs& in, PointSink& sink)
 {
-    followProgram(store, program, output, 0.0, 0.0);
+    const double current = in.program ? s.CurrentSum / static_cast<double>(s.SampleCount) : s.CurrentValue;
+    const TDataPoint point{static_cast<double>(s.NextIndex) * s.Period, current,
+                           (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
+                               in.potentialScale};
+    s.PotentialSum = 0;
+    s.SampleCount = 0;
+    s.CurrentSum = 0;
+    sink.pointStored(point, static_cast<qint32>(s.NextIndex));
+    ++s.NextIndex;
 }
 
-TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const TickInputs& in, PointSink& sink,
+// Makes room in the plan for period `index`: Continue, or why the run ends.
+TickEnd planReaches(AcquisitionState& s, const TickInputs& in, qint64 index)
+{
+    while (index >= s.Capacity) {
+        if (in.stopIfMaxTime)
+            return TickEnd::PlannedEnd;
+        const qint64 step = plannedPointCount(in.timeMax, s.Period);
+        if (step < 0 || s.Capacity + step > std::numeric_limits<qint32>::max())
+            return TickEnd::PointLimit;
+        s.Capacity += step;
+    }
+    return TickEnd::Continue;
+}
+
+// A reading at `t` that came too late to close the period due: that period
+// keeps the readings it had (none: it is missed), the periods up to the
+// reading's own get no point, and the reading starts its own period.
+TickEnd skipToReading(AcquisitionState& s, const TickInputs& in, PointSink& sink, double t)
+{
+    if (s.SampleCount > 0)
+        storePoint(s, in, sink);
+    else
+        ++s.MissedPeriods, ++s.NextIndex;
+    // The period that the reading falls in: the first whose end is not before it.
+    const auto own = static_cast<qint64>(std::ceil(t / s.Period));
+    const qint64 reached = std::max(own, s.NextIndex);
+    const TickEnd planned = planReaches(s, in, reached);
+    if (planned != TickEnd::Continue) {
+        s.MissedPeriods += std::max<qint64>(0, std::min(reached, s.Capacity) - s.NextIndex);
+        return planned;
+    }
+    s.MissedPeriods += reached - s.NextIndex;
+    s.NextIndex = reached;
+    return TickEnd::Continue;
+}
+
+} // namespace
+
+void startProgram(AcquisitionState& state, ProgramRun& program, ProgramOutput& output)
+{
+    followProgram(state, program, output, 0.0, 0.0);
+}
+
+TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const TickInputs& in, PointSink& sink,
                         const MonotonicClock& clock)
 {
     const qint64 started = clock.milliseconds();
     const double t0 = source.deviceGetTime();
     for (unsigned round = 1;; ++round) {
+        if (in.attention && in.attention->raised.load(std::memory_order_relaxed))
+            return TickEnd::Continue;
         const double t = source.deviceGetTime();
         const double code = source.getPotential();
         // Readings of a failed port are not the cell's: none of them is stored.
@@ -114,33 +168,27 @@ TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const Ti
         // Nor is a converter's status: the points before it stay.
         if (code >= ConverterBusyCode)
             return TickEnd::ConverterBusy;
+        double due = static_cast<double>(s.NextIndex) * s.Period;
+        // A reading past the end of the period due closes it when it was
+        // the one under way at that end: within the next period, and not held
+        // up since the reading before (the run's first reading closes the
+        // point of its start). One taken later (the acquisition was held up,
+        // or periods are shorter than a reading) is no reading of that
+        // period, nor of any period before its own.
+        if (due < t && (t > due + s.Period || (s.LastReading >= 0 && t - s.LastReading > s.CloseTolerance))) {
+            if (const TickEnd end = skipToReading(s, in, sink, t); end != TickEnd::Continue)
+                return end;
+            due = static_cast<double>(s.NextIndex) * s.Period;
+        }
+        s.LastReading = t;
         ++s.SampleCount;
         s.PotentialSum += code;
         // The reading was taken under the set-point in force until now.
         s.CurrentSum += s.CurrentInForce;
-        const qint32 index = s.Points.size();
-        if (index * s.Period < t) {
-            const double current =
-                in.program ? s.CurrentSum / static_cast<double>(s.SampleCount) : in.currentValue;
-            const TDataPoint point{index * s.Period, current,
-                                   (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
-                                       in.potentialScale};
-            // Room was made when the run started or the store last grew.
-            s.Points.append(point);
-            s.PotentialSum = 0;
-            s.SampleCount = 0;
-            s.CurrentSum = 0;
-            sink.pointStored(point, index);
-            if (index + 1 >= s.Points.capacity()) {
-                if (in.stopIfMaxTime)
-                    return TickEnd::PlannedEnd;
-                const qint64 step = plannedPointCount(in.timeMax, s.Period);
-                switch (step < 0 ? GrowResult::PointLimit : s.Points.grow(step)) {
-                case GrowResult::Grown: break;
-                case GrowResult::PointLimit: return TickEnd::PointLimit;
-                case GrowResult::NoMemory: return TickEnd::NoMemory;
-                }
-            }
+        if (due < t) {
+            storePoint(s, in, sink);
+            if (const TickEnd end = planReaches(s, in, s.NextIndex); end != TickEnd::Continue)
+                return end;
         }
         // The program looks at every reading, so a step changes within one
         // reading of its programmed time.
@@ -158,4 +206,24 @@ TickEnd acquisitionTick(MeasurementStore& s, AcquisitionSource& source, const Ti
             return s.StalledTicks >= StalledTickLimit ? TickEnd::ClockStopped : TickEnd::Continue;
         }
     }
+}
+
+double measureReadingTime(AcquisitionSource& source, int readings)
+{
+    // Each round is what a tick does per reading: a potential, then a time.
+    const double begin = source.deviceGetTime();
+    double end = begin;
+    for (int i = 0; i < readings; ++i) {
+        source.getPotential();
+        end = source.deviceGetTime();
+    }
+    return end > begin && readings > 0 ? (end - begin) / readings : 0.0;
+}
+
+double shortestPeriod(double readingTime)
+{
+    if (!(readingTime > 0) || !std::isfinite(readingTime))
+        return 0.0;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(readingTime)) - 1);
+    return std::ceil(readingTime / magnitude - 1e-9) * magnitude;
 }

@@ -13,6 +13,8 @@
 #include "monotonicclock.h"
 
 #include <QtGlobal>
+#include <atomic>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -59,9 +61,17 @@ private:
     qint32 capacity_ = 0;
 };
 
-// The points of a run and the state of its averaging.
-struct MeasurementStore {
-    PointStore Points;
+// A run's acquisition: the averaging between two points and where the run
+// stands on its time grid. It lives on the acquisition's side; the points
+// it makes go to a PointSink.
+//
+// Point k stands for the period that ends at k × Period: it averages the
+// readings taken after the end of period k - 1, up to and including the
+// reading that was under way when period k ended. A period in which no
+// reading was taken (the acquisition was held up, or a period is shorter
+// than one reading) gets no point: no later reading stands in for it. Such
+// periods are counted in MissedPeriods.
+struct AcquisitionState {
     double Period = 1.0;     // s, always greater than 0
     double PotentialSum = 0; // converter codes read since the last stored point
     // Readings in PotentialSum. 64 bits: a long period on a fast instrument
@@ -74,6 +84,21 @@ struct MeasurementStore {
     // in force now.
     double CurrentSum = 0;
     double CurrentInForce = 0;
+    // A constant-current run: the current recorded with every point (A).
+    double CurrentValue = 0;
+    // The period whose point is made next: its time is NextIndex × Period.
+    qint64 NextIndex = 0;
+    // Periods planned: the run is at its planned end when NextIndex reaches it.
+    qint64 Capacity = 0;
+    // Periods of the run that passed without a reading, so without a point.
+    qint64 MissedPeriods = 0;
+    // Instrument time of the last reading (s); negative before the first.
+    double LastReading = -1;
+    // The longest time between two readings in a row of an acquisition that
+    // was not held up (s): a reading later than that after the one before
+    // does not close the period that ended in between, it belongs to its
+    // own. Infinite while the instrument's reading time is unknown.
+    double CloseTolerance = std::numeric_limits<double>::infinity();
 };
 
 // Where a programmed run's set-points go: the instrument's output.
@@ -102,8 +127,15 @@ public:
     virtual void pointStored(const TDataPoint& point, qint32 index) = 0;
 };
 
+// What another thread asks of a running tick: it looks at `attention`
+// before every reading, and when it is set it ends the tick at once (with
+// Continue), before that reading, so that the asker's wish (Stop, a new
+// set-point) is carried out by the acquisition within one reading.
+struct TickAttention {
+    std::atomic<bool> raised{false};
+};
+
 struct TickInputs {
-    double currentValue = 0;   // A, recorded with every point
     double potentialZero = 0;  // codes of 0 V on the range in use
     double potentialScale = 0; // V per code
     double timeMax = 0;        // s, sets the size of each growth step
@@ -115,12 +147,14 @@ struct TickInputs {
     // A clock that stops advancing (instrument removed during a run) still
     // ends the tick after this much real time of the injected clock.
     qint64 wallLimitMs = 250;
+    // Null: nothing can interrupt the tick.
+    const TickAttention* attention = nullptr;
 };
 
 enum class TickEnd {
     Continue,      // 0.11 s of instrument time sampled (or the real-time bound hit)
-    PlannedEnd,    // the store is full and "Stop if max time" is checked: stop the run
-    PointLimit,    // the store is full and would pass 2^31 - 1 points: stop the run
+    PlannedEnd,    // the planned periods have passed and "Stop if max time" is checked: stop the run
+    PointLimit,    // the run would pass 2^31 - 1 periods: stop the run
     NoMemory,      // the store is full and no memory can be had to grow it: stop the run
     ClockStopped,  // the instrument clock stood still for StalledTickLimit ticks: stop the run
     SourceFailed,  // the instrument could not be read (AcquisitionSource::failed): stop the run
@@ -146,14 +180,26 @@ inline constexpr double TickSpan = 0.11;
 // point counter.
 qint64 plannedPointCount(double timeMax, double period);
 
-// Starts a run's store: no points, sums cleared, room for `planned` points.
-// False when that room cannot be had; the store is then left as it was.
-bool startStore(MeasurementStore& store, qint64 planned);
+// Starts a run's acquisition: no point yet, sums cleared, `planned`
+// periods planned, every reading closing its period (CloseTolerance
+// unknown). False when `planned` is no count of a run (below 1 or beyond
+// 2^31 - 1); the state is then left as it was.
+bool startAcquisition(AcquisitionState& state, qint64 planned);
 
 // A programmed run's start: the first step's set-point put out at once (the
 // run's time 0), before the first tick.
-void startProgram(MeasurementStore& store, ProgramRun& program, ProgramOutput& output);
+void startProgram(AcquisitionState& state, ProgramRun& program, ProgramOutput& output);
 
 // `clock` gives the real time that bounds the tick.
-TickEnd acquisitionTick(MeasurementStore& store, AcquisitionSource& source, const TickInputs& in,
+TickEnd acquisitionTick(AcquisitionState& state, AcquisitionSource& source, const TickInputs& in,
                         PointSink& sink, const MonotonicClock& clock);
+
+// Seconds that one reading of `source` takes (its time read, then a
+// potential), measured over `readings` readings on the instrument's own
+// clock; 0 when the clock did not move (it is then not known).
+double measureReadingTime(AcquisitionSource& source, int readings = 32);
+
+// The shortest period a run may have on an instrument whose reading takes
+// `readingTime` seconds: one reading per period, rounded up to two
+// significant digits. 0 when the reading time is not known.
+double shortestPeriod(double readingTime);

@@ -1,5 +1,6 @@
 #include "runcontroller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/numbertext.h"
@@ -20,12 +21,26 @@ QString RunController::plannedCountError(qint64 planned)
         .arg(planned < 0 ? QStringLiteral("more than 2147483647") : numtext::intText(planned));
 }
 
-bool RunController::start(MeasurementStore& store, qint64 planned)
+QString RunController::periodError(double period, double readingTime)
 {
-    if (planned < 0 || !startStore(store, planned))
-        return false;
-    running_ = true;
-    return true;
+    if (!(readingTime > 0) || period >= readingTime)
+        return {};
+    const double shortest = shortestPeriod(readingTime);
+    return QStringLiteral("The period %1 ms is shorter than one reading of the instrument (%2 ms): "
+                          "some periods would have no reading at all. The shortest period this "
+                          "instrument allows is %3 ms.")
+        .arg(QString::number(period * 1e3, 'g', 6), QString::number(readingTime * 1e3, 'g', 3),
+             QString::number(shortest * 1e3, 'g', 6));
+}
+
+QString RunController::missedPeriodsMessage(qint64 missed, double period)
+{
+    if (missed <= 0)
+        return {};
+    return QStringLiteral("%1 of the run's periods (%2 s each) passed without a reading of the "
+                          "instrument, so they have no point: the curve has gaps there. No reading "
+                          "from another period stands in for them.")
+        .arg(numtext::intText(missed), QString::number(period, 'g', 6));
 }
 
 QString RunController::endMessage(TickEnd end, qint32 points, const QString& portFailure)
@@ -73,17 +88,16 @@ double RunController::grownTimeAxisEnd(double timeMin, double timeMax, double la
     return std::isfinite(end) ? end : timeMax;
 }
 
-QString RunController::programStatus(double t, const ProgramUnits& units) const
+QString RunController::programStatus(const std::vector<ProgramStep>& steps, const ProgramProgress& progress,
+                                     double t, const ProgramUnits& units)
 {
-    if (program_.empty() || program_.finished() || program_.stepIndex() < 0)
+    if (progress.step < 0 || progress.step >= int(steps.size()))
         return {};
-    const std::size_t step = std::size_t(program_.stepIndex());
-    const ProgramStep& s = program_.steps()[step];
-    const QString left = QString::number(program_.stepTimeLeft(t), 'f', 1);
-    const QString head = QStringLiteral("Step %1 of %2: %3")
-                             .arg(step + 1)
-                             .arg(program_.steps().size())
-                             .arg(s.description(units));
+    const std::size_t step = std::size_t(progress.step);
+    const ProgramStep& s = steps[step];
+    const QString left = QString::number(std::max(0.0, progress.stepEnd - t), 'f', 1);
+    const QString head =
+        QStringLiteral("Step %1 of %2: %3").arg(step + 1).arg(steps.size()).arg(s.description(units));
     if (s.limit)
         return head +
             QStringLiteral(", up to %1 s left or until %2 %3")

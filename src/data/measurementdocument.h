@@ -15,13 +15,12 @@ public:
     // `journalled`: false when the run journal is not ours to keep (read-only).
     explicit MeasurementDocument(bool journalled = true) : journal_(journalled) {}
 
-    const PointStore& points() const { return store_.Points; }
+    const PointStore& points() const { return points_; }
     // The store a run fills and a file read replaces.
-    MeasurementStore& store() { return store_; }
-    const MeasurementStore& store() const { return store_; }
+    PointStore& store() { return points_; }
     // s per point, always greater than 0.
-    double period() const { return store_.Period; }
-    void setPeriod(double seconds) { store_.Period = seconds; }
+    double period() const { return period_; }
+    void setPeriod(double seconds) { period_ = seconds; }
 
     // True while every stored point is in a file (or none is stored since
     // the start): New, Open, Run and Exit ask before they replace points
@@ -44,7 +43,8 @@ public:
     const JournalPolicy& journal() const { return journal_; }
 
 private:
-    MeasurementStore store_;
+    PointStore points_;
+    double period_ = 1.0;
     bool saved_ = true;
     QString fileName_;
     QString initialDir_;

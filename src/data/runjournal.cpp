@@ -67,13 +67,23 @@ bool RunJournal::append(const TDataPoint* points, qint32 count, QString* error)
 {
     if (!file_.isOpen())
         return false;
-    if (points && count > journalled_) {
+    const qint32 from = journalled_;
+    return appendPoints(points && count > from ? std::span<const TDataPoint>(points + from, std::size_t(count - from))
+                                               : std::span<const TDataPoint>(),
+                        error);
+}
+
+bool RunJournal::appendPoints(std::span<const TDataPoint> points, QString* error)
+{
+    if (!file_.isOpen())
+        return false;
+    if (!points.empty()) {
         const qsizetype longest = format_.longestLine();
         std::size_t used = 0;
-        for (qint32 i = journalled_; i < count; ++i) {
+        for (const TDataPoint& point : points) {
             if (buffer_.size() - used < std::size_t(longest))
                 buffer_.resize(std::max(buffer_.size() * 2, used + std::size_t(longest)));
-            used = std::size_t(format_.writeLine(buffer_.data() + used, points[i]) - buffer_.data());
+            used = std::size_t(format_.writeLine(buffer_.data() + used, point) - buffer_.data());
         }
         // Unbuffered: this is one write call (repeated only for what the
         // system did not take the first time).
@@ -82,7 +92,7 @@ bool RunJournal::append(const TDataPoint* points, qint32 count, QString* error)
             fail(error, file_.errorString());
             return false;
         }
-        journalled_ = count;
+        journalled_ += qint32(points.size());
         pending_ = true;
     }
     if (pending_ && now() - lastSync_ >= SyncIntervalMs)

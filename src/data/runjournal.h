@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <functional>
+#include <span>
 #include <vector>
 
 class RunJournal {
@@ -61,6 +62,8 @@ public:
     // reason after a failed write; the journal is then closed (the lines
     // already written stay).
     bool append(const TDataPoint* points, qint32 count, QString* error);
+    // The same for `points`, the ones that follow those written so far.
+    bool appendPoints(std::span<const TDataPoint> points, QString* error);
 
     // Ends appending: forces what is written to the disk and, where `now`
     // gives another header than the one written (except the two axis lines,

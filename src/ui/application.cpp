@@ -86,6 +86,7 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     context.clock = setup_.clock;
     context.printer = setup_.printer;
     context.readOnly = readOnly_;
+    context.pacedAcquisition = setup_.pacedAcquisition;
 
     // Fixed order: the main window first, then the windows it opens.
     main_ = std::make_unique<TSDIAppForm>(context);

@@ -36,6 +36,9 @@ struct ApplicationSetup {
     // Measurement files named on the command line, opened in turn as Open
     // would once the windows exist (after the run journal's question).
     QStringList filesToOpen;
+    // Tests: each tick of a run's acquisition waits until the test steps it
+    // (RunEngine::stepAcquisition), so a run is followed tick by tick.
+    bool pacedAcquisition = false;
 };
 
 // Only one program at a time works on a settings folder. A second one

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,21 +28,20 @@
 #include <QTimer>
 
 TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
-    : QMainWindow(parent), document_(!context.readOnly), context_(context)
+    : QMainWindow(parent), context_(requiredContext(context)),
+      engine_(*context.port, *context.clock, journalPathIn(context.settingsFolder), !context.readOnly)
 {
     buildActions();
     buildControls();
-    requireContext();
     findFieldControls();
-    // Until the assembly hands over the hardware dialogs, the operations read
-    // the stored defaults (nothing runs before that).
-    Instrument = std::make_unique<InstrumentOps>(*context_.port, defaultSelection_, defaultCalibration_,
-                                                 *context_.clock);
+    // The journal's header is the fields and texts as they stand.
+    engine_.setHeaderSource([this] { return pemWriteInput(); });
+    engine_.setPaced(context_.pacedAcquisition);
     connectHandlers();
     FormCreate();
     // Started without the instrument's port, the window says why and what to
     // do from the start: a launch from the desktop menu shows no standard error.
-    if (const QString failure = portFailureText(); !failure.isEmpty()) {
+    if (const QString failure = engine_.portFailureText(); !failure.isEmpty()) {
         auto* port = new QLabel(failure, statusBar());
         port->setObjectName(QStringLiteral("PortFailureLabel"));
         port->setToolTip(failure);
@@ -55,7 +55,7 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
 }
 
 // The driver closes its port: before the stand-in port (a later member) goes.
-TSDIAppForm::~TSDIAppForm() { PortDriver.reset(); }
+TSDIAppForm::~TSDIAppForm() { engine_.closePort(); }
 
 void TSDIAppForm::connectHandlers()
 {
@@ -161,7 +161,7 @@ void TSDIAppForm::XYFactors()
 CurveSnapshot TSDIAppForm::curveSnapshot() const
 {
     CurveSnapshot curve;
-    curve.points = document_.points().span();
+    curve.points = engine_.document().points().span();
     curve.axes = Axes;
     curve.damping = {Damping, DampingComplement};
     curve.timeUnit = ComboBox2->currentText();
@@ -176,13 +176,12 @@ void TSDIAppForm::SetCurrent()
     Memo2->setEnabled(Edit8->text().isEmpty());
     CurrentValue = numtext::numberValue(Edit8->text()) *
         mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 0.0);
-    if (runInProgress())
-        Instrument->outputCurrent(CurrentValue, Axes.PotentialSpan, ComboBox5->currentIndex(), true);
+    engine_.setCurrent(CurrentValue, Axes.PotentialSpan, ComboBox5->currentIndex());
 }
 
 void TSDIAppForm::SetPeriod()
 {
-    document_.setPeriod(periodSeconds(Edit6->text(), ComboBox3->currentIndex()));
+    engine_.document().setPeriod(periodSeconds(Edit6->text(), ComboBox3->currentIndex()));
 }
 
 // The check mark is the option; it is read only when the store fills up.
@@ -307,10 +306,24 @@ void TSDIAppForm::HelpAbout1Execute()
         context_.prompts->execDialog(*aboutBox_);
 }
 
-// A window without its prompts, platform services, port, clock or printer is a fault of the assembly: it stops here, not at first use.
-void TSDIAppForm::requireContext() const
+// A window without its prompts, platform services, port, clock or printer is
+// a fault of the assembly: it stops here, not at first use.
+const MainWindowContext& TSDIAppForm::requiredContext(const MainWindowContext& c)
 {
-    const MainWindowContext& c = context_;
     if (!c.prompts || !c.platform || !c.port || !c.clock || !c.printer)
         qFatal("TSDIAppForm: the assembly left a context member unset");
+    return c;
+}
+
+// The journal lives beside the settings file.
+QString TSDIAppForm::journalPathIn(const QString& settingsFolder)
+{
+    return QFileInfo(settingsFolder + settingskeys::FileName).absolutePath() +
+        QStringLiteral("/stepvane-journal.pem");
+}
+
+void TSDIAppForm::reportJournal(const QString& message)
+{
+    if (!message.isEmpty())
+        context_.prompts->error(QStringLiteral("Error"), message);
 }

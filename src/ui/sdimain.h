@@ -16,6 +16,7 @@
 #include "data/measurementdocument.h"
 #include "data/programsettings.h"
 #include "data/runjournal.h"
+#include "engine/runengine.h"
 #include "data/settingskeys.h"
 #include "graph/axisscaling.h"
 #include "graph/examinestate.h"
@@ -75,6 +76,8 @@ struct MainWindowContext {
     // Another program holds the settings folder: no settings are written and
     // no run journal is kept.
     bool readOnly = false;
+    // Tests: the acquisition ticks only when stepped (RunEngine::setPaced).
+    bool pacedAcquisition = false;
 };
 
 class TSDIAppForm : public QMainWindow {
@@ -129,7 +132,7 @@ public:
     QLabel* TimeTitle = nullptr;      // "Time / s"
     QPushButton* BitBtn1 = nullptr;   // Run
     QPushButton* BitBtn3 = nullptr;   // Stop
-    QTimer* Timer1 = nullptr;         // acquisition, 110 ms
+    QTimer* Timer1 = nullptr;         // a run's refresh, 40 ms: the points measured, drawn
     QTimer* Timer2 = nullptr;         // coalesced redraw, 100 ms one-shot
 
     // Actions and menu items.
@@ -172,7 +175,9 @@ public:
     QMenu* Help1 = nullptr;
 
     // ---- What the window holds, for reading (tests, the other windows) ----
-    const MeasurementDocument& document() const { return document_; }
+    const MeasurementDocument& document() const { return engine_.document(); }
+    // The run engine: the instrument, the measurement, the journal, a run.
+    RunEngine& engine() { return engine_; }
     const ExamineState& examining() const { return examine_; }
     const AxisState& axes() const { return Axes; }
     double currentValue() const { return CurrentValue; }
@@ -196,7 +201,7 @@ public:
     PageSettings pageSetup() const;
     const QFont& printFont() const { return printFont_; }
     // The port-access driver; none once the window has closed.
-    const TVicPort* portDriver() const { return PortDriver.get(); }
+    const TVicPort* portDriver() const { return engine_.portDriver(); }
 
     // Shows `points` as the measurement (unsaved), as a file read would
     // show them with the fields as they stand, and redraws.
@@ -247,14 +252,8 @@ public:
     void Run1Click() { BitBtn1Click(); }
     void BitBtn3Click();
     void Stop1Click() { BitBtn3Click(); }
+    // The run's refresh: draws what the acquisition measured since the last.
     void Timer1Timer();
-    bool DeviceReady();
-    void DeviceOn();
-    void DeviceOff();
-    double DeviceGetTime();
-    double GetPotential();
-    void SetPort(quint8 address, quint8 value);
-    quint8 ReadPort(quint8 address);
     bool runInProgress() const;
 
     // Graph (sdimain_graph.cpp)
@@ -286,10 +285,8 @@ public:
     // Run journal (sdimain_journal.cpp): the points of a run are kept in a
     // file as they come, until they are saved or discarded, and offered back
     // at the next start when the program ended without either.
-    QString journalFilePath() const;
+    QString journalFilePath() const { return engine_.journalPath(); }
     void RecoverJournal();
-    // What the journal does when `event` happens to the document.
-    void journal(JournalEvent event);
 
     // The settings file in use: the one place that names it.
     QString settingsFilePath() const;
@@ -316,8 +313,9 @@ public:
 
 private:
     // ---- Fields ----
-    MeasurementDocument document_;  // Points, PointCount, PointCapacity, Period, DataSaved, file name
-    RunController run_;             // from Run until Stop
+    MainWindowContext context_;
+    RunEngine engine_;              // Points, PointCount, Period, DataSaved, file name, the run
+    double panelTime_ = 0;          // run time of the point the panels last showed (s)
     ExamineState examine_;          // zoom frame, UnzoomTexts, cursor, picked point
     QList<GridLabel> gridLabels_;   // grid values beside the plot, in Panel2's coordinates
     AxisState Axes;                 // TimeMin .. PotDecimals
@@ -339,8 +337,6 @@ private:
     // dialog's, the orientation the printer's), and its font.
     PageSettings pageSetup_;
     QFont printFont_;
-    std::unique_ptr<TVicPort> PortDriver;
-    std::unique_ptr<InstrumentOps> Instrument;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -355,6 +351,11 @@ private:
     ParsedProgram runProgram() const;
     QString currentText(double amperes) const;
     void growTimeAxis();
+    void showRunStarted();
+    void showDelivery(const RunDelivery& delivery);
+    void showRunEnded(const RunEnd& end);
+    // A journal's error message, when there is one, to the user.
+    void reportJournal(const QString& message);
     void showPointInPanels(const TDataPoint& point, qint32 index);
     TSandPlotForm* sandPlotForm_ = nullptr;
     TAnalysisResults* analysisResults_ = nullptr; // made when first opened
@@ -368,12 +369,11 @@ private:
     void addTransitionMethodItems();
     void applyTransitionMethod(TransitionMethod method);
     void applyPemHeader(const PemReadResult& file);
-    void applyPemFile(PemReadResult& file, std::vector<TDataPoint> points);
+    // `recovered`: the file is a journal taken back, its points unsaved.
+    void applyPemFile(PemReadResult& file, std::vector<TDataPoint> points, bool recovered = false);
     void reportCutLines(const QString& path, const PemReadResult& file);
-    void showPoints(std::vector<TDataPoint> points);
+    void showPointCount();
     PemWriteInput pemWriteInput();
-    void reportJournalError(const QString& reason);
-    RunJournal& journalFile();
     // The axis fields as a zoom keeps and restores them (sdimain_zoom.cpp).
     ExamineState::AxisTexts axisTexts() const;
     void setAxisTexts(const ExamineState::AxisTexts& texts);
@@ -389,7 +389,8 @@ private:
     MeasurementFieldTexts fieldTexts() const;
     void setFieldText(const DocumentField& field, const QString& text);
     void findFieldControls();
-    void requireContext() const;
+    static const MainWindowContext& requiredContext(const MainWindowContext& context);
+    static QString journalPathIn(const QString& settingsFolder);
     // Run and Run on the menu, Stop and Stop on the menu.
     void setRunControls(bool running);
     // The "Page setup" group to and from the report fields, the print
@@ -398,8 +399,6 @@ private:
     void readInstrumentSettings(const IniFile& ini);  // sdimain_hardware.cpp
     void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
     void setSetupCommandsForRun(bool running);        // sdimain_hardware.cpp
-    // Why the port could not be opened, and the fix; empty when it is open.
-    QString portFailureText() const; // sdimain_run.cpp
     void buildControls();            // sdimain_layout.cpp
     void buildActions();             // sdimain_layout.cpp
     void connectHandlers();
@@ -408,7 +407,6 @@ private:
     enum class EditOp { Cut, Copy, Paste };
     void editCommand(EditOp op);
 
-    MainWindowContext context_;
     QDialog* aboutBox_ = nullptr;
     TPrintRep* printRep_ = nullptr;
     TPrintBox1* printBox_ = nullptr;
@@ -422,9 +420,4 @@ private:
         QComboBox* list = nullptr; // a unit list
     };
     std::array<FieldControl, 12> fieldControls_{}; // in the rows of DocumentFields
-    // What the instrument operations read until the hardware dialogs are
-    // handed over: the stored defaults.
-    StoredHardwareSelection defaultSelection_;
-    StoredCalibration defaultCalibration_;
-    std::unique_ptr<RunJournal> journal_;
 };

@@ -59,7 +59,7 @@ void TSDIAppForm::FormCreate()
         StopIfMaxTime->setChecked(setup.stopMax);
         applyAnalysisMode(setup.analysis);
         applyTransitionMethod(transitionMethodFromInt(setup.transitionMethod));
-        document_.setInitialDir(setup.initialDir);
+        engine_.document().setInitialDir(setup.initialDir);
         const DescriptionSettings texts = DescriptionSettings::read(ini);
         setMemoLines(Memo1, texts.description);
         setMemoLines(Memo2, texts.program);
@@ -70,10 +70,7 @@ void TSDIAppForm::FormCreate()
     SetPeriod();
     // The current was converted while its unit had no row yet: once more now.
     SetCurrent();
-    document_.setSaved(true);
     Activated = false;
-    PortDriver = std::make_unique<TVicPort>(*context_.port);
-    PortDriver->Open();
 }
 
 void TSDIAppForm::FormActivate()
@@ -96,7 +93,7 @@ void TSDIAppForm::writeSettings(IniFile& ini)
     setup.stopMax = StopIfMaxTime->isChecked();
     setup.analysis = AnalysisMode;
     setup.transitionMethod = int(transitionMethod_);
-    setup.initialDir = SetupSettings::initialDirFor(document_.fileName());
+    setup.initialDir = SetupSettings::initialDirFor(document().fileName());
 
     // In the order the file has always had its sections.
     colors_.write(ini);
@@ -145,7 +142,7 @@ void TSDIAppForm::restoreWindowFrame(const WindowSettings& window)
 void TSDIAppForm::FormClose()
 {
     BitBtn3Click();
-    journal(JournalEvent::Closing);
+    reportJournal(engine_.closing());
     unzoomAxisTexts();
     // Read-only, the settings file is the other program's.
     if (!context_.readOnly) {
@@ -156,22 +153,19 @@ void TSDIAppForm::FormClose()
             context_.prompts->error(ErrorTitle, error);
     }
     // A failed write still lets the program end with the port released.
-    if (PortDriver) {
-        PortDriver->Close();
-        PortDriver.reset();
-    }
+    engine_.closePort();
 }
 
 bool TSDIAppForm::ConfirmUnsavedData()
 {
-    if (document_.saved())
+    if (document().saved())
         return true;
     switch (context_.prompts->warningYesNoCancel(QStringLiteral("Warning"), tr("Data not saved. Save?"))) {
     case Prompts::Answer::Yes:
         // Only points that are now in a file may be replaced: a cancelled
         // save dialog ends the command like Cancel, and so does a failed write.
         return FileSave1Execute() == SaveResult::Saved;
-    case Prompts::Answer::No: journal(JournalEvent::Discarded); return true;
+    case Prompts::Answer::No: reportJournal(engine_.pointsDiscarded()); return true;
     default: return false;
     }
 }
@@ -180,15 +174,15 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
 {
     Prompts::FileRequest request;
     request.caption = tr("Save As");
-    request.directory = document_.initialDir();
-    request.selectedFile = document_.fileName();
+    request.directory = document().initialDir();
+    request.selectedFile = document().fileName();
     request.filters = {tr("Data Files (*.pem)")};
     request.defaultSuffix = QStringLiteral("pem");
     request.confirmOverwrite = true;
     const QString path = context_.prompts->saveFileName(request);
     if (path.isEmpty())
         return SaveResult::Cancelled;
-    document_.setFileName(path);
+    engine_.document().setFileName(path);
     const QString status = Panel5->text();
     Panel5->setText(tr("Saving"));
 
@@ -205,11 +199,10 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
         context_.prompts->error(ErrorTitle, tr("%1 could not be saved: %2").arg(path, error));
         return SaveResult::Failed;
     }
-    document_.setSaved(true);
+    reportJournal(engine_.pointsSaved());
     Panel5->setText(status);
     setWindowTitle(AppTitle + QStringLiteral(" -  - [") + fileNameOnly(path) + QLatin1Char(']'));
     addRecentFile(path);
-    journal(JournalEvent::Saved);
     return SaveResult::Saved;
 }
 
@@ -274,7 +267,7 @@ void TSDIAppForm::FileOpen1Execute()
 {
     Prompts::FileRequest request;
     request.caption = tr("Open");
-    request.directory = document_.initialDir();
+    request.directory = document().initialDir();
     request.filters = {tr("Data Files (*.pem)"), tr("All Files (*)")};
     const QString path = context_.prompts->openFileName(request);
     if (path.isEmpty())
@@ -313,14 +306,12 @@ void TSDIAppForm::openFile(const QString& path)
     // the unsaved-data prompt comes first, and Cancel keeps everything.
     // With no points (after New, or a run stopped before its first point)
     // there is nothing to lose and nothing to ask.
-    if (!document_.points().empty() && !ConfirmUnsavedData())
+    if (!document().points().empty() && !ConfirmUnsavedData())
         return;
     if (runInProgress())
         BitBtn3Click();
-    applyPemFile(file, std::move(points));
     // The points are those of a file: nothing to ask before they are replaced.
-    document_.setSaved(true);
-    journal(JournalEvent::PointsReplaced);
+    applyPemFile(file, std::move(points));
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
     addRecentFile(path);
     reportCutLines(path, file);
@@ -349,7 +340,7 @@ void TSDIAppForm::reportCutLines(const QString& path, const PemReadResult& file)
 // A file read is put into the window: header fields, memos and points (in
 // `points`, reserved for the file's data lines), then the panels and the
 // graph follow.
-void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> points)
+void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> points, bool recovered)
 {
     applyPemHeader(file);
     XYFactors();
@@ -357,29 +348,29 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> poin
     SetCurrent();
     setMemoLines(Memo1, file.description);
     setMemoLines(Memo2, file.program);
-    convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document_.period(), CurrentValue, points);
+    convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document().period(), CurrentValue, points);
     // A programmed run's file holds no currents: they come from its program.
     if (const ParsedProgram program = runProgram(); program.ok() && !program.steps.empty())
         applyProgramCurrents(program.steps, points);
     file.bytes = QByteArray(); // the text is done with before the old points go
-    showPoints(std::move(points));
+    reportJournal(recovered ? engine_.recovered(std::move(points)) : engine_.replacePoints(std::move(points)));
+    showPointCount();
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
     DrawGraph();
 }
 
 // New points in the store: the old pick goes, the count shows.
-void TSDIAppForm::showPoints(std::vector<TDataPoint> points)
+void TSDIAppForm::showPointCount()
 {
-    document_.store().Points.assign(std::move(points));
     examine_.forgetPick();
-    Panel3->setText(numtext::intText(document_.points().size()));
+    Panel3->setText(numtext::intText(document().points().size()));
 }
 
 void TSDIAppForm::LoadPoints(std::vector<TDataPoint> points)
 {
-    showPoints(std::move(points));
-    document_.setSaved(document_.points().empty());
+    engine_.loadPoints(std::move(points));
+    showPointCount();
     DrawGraph();
 }
 
@@ -387,8 +378,8 @@ void TSDIAppForm::FileNew1Execute()
 {
     if (!ConfirmUnsavedData())
         return;
-    // A running measurement goes on storing from index 0.
-    document_.store().Points.clear();
+    // A running measurement goes on with its next point, at its own time.
+    reportJournal(engine_.replacePoints({}));
     // No point is left to show: its number and values go, and so does the
     // pick. A running measurement keeps its current in Panel7.
     for (QLabel* panel : {Panel3, Panel6, Panel8})
@@ -396,9 +387,6 @@ void TSDIAppForm::FileNew1Execute()
     if (!runInProgress())
         Panel7->clear();
     examine_.forgetPick();
-    journal(JournalEvent::PointsReplaced);
-    // No point is left to lose; a running measurement's next point is unsaved.
-    document_.setSaved(true);
     DrawGraph();
     setWindowTitle(AppTitle);
 }

@@ -68,7 +68,7 @@ void TSDIAppForm::DrawGraph()
 {
     XYFactors();
     Damping = dampingCoefficient(numtext::numberValue(Edit7->text()), ComboBox4->currentIndex(),
-                                 document_.period());
+                                 document().period());
     DampingComplement = 1 - Damping;
     QImage& image = PaintBox2->image();
     const GridResult grid = drawBackgroundAndGrid(image, Axes, colorFromBgr(colors_.colorGBkg));

@@ -16,10 +16,8 @@ void TSDIAppForm::setHardwareDialogs(TDetSet* setup, TCalibration* calibration)
     detSet_ = setup;
     calibration_ = calibration;
     // Nothing has run yet: the operations start afresh over the dialogs.
-    Instrument = std::make_unique<InstrumentOps>(
-        *context_.port, detSet_ ? static_cast<const HardwareSelectionSource&>(*detSet_) : defaultSelection_,
-        calibration_ ? static_cast<const CalibrationSource&>(*calibration_) : defaultCalibration_,
-        *context_.clock);
+    if (detSet_ && calibration_)
+        engine_.setInstrumentSources(*detSet_, *calibration_);
 }
 
 // Cancel puts back the selections the dialog opened with: a changed row is

@@ -428,7 +428,7 @@ void TSDIAppForm::buildControls()
     bar->setMinimumWidth(420);
 
     Timer1 = named(new QTimer(this), "Timer1");
-    Timer1->setInterval(110);
+    Timer1->setInterval(40); // the run's refresh: what the acquisition measured, drawn
     Timer2 = named(new QTimer(this), "Timer2");
     Timer2->setInterval(100);
     Timer2->setSingleShot(true);

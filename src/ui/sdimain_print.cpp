@@ -136,7 +136,7 @@ void TSDIAppForm::Print1Click()
     if (printerName.isEmpty()) {
         Prompts::FileRequest request;
         request.caption = tr("Print to PDF file");
-        request.directory = document_.initialDir();
+        request.directory = document().initialDir();
         request.filters = {tr("PDF Files (*.pdf)")};
         request.defaultSuffix = QStringLiteral("pdf");
         const QString path = context_.prompts->saveFileName(request);
@@ -164,7 +164,7 @@ void TSDIAppForm::ExportGraph1Click()
 {
     Prompts::FileRequest request;
     request.caption = tr("Export graph");
-    request.directory = document_.initialDir();
+    request.directory = document().initialDir();
     request.filters = {tr("PNG image (*.png)"), tr("SVG image (*.svg)")};
     request.defaultSuffix = QStringLiteral("png");
     const QString path = context_.prompts->saveFileName(request);

@@ -1,7 +1,9 @@
-// The measurement run and the instrument operations of the main window.
+// The measurement run as the main window shows it: Run reads the fields and
+// asks the run engine, which measures on its own thread; the refresh timer
+// draws what came, the panels follow at most ten times a second of the
+// run's time, and the end of a run is shown with what the user is told.
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"
-#include "instrument/mobrixports.h"
 #include "platformservices.h"
 #include "prompts.h"
 #include "sdimain.h"
@@ -17,35 +19,10 @@
 
 namespace {
 
-// The instrument as the acquisition tick reads it, over the port it reads.
-class InstrumentSource final : public AcquisitionSource {
-public:
-    InstrumentSource(InstrumentOps& ops, const PortIo& port) : ops_(ops), port_(port) {}
-    double deviceGetTime() override { return ops_.deviceGetTime(); }
-    double getPotential() override { return ops_.getPotential(); }
-    bool failed() const override { return port_.failed(); }
-
-private:
-    InstrumentOps& ops_;
-    const PortIo& port_;
-};
-
-// A programmed run's set-points, put out by the instrument.
-class InstrumentProgramOutput final : public ProgramOutput {
-public:
-    InstrumentProgramOutput(InstrumentOps& ops, int workingModeRow) : ops_(ops), mode_(workingModeRow) {}
-    void beginStep(const ProgramStep& step) override
-    {
-        ops_.beginProgramStep(step.rangeCurrent(), step.open(), mode_);
-    }
-    void putCurrent(double amperes) override { ops_.putProgramCurrent(amperes); }
-
-private:
-    InstrumentOps& ops_;
-    int mode_;
-};
-
 const QString ErrorTitle = QStringLiteral("Error");
+
+// Seconds of the run's time between two showings of the last point in the panels.
+constexpr double PanelInterval = 0.1;
 
 } // namespace
 
@@ -85,8 +62,8 @@ ParsedProgram TSDIAppForm::runProgram() const
     return parseCurrentProgram(programLines(), programUnits());
 }
 
-// From Run, once the instrument is ready, until Stop.
-bool TSDIAppForm::runInProgress() const { return run_.running(); }
+// From Run, once the instrument is ready, until the run ends.
+bool TSDIAppForm::runInProgress() const { return engine_.running(); }
 
 // Run is offered while idle, Stop while a run is in progress.
 void TSDIAppForm::setRunControls(bool running)
@@ -98,51 +75,8 @@ void TSDIAppForm::setRunControls(bool running)
     setSetupCommandsForRun(running);
 }
 
-void TSDIAppForm::SetPort(quint8 address, quint8 value) { busWrite(PortDriver->backend(), address, value); }
-
-quint8 TSDIAppForm::ReadPort(quint8 address) { return busRead(PortDriver->backend(), address); }
-
-QString TSDIAppForm::portFailureText() const
-{
-    if (!PortDriver || PortDriver->IsOpen())
-        return {};
-    QString text = PortDriver->openFailure();
-    // The line on standard error names the program; the window needs not.
-    const QString program = QStringLiteral("stepvane: ");
-    if (text.startsWith(program))
-        text.remove(0, program.size());
-    return text;
-}
-
-// A port that could not be opened is the likely cause of a missing module:
-// its reason and fix follow the message.
-bool TSDIAppForm::DeviceReady()
-{
-    const int error = Instrument->readyError();
-    if (error != 0) {
-        QString message = InstrumentOps::readyMessage(error);
-        if (const QString port = portFailureText(); !port.isEmpty())
-            message += QStringLiteral("\n\n") + port;
-        context_.prompts->error(ErrorTitle, message);
-    }
-    return error == 0;
-}
-
-void TSDIAppForm::DeviceOn()
-{
-    Instrument->deviceOn(CurrentValue, Axes.PotentialSpan, ComboBox5->currentIndex());
-}
-
-void TSDIAppForm::DeviceOff()
-{
-    Instrument->deviceOff();
-    context_.platform->beep();
-}
-
-double TSDIAppForm::DeviceGetTime() { return Instrument->deviceGetTime(); }
-
-double TSDIAppForm::GetPotential() { return Instrument->getPotential(); }
-
+// The checks in the order a run needs them; the unsaved-data question comes
+// before anything touches the instrument.
 void TSDIAppForm::BitBtn1Click()
 {
     if (const QString refused = RunController::currentTextError(Edit8->text()); !refused.isEmpty()) {
@@ -157,52 +91,38 @@ void TSDIAppForm::BitBtn1Click()
     }
     if (!ConfirmUnsavedData())
         return;
-    // A port access that failed before (a run stopped by it) does not stop
-    // this run: if the port is still gone, the probes say so.
-    PortDriver->backend().clearFailure();
-    if (!DeviceReady())
-        return;
-    // The planned length and the potential range follow the axis fields as
-    // they stand, also when their redraw is still pending.
-    XYFactors();
-    // The store is made before anything of the run changes, so a planned
-    // count that cannot be had leaves the previous points and the idle state.
-    const qint64 planned = plannedPointCount(Axes.TimeMax, document_.period());
-    if (!run_.start(document_.store(), planned)) {
-        context_.prompts->error(ErrorTitle, RunController::plannedCountError(planned));
+    QString refused = engine_.readyError();
+    if (refused.isEmpty()) {
+        // The planned length and the potential range follow the axis fields
+        // as they stand, also when their redraw is still pending.
+        XYFactors();
+        refused = engine_.start({CurrentValue, std::move(program.steps), Axes.PotentialSpan,
+                                 ComboBox5->currentIndex(), Axes.TimeMax, StopIfMaxTime->isChecked()});
+    }
+    if (!refused.isEmpty()) {
+        context_.prompts->error(ErrorTitle, refused);
         return;
     }
-    journal(JournalEvent::RunStarted);
+    showRunStarted();
+}
+
+void TSDIAppForm::showRunStarted()
+{
     setWindowTitle(QStringLiteral("Stepvane"));
     Panel5->setText(tr("Measuring"));
     setRunControls(true);
-    // The run's points are unsaved as they come (the tick says so); until
-    // the first one there is nothing to lose.
-    document_.setSaved(true);
+    panelTime_ = -PanelInterval;
     // An empty field is a run at 0 A (without a program): the panel says so.
     Panel7->setText(Edit8->text().isEmpty() ? currentText(0.0)
                                             : Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
-    SetCurrent();
-    const bool programmed = !program.steps.empty();
-    run_.setProgram(std::move(program.steps));
-    DeviceOn();
-    if (programmed) {
-        // The first step goes out at the run's time 0, with the timer.
-        InstrumentProgramOutput output(*Instrument, ComboBox5->currentIndex());
-        startProgram(document_.store(), *run_.program(), output);
-        Panel7->setText(currentText(document_.store().CurrentInForce));
-        statusBar()->showMessage(run_.programStatus(0, programUnits()));
+    if (const std::vector<ProgramStep>& steps = engine_.programSteps(); !steps.empty()) {
+        Panel7->setText(currentText(engine_.startCurrent()));
+        statusBar()->showMessage(
+            RunController::programStatus(steps, {0, steps.front().duration}, 0.0, programUnits()));
     }
     Timer1->start();
-    // The first tick reads as soon as the window is back in its event loop,
-    // not one timer interval after the clock started: the periods before the
-    // first reading would otherwise be filled, one reading each, with the
-    // potential of 0.11 s later (a flat start, and a false rise after it).
-    QTimer::singleShot(0, this, [this] {
-        if (runInProgress())
-            Timer1Timer();
-    });
     Redraw();
+    Timer1Timer(); // a journal that could not be started is said at once
 }
 
 // A current in the current field's unit: "-100 nA".
@@ -214,12 +134,41 @@ QString TSDIAppForm::currentText(double amperes) const
 
 void TSDIAppForm::BitBtn3Click()
 {
-    if (!runInProgress())
-        return;
-    DeviceOff();
+    if (runInProgress())
+        showDelivery(engine_.stop());
+}
+
+// The refresh of a run: what the acquisition measured since the last one.
+void TSDIAppForm::Timer1Timer()
+{
+    if (runInProgress())
+        showDelivery(engine_.deliver());
+}
+
+void TSDIAppForm::showDelivery(const RunDelivery& delivery)
+{
+    const std::span<const TDataPoint> points = engine_.document().points().span();
+    for (qint32 i = delivery.first; i < delivery.first + delivery.count; ++i)
+        DrawPoint(points[std::size_t(i)].Time, points[std::size_t(i)].Current, points[std::size_t(i)].Potential);
+    if (delivery.count > 0 && !delivery.ended) {
+        const qint32 last = delivery.first + delivery.count - 1;
+        showPointInPanels(points[std::size_t(last)], last);
+        if (const std::vector<ProgramStep>& steps = engine_.programSteps(); !steps.empty())
+            statusBar()->showMessage(RunController::programStatus(steps, delivery.progress,
+                                                                  points[std::size_t(last)].Time, programUnits()));
+    }
+    if (!delivery.journalError.isEmpty())
+        context_.prompts->error(ErrorTitle, delivery.journalError);
+    if (delivery.ended)
+        showRunEnded(delivery.end);
+    else
+        growTimeAxis();
+}
+
+void TSDIAppForm::showRunEnded(const RunEnd& end)
+{
+    context_.platform->beep();
     Timer1->stop();
-    run_.stop();
-    journal(JournalEvent::RunStopped);
     setRunControls(false);
     for (QLabel* panel : {Panel3, Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
@@ -227,46 +176,15 @@ void TSDIAppForm::BitBtn3Click()
     Redraw(); // the finished curve with what the analysis draws over it
     if (examine_.zoomed())
         Panel5->setText(tr("Zoom"));
-}
-
-void TSDIAppForm::Timer1Timer()
-{
-    struct WindowSink final : PointSink {
-        TSDIAppForm& w;
-        explicit WindowSink(TSDIAppForm& form) : w(form) {}
-        void pointStored(const TDataPoint& p, qint32 index) override
-        {
-            // A point stored after a save awaits saving: New, Exit and Run ask
-            // again. The title keeps the name of the last save.
-            w.document_.setSaved(false);
-            w.showPointInPanels(p, index);
-            w.DrawPoint(p.Time, p.Current, p.Potential);
-        }
-    } sink(*this);
-    InstrumentSource source(*Instrument, PortDriver->backend());
-    TickInputs in;
-    in.currentValue = CurrentValue;
-    in.potentialZero = Instrument->PotentialZero;
-    in.potentialScale = Instrument->PotentialScale;
-    in.timeMax = Axes.TimeMax;
-    in.stopIfMaxTime = StopIfMaxTime->isChecked();
-    InstrumentProgramOutput output(*Instrument, ComboBox5->currentIndex());
-    in.program = run_.program();
-    in.output = &output;
-    const TickEnd end = run_.tick(document_.store(), source, in, sink, *context_.clock);
-    if (run_.program() && !document_.points().empty())
-        statusBar()->showMessage(run_.programStatus(document_.points().back().Time, programUnits()));
-    journal(JournalEvent::Tick); // the tick's points, in one write
-    if (end == TickEnd::Continue) {
-        growTimeAxis();
-        return;
-    }
-    // Every other end stops the run; the points stored so far stay.
-    BitBtn3Click();
-    if (end == TickEnd::ProgramEnd)
+    const QString missed = RunController::missedPeriodsMessage(end.missedPeriods, engine_.document().period());
+    if (end.reason == TickEnd::ProgramEnd)
         statusBar()->showMessage(tr("The current program has ended."));
-    const QString message =
-        RunController::endMessage(end, document_.points().size(), PortDriver->backend().failure());
+    else if (!missed.isEmpty())
+        statusBar()->showMessage(tr("%1 periods without a reading: the curve has gaps there.")
+                                     .arg(numtext::intText(end.missedPeriods)));
+    QString message = end.message;
+    if (!missed.isEmpty())
+        message += (message.isEmpty() ? QString() : QStringLiteral("\n\n")) + missed;
     if (!message.isEmpty())
         context_.prompts->error(ErrorTitle, message);
 }
@@ -277,7 +195,7 @@ void TSDIAppForm::Timer1Timer()
 // the user made it.
 void TSDIAppForm::growTimeAxis()
 {
-    const std::span<const TDataPoint> points = document_.points().span();
+    const std::span<const TDataPoint> points = engine_.document().points().span();
     if (points.empty() || StopIfMaxTime->isChecked() || examine_.zoomed() || !(Axes.TimeFactor > 0))
         return;
     const double end = RunController::grownTimeAxisEnd(Axes.TimeMin, Axes.TimeMax, points.back().Time);
@@ -287,16 +205,19 @@ void TSDIAppForm::growTimeAxis()
     DrawGraph(); // at once: the live points that follow continue on the new axis
 }
 
-// Short periods leave the panels alone, so that text output does not slow the sampling.
+// The last point, when a tenth of a second of the run has passed since the
+// panels last showed one. Short periods leave the panels alone, so that text
+// output does not slow the window.
 void TSDIAppForm::showPointInPanels(const TDataPoint& point, qint32 index)
 {
-    if (!(document_.period() >= 0.01))
+    if (!(engine_.document().period() >= 0.01) || point.Time - panelTime_ < PanelInterval)
         return;
+    panelTime_ = point.Time;
     Panel6->setText(numtext::fixedText(point.Time / Axes.TimeFactor, Axes.TimeDecimals) + QLatin1Char(' ') +
                     ComboBox2->currentText());
     Panel8->setText(numtext::fixedText(point.Potential / Axes.PotFactor, Axes.PotDecimals) +
                     QLatin1Char(' ') + ComboBox1->currentText());
     Panel3->setText(numtext::intText(index));
-    if (run_.program())
+    if (!engine_.programSteps().empty())
         Panel7->setText(currentText(point.Current));
 }

@@ -47,7 +47,7 @@ void TSDIAppForm::PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifie
         showZoomReadout(x, y);
         return;
     }
-    if (button != Qt::LeftButton || runInProgress() || document_.points().empty())
+    if (button != Qt::LeftButton || runInProgress() || document().points().empty())
         return;
     QImage& image = PaintBox2->image();
     if (examine_.cursorShown())

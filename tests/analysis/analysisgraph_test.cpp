@@ -109,7 +109,7 @@ private slots:
         w().BitBtn1->click();
         QTRY_VERIFY(!w().Timer2->isActive()); // the start's redraw is done
         for (int i = 0; i < 20000 && w().runInProgress(); ++i)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(!w().runInProgress());
         QVERIFY(w().Panel4->text().startsWith(QStringLiteral("τ ")));
         QTRY_VERIFY(pixelsOf(w().PaintBox2->image(), TransitionOverlayColor) >= 2 * MarkerArm);

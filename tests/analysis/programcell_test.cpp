@@ -4,6 +4,7 @@
 #include "instrument/sim/simulatedinstrument.h"
 #include "support/scriptedprompts.h"
 #include "ui/application.h"
+#include "support/programfixture.h"
 #include "ui/sdimain.h"
 
 #include <QComboBox>
@@ -91,6 +92,7 @@ struct ProgramCell {
         ApplicationSetup setup;
         setup.settingsFolder = folder.path();
         setup.port = &bus;
+        setup.pacedAcquisition = true;
         setup.prompts = &prompts;
         setup.platform = &platform;
         program = std::make_unique<StepvaneApplication>(setup);
@@ -111,7 +113,7 @@ struct ProgramCell {
         if (!w().runInProgress())
             return false;
         for (int i = 0; i < 20000 && w().runInProgress(); ++i)
-            w().Timer1Timer();
+            tickRun(w());
         return !w().runInProgress();
     }
 
@@ -258,26 +260,28 @@ private slots:
     {
         ProgramCell cell;
         QVERIFY(cell.run(QStringLiteral("Level 100,10\nLevel -100,5")));
-        double clockStart = -1;
-        double longestReading = 0, lastConversion = -1;
+        // The run's clock: the timer's last clear ($86) before the new step's
+        // code; the ready check's probe clears it too, earlier. The low byte
+        // ($95) commits a code; the first more than 5 s after that clear is
+        // the new step's.
+        double clockStart = -1, lastClear = -1;
         double change = -1;
-        double lastClear = -1;
         for (const TimedBus::Write& write : cell.bus.writes) {
-            // The run's clock: the last clear of the timer ($86) before the
-            // first conversion ($97) of the run; the ready check's probe
-            // clears it too, earlier.
-            if (write.address == 0x86 && clockStart < 0)
+            if (write.address == 0x86)
                 lastClear = write.seconds;
-            if (write.address == 0x97 && clockStart < 0)
+            if (write.address == 0x95 && lastClear >= 0 && write.seconds - lastClear > 5 && change < 0) {
                 clockStart = lastClear;
-            if (write.address == 0x97) {
-                if (lastConversion >= 0 && clockStart >= 0 && write.seconds - clockStart < 15)
-                    longestReading = std::max(longestReading, write.seconds - lastConversion);
-                lastConversion = write.seconds;
-            }
-            // The low byte commits a code; the first after 5 s is the new step's.
-            if (write.address == 0x95 && clockStart >= 0 && write.seconds - clockStart > 5 && change < 0)
                 change = write.seconds - clockStart;
+            }
+        }
+        // The longest time between two conversions ($97) of the run's first 15 s.
+        double longestReading = 0, lastConversion = -1;
+        for (const TimedBus::Write& write : cell.bus.writes) {
+            if (write.address != 0x97 || write.seconds < clockStart || write.seconds - clockStart >= 15)
+                continue;
+            if (lastConversion >= 0)
+                longestReading = std::max(longestReading, write.seconds - lastConversion);
+            lastConversion = write.seconds;
         }
         QVERIFY(clockStart >= 0 && change > 0);
         QVERIFY2(change >= 10.0 && change - 10.0 <= longestReading,

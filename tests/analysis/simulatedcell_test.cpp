@@ -43,12 +43,12 @@ class SimulatedCellTest : public QObject {
         QVERIFY(w().runInProgress());
         w().Timer2Timer(); // the redraw Run asks for
         for (int i = 0; i < 5; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(w().Panel4->text().isEmpty()); // no result while measuring
         w().Timer2Timer();
         QVERIFY(w().Panel4->text().isEmpty());
         for (int i = 0; i < 5000 && w().runInProgress(); ++i)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(!w().runInProgress());
     }
 

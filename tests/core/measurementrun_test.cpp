@@ -47,12 +47,24 @@ struct SteppingClock final : MonotonicClock {
 struct Recorder final : PointSink {
     std::vector<std::pair<qint32, TDataPoint>> stored;
     void pointStored(const TDataPoint& p, qint32 index) override { stored.push_back({index, p}); }
+    int size() const { return int(stored.size()); }
+    const TDataPoint& operator[](int i) const { return stored[std::size_t(i)].second; }
 };
+
+// A run's acquisition at `period` over `planned` periods, at 100 nA.
+AcquisitionState state(double period, qint64 planned)
+{
+    AcquisitionState s;
+    s.Period = period;
+    s.CurrentValue = 1e-7;
+    if (!startAcquisition(s, planned))
+        qFatal("no run of %lld periods", planned);
+    return s;
+}
 
 TickInputs inputs(double timeMax, bool stop)
 {
     TickInputs in;
-    in.currentValue = 1e-7;
     in.potentialZero = 2048;
     in.potentialScale = 0.001;
     in.timeMax = timeMax;
@@ -89,9 +101,7 @@ private slots:
     // previous point, the storing reading included; sums carry over ticks.
     void pointsOnThePeriodGrid()
     {
-        MeasurementStore store;
-        store.Period = 0.01;
-        QVERIFY(startStore(store, 100));
+        AcquisitionState store = state(0.01, 100);
         SteppingSource source;
         source.step = 1.0 / 16384; // exact in binary: about 61 µs per reading
         source.code = [](double t) { return 2048.0 + std::floor(t * 1000); }; // +1 code per ms
@@ -99,59 +109,108 @@ private slots:
         QCOMPARE(acquisitionTick(store, source, inputs(1.0, true), sink, clock), TickEnd::Continue);
         // The tick ends on the first reading at or past 0.11 s (0.11005 s),
         // which is later than the grid time 0.11 s: points 0 .. 11.
-        QCOMPARE(store.Points.size(), 12);
-        QCOMPARE(int(store.Points.span().size()), 12);
+        QCOMPARE(sink.size(), 12);
         QCOMPARE(sink.stored.front().first, 0);
-        QCOMPARE(store.Points[0].Time, 0.0);
-        QCOMPARE(store.Points[0].Current, 1e-7);
+        QCOMPARE(sink[0].Time, 0.0);
+        QCOMPARE(sink[0].Current, 1e-7);
         // The first point is stored at the first reading later than 0 s,
         // from that single reading.
-        QCOMPARE(store.Points[0].Potential, 0.0);
-        QCOMPARE(store.Points[7].Time, 7 * 0.01);
+        QCOMPARE(sink[0].Potential, 0.0);
+        QCOMPARE(sink[7].Time, 7 * 0.01);
         // Point 7 averages the readings after 60 ms up to the one past 70 ms.
-        QVERIFY(qAbs(store.Points[7].Potential - 0.0655) < 0.001);
+        QVERIFY(qAbs(sink[7].Potential - 0.0655) < 0.001);
         // The sums carry over into the next tick until the next point.
         acquisitionTick(store, source, inputs(1.0, true), sink, clock);
-        QCOMPARE(store.Points[12].Time, 0.12);
+        QCOMPARE(sink[12].Time, 0.12);
         QVERIFY(store.SampleCount > 0);
+        QCOMPARE(store.MissedPeriods, qint64(0));
     }
 
-    // An instrument slower than the period stores one point per reading,
-    // each from a single reading, on the grid times.
-    void slowInstrumentLagsOnGrid()
+    // An instrument slower than the period (or held up) leaves periods
+    // without a reading: they get no point, and no later reading stands in
+    // for them. Each point holds only readings of its own period, the one
+    // under way at the period's end included.
+    void periodsWithoutReadingGetNoPoint_data()
     {
-        MeasurementStore store;
-        store.Period = 0.001;
-        QVERIFY(startStore(store, 1000));
+        QTest::addColumn<double>("period");
+        QTest::addColumn<double>("step");      // s per reading
+        QTest::addColumn<double>("tolerance"); // CloseTolerance, s
+        QTest::newRow("reading of 5 ms, period 1 ms") << 0.001 << 0.005 << 0.01;
+        QTest::newRow("reading of 2.5 ms, period 1 ms, no tolerance known") << 0.001 << 0.0025 << qInf();
+        QTest::newRow("reading of 1.5 ms, period 1 ms") << 0.001 << 0.0015 << 0.003;
+        QTest::newRow("reading of 1.5 ms, period 1 ms, every reading held up") << 0.001 << 0.0015 << 0.001;
+    }
+    void periodsWithoutReadingGetNoPoint()
+    {
+        QFETCH(double, period);
+        QFETCH(double, step);
+        QFETCH(double, tolerance);
+        AcquisitionState store = state(period, 1000);
+        store.CloseTolerance = tolerance;
         SteppingSource source;
-        source.step = 0.005;
+        source.step = step;
+        // The code tells when the reading was taken, in units of 0.1 ms (the
+        // source's clock has moved on by one step when the potential is read).
+        source.code = [step](double now) { return 2048.0 + (now - step) * 1e4; };
         Recorder sink;
         acquisitionTick(store, source, inputs(1.0, true), sink, clock);
-        QCOMPARE(store.Points.size(), source.readings);
-        QCOMPARE(store.SampleCount, 0);
-        QCOMPARE(store.Points[5].Time, 5 * 0.001);
+        QVERIFY(sink.size() > 10);
+        qint64 expectedIndex = 0;
+        for (const auto& [index, point] : sink.stored) {
+            QVERIFY(index >= expectedIndex);
+            expectedIndex = index + 1;
+            QCOMPARE(point.Time, index * period);
+            // The mean of the readings' times lies within the point's own
+            // period, the reading under way at its end allowed.
+            const double readingTime = point.Potential / 0.001 * 1e-4;
+            QVERIFY2(readingTime > point.Time - period - 1e-12 && readingTime <= point.Time + step + 1e-12,
+                     qPrintable(QStringLiteral("point %1 at %2 s holds a reading of %3 s")
+                                    .arg(index).arg(point.Time).arg(readingTime)));
+        }
+        // Every period up to the last point either has its point or is counted.
+        QCOMPARE(store.MissedPeriods + sink.size(), store.NextIndex);
+        QVERIFY(store.MissedPeriods > 0);
+    }
+
+    // A tick held up for a long time (the thread was not scheduled) resumes
+    // without filling the periods it missed.
+    void heldUpTickFillsNothing()
+    {
+        AcquisitionState store = state(0.01, 1000);
+        store.CloseTolerance = 2 * 1e-4;
+        SteppingSource source;
+        source.step = 1e-4;
+        Recorder sink;
+        acquisitionTick(store, source, inputs(10.0, true), sink, clock);
+        const int before = sink.size();
+        source.now += 2.0; // two seconds without a reading
+        acquisitionTick(store, source, inputs(10.0, true), sink, clock);
+        // About 200 periods passed without a reading: each is counted, none has a point.
+        QVERIFY2(store.MissedPeriods >= 198 && store.MissedPeriods <= 201, qPrintable(QString::number(store.MissedPeriods)));
+        QCOMPARE(store.MissedPeriods + sink.size(), store.NextIndex);
+        for (int i = before; i < sink.size(); ++i)
+            QVERIFY(sink[i].Time >= sink[before - 1].Time);
+        QVERIFY(sink[before].Time >= 2.1);
     }
 
     void plannedEndAndGrowth()
     {
         for (bool stop : {true, false}) {
-            MeasurementStore store;
-            store.Period = 0.1;
-            QVERIFY(startStore(store, plannedPointCount(100, 0.1)));
+            AcquisitionState store = state(0.1, plannedPointCount(100, 0.1));
             SteppingSource source;
             source.step = 0.01;
             Recorder sink;
             TickEnd end = TickEnd::Continue;
-            for (int tick = 0; tick < 2000 && end == TickEnd::Continue && store.Points.size() < 1005; ++tick)
+            for (int tick = 0; tick < 2000 && end == TickEnd::Continue && sink.size() < 1005; ++tick)
                 end = acquisitionTick(store, source, inputs(100, stop), sink, clock);
             if (stop) {
                 QCOMPARE(end, TickEnd::PlannedEnd);
-                QCOMPARE(store.Points.size(), 1000);
-                QVERIFY(qFuzzyCompare(store.Points.back().Time, 99.9));
+                QCOMPARE(sink.size(), 1000);
+                QVERIFY(qFuzzyCompare(sink.stored.back().second.Time, 99.9));
             } else {
                 QCOMPARE(end, TickEnd::Continue);
-                QCOMPARE(store.Points.capacity(), 2000);
-                QVERIFY(store.Points.size() >= 1005);
+                QCOMPARE(store.Capacity, qint64(2000));
+                QVERIFY(sink.size() >= 1005);
             }
         }
     }
@@ -160,64 +219,64 @@ private slots:
     // times (geometric underneath); an impossible growth changes nothing.
     void growthIsGeometric()
     {
-        MeasurementStore store;
-        QVERIFY(startStore(store, 10));
+        PointStore store;
+        QVERIFY(store.start(10));
         int reallocations = 0;
-        const TDataPoint* data = store.Points.span().data();
+        const TDataPoint* data = store.span().data();
         for (int i = 0; i < 10000; ++i) {
-            while (store.Points.size() < store.Points.capacity())
-                store.Points.append({});
-            QCOMPARE(store.Points.grow(10), GrowResult::Grown);
-            if (store.Points.span().data() != data) {
+            while (store.size() < store.capacity())
+                store.append({});
+            QCOMPARE(store.grow(10), GrowResult::Grown);
+            if (store.span().data() != data) {
                 ++reallocations;
-                data = store.Points.span().data();
+                data = store.span().data();
             }
         }
-        QCOMPARE(store.Points.capacity(), 100010);
+        QCOMPARE(store.capacity(), 100010);
         QVERIFY2(reallocations < 30, qPrintable(QString::number(reallocations)));
-        QCOMPARE(store.Points.grow(std::numeric_limits<qint32>::max()), GrowResult::PointLimit);
-        QCOMPARE(store.Points.capacity(), 100010);
+        QCOMPARE(store.grow(std::numeric_limits<qint32>::max()), GrowResult::PointLimit);
+        QCOMPARE(store.capacity(), 100010);
         // A run that cannot be had leaves the previous points.
-        const qint32 before = store.Points.size();
-        QVERIFY(!startStore(store, -1));
-        QCOMPARE(store.Points.size(), before);
+        const qint32 before = store.size();
+        QVERIFY(!store.start(-1));
+        QCOMPARE(store.size(), before);
+        AcquisitionState acquisition;
+        QVERIFY(!startAcquisition(acquisition, -1));
+        QVERIFY(!startAcquisition(acquisition, qint64(1) << 40));
     }
 
     // When the doubled room cannot be had, exactly the room needed is tried;
     // when that fails too, the cause is memory, not the point limit.
     void growthFallsBackToTheRoomNeeded()
     {
-        MeasurementStore store;
-        QVERIFY(startStore(store, 1000));
+        PointStore store;
+        QVERIFY(store.start(1000));
         for (int i = 0; i < 1000; ++i)
-            store.Points.append({});
+            store.append({});
         memoryLimit = 1500; // doubling asks for 2000
-        QCOMPARE(store.Points.grow(100, limitedReserve), GrowResult::Grown);
-        QCOMPARE(store.Points.capacity(), 1100);
-        const TDataPoint* data = store.Points.span().data();
+        QCOMPARE(store.grow(100, limitedReserve), GrowResult::Grown);
+        QCOMPARE(store.capacity(), 1100);
+        const TDataPoint* data = store.span().data();
         for (int i = 0; i < 100; ++i)
-            store.Points.append({});
-        QCOMPARE(store.Points.span().data(), data); // the room was there
+            store.append({});
+        QCOMPARE(store.span().data(), data); // the room was there
         memoryLimit = 1100;
-        QCOMPARE(store.Points.grow(1000, limitedReserve), GrowResult::NoMemory);
-        QCOMPARE(store.Points.capacity(), 1100);
-        QCOMPARE(store.Points.grow(std::numeric_limits<qint32>::max() - 1000, limitedReserve),
-                 GrowResult::PointLimit);
+        QCOMPARE(store.grow(1000, limitedReserve), GrowResult::NoMemory);
+        QCOMPARE(store.capacity(), 1100);
+        QCOMPARE(store.grow(std::numeric_limits<qint32>::max() - 1000, limitedReserve), GrowResult::PointLimit);
     }
 
     // A clock that stands still for StalledTickLimit ticks ends the run; a
     // tick in which it moves starts the count again. Points stay.
     void stalledClockStopsTheRun()
     {
-        MeasurementStore store;
-        store.Period = 0.1;
-        QVERIFY(startStore(store, 100));
+        AcquisitionState store = state(0.1, 100);
         SteppingSource source;
         source.step = 0.001;
         Recorder sink;
         const TickInputs in = inputs(10, true);
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
-        const qint32 stored = store.Points.size();
+        const int stored = sink.size();
         QVERIFY(stored > 0);
         source.step = 0; // frozen
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
@@ -228,32 +287,27 @@ private slots:
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::ClockStopped);
-        QCOMPARE(store.Points.size(), stored);
+        QCOMPARE(sink.size(), stored);
     }
 
     // Readings taken once the port failed are not stored; the points before stay.
     void failedSourceStoresNothingMore()
     {
-        MeasurementStore store;
-        store.Period = 1.0 / 512;
-        QVERIFY(startStore(store, 1000));
+        AcquisitionState store = state(1.0 / 512, 1000);
         SteppingSource source;
         source.step = 1.0 / 1024; // exact in binary
         source.failAfter = 21;
         Recorder sink;
         QCOMPARE(acquisitionTick(store, source, inputs(10, true), sink, clock), TickEnd::SourceFailed);
-        QCOMPARE(store.Points.size(), 10); // at readings 1, 3, .. 19; the 21st failed
-        QCOMPARE(int(sink.stored.size()), 10);
+        QCOMPARE(sink.size(), 10); // at readings 1, 3, .. 19; the 21st failed
     }
 
     // The averaging counts more than 2^31 readings between two points (a
     // long period on a fast instrument) without overflowing.
     void sampleCountPastThirtyTwoBits()
     {
-        MeasurementStore store;
-        store.Period = 1e6;
-        QVERIFY(startStore(store, 2));
-        store.Points.append({});
+        AcquisitionState store = state(1e6, 2);
+        store.NextIndex = 1;
         store.SampleCount = std::numeric_limits<qint32>::max();
         store.PotentialSum = 2148.0 * store.SampleCount;
         SteppingSource source;
@@ -261,16 +315,16 @@ private slots:
         source.code = [](double) { return 2148.0; };
         Recorder sink;
         QCOMPARE(acquisitionTick(store, source, inputs(1e6, true), sink, clock), TickEnd::PlannedEnd);
-        QCOMPARE(store.Points.size(), 2);
-        QVERIFY(qAbs(store.Points.back().Potential - 0.1) < 1e-9); // (2148 - 2048) × 1 mV
+        QCOMPARE(sink.size(), 1);
+        QCOMPARE(sink.stored.back().first, 1);
+        QVERIFY(qAbs(sink.stored.back().second.Potential - 0.1) < 1e-9); // (2148 - 2048) × 1 mV
     }
 
-    // A clock that stops (instrument removed) still ends the tick.
+    // A clock that stops (instrument removed) still ends the tick; the
+    // periods before the frozen time had no reading and get no point.
     void frozenClockEndsTick()
     {
-        MeasurementStore store;
-        store.Period = 0.1;
-        QVERIFY(startStore(store, 10));
+        AcquisitionState store = state(0.1, 10);
         SteppingSource source;
         source.step = 0;
         source.now = 0.5;
@@ -280,7 +334,37 @@ private slots:
         QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
         // The bound is looked at every 64 rounds: 50 readings of the clock.
         QCOMPARE(source.readings, 50 * 64);
-        QCOMPARE(store.Points.size(), 5); // the points before the frozen 0.5 s, one per reading
+        QCOMPARE(sink.size(), 0);
+        QCOMPARE(store.MissedPeriods, qint64(5)); // 0 .. 0.4 s; the readings belong to the period ending at 0.5 s
+    }
+
+    // Another thread's wish ends the tick before the next reading.
+    void attentionEndsTheTickAtOnce()
+    {
+        AcquisitionState store = state(0.01, 1000);
+        SteppingSource source;
+        source.step = 1e-4;
+        Recorder sink;
+        TickAttention attention;
+        TickInputs in = inputs(10, true);
+        in.attention = &attention;
+        attention.raised = true;
+        QCOMPARE(acquisitionTick(store, source, in, sink, clock), TickEnd::Continue);
+        QCOMPARE(source.readings, 0);
+    }
+
+    // The reading time is measured on the instrument's clock; the shortest
+    // period follows from it, rounded up.
+    void readingTimeAndShortestPeriod()
+    {
+        SteppingSource source;
+        source.step = 37.5e-6;
+        QVERIFY(qAbs(measureReadingTime(source) - 37.5e-6) < 1e-12);
+        QVERIFY(qAbs(shortestPeriod(37.5e-6) - 38e-6) < 1e-15);
+        QCOMPARE(shortestPeriod(0.0), 0.0);
+        SteppingSource frozen;
+        frozen.step = 0;
+        QCOMPARE(measureReadingTime(frozen), 0.0);
     }
 };
 

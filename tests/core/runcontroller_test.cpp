@@ -54,24 +54,23 @@ private slots:
         QCOMPARE(RunController::grownTimeAxisEnd(timeMin, timeMax, lastTime), end);
     }
 
-    // The status bar's line for the step in progress.
+    // The status bar's line for the step in progress, from where the
+    // program stands (as the acquisition reports it).
     void programStatus()
     {
-        RunController run;
-        QCOMPARE(run.programStatus(0, ProgramUnits{}), QString());
-        run.setProgram(parseCurrentProgram({"Level 100,10", "Repeat 2", "Level -100,20,-300", "End"}, ProgramUnits{}).steps);
-        QVERIFY(run.program());
-        QCOMPARE(run.programStatus(0, ProgramUnits{}), QString()); // not started
-        run.program()->at(0, 0);
-        run.program()->at(2.5, 0);
-        QCOMPARE(run.programStatus(2.5, ProgramUnits{}), QStringLiteral("Step 1 of 3: Level 100 nA, 7.5 s left"));
-        run.program()->at(12.34, 0);
-        QCOMPARE(run.programStatus(12.34, ProgramUnits{}),
-                 QStringLiteral("Step 2 of 3: Level -100 nA, up to 17.7 s left or until -300 mV"));
-        run.program()->at(100, 0);
-        QCOMPARE(run.programStatus(100, ProgramUnits{}), QString());
-        run.setProgram({});
-        QVERIFY(!run.program());
+        const std::vector<ProgramStep> steps =
+            parseCurrentProgram({"Level 100,10", "Repeat 2", "Level -100,20,-300", "End"}, ProgramUnits{}).steps;
+        QCOMPARE(RunController::programStatus({}, {0, 10}, 0, ProgramUnits{}), QString());
+        ProgramRun run(steps);
+        auto status = [&](double t) {
+            run.at(t, 0);
+            return RunController::programStatus(steps, {run.stepIndex(), t + run.stepTimeLeft(t)}, t, ProgramUnits{});
+        };
+        QCOMPARE(RunController::programStatus(steps, {-1, 0}, 0, ProgramUnits{}), QString()); // not started
+        status(0);
+        QCOMPARE(status(2.5), QStringLiteral("Step 1 of 3: Level 100 nA, 7.5 s left"));
+        QCOMPARE(status(12.34), QStringLiteral("Step 2 of 3: Level -100 nA, up to 17.7 s left or until -300 mV"));
+        QCOMPARE(status(100), QString());
     }
 
     void endMessages_data()
@@ -105,26 +104,20 @@ private slots:
         QCOMPARE(RunController::endMessage(TickEnd(end), 1234, "/dev/parport0: gone"), message);
     }
 
-    // A run whose store cannot be had does not start and changes nothing.
-    void startNeedsItsStore()
+    // A period shorter than one reading is refused with the shortest one.
+    void periodShorterThanAReading()
     {
-        RunController run;
-        MeasurementStore store;
-        QVERIFY(store.Points.start(5));
-        store.Points.append({1.0, 2.0, 3.0});
-        QVERIFY(!run.start(store, -1));
-        QVERIFY(!run.start(store, qint64(1) << 40));
-        QVERIFY(!run.running());
-        QCOMPARE(store.Points.size(), 1);
+        QCOMPARE(RunController::periodError(1e-4, 75e-6), QString());
+        QCOMPARE(RunController::periodError(1e-5, 0), QString()); // reading time not known
+        QCOMPARE(RunController::periodError(1e-5, 74.2e-6),
+                 QStringLiteral("The period 0.01 ms is shorter than one reading of the instrument (0.0742 ms): "
+                                "some periods would have no reading at all. The shortest period this instrument "
+                                "allows is 0.075 ms."));
         QCOMPARE(RunController::plannedCountError(-1),
                  QStringLiteral("A run of more than 2147483647 points (time axis maximum / period) does not fit "
                                 "in memory. Shorten the time axis or lengthen the period."));
-        QVERIFY(run.start(store, 10));
-        QVERIFY(run.running());
-        QCOMPARE(store.Points.size(), 0);
-        QCOMPARE(store.Points.capacity(), 10);
-        run.stop();
-        QVERIFY(!run.running());
+        QCOMPARE(RunController::missedPeriodsMessage(0, 0.1), QString());
+        QVERIFY(RunController::missedPeriodsMessage(12, 0.1).startsWith(QStringLiteral("12 of the run's periods (0.1 s each)")));
     }
 };
 

@@ -37,13 +37,13 @@ private slots:
     void pointsAreTheStores()
     {
         MeasurementDocument document;
-        QVERIFY(document.store().Points.start(3));
-        document.store().Points.append({0.0, 1e-7, 0.1});
-        document.store().Points.append({0.1, 1e-7, 0.2});
+        QVERIFY(document.store().start(3));
+        document.store().append({0.0, 1e-7, 0.1});
+        document.store().append({0.1, 1e-7, 0.2});
         QCOMPARE(document.points().size(), 2);
         QCOMPARE(document.points().span().size(), std::size_t(2));
         QCOMPARE(document.points().back().Potential, 0.2);
-        document.store().Points.clear();
+        document.store().clear();
         QVERIFY(document.points().empty());
         QCOMPARE(document.points().capacity(), 3);
     }

@@ -32,7 +32,7 @@ struct SimulatedCellProgram : ProgramFixture {
         if (!w.runInProgress())
             return false;
         for (int i = 0; i < 20000 && w.runInProgress(); ++i)
-            w.Timer1Timer();
+            tickRun(w);
         w.Timer2Timer();
         return !w.runInProgress();
     }

@@ -11,11 +11,10 @@
 #include "instrument/sim/simulatedinstrument.h"
 #include "scriptedprompts.h"
 #include "ui/application.h"
+#include "ui/sdimain.h"
 
 #include <QTemporaryDir>
 #include <memory>
-
-class TSDIAppForm;
 
 // The simulated instrument's time as the program's real-time clock.
 struct InstrumentClock final : MonotonicClock {
@@ -33,6 +32,8 @@ struct ProgramFixture {
     InstrumentClock clock{instrument};
     std::unique_ptr<StepvaneApplication> program;
     QStringList filesToOpen; // as named on the command line at the next start
+    // Each tick of a run waits for tick(); false: the acquisition runs freely.
+    bool paced = true;
 
     ProgramFixture() { start(); }
     // The instrument built from `options` (a calibration load, faults, ...).
@@ -50,9 +51,22 @@ struct ProgramFixture {
         setup.printer = &printer;
         setup.clock = &clock;
         setup.filesToOpen = filesToOpen;
+        setup.pacedAcquisition = paced;
         program = std::make_unique<StepvaneApplication>(setup);
     }
 
     TSDIAppForm& main() { return program->mainWindow(); }
+    // One tick of the running acquisition, then the window's refresh shows
+    // what it measured (and the end, when the run ended).
+    void tick();
     QString path(const QString& name) const { return folder.filePath(name); }
 };
+
+// One tick of a window's running acquisition (paced), then its refresh.
+inline void tickRun(TSDIAppForm& w)
+{
+    w.engine().stepAcquisition();
+    w.Timer1Timer();
+}
+
+inline void ProgramFixture::tick() { tickRun(main()); }

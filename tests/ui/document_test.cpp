@@ -31,7 +31,7 @@ class DocumentTest : public WindowTest {
         w().Edit8->setText("100");
         w().BitBtn1->click();
         for (int i = 0; i < ticks; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         w().BitBtn3->click();
     }
 
@@ -232,8 +232,8 @@ private slots:
         const qint32 inFile = w().document().points().size();
         w().Edit8->setText("100");
         w().BitBtn1->click();
-        w().Timer1Timer();
-        w().Timer1Timer();
+        tickRun(w());
+        tickRun(w());
         const qint32 measured = w().document().points().size();
         QVERIFY(measured != inFile);
         fx->prompts.answers = {answer};
@@ -271,7 +271,7 @@ private slots:
         w().BitBtn1->click();
         QVERIFY(w().runInProgress());
         QCOMPARE(fx->prompts.count("warning"), 0);
-        w().Timer1Timer();
+        tickRun(w());
         w().BitBtn3->click();
         QVERIFY(w().document().points().size() > 0);
         QVERIFY(!w().document().saved());
@@ -375,12 +375,12 @@ private slots:
     {
         w().Edit8->setText("100");
         w().BitBtn1->click();
-        w().Timer1Timer();
+        tickRun(w());
         fx->prompts.fileNames = {fx->path("live.pem")};
         w().FileSave1->trigger();
         QVERIFY(w().document().saved());
         const qint32 saved = w().document().points().size();
-        w().Timer1Timer();
+        tickRun(w());
         QVERIFY(w().runInProgress());
         QVERIFY(w().document().points().size() > saved);
         QVERIFY(!w().document().saved());

@@ -262,7 +262,7 @@ private slots:
         w().BitBtn1->click();
         QVERIFY(w().runInProgress());
         for (int i = 0; i < 5; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(w().document().points().size() > 0);
         const QStringList panels{w().Panel3->text(), w().Panel6->text(), w().Panel7->text(), w().Panel8->text()};
         const QImage before = w().PaintBox2->image();

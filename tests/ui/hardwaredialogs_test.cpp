@@ -522,7 +522,7 @@ private slots:
         auto run = [&] {
             w.BitBtn1->click();
             for (int i = 0; i < 20; ++i)
-                w.Timer1Timer();
+                tickRun(w);
             w.BitBtn3->click();
             return meanPotential(w);
         };

@@ -62,7 +62,7 @@ class JournalTest : public QObject {
     void ticks(int n)
     {
         for (int i = 0; i < n; ++i)
-            w().Timer1Timer();
+            tickRun(w());
     }
     qsizetype journalPoints() const { return readFile(journal()).dataLineCount; }
 
@@ -325,6 +325,7 @@ private slots:
         ApplicationSetup setup;
         setup.settingsFolder = fx->folder.path();
         setup.port = &instrument;
+        setup.pacedAcquisition = true;
         setup.prompts = &prompts;
         setup.platform = &platform;
         setup.clock = &clock;
@@ -343,7 +344,7 @@ private slots:
             other.Edit8->setText("50");
             other.BitBtn1->click();
             for (int i = 0; i < 3; ++i)
-                other.Timer1Timer();
+                tickRun(other);
             other.BitBtn3->click();
             QVERIFY(other.document().points().size() > 0);
             second.calibration().Button2Click();
@@ -371,6 +372,7 @@ private slots:
         ApplicationSetup setup;
         setup.settingsFolder = fx->folder.path();
         setup.port = &fx->instrument;
+        setup.pacedAcquisition = true;
         setup.prompts = &prompts;
         setup.platform = &platform;
         setup.clock = &fx->clock;

@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(w.BitBtn1->size(), QSize(75, 22));
         QVERIFY(w.BitBtn1->isEnabled() && w.Run1->isEnabled());
         QVERIFY(!w.BitBtn3->isEnabled() && !w.Stop1->isEnabled());
-        QCOMPARE(w.Timer1->interval(), 110);
+        QCOMPARE(w.Timer1->interval(), 40); // the refresh of a run
         QCOMPARE(w.Timer2->interval(), 100);
         QVERIFY(!w.Timer1->isActive());
         // The start-up redraw is pending once, on the one-shot timer; when it

@@ -49,7 +49,7 @@ class PrintCommandTest : public QObject {
         w().Edit8->setText("100");
         w().BitBtn1->click();
         for (int i = 0; i < 10; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         w().BitBtn3->click();
     }
 

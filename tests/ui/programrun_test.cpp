@@ -47,18 +47,18 @@ private slots:
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
         QCOMPARE(w().statusBar()->currentMessage(), QStringLiteral("Step 1 of 2: Level 100 nA, 2.0 s left"));
         for (int i = 0; i < 10; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(w().statusBar()->currentMessage().startsWith(QStringLiteral("Step 1 of 2: Level 100 nA, ")));
         while (w().runInProgress() && w().document().points().size() < 30)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(w().statusBar()->currentMessage().startsWith(QStringLiteral("Step 2 of 2: Level -100 nA, ")));
         QCOMPARE(w().Panel7->text(), QStringLiteral("-100 nA"));
         // The program's end stops the run as Stop does, without a message.
         for (int i = 0; i < 100 && w().runInProgress(); ++i)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(!w().runInProgress());
         QCOMPARE(w().statusBar()->currentMessage(), QStringLiteral("The current program has ended."));
-        QVERIFY(fx->prompts.texts("error").isEmpty());
+        QVERIFY2(fx->prompts.texts("error").isEmpty(), qPrintable(fx->prompts.texts("error").join('|')));
         const std::vector<double> measured = currents();
         QCOMPARE(measured.size(), std::size_t(40)); // 0 .. 3.9 s at 100 ms, as Stop if max time
         QCOMPARE(measured[5], 1e-7);
@@ -94,7 +94,7 @@ private slots:
         QVERIFY(w().runInProgress());
         QCOMPARE(w().Panel7->text(), QStringLiteral("0 nA"));
         for (int i = 0; i < 5; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(!w().document().points().empty());
         for (const TDataPoint& p : w().document().points().span())
             QCOMPARE(p.Current, 0.0);
@@ -109,7 +109,7 @@ private slots:
         w().BitBtn1->click();
         QVERIFY(w().runInProgress());
         for (int i = 0; i < 30; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(w().runInProgress());
         for (const TDataPoint& p : w().document().points().span())
             QCOMPARE(p.Current, 1e-7);

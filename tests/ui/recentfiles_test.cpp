@@ -22,7 +22,7 @@ class RecentFilesTest : public WindowTest {
         w().Edit8->setText("100");
         w().BitBtn1->click();
         for (int i = 0; i < 4; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         w().BitBtn3->click();
     }
     void saveAs(const QString& path)

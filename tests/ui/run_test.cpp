@@ -27,13 +27,13 @@ class RunTest : public WindowTest {
     {
         int ticks = 0;
         while (w().runInProgress() && ticks < maxTicks) {
-            w().Timer1Timer();
+            tickRun(w());
             ++ticks;
         }
         return ticks;
     }
 
-    double instrumentTime() { return w().DeviceGetTime(); }
+    double instrumentTime() { return fx->instrument.seconds(); }
 
     void startRun()
     {
@@ -44,17 +44,17 @@ class RunTest : public WindowTest {
 
 private slots:
 
-    // The first tick reads as soon as the event loop runs again, not a
-    // timer interval later: no period of the run's start is left without
-    // readings of its own.
-    void firstTickAtOnce()
+    // The acquisition reads from the run's start: its first tick holds the
+    // points of 0 and 0.1 s, each from readings of its own period.
+    void firstTickReadsFromTheStart()
     {
         startRun();
         QVERIFY(w().document().points().empty());
-        w().Timer1->stop(); // only what Run itself asked for runs below
-        QCoreApplication::processEvents();
+        QVERIFY(w().Timer1->isActive()); // the refresh that draws what was measured
+        tickRun(w());
         QVERIFY(w().runInProgress());
         QCOMPARE(w().document().points().size(), 2); // 0 and 0.1 s of the tick's 0.11 s
+        QCOMPARE(w().document().points()[1].Time, 0.1);
     }
 
     // 100 ms over 100 s plans 1000 points; with "Stop if max time" the run
@@ -90,14 +90,14 @@ private slots:
     {
         startRun();
         while (w().document().points().size() <= 1000)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(w().runInProgress());
         QCOMPARE(w().document().points().capacity(), 2000);
         // A point at 100 s is still on the axis; past its end the axis
         // doubles, like a chart recorder's next page.
         if (w().document().points().back().Time <= 100) {
             QCOMPARE(w().Edit5->text(), QStringLiteral("100"));
-            w().Timer1Timer();
+            tickRun(w());
         }
         QCOMPARE(w().Edit5->text(), QStringLiteral("200"));
         QCOMPARE(w().Label8->text(), QStringLiteral("200"));
@@ -124,7 +124,7 @@ private slots:
         w().Edit6->setText(QStringLiteral("5"));
         startRun();
         for (int i = 0; i < 5; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         QVERIFY(w().document().points().size() > 50);
         QVERIFY(w().Panel6->text().isEmpty() && w().Panel8->text().isEmpty() &&
                 w().Panel3->text().isEmpty());
@@ -200,8 +200,9 @@ private slots:
 
     // A run of more than 6 hours crosses 2^31 counts of the timer (21474.8 s)
     // and keeps storing points on its grid. The instrument's time is moved on
-    // 100 s at a time between ticks (as if the bus were idle), and each tick
-    // catches up on the points it owes, one per reading.
+    // 100 s at a time between ticks (as if the acquisition had been held up):
+    // the periods in between had no reading and get no point, and the end of
+    // the run says how many there were.
     void sixHourRunKeepsItsGrid()
     {
         w().Edit4->setText(QStringLiteral("0"));
@@ -214,16 +215,22 @@ private slots:
         QCOMPARE(w().document().points().capacity(), 2520);
         while (fx->instrument.seconds() < 21600.0) {
             fx->instrument.advanceTime(100.0);
-            w().Timer1Timer();
+            tickRun(w());
         }
         QVERIFY(w().runInProgress());
         const std::span<const TDataPoint> points = w().document().points().span();
-        QVERIFY2(points.back().Time > 21474.84 + 100, qPrintable(QString::number(points.back().Time)));
-        QVERIFY(qAbs(points.back().Time - instrumentTime()) < 20.0);
-        for (std::size_t i = 0; i < points.size(); ++i)
-            QCOMPARE(points[i].Time, double(i) * 10.0);
+        QVERIFY2(points.back().Time > 21474.84 + 10, qPrintable(QString::number(points.back().Time)));
+        QVERIFY(qAbs(points.back().Time - instrumentTime()) < 100.0 + 20.0); // the last hold-up and a period
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            QCOMPARE(points[i].Time, std::nearbyint(points[i].Time / 10.0) * 10.0);
+            QVERIFY(i == 0 || points[i].Time > points[i - 1].Time);
+        }
+        QVERIFY(points.size() < 300); // not one point per period: the held-up ones have none
         QCOMPARE(w().Panel6->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().axes().TimeDecimals));
         w().BitBtn3->click();
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("passed without a reading")), qPrintable(errors[0]));
     }
 
     void stopWhenIdleChangesNothing()
@@ -298,7 +305,7 @@ private slots:
         QCOMPARE(w().runInProgress(), runs);
         if (runs) {
             QVERIFY(fx->prompts.asked.empty());
-            w().Timer1Timer();
+            tickRun(w());
             QCOMPARE(w().document().points().back().Current, text.isEmpty() ? 0.0 : 1e-7);
             w().BitBtn3->click();
             return;
@@ -315,7 +322,7 @@ private slots:
     void escapeStops()
     {
         startRun();
-        w().Timer1Timer();
+        tickRun(w());
         QTest::keyClick(w().Edit5, Qt::Key_Escape);
         QVERIFY(!w().runInProgress());
         QCOMPARE(fx->platform.beeps, 1);
@@ -343,11 +350,11 @@ private slots:
     void currentChangedDuringRun()
     {
         startRun();
-        w().Timer1Timer();
+        tickRun(w());
         const qint32 before = w().document().points().size();
         QVERIFY(before > 0); // a tick of 0.11 s at 100 ms stores a point
         w().Edit8->setText(QStringLiteral("200"));
-        w().Timer1Timer();
+        tickRun(w());
         QCOMPARE(w().document().points()[before - 1].Current, 1e-7);
         QCOMPARE(w().document().points().back().Current, 2e-7);
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));

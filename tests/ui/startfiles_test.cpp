@@ -21,7 +21,7 @@ class StartFilesTest : public WindowTest {
         w().Edit8->setText("100");
         w().BitBtn1->click();
         for (int i = 0; i < 6; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         w().BitBtn3->click();
         fx->prompts.fileNames = {fx->path(name)};
         w().FileSave1->trigger();
@@ -71,7 +71,7 @@ private slots:
         const qint32 inFile = measureAndSave("a.pem");
         w().BitBtn1->click();
         for (int i = 0; i < 9; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         const qint32 inJournal = w().document().points().size();
         QVERIFY(inJournal != inFile);
         fx->prompts.asked.clear();

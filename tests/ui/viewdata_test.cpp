@@ -227,7 +227,7 @@ private slots:
         w().Edit8->setText(QStringLiteral("100"));
         w().BitBtn1->click();
         for (int i = 0; i < 60; ++i)
-            w().Timer1Timer();
+            tickRun(w());
         w().BitBtn3->click();
         w().DrawGraph();
         const qint32 count = w().document().points().size();

@@ -1,0 +1,579 @@
+#include "runengine.h"
+
+#include "core/numbertext.h"
+
+#include <QFileInfo>
+
+#include <limits>
+#include <new>
+
+namespace {
+
+// The instrument as the acquisition reads it, over the port it reads.
+class InstrumentSource final : public AcquisitionSource {
+public:
+    InstrumentSource(InstrumentOps& ops, const PortIo& port) : ops_(ops), port_(port) {}
+    double deviceGetTime() override { return ops_.deviceGetTime(); }
+    double getPotential() override { return ops_.getPotential(); }
+    bool failed() const override { return port_.failed(); }
+
+private:
+    InstrumentOps& ops_;
+    const PortIo& port_;
+};
+
+// A programmed run's set-points, put out by the instrument.
+class InstrumentProgramOutput final : public ProgramOutput {
+public:
+    InstrumentProgramOutput(InstrumentOps& ops, int workingModeRow) : ops_(ops), mode_(workingModeRow) {}
+    void beginStep(const ProgramStep& step) override
+    {
+        ops_.beginProgramStep(step.rangeCurrent(), step.open(), mode_);
+    }
+    void putCurrent(double amperes) override { ops_.putProgramCurrent(amperes); }
+
+private:
+    InstrumentOps& ops_;
+    int mode_;
+};
+
+} // namespace
+
+// What the owner's thread and the acquisition's thread share, under one
+// mutex: the owner's requests one way, the points and the end the other.
+struct RunEngine::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;    // a paced tick allowed, or Stop
+    std::condition_variable stepped; // a paced tick done, or the end
+    TickAttention attention;         // raised with every request
+    // The owner's requests.
+    bool stopRequested = false;
+    bool currentPending = false;
+    double current = 0, potentialSpan = 0;
+    int workingModeRow = -1;
+    bool restartPending = false; // New during the run: the points so far go
+    PemWriteInput restartHeader;
+    int permits = 0;
+    qint64 ticksDone = 0;
+    // What the acquisition hands over.
+    std::vector<TDataPoint> points;
+    ProgramProgress progress;
+    qint64 missed = 0;
+    QString journalError;
+    bool ended = false;
+    TickEnd end = TickEnd::Continue;
+
+    void raise()
+    {
+        attention.raised.store(true, std::memory_order_relaxed);
+        wake.notify_all();
+    }
+};
+
+// The acquisition's side of a run: its state, program and journal, used by
+// its thread alone from the start of the thread to its end.
+class RunEngine::Acquisition final : public PointSink {
+public:
+    Acquisition(Shared& shared, InstrumentOps& ops, PortIo& port, const MonotonicClock& clock,
+                RunJournal* journal, bool paced)
+        : shared_(shared), ops_(ops), source_(ops, port), clock_(clock), journal_(journal), paced_(paced)
+    {
+    }
+    AcquisitionState state;
+    ProgramRun program;
+    std::unique_ptr<InstrumentProgramOutput> output;
+    TickInputs in;
+
+    void pointStored(const TDataPoint& point, qint32) override { batch_.push_back(point); }
+    // The journal the points go to (open), or none.
+    void setJournal(RunJournal* journal) { journal_ = journal; }
+
+    void run()
+    {
+        TickEnd end = TickEnd::Continue;
+        while (end == TickEnd::Continue && takeRequests()) {
+            batch_.clear();
+            end = acquisitionTick(state, source_, in, *this, clock_);
+            handOver(end);
+        }
+        std::lock_guard lock(shared_.mutex);
+        shared_.ended = true;
+        shared_.end = end;
+        shared_.stepped.notify_all();
+    }
+
+private:
+    // Waits for a paced tick, then carries out what the owner asked; false
+    // once Stop was asked.
+    bool takeRequests()
+    {
+        bool setCurrent = false, restart = false;
+        double current = 0, span = 0;
+        int row = -1;
+        PemWriteInput header;
+        {
+            std::unique_lock lock(shared_.mutex);
+            if (paced_) {
+                shared_.wake.wait(lock, [&] { return shared_.permits > 0 || shared_.stopRequested; });
+                shared_.permits = std::max(0, shared_.permits - 1);
+            }
+            shared_.attention.raised.store(false, std::memory_order_relaxed);
+            if (shared_.stopRequested)
+                return false;
+            std::swap(setCurrent, shared_.currentPending);
+            current = shared_.current;
+            span = shared_.potentialSpan;
+            row = shared_.workingModeRow;
+            std::swap(restart, shared_.restartPending);
+            if (restart)
+                header = std::move(shared_.restartHeader);
+        }
+        if (setCurrent) {
+            ops_.outputCurrent(current, span, row, true);
+            state.CurrentValue = current;
+        }
+        if (restart && journal_) {
+            QString error;
+            if (!journal_->start(header, &error))
+                reportJournal(error);
+        }
+        return true;
+    }
+
+    // The tick's points to the owner, then to the journal; a New asked for
+    // during the tick takes them away (they were measured before it).
+    void handOver(TickEnd end)
+    {
+        {
+            std::lock_guard lock(shared_.mutex);
+            if (shared_.restartPending)
+                batch_.clear();
+            shared_.points.insert(shared_.points.end(), batch_.begin(), batch_.end());
+            shared_.progress = progress();
+            shared_.missed = state.MissedPeriods;
+        }
+        if (!batch_.empty() && journal_ && journal_->isOpen()) {
+            QString error;
+            if (!journal_->appendPoints(batch_, &error))
+                reportJournal(error);
+        }
+        std::lock_guard lock(shared_.mutex);
+        ++shared_.ticksDone;
+        if (end == TickEnd::Continue)
+            shared_.stepped.notify_all();
+    }
+
+    ProgramProgress progress() const
+    {
+        if (!in.program)
+            return {};
+        const double t = std::max(0.0, state.LastReading);
+        return {program.stepIndex(), t + program.stepTimeLeft(t)};
+    }
+
+    void reportJournal(const QString& error)
+    {
+        std::lock_guard lock(shared_.mutex);
+        if (shared_.journalError.isEmpty())
+            shared_.journalError = error.isEmpty() ? QStringLiteral("the file is closed") : error;
+    }
+
+    Shared& shared_;
+    InstrumentOps& ops_;
+    InstrumentSource source_;
+    const MonotonicClock& clock_;
+    RunJournal* journal_;
+    bool paced_;
+    std::vector<TDataPoint> batch_;
+};
+
+RunEngine::RunEngine(PortIo& port, const MonotonicClock& clock, QString journalPath, bool journalled)
+    : port_(port), clock_(clock), journalPath_(std::move(journalPath)), document_(journalled)
+{
+    driver_ = std::make_unique<TVicPort>(port_);
+    driver_->Open();
+    ops_ = std::make_unique<InstrumentOps>(port_, defaultSelection_, defaultCalibration_, clock_);
+}
+
+RunEngine::~RunEngine()
+{
+    header_ = {}; // the owner of the fields may be gone already
+    stop();
+    closePort();
+}
+
+void RunEngine::closePort()
+{
+    stop();
+    if (driver_)
+        driver_->Close();
+    driver_.reset();
+}
+
+QString RunEngine::portFailureText() const
+{
+    if (!driver_ || driver_->IsOpen())
+        return {};
+    QString text = driver_->openFailure();
+    // The line on standard error names the program; a window needs not.
+    const QString program = QStringLiteral("stepvane: ");
+    if (text.startsWith(program))
+        text.remove(0, program.size());
+    return text;
+}
+
+void RunEngine::setInstrumentSources(const HardwareSelectionSource& selection,
+                                     const CalibrationSource& calibration)
+{
+    if (!running_)
+        ops_ = std::make_unique<InstrumentOps>(port_, selection, calibration, clock_);
+}
+
+QString RunEngine::readyError()
+{
+    // A port access that failed before (a run stopped by it) does not stop
+    // this run: if the port is still gone, the probes say so.
+    port_.clearFailure();
+    const int error = ops_->readyError();
+    if (error == 0)
+        return {};
+    QString message = InstrumentOps::readyMessage(error);
+    if (const QString failure = portFailureText(); !failure.isEmpty())
+        message += QStringLiteral("\n\n") + failure;
+    return message;
+}
+
+QString RunEngine::start(const RunRequest& request)
+{
+    if (running_)
+        return {};
+    // Before anything of the run changes: a period the instrument cannot
+    // read in, or a planned count that cannot be had, leaves the previous
+    // points and the idle state.
+    InstrumentSource source(*ops_, port_);
+    const double readingTime = measureReadingTime(source);
+    const double period = document_.period();
+    if (const QString refused = RunController::periodError(period, readingTime); !refused.isEmpty())
+        return refused;
+    const qint64 planned = plannedPointCount(request.timeMax, period);
+    auto acquisition = std::make_unique<Acquisition>(*(shared_ = std::make_unique<Shared>()), *ops_, port_, clock_,
+                                                     nullptr, paced_);
+    acquisition->state.Period = period;
+    acquisition->state.CurrentValue = request.current;
+    if (planned < 0 || !startAcquisition(acquisition->state, planned) || !document_.store().start(planned)) {
+        shared_.reset();
+        return RunController::plannedCountError(planned);
+    }
+    // A reading more than two readings' time after the one before was held
+    // up: it does not close a period that ended in between.
+    if (readingTime > 0)
+        acquisition->state.CloseTolerance = 2 * readingTime;
+    plannedStep_ = std::max<qint64>(1, plannedPointCount(request.timeMax, period));
+    stopIfMaxTime_ = request.stopIfMaxTime;
+    running_ = true;
+    steps_ = request.program;
+    const QString journalError = journal(JournalEvent::RunStarted);
+    // The run's points are unsaved as they come; until the first one there
+    // is nothing to lose.
+    document_.setSaved(true);
+
+    // The current first, then the instrument on: the range of the current
+    // comes from the potential span before the run fixes it.
+    ops_->outputCurrent(request.current, request.potentialSpan, request.workingModeRow, true);
+    ops_->deviceOn(request.current, request.potentialSpan, request.workingModeRow);
+    Acquisition& a = *acquisition;
+    startCurrent_ = request.current;
+    if (!steps_.empty()) {
+        a.program = ProgramRun(steps_);
+        a.output = std::make_unique<InstrumentProgramOutput>(*ops_, request.workingModeRow);
+        // The first step goes out at the run's time 0, with the timer.
+        startProgram(a.state, a.program, *a.output);
+        startCurrent_ = a.state.CurrentInForce;
+        a.in.program = &a.program;
+        a.in.output = a.output.get();
+    }
+    a.in.potentialZero = ops_->PotentialZero;
+    a.in.potentialScale = ops_->PotentialScale;
+    a.in.timeMax = request.timeMax;
+    a.in.stopIfMaxTime = request.stopIfMaxTime;
+    a.in.attention = &shared_->attention;
+    acquisition_ = std::move(acquisition);
+    acquisition_->setJournal(journal_ && journal_->isOpen() ? journal_.get() : nullptr);
+    startJournalMessage_ = journalError;
+    thread_ = std::thread([this] { acquisition_->run(); });
+    return {};
+}
+
+bool RunEngine::stepAcquisition()
+{
+    if (!running_ || !shared_)
+        return false;
+    Shared& sh = *shared_;
+    std::unique_lock lock(sh.mutex);
+    if (sh.ended)
+        return false;
+    const qint64 target = sh.ticksDone + 1;
+    ++sh.permits;
+    sh.wake.notify_all();
+    sh.stepped.wait(lock, [&] { return sh.ticksDone >= target || sh.ended; });
+    return true;
+}
+
+void RunEngine::setCurrent(double amperes, double potentialSpan, int workingModeRow)
+{
+    if (!running_ || !shared_)
+        return;
+    std::lock_guard lock(shared_->mutex);
+    shared_->currentPending = true;
+    shared_->current = amperes;
+    shared_->potentialSpan = potentialSpan;
+    shared_->workingModeRow = workingModeRow;
+    shared_->raise();
+}
+
+// Takes what the acquisition handed over and puts the points into the
+// store, which grows by the planned count when it is full.
+bool RunEngine::takeOutbox(RunDelivery& d)
+{
+    QString journalReason;
+    {
+        std::lock_guard lock(shared_->mutex);
+        incoming_.swap(shared_->points);
+        d.progress = shared_->progress;
+        journalReason.swap(shared_->journalError);
+    }
+    if (!startJournalMessage_.isEmpty())
+        d.journalError = std::exchange(startJournalMessage_, QString());
+    if (!journalReason.isEmpty()) {
+        document_.journalEvent(JournalEvent::Failed, running_);
+        d.journalError = journalMessage(journalReason);
+    }
+    PointStore& store = document_.store();
+    bool room = true;
+    for (const TDataPoint& point : incoming_) {
+        if (store.size() >= store.capacity() && store.grow(plannedStep_) != GrowResult::Grown) {
+            room = false;
+            break;
+        }
+        store.append(point);
+        ++d.count;
+    }
+    incoming_.clear();
+    // A point stored after a save awaits saving: New, Exit and Run ask again.
+    if (d.count > 0)
+        document_.setSaved(false);
+    return room;
+}
+
+RunDelivery RunEngine::deliver()
+{
+    RunDelivery d;
+    d.first = document_.points().size();
+    if (!running_ || !shared_)
+        return d;
+    if (!takeOutbox(d)) {
+        requestStop();
+        return finish(TickEnd::NoMemory, d);
+    }
+    bool ended = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        ended = shared_->ended;
+    }
+    return ended ? finish(TickEnd::Continue, d) : d;
+}
+
+void RunEngine::requestStop()
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopRequested = true;
+    shared_->raise();
+}
+
+RunDelivery RunEngine::stop()
+{
+    RunDelivery d;
+    d.first = document_.points().size();
+    if (!running_ || !shared_)
+        return d;
+    requestStop();
+    return finish(TickEnd::Continue, d);
+}
+
+// The acquisition has ended or was asked to: its thread is joined, its last
+// points taken, the instrument switched off and the journal finished.
+RunDelivery RunEngine::finish(TickEnd reason, RunDelivery d)
+{
+    if (thread_.joinable())
+        thread_.join();
+    const bool room = takeOutbox(d);
+    if (reason == TickEnd::Continue)
+        reason = room ? shared_->end : TickEnd::NoMemory;
+    ops_->deviceOff();
+    running_ = false;
+    const QString journalError = journal(JournalEvent::RunStopped);
+    if (d.journalError.isEmpty())
+        d.journalError = journalError;
+    d.ended = true;
+    d.end.reason = reason;
+    d.end.missedPeriods = shared_->missed;
+    d.end.message = RunController::endMessage(reason, document_.points().size(), port_.failure());
+    acquisition_.reset();
+    shared_.reset();
+    return d;
+}
+
+// ---- The document and the journal ----
+
+QString RunEngine::journalMessage(const QString& reason) const
+{
+    return QStringLiteral("The measurement journal %1 could not be written: %2. The measurement is "
+                          "no longer protected against a crash; save it to keep its points.")
+        .arg(journalPath_, reason);
+}
+
+RunJournal& RunEngine::journalFile()
+{
+    if (!journal_) {
+        const MonotonicClock* clock = &clock_;
+        journal_ = std::make_unique<RunJournal>(journalPath_, [clock] { return clock->milliseconds(); });
+    }
+    return *journal_;
+}
+
+PemWriteInput RunEngine::header() const
+{
+    PemWriteInput in = header_ ? header_() : PemWriteInput();
+    in.curve.points = document_.points().span();
+    return in;
+}
+
+// What the journal does when `event` happens to the document (the
+// document's journal policy decides; read-only it does nothing).
+QString RunEngine::journal(JournalEvent event)
+{
+    const JournalAction action = document_.journalEvent(event, running_);
+    QString error;
+    bool written = true;
+    switch (action) {
+    case JournalAction::None: return {};
+    case JournalAction::Start:
+        if (acquisition_) {
+            // During a run the journal is the acquisition's: it starts it
+            // anew before its next points.
+            std::lock_guard lock(shared_->mutex);
+            shared_->restartPending = true;
+            shared_->restartHeader = header();
+            shared_->restartHeader.curve.points = {};
+            shared_->points.clear();
+            shared_->raise();
+            return {};
+        }
+        written = journalFile().start(header(), &error);
+        break;
+    case JournalAction::Append:
+    case JournalAction::Finish:
+        // The acquisition wrote every point; what is pending goes to the
+        // disk, and at the end the header is brought up to date.
+        written = journalFile().appendPoints({}, &error) &&
+            (action == JournalAction::Append || journalFile().finish(header(), &error));
+        break;
+    case JournalAction::Remove:
+        if (!journalFile().remove())
+            return QStringLiteral("The measurement journal %1 could not be deleted.").arg(journalPath_);
+        return {};
+    case JournalAction::Close: journal_.reset(); return {};
+    }
+    if (written)
+        return {};
+    document_.journalEvent(JournalEvent::Failed, running_);
+    return journalMessage(error);
+}
+
+QString RunEngine::pointsSaved()
+{
+    document_.setSaved(true);
+    return journal(JournalEvent::Saved);
+}
+
+QString RunEngine::pointsDiscarded() { return journal(JournalEvent::Discarded); }
+
+QString RunEngine::replacePoints(std::vector<TDataPoint> points)
+{
+    if (points.empty())
+        document_.store().clear();
+    else
+        document_.store().assign(std::move(points));
+    // No point is left to lose; a running measurement's next point is unsaved.
+    document_.setSaved(true);
+    return journal(JournalEvent::PointsReplaced);
+}
+
+void RunEngine::loadPoints(std::vector<TDataPoint> points)
+{
+    document_.store().assign(std::move(points));
+    document_.setSaved(document_.points().empty());
+}
+
+QString RunEngine::recovered(std::vector<TDataPoint> points)
+{
+    document_.store().assign(std::move(points));
+    document_.setSaved(false);
+    return journal(JournalEvent::Recovered);
+}
+
+QString RunEngine::closing()
+{
+    stop();
+    return journal(JournalEvent::Closing);
+}
+
+RecoveryOffer RunEngine::recoveryOffer(const QByteArray& headerNow)
+{
+    RecoveryOffer offer;
+    offer.found = findJournal(journalPath_);
+    if (!offer.found.exists)
+        return offer; // the usual start: nothing more to look at
+    const JournalFound& found = offer.found;
+    const QString when = found.written.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    switch (journalOffer(found, headerNow)) {
+    case JournalOffer::Nothing: return offer;
+    case JournalOffer::KeepAside: {
+        QString error;
+        const QString aside = keepJournalAside(journalPath_, &error);
+        offer.kind = RecoveryOffer::Kind::Notice;
+        offer.text = aside.isEmpty()
+            ? QStringLiteral("The measurement journal %1 cannot be read (%2), and it could not be moved "
+                             "aside: %3.")
+                  .arg(journalPath_, found.reason, error)
+            : QStringLiteral("The measurement journal %1 cannot be read (%2). It was kept as %3.")
+                  .arg(journalPath_, found.reason, aside);
+        return offer;
+    }
+    case JournalOffer::RemoveQuietly:
+        offer.text = journal(JournalEvent::Discarded);
+        offer.kind = offer.text.isEmpty() ? RecoveryOffer::Kind::Nothing : RecoveryOffer::Kind::Notice;
+        return offer;
+    case JournalOffer::OfferTexts:
+        offer.kind = RecoveryOffer::Kind::Question;
+        offer.text = QStringLiteral("A measurement from %1 ended before its first point, and its settings and "
+                                    "texts were not saved when the program ended. Recover them?")
+                         .arg(when);
+        return offer;
+    case JournalOffer::OfferPoints:
+        offer.kind = RecoveryOffer::Kind::Question;
+        offer.text = QStringLiteral("A measurement from %1 with %2 points was not saved when the program ended. "
+                                    "Recover it?")
+                         .arg(when, numtext::intText(found.file.dataLineCount));
+        return offer;
+    }
+    return offer;
+}
+
+QString RunEngine::keepAsideTooLarge()
+{
+    QString error;
+    const QString aside = keepJournalAside(journalPath_, &error);
+    return QStringLiteral("The measurement journal %1 is too large for the memory left. It was kept as %2.")
+        .arg(journalPath_, aside.isEmpty() ? journalPath_ : aside);
+}

@@ -1,0 +1,188 @@
+// The run engine: a measurement's life without a window. It owns the port
+// driver and the instrument operations, the document (points, saved state,
+// file name), the run journal and the acquisition, and keeps the rules of a
+// run: the checks and order of Run, set-point changes during a run, Stop,
+// every end with its message, what Open, Save and New change, and what the
+// next start offers back from the journal.
+//
+// A run's acquisition runs on a thread of its own, from Run until the run
+// ends: it alone touches the port meanwhile, reads the instrument, averages
+// the readings into points, follows the current program and appends the
+// journal. The points wait in a queue until the owner's thread (the window's
+// refresh, or a command's loop) calls deliver(), which moves them into the
+// document's store; everything else here is called on that thread too. A
+// window that is busy delays only the drawing, never a reading.
+#pragma once
+
+#include "core/curvesnapshot.h"
+#include "core/measurementrun.h"
+#include "core/runcontroller.h"
+#include "data/measurementdocument.h"
+#include "data/runjournal.h"
+#include "instrument/instrument.h"
+#include "instrument/tvicport.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// What Run takes from the fields as they stand.
+struct RunRequest {
+    double current = 0;               // A (an empty current field: 0)
+    std::vector<ProgramStep> program; // none: a run at constant current
+    double potentialSpan = 0;         // V, chooses the converter's range
+    int workingModeRow = -1;          // the working-mode list's row
+    double timeMax = 0;               // s, the time axis's end: the planned length
+    bool stopIfMaxTime = false;
+};
+
+// How a run ended.
+struct RunEnd {
+    TickEnd reason = TickEnd::Continue; // Continue: stopped by Stop (or the program's end)
+    QString message;                    // for the user; "" for an end as planned
+    qint64 missedPeriods = 0;           // periods without any reading (no point)
+};
+
+// What deliver() brought.
+struct RunDelivery {
+    qint32 first = 0; // index of the first new point in the store
+    qint32 count = 0; // new points (none when a New cleared the store meanwhile)
+    ProgramProgress progress;
+    bool ended = false; // the acquisition ended: the run is over (see end)
+    RunEnd end;
+    QString journalError; // the journal could not be written: the message for the user
+};
+
+// What the journal left by an earlier program gives at the start.
+struct RecoveryOffer {
+    enum class Kind { Nothing, Question, Notice };
+    Kind kind = Kind::Nothing;
+    QString text; // the question to ask, or the notice to show
+    JournalFound found;
+};
+
+class RunEngine {
+public:
+    // `journalPath`: the run journal's file; `journalled` false when the
+    // journal there is another program's (read-only). The port driver is
+    // opened here.
+    RunEngine(PortIo& port, const MonotonicClock& clock, QString journalPath, bool journalled);
+    ~RunEngine(); // stops a run (instrument off) and closes the port
+    RunEngine(const RunEngine&) = delete;
+    RunEngine& operator=(const RunEngine&) = delete;
+
+    // ---- The instrument ----
+    // The port-access driver; none once the port is closed.
+    const TVicPort* portDriver() const { return driver_.get(); }
+    // Why the port could not be opened, and the fix; "" when it is open.
+    QString portFailureText() const;
+    // The operations, for the hardware dialogs while no run goes on.
+    InstrumentOps& instrument() { return *ops_; }
+    // From here on the operations read the selections and calibration texts
+    // of these sources (which outlive the engine). Not during a run.
+    void setInstrumentSources(const HardwareSelectionSource& selection, const CalibrationSource& calibration);
+    void closePort();
+
+    // ---- The document ----
+    const MeasurementDocument& document() const { return document_; }
+    MeasurementDocument& document() { return document_; }
+    // The header a journal writes: the fields and texts as they stand, with
+    // the points' axis factors; asked at Run, at Stop and at a New during a run.
+    void setHeaderSource(std::function<PemWriteInput()> header) { header_ = std::move(header); }
+    const QString& journalPath() const { return journalPath_; }
+
+    // ---- A run ----
+    bool running() const { return running_; }
+    // Tests: each tick of the acquisition waits for stepAcquisition().
+    void setPaced(bool paced) { paced_ = paced; }
+    // Runs one tick of a paced acquisition and waits for it; false when no
+    // acquisition runs.
+    bool stepAcquisition();
+
+    // The instrument's modules answer ("" ) or the message why not, with
+    // the port's reason when it could not be opened.
+    QString readyError();
+    // Starts a run after the ready check: "" when it runs, else why not
+    // (nothing changed then). The points before are replaced.
+    QString start(const RunRequest& request);
+    // The current field changed: during a run the acquisition puts it out
+    // within one reading; points from then on record it.
+    void setCurrent(double amperes, double potentialSpan, int workingModeRow);
+    // Moves the points that came into the store. When the acquisition has
+    // ended, the run is finished here (instrument off, journal finished).
+    RunDelivery deliver();
+    // Ends a run at once: the acquisition stops within one reading, its
+    // points are delivered, the instrument is switched off and the journal
+    // finished. Returns what the points brought (count since the last
+    // delivery) and the end.
+    RunDelivery stop();
+    // The program of the run in progress or last run.
+    const std::vector<ProgramStep>& programSteps() const { return steps_; }
+    // The set-point the program put out at the run's start (A).
+    double startCurrent() const { return startCurrent_; }
+
+    // ---- What happens to the points: the saved state and the journal together ----
+    // Each returns the journal's error message, "" when it was fine.
+    QString pointsSaved();     // the points are in a file now
+    QString pointsDiscarded(); // the unsaved points are given up
+    // The points are replaced (Open, New): they are those of a file (or none).
+    QString replacePoints(std::vector<TDataPoint> points);
+    // Points shown as a measurement of their own, unsaved unless there are none.
+    void loadPoints(std::vector<TDataPoint> points);
+    // The points of a journal left behind, taken back: unsaved.
+    QString recovered(std::vector<TDataPoint> points);
+    // The window closes: a journal of unsaved points stays for the next start.
+    QString closing();
+
+    // What the journal left behind offers at the start; `headerNow` the
+    // bytes a journal started now would begin with. An unreadable journal
+    // is moved aside (the notice says where), an empty one that holds
+    // nothing new is removed.
+    RecoveryOffer recoveryOffer(const QByteArray& headerNow);
+    // The offer was declined: the journal goes.
+    QString recoveryDeclined() { return journal(JournalEvent::Discarded); }
+    // The journal's points do not fit into memory: it is kept aside; the notice.
+    QString keepAsideTooLarge();
+
+private:
+    struct Shared;
+    class Acquisition;
+
+    QString journal(JournalEvent event);
+    RunJournal& journalFile();
+    QString journalMessage(const QString& reason) const;
+    // The header as the fields stand, with the store's points.
+    PemWriteInput header() const;
+    // False when the store could not grow for the points that came.
+    bool takeOutbox(RunDelivery& delivery);
+    void requestStop();
+    RunDelivery finish(TickEnd reason, RunDelivery delivered);
+
+    PortIo& port_;
+    const MonotonicClock& clock_;
+    QString journalPath_;
+    std::unique_ptr<TVicPort> driver_;
+    StoredHardwareSelection defaultSelection_;
+    StoredCalibration defaultCalibration_;
+    std::unique_ptr<InstrumentOps> ops_;
+    MeasurementDocument document_;
+    std::function<PemWriteInput()> header_;
+    std::unique_ptr<RunJournal> journal_;
+
+    bool running_ = false;
+    bool paced_ = false;
+    std::vector<ProgramStep> steps_;
+    double startCurrent_ = 0;
+    qint64 plannedStep_ = 1; // periods of each growth of the store
+    bool stopIfMaxTime_ = false;
+    QString startJournalMessage_; // the journal could not be started: said at the next delivery
+    std::vector<TDataPoint> incoming_; // swapped with the acquisition's outbox
+    std::unique_ptr<Shared> shared_;
+    std::unique_ptr<Acquisition> acquisition_;
+    std::thread thread_;
+};
