@@ -19,6 +19,8 @@ constexpr quint16 ControlRegister = 0x37A;
 // Initialize, Select-In. Bit 5 (data lines in) is the direction, not a line.
 constexpr quint8 ControlLines = 0x0F;
 constexpr quint8 DirectionIn = 0x20;
+// Select-In and Initialize high: neither the address nor the data strobe.
+constexpr quint8 StrobesIdle = 0x0C;
 
 const char* requestName(unsigned long request)
 {
@@ -137,10 +139,14 @@ void PpdevPortIo::write(quint16 port, quint8 value)
     unsigned char lines = value & ControlLines;
     const bool in = (value & DirectionIn) != 0;
     // Never two drivers on the data lines: release them before the strobe that
-    // asks a module to drive them, and take them back only after the strobe
-    // that ends its drive. From an unknown direction the lines are driven
-    // first, so that a strobe never latches floating lines.
-    if (in || direction_ < 0) {
+    // asks a module to drive them, and take them back only after the write
+    // that ends its drive (the rest state). A write that strobes the address
+    // or a data byte in needs the lines driven before it: when an earlier
+    // access left them in (a read cut short), they are taken back first, or
+    // the module would latch floating lines. From an unknown direction the
+    // lines are driven first as well.
+    const bool strobes = (lines & StrobesIdle) != StrobesIdle;
+    if (in || direction_ < 0 || strobes) {
         setDataLinesIn(in);
         request(PPWCONTROL, &lines);
     } else {

@@ -399,6 +399,33 @@ private slots:
                  qPrintable(message));
     }
 
+    // An earlier access left the data lines turned in (a read cut short
+    // after its set-up or its strobe): the next bus write turns them out
+    // before its address strobe, so the modules latch the address and the
+    // byte as through the direct backend, and the next read reads.
+    void linesLeftIn_data()
+    {
+        QTest::addColumn<int>("leftover");
+        QTest::newRow("read set-up") << int(mobrixports::ReadSetup);
+        QTest::newRow("read strobe") << int(mobrixports::ReadStrobe);
+    }
+    void linesLeftIn()
+    {
+        QFETCH(int, leftover);
+        Rig direct(Rig::Direct);
+        Rig ppdev(Rig::Ppdev);
+        QVERIFY(ppdev.opened);
+        for (Rig* rig : {&direct, &ppdev}) {
+            rig->io->write(mobrixports::ControlPort, quint8(leftover));
+            busWrite(*rig->io, 0x94, 0x0A);
+            busWrite(*rig->io, 0x95, 0xBC);
+        }
+        QCOMPARE(direct.sim->currentCode(), 0xABC);
+        QCOMPARE(ppdev.sim->currentCode(), 0xABC);
+        QVERIFY(!ppdev.device->linesIn());
+        QCOMPARE(busRead(*ppdev.io, 0x96), busRead(*direct.io, 0x96));
+    }
+
     // What a real port costs: the ioctls of one reading (deviceGetTime and
     // getPotential) and of one stored point, with each register ioctl
     // taking the documented 1 or 2 us of a PC's ppdev driver as the
