@@ -340,6 +340,41 @@ private slots:
         QVERIFY(!ppdev.device->linesIn());
     }
 
+    // Another client holds the port: the printer driver lp, or another
+    // program (a second Stepvane) that opened it first. The kernel refuses
+    // the claim; the line names both holders and their fixes, and the port
+    // is ours once the other lets go.
+    void portHeldByAnother_data()
+    {
+        QTest::addColumn<bool>("printerDriver");
+        QTest::newRow("printer driver lp") << true;
+        QTest::newRow("another program") << false;
+    }
+    void portHeldByAnother()
+    {
+        QFETCH(bool, printerDriver);
+        SimulatedInstrument sim;
+        PpdevStandIn device(sim);
+        device.printerDriverAttached = printerDriver;
+        PpdevPortIo other(QStringLiteral("/dev/parport0"), device);
+        if (!printerDriver)
+            QVERIFY(other.open(nullptr));
+        PpdevPortIo io(QStringLiteral("/dev/parport0"), device);
+        QString reason;
+        QVERIFY(!io.open(&reason));
+        QCOMPARE(reason, portOpenFailureLine(QStringLiteral("/dev/parport0"), ENXIO, PortOpenStep::ClaimParport));
+        QVERIFY2(reason.startsWith(QLatin1String("stepvane: cannot claim /dev/parport0: ")), qPrintable(reason));
+        QVERIFY2(reason.contains(QLatin1String("another program")), qPrintable(reason));
+        QVERIFY2(reason.contains(QLatin1String("sudo modprobe -r lp")), qPrintable(reason));
+        // Nothing of ours reached the port, and the other holder keeps it.
+        QCOMPARE(device.count(Call::WriteControl), printerDriver ? 0u : 1u);
+        QCOMPARE(device.claimed(), !printerDriver);
+        device.printerDriverAttached = false;
+        other.close();
+        QVERIFY(io.open(&reason));
+        QVERIFY(reason.isEmpty());
+    }
+
     // The device node as the user meets it: missing, or without group lp.
     void openRefused_data()
     {
