@@ -87,6 +87,7 @@ bool PpdevPortIo::open(QString* reason)
     }
     fd_ = fd;
     direction_ = -1;
+    restWrites_ = 0;
     clearFailure();
     // Start from the bus at rest, data lines out: whatever the port was left
     // in, no strobe is active and the first address strobe latches our byte.
@@ -153,6 +154,24 @@ void PpdevPortIo::write(quint16 port, quint8 value)
         request(PPWCONTROL, &lines);
         setDataLinesIn(false);
     }
+    if (lines == StrobesIdle && ++restWrites_ % RestWritesPerCheck == 0)
+        checkPortPresent(lines);
+}
+
+void PpdevPortIo::checkPortPresent(unsigned char lines)
+{
+    // A port removed under the open file (a USB adapter pulled out) fails no
+    // ioctl: the parport core drops the writes and every register reads 0,
+    // so the timer would seem to stop and the converter to read 0. A port
+    // that is there reads back the control lines last written (the driver's
+    // copy), and the bus at rest has two of them high.
+    unsigned char back = 0;
+    if (request(PPRCONTROL, &back) >= 0 && (back & ControlLines) != lines)
+        reportFailure(QStringLiteral("%1: the port went away: its control register reads back "
+                                     "$%2 after $%3 was written")
+                          .arg(device_)
+                          .arg(back & ControlLines, 2, 16, QLatin1Char('0'))
+                          .arg(lines, 2, 16, QLatin1Char('0')));
 }
 
 void PpdevPortIo::setDataLinesIn(bool in)

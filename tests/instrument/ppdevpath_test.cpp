@@ -434,6 +434,30 @@ private slots:
                  qPrintable(message));
     }
 
+    // A port removed under the open file (a USB adapter pulled out) as the
+    // kernel answers it: no call fails, every register reads 0. The read-back
+    // of the rest state finds it within some 50 readings, and the run stops
+    // with that reason instead of a stopped timer; the points before are the
+    // instrument's own.
+    void portRemovedMidRun()
+    {
+        Rig direct(Rig::Direct);
+        Rig ppdev(Rig::Ppdev);
+        const RunOutcome whole = measure(direct, {});
+        RunPlan plan;
+        plan.beforeTick = [&](int tick) {
+            if (tick == 3)
+                ppdev.device->goAway(PpdevStandIn::Gone::Removed, 0, 5000);
+        };
+        const RunOutcome cut = measure(ppdev, plan);
+        QCOMPARE(cut.end, TickEnd::SourceFailed);
+        QCOMPARE(cut.failure, QStringLiteral("/dev/parport0: the port went away: its control register "
+                                             "reads back $00 after $0c was written"));
+        QVERIFY(cut.points.size() >= 3);
+        const QByteArray kept = bytes(cut.points);
+        QCOMPARE(kept, bytes(whole.points).left(kept.size()));
+    }
+
     // An earlier access left the data lines turned in (a read cut short
     // after its set-up or its strobe): the next bus write turns them out
     // before its address strobe, so the modules latch the address and the
