@@ -29,11 +29,17 @@ QString fixFor(int err, PortOpenStep step)
     case ENOENT:
     case ENODEV: return QStringLiteral("load the parallel-port drivers (sudo modprobe parport_pc ppdev)");
     case ENXIO:
+        // The kernel refuses the claim so when another client holds the
+        // port: another program that opened it (a second Stepvane) or the
+        // printer driver lp, which registers on every port it finds.
         if (step == PortOpenStep::ClaimParport)
-            return QStringLiteral("no port is there, or the printer driver lp holds it (sudo "
-                                  "modprobe -r lp; sudo modprobe parport_pc)");
+            return QStringLiteral("another program holds the port (close it), or the printer "
+                                  "driver lp does (sudo modprobe -r lp), or no port is there "
+                                  "(sudo modprobe parport_pc)");
         return QStringLiteral("load the parallel-port drivers (sudo modprobe parport_pc ppdev)");
-    case EBUSY: return QStringLiteral("the printer driver lp holds the port (sudo modprobe -r lp)");
+    case EBUSY:
+        return QStringLiteral("another program or the printer driver lp holds the port (close the "
+                              "other program, or sudo modprobe -r lp)");
     default:
         return QStringLiteral("check the device, or name another one with "
                               "--port=ppdev:/dev/parportN");

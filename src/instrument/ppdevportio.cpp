@@ -19,6 +19,8 @@ constexpr quint16 ControlRegister = 0x37A;
 // Initialize, Select-In. Bit 5 (data lines in) is the direction, not a line.
 constexpr quint8 ControlLines = 0x0F;
 constexpr quint8 DirectionIn = 0x20;
+// Select-In and Initialize high: neither the address nor the data strobe.
+constexpr quint8 StrobesIdle = 0x0C;
 
 const char* requestName(unsigned long request)
 {
@@ -85,6 +87,7 @@ bool PpdevPortIo::open(QString* reason)
     }
     fd_ = fd;
     direction_ = -1;
+    restWrites_ = 0;
     clearFailure();
     // Start from the bus at rest, data lines out: whatever the port was left
     // in, no strobe is active and the first address strobe latches our byte.
@@ -137,16 +140,38 @@ void PpdevPortIo::write(quint16 port, quint8 value)
     unsigned char lines = value & ControlLines;
     const bool in = (value & DirectionIn) != 0;
     // Never two drivers on the data lines: release them before the strobe that
-    // asks a module to drive them, and take them back only after the strobe
-    // that ends its drive. From an unknown direction the lines are driven
-    // first, so that a strobe never latches floating lines.
-    if (in || direction_ < 0) {
+    // asks a module to drive them, and take them back only after the write
+    // that ends its drive (the rest state). A write that strobes the address
+    // or a data byte in needs the lines driven before it: when an earlier
+    // access left them in (a read cut short), they are taken back first, or
+    // the module would latch floating lines. From an unknown direction the
+    // lines are driven first as well.
+    const bool strobes = (lines & StrobesIdle) != StrobesIdle;
+    if (in || direction_ < 0 || strobes) {
         setDataLinesIn(in);
         request(PPWCONTROL, &lines);
     } else {
         request(PPWCONTROL, &lines);
         setDataLinesIn(false);
     }
+    if (lines == StrobesIdle && ++restWrites_ % RestWritesPerCheck == 0)
+        checkPortPresent(lines);
+}
+
+void PpdevPortIo::checkPortPresent(unsigned char lines)
+{
+    // A port removed under the open file (a USB adapter pulled out) fails no
+    // ioctl: the parport core drops the writes and every register reads 0,
+    // so the timer would seem to stop and the converter to read 0. A port
+    // that is there reads back the control lines last written (the driver's
+    // copy), and the bus at rest has two of them high.
+    unsigned char back = 0;
+    if (request(PPRCONTROL, &back) >= 0 && (back & ControlLines) != lines)
+        reportFailure(QStringLiteral("%1: the port went away: its control register reads back "
+                                     "$%2 after $%3 was written")
+                          .arg(device_)
+                          .arg(back & ControlLines, 2, 16, QLatin1Char('0'))
+                          .arg(lines, 2, 16, QLatin1Char('0')));
 }
 
 void PpdevPortIo::setDataLinesIn(bool in)

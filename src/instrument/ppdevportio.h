@@ -7,7 +7,9 @@
 //                            PPWCONTROL, which would not switch the lines.
 // Reads of $379 (status) and $37A come from PPRSTATUS / PPRCONTROL. Every other
 // port (the old Mobrix cards at $100-$114 among them) reads $FF and ignores
-// writes. Needs only membership of group lp, never root.
+// writes. Needs only membership of group lp, never root. Now and then the
+// control register is read back, since a port removed under the open file
+// fails no ioctl (PortIo::failure then says the port went away).
 #pragma once
 
 #include "instrument/devicecalls.h"
@@ -35,6 +37,8 @@ public:
 
 private:
     void setDataLinesIn(bool in);
+    // Reads the control lines back; a port that no longer answers is a failure.
+    void checkPortPresent(unsigned char lines);
     // One ioctl of a port access; a failure is kept (PortIo::failure).
     int request(unsigned long request, void* arg);
 
@@ -43,4 +47,8 @@ private:
     int fd_ = -1;
     // Direction last set through PPDATADIR: -1 unknown (just opened), 0 out, 1 in.
     int direction_ = -1;
+    // Writes of the bus's rest state since open; every RestWritesPerCheck-th
+    // is read back (about every 50 readings, one ioctl in some 4,000).
+    static constexpr unsigned RestWritesPerCheck = 1024;
+    unsigned restWrites_ = 0;
 };

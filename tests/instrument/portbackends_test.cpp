@@ -347,9 +347,9 @@ private slots:
         QTest::newRow("EPERM") << "/dev/parport0" << EPERM << open << "sudo adduser $USER lp";
         QTest::newRow("ENOENT") << "/dev/parport0" << ENOENT << open << "sudo modprobe parport_pc ppdev";
         QTest::newRow("ENODEV") << "/dev/parport2" << ENODEV << open << "sudo modprobe parport_pc ppdev";
-        QTest::newRow("EBUSY") << "/dev/parport0" << EBUSY << open << "lp holds the port (sudo modprobe -r lp)";
+        QTest::newRow("EBUSY") << "/dev/parport0" << EBUSY << open << "another program or the printer driver lp holds the port";
         QTest::newRow("claim EBUSY") << "/dev/parport0" << EBUSY << claim << "sudo modprobe -r lp";
-        QTest::newRow("claim ENXIO") << "/dev/parport0" << ENXIO << claim << "sudo modprobe -r lp";
+        QTest::newRow("claim ENXIO") << "/dev/parport0" << ENXIO << claim << "another program holds the port (close it)";
         QTest::newRow("devport EPERM") << "/dev/port" << EPERM << devport << "kernel lockdown";
         QTest::newRow("devport EACCES") << "/dev/port" << EACCES << devport << "--port=ppdev";
         QTest::newRow("devport ENOENT") << "/dev/port" << ENOENT << devport << "no /dev/port";
