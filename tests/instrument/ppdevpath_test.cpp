@@ -136,8 +136,9 @@ RunOutcome measure(Rig& rig, const RunPlan& plan)
         }
         void putCurrent(double amperes) override { ops.putProgramCurrent(amperes); }
     };
-    struct NoSink final : PointSink {
-        void pointStored(const TDataPoint&, qint32) override {}
+    struct Keep final : PointSink {
+        std::vector<TDataPoint> points;
+        void pointStored(const TDataPoint& point, qint32) override { points.push_back(point); }
     };
 
     StoredHardwareSelection selection;
@@ -147,16 +148,16 @@ RunOutcome measure(Rig& rig, const RunPlan& plan)
     RunOutcome out;
     out.ready = ops.readyError();
     ProgramRun program(parseCurrentProgram(plan.program, ProgramUnits{}).steps);
-    MeasurementStore store;
+    AcquisitionState store;
     store.Period = plan.period;
+    store.CurrentValue = plan.current;
     const double timeMax = plan.period * 1000;
-    startStore(store, plannedPointCount(timeMax, plan.period));
+    startAcquisition(store, plannedPointCount(timeMax, plan.period));
     ops.deviceOn(plan.program.isEmpty() ? plan.current : 0.0, 0.2, 0);
     Source source(ops, *rig.backend);
     Output output(ops);
-    NoSink sink;
+    Keep sink;
     TickInputs in;
-    in.currentValue = plan.current;
     in.potentialZero = ops.PotentialZero;
     in.potentialScale = ops.PotentialScale;
     in.timeMax = timeMax;
@@ -171,7 +172,7 @@ RunOutcome measure(Rig& rig, const RunPlan& plan)
         out.end = acquisitionTick(store, source, in, sink, clock);
     }
     ops.deviceOff();
-    out.points.assign(store.Points.span().begin(), store.Points.span().end());
+    out.points = std::move(sink.points);
     out.failure = rig.backend->failure();
     return out;
 }
