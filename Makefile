@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # CI (CI=true) builds with warnings as errors.
 WERROR := $(if $(filter true 1,$(CI)),-DSTEPVANE_WERROR=ON,)
 
-.PHONY: all deps build run test test-sanitize bench bench-check fuzz fuzz-check package clean
+.PHONY: all deps build run test test-sanitize test-tsan bench bench-check fuzz fuzz-check package clean
 
 all: build
 
@@ -38,6 +38,18 @@ test-sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE= -DSTEPVANE_SANITIZE=ON $(WERROR)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The tests again, built with ThreadSanitizer in their own folder: a data
+# race between the acquisition thread and the window fails the test that
+# made it. The suppressions name races inside Qt's own (uninstrumented)
+# libraries only.
+TSAN_ENV = QT_QPA_PLATFORM=offscreen \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp
+
+test-tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE= -DSTEPVANE_TSAN=ON $(WERROR)
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The measurements, in a Release build of their own, and the pandas comparison.
 bench:
@@ -73,4 +85,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz build-sanitize
+	rm -rf $(BUILD) build-bench build-fuzz build-sanitize build-tsan

@@ -3,6 +3,7 @@
 #include "ui/about.h"
 #include "ui/analyzecommand.h"
 #include "ui/application.h"
+#include "ui/terminationsignals.h"
 #include "ui/helpwindow.h"
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
@@ -123,9 +124,17 @@ int main(int argc, char** argv)
     // Relative names are taken from the folder the program was started in.
     for (const QString& file : parser.positionalArguments())
         setup.filesToOpen << QFileInfo(file).absoluteFilePath();
+    // From here on SIGTERM, SIGHUP and SIGINT end the program as Exit does,
+    // without questions, and stop a run with the instrument switched off.
+    TerminationSignals termination;
     StepvaneApplication program(setup);
     if (program.quitAtStart())
         return 0;
+    QObject::connect(&termination, &TerminationSignals::received, [&program] {
+        program.mainWindow().endBySignal();
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     prompts.setParent(&program.mainWindow());
     program.mainWindow().show();
     return QCoreApplication::exec();

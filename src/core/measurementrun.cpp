@@ -211,19 +211,24 @@ TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const Ti
 double measureReadingTime(AcquisitionSource& source, int readings)
 {
     // Each round is what a tick does per reading: a potential, then a time.
-    const double begin = source.deviceGetTime();
-    double end = begin;
+    double before = source.deviceGetTime();
+    double longest = 0;
     for (int i = 0; i < readings; ++i) {
         source.getPotential();
-        end = source.deviceGetTime();
+        const double now = source.deviceGetTime();
+        longest = std::max(longest, now - before);
+        before = now;
     }
-    return end > begin && readings > 0 ? (end - begin) / readings : 0.0;
+    return longest;
 }
 
 double shortestPeriod(double readingTime)
 {
     if (!(readingTime > 0) || !std::isfinite(readingTime))
         return 0.0;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(readingTime)) - 1);
-    return std::ceil(readingTime / magnitude - 1e-9) * magnitude;
+    // Half a reading to spare: a conversion that needs one more status poll
+    // than the ones measured still falls within its period.
+    const double wanted = 1.5 * readingTime;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(wanted)) - 1);
+    return std::ceil(wanted / magnitude - 1e-9) * magnitude;
 }

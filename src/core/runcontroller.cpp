@@ -23,11 +23,11 @@ QString RunController::plannedCountError(qint64 planned)
 
 QString RunController::periodError(double period, double readingTime)
 {
-    if (!(readingTime > 0) || period >= readingTime)
-        return {};
     const double shortest = shortestPeriod(readingTime);
-    return QStringLiteral("The period %1 ms is shorter than one reading of the instrument (%2 ms): "
-                          "some periods would have no reading at all. The shortest period this "
+    if (!(shortest > 0) || period >= shortest * (1 - 1e-9)) // the shortest as typed, in its decimals
+        return {};
+    return QStringLiteral("The period %1 ms is too short for the instrument, whose readings take up to "
+                          "%2 ms: some periods would have no reading at all. The shortest period this "
                           "instrument allows is %3 ms.")
         .arg(QString::number(period * 1e3, 'g', 6), QString::number(readingTime * 1e3, 'g', 3),
              QString::number(shortest * 1e3, 'g', 6));

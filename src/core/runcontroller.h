@@ -24,8 +24,8 @@ public:
     // be had.
     static QString plannedCountError(qint64 planned);
     // Why a period of `period` seconds cannot be measured by an instrument
-    // whose reading takes `readingTime` seconds (a period shorter than one
-    // reading would have periods without any reading); "" when it can.
+    // whose readings take up to `readingTime` seconds (a period shorter than
+    // shortestPeriod() would have periods without any reading); "" when it can.
     static QString periodError(double period, double readingTime);
 
     // "Step 2 of 5: Level -100 nA, 12.3 s left" at run time `t`; empty

@@ -225,6 +225,8 @@ public:
     void FormCreate();
     void FormActivate();
     void FormClose();
+    // The program is told to end (SIGTERM, SIGHUP, SIGINT): no questions.
+    void endBySignal();
     enum class SaveResult { Saved, Cancelled, Failed };
     SaveResult FileSave1Execute();
     void FileOpen1Execute();
@@ -379,6 +381,7 @@ private:
     void setAxisTexts(const ExamineState::AxisTexts& texts);
     bool unzoomAxisTexts();
     void writeSettings(IniFile& ini);
+    QStringList closeDown();
     // The recent files: `path` first in the list, and the menu anew.
     void addRecentFile(const QString& path);
     void fillRecentFilesMenu();

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -142,7 +143,18 @@ void TSDIAppForm::restoreWindowFrame(const WindowSettings& window)
 void TSDIAppForm::FormClose()
 {
     BitBtn3Click();
-    reportJournal(engine_.closing());
+    for (const QString& message : closeDown())
+        context_.prompts->error(ErrorTitle, message);
+}
+
+// What every close does once a run has stopped: the journal of unsaved
+// points stays for the next start, the settings are stored and the port is
+// released. The messages of what failed.
+QStringList TSDIAppForm::closeDown()
+{
+    QStringList messages;
+    if (const QString journal = engine_.closing(); !journal.isEmpty())
+        messages << journal;
     unzoomAxisTexts();
     // Read-only, the settings file is the other program's.
     if (!context_.readOnly) {
@@ -150,10 +162,27 @@ void TSDIAppForm::FormClose()
         writeSettings(ini);
         QString error;
         if (!ini.save(&error))
-            context_.prompts->error(ErrorTitle, error);
+            messages << error;
     }
     // A failed write still lets the program end with the port released.
     engine_.closePort();
+    return messages;
+}
+
+// SIGTERM, SIGHUP or SIGINT: the program ends without a question, as the
+// desktop session or the terminal that sent it expects. A run stops as Stop
+// stops it (the instrument off, the journal finished); points not saved stay
+// in the journal and are offered at the next start. What failed goes to
+// standard error: no one is there to answer a message box.
+void TSDIAppForm::endBySignal()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    engine_.stop();
+    for (const QString& message : closeDown())
+        std::fprintf(stderr, "stepvane: %s\n", qPrintable(message));
+    close();
 }
 
 bool TSDIAppForm::ConfirmUnsavedData()

@@ -360,7 +360,7 @@ private slots:
         SteppingSource source;
         source.step = 37.5e-6;
         QVERIFY(qAbs(measureReadingTime(source) - 37.5e-6) < 1e-12);
-        QVERIFY(qAbs(shortestPeriod(37.5e-6) - 38e-6) < 1e-15);
+        QVERIFY(qAbs(shortestPeriod(37.5e-6) - 57e-6) < 1e-15); // 1.5 readings, rounded up
         QCOMPARE(shortestPeriod(0.0), 0.0);
         SteppingSource frozen;
         frozen.step = 0;

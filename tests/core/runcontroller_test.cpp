@@ -107,12 +107,12 @@ private slots:
     // A period shorter than one reading is refused with the shortest one.
     void periodShorterThanAReading()
     {
-        QCOMPARE(RunController::periodError(1e-4, 75e-6), QString());
+        QCOMPARE(RunController::periodError(0.12e-3, 75e-6), QString());
         QCOMPARE(RunController::periodError(1e-5, 0), QString()); // reading time not known
-        QCOMPARE(RunController::periodError(1e-5, 74.2e-6),
-                 QStringLiteral("The period 0.01 ms is shorter than one reading of the instrument (0.0742 ms): "
-                                "some periods would have no reading at all. The shortest period this instrument "
-                                "allows is 0.075 ms."));
+        QCOMPARE(RunController::periodError(0.1e-3, 74.2e-6),
+                 QStringLiteral("The period 0.1 ms is too short for the instrument, whose readings take up to "
+                                "0.0742 ms: some periods would have no reading at all. The shortest period this "
+                                "instrument allows is 0.12 ms."));
         QCOMPARE(RunController::plannedCountError(-1),
                  QStringLiteral("A run of more than 2147483647 points (time axis maximum / period) does not fit "
                                 "in memory. Shorten the time axis or lengthen the period."));

@@ -1,8 +1,8 @@
 // A measurement that ends in a crash: assembles the program over the
 // simulated instrument in the folder named on the command line, starts a run
-// with distinct settings, lets the acquisition timer tick the given number
-// of times and then kills its own process with SIGKILL, right after a tick
-// has finished. Before that it prints the points stored, one
+// with distinct settings, lets the acquisition tick the given number of
+// times (paced, each tick shown by the window's refresh) and then kills its
+// own process with SIGKILL, right after a tick has finished. Before that it prints the points stored, one
 // "time potential" line each (seconds, volts, every digit), after a line
 // with their count, so the recovery test can compare what comes back.
 //
@@ -39,6 +39,7 @@ int main(int argc, char** argv)
     setup.port = &instrument;
     setup.prompts = &prompts;
     setup.platform = &platform;
+    setup.pacedAcquisition = true;
     StepvaneApplication program(setup);
     TSDIAppForm& w = program.mainWindow();
 
@@ -53,18 +54,16 @@ int main(int argc, char** argv)
     if (!w.runInProgress())
         return 3;
 
-    // Connected after the window's own tick handler, so it runs once that
-    // tick, its journal step included, has finished.
-    int seen = 0;
-    QObject::connect(w.Timer1, &QTimer::timeout, [&] {
-        if (++seen < ticks)
-            return;
-        const PointStore& m = w.document().points();
-        std::printf("%d\n", int(m.size()));
-        for (const TDataPoint& p : m.span())
-            std::printf("%.17g %.17g\n", p.Time, p.Potential);
-        std::fflush(stdout);
-        std::raise(SIGKILL);
-    });
+    // Each tick has appended its points to the journal before it is done.
+    for (int tick = 0; tick < ticks; ++tick) {
+        w.engine().stepAcquisition();
+        w.Timer1Timer();
+    }
+    const PointStore& m = w.document().points();
+    std::printf("%d\n", int(m.size()));
+    for (const TDataPoint& p : m.span())
+        std::printf("%.17g %.17g\n", p.Time, p.Potential);
+    std::fflush(stdout);
+    std::raise(SIGKILL);
     return app.exec();
 }

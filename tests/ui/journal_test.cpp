@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <csignal>
+
 using Answer = Prompts::Answer;
 
 namespace {
@@ -123,6 +125,40 @@ private slots:
         QVERIFY(!QFile::exists(journal()));
         QCOMPARE(readFile(saved).dataLineCount, count);
     }
+
+    // The system tells the program to end during a run (SIGTERM at logout
+    // or shutdown): the run stops as Stop stops it, with the galvanostat
+    // switched off, the journal holds every point stored, and the next
+    // start offers the run back.
+    void terminatedRunIsOffered()
+    {
+        fx->program.reset(); // the terminated program is the one on the folder
+        QProcess child;
+        child.start(QStringLiteral(TERMINATED_RUN_PROGRAM), {fx->folder.path()});
+        QVERIFY(child.waitForStarted());
+        while (!child.canReadLine() && child.waitForReadyRead(30000)) {
+        }
+        QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
+        QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        const qint64 count = lines[0].toLongLong();
+        QVERIFY(count > 5);
+        QCOMPARE(lines[1], QByteArray("0"));     // the galvanostat is off
+        QCOMPARE(lines[2], QByteArray("AE=00")); // and that was the last thing written on the bus
+        QCOMPARE(journalPoints(), count);
+
+        fx->prompts.answers = {Answer::Yes};
+        fx->start();
+        QCOMPARE(fx->prompts.count("question"), 1);
+        QVERIFY(recoveryQuestion(count).match(fx->prompts.texts("question").constFirst()).hasMatch());
+        QCOMPARE(w().document().points().size(), qint32(count));
+        QVERIFY(!w().document().saved());
+    }
+
 
     void noRemovesTheJournal()
     {

@@ -14,6 +14,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <cstring>
 
 // A measurement on the simulated instrument, driven tick by tick through the
 // main window as its acquisition timer would.
@@ -359,6 +363,64 @@ private slots:
         QCOMPARE(w().document().points().back().Current, 2e-7);
         QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
         QVERIFY(qAbs(fx->instrument.cellCurrent() - 2e-7) < 1e-9);
+    }
+
+    // A period shorter than one reading of the instrument is refused at Run
+    // with the shortest period it allows; that one runs.
+    void periodShorterThanAReadingIsRefused()
+    {
+        w().Edit6->setText(QStringLiteral("0.001")); // ms: 1 µs
+        w().SetPeriod();
+        w().Edit8->setText(QStringLiteral("100"));
+        w().BitBtn1->click();
+        QVERIFY(!w().runInProgress());
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        const QRegularExpression shortest(QStringLiteral("The shortest period this instrument allows is ([0-9.]+) ms\\.$"));
+        const QRegularExpressionMatch match = shortest.match(errors[0]);
+        QVERIFY2(match.hasMatch(), qPrintable(errors[0]));
+        QVERIFY(!fx->instrument.galvanostatOn());
+        w().Edit6->setText(match.captured(1));
+        w().SetPeriod();
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        tickRun(w());
+        w().BitBtn3->click();
+        QVERIFY2(fx->prompts.count("error") == 1, qPrintable(fx->prompts.texts("error").join('|')));
+    }
+
+    // The acquisition does not wait for the window: a run during which the
+    // window's event loop is held up for 2 s stores exactly the points of
+    // the same run left alone (the instrument on virtual time, the
+    // acquisition on its own thread, not paced).
+    void busyWindowChangesNoPoint()
+    {
+        auto measure = [](bool block) {
+            ProgramFixture fx;
+            fx.paced = false;
+            fx.start();
+            TSDIAppForm& w = fx.main();
+            w.Edit5->setText(QStringLiteral("20"));
+            w.Edit6->setText(QStringLiteral("10")); // ms
+            w.SetPeriod();
+            w.Edit8->setText(QStringLiteral("100"));
+            w.StopIfMaxTime->setChecked(true);
+            w.BitBtn1->click();
+            if (block) {
+                QElapsedTimer held;
+                held.start();
+                while (held.elapsed() < 2000) {
+                }
+            }
+            for (int i = 0; i < 6000 && w.runInProgress(); ++i)
+                QTest::qWait(10);
+            return std::vector<TDataPoint>(w.document().points().span().begin(), w.document().points().span().end());
+        };
+        const std::vector<TDataPoint> alone = measure(false);
+        const std::vector<TDataPoint> held = measure(true);
+        QCOMPARE(alone.size(), std::size_t(2000));
+        QCOMPARE(held.size(), alone.size());
+        QVERIFY(std::memcmp(held.data(), alone.data(), alone.size() * sizeof(TDataPoint)) == 0);
     }
 };
 
