@@ -2,6 +2,7 @@
 
 #include "numbertext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -211,15 +212,22 @@ TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const Ti
 double measureReadingTime(AcquisitionSource& source, int readings)
 {
     // Each round is what a tick does per reading: a potential, then a time.
+    // The median round: a round in which the thread lost the processor
+    // says nothing of the instrument.
+    std::vector<double> rounds;
+    rounds.reserve(std::size_t(std::max(0, readings)));
     double before = source.deviceGetTime();
-    double longest = 0;
     for (int i = 0; i < readings; ++i) {
         source.getPotential();
         const double now = source.deviceGetTime();
-        longest = std::max(longest, now - before);
+        rounds.push_back(now - before);
         before = now;
     }
-    return longest;
+    if (rounds.empty())
+        return 0.0;
+    const auto middle = rounds.begin() + std::ptrdiff_t(rounds.size() / 2);
+    std::nth_element(rounds.begin(), middle, rounds.end());
+    return std::max(0.0, *middle);
 }
 
 double shortestPeriod(double readingTime)

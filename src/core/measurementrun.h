@@ -194,13 +194,13 @@ void startProgram(AcquisitionState& state, ProgramRun& program, ProgramOutput& o
 TickEnd acquisitionTick(AcquisitionState& state, AcquisitionSource& source, const TickInputs& in,
                         PointSink& sink, const MonotonicClock& clock);
 
-// Seconds that one reading of `source` takes (a potential, then its time)
-// at the longest of `readings` readings, measured on the instrument's own
+// Seconds that one reading of `source` takes (a potential, then its time):
+// the median of `readings` readings, measured on the instrument's own
 // clock; 0 when the clock did not move (it is then not known).
 double measureReadingTime(AcquisitionSource& source, int readings = 32);
 
 // The shortest period a run may have on an instrument whose reading takes
-// up to `readingTime` seconds: one and a half readings, so that every
-// period has a reading of its own, rounded up to two significant digits. 0
-// when the reading time is not known.
+// `readingTime` seconds: one and a half readings, so that every period has
+// a reading of its own, rounded up to two significant digits. 0 when the
+// reading time is not known.
 double shortestPeriod(double readingTime);

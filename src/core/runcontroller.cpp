@@ -26,7 +26,7 @@ QString RunController::periodError(double period, double readingTime)
     const double shortest = shortestPeriod(readingTime);
     if (!(shortest > 0) || period >= shortest * (1 - 1e-9)) // the shortest as typed, in its decimals
         return {};
-    return QStringLiteral("The period %1 ms is too short for the instrument, whose readings take up to "
+    return QStringLiteral("The period %1 ms is too short for the instrument, whose readings take "
                           "%2 ms: some periods would have no reading at all. The shortest period this "
                           "instrument allows is %3 ms.")
         .arg(QString::number(period * 1e3, 'g', 6), QString::number(readingTime * 1e3, 'g', 3),

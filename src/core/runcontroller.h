@@ -24,7 +24,7 @@ public:
     // be had.
     static QString plannedCountError(qint64 planned);
     // Why a period of `period` seconds cannot be measured by an instrument
-    // whose readings take up to `readingTime` seconds (a period shorter than
+    // whose readings take `readingTime` seconds (a period shorter than
     // shortestPeriod() would have periods without any reading); "" when it can.
     static QString periodError(double period, double readingTime);
 

@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+#include <deque>
+
 #include <limits>
 #include <new>
 
@@ -70,13 +73,120 @@ struct RunEngine::Shared {
     }
 };
 
+// The journal's side of a run: a thread of its own writes what the
+// acquisition measured, in the order it came, and forces it to the disk at
+// least once a second while something is pending, so that the acquisition
+// never waits for the disk. It alone touches the journal during the run.
+class RunEngine::JournalWriter {
+public:
+    JournalWriter(Shared& shared, RunJournal& journal) : shared_(shared), journal_(journal) {}
+
+    // From the acquisition: a tick's points (taken, `points` left empty).
+    void push(std::vector<TDataPoint>& points)
+    {
+        Item item;
+        item.points.swap(points);
+        add(std::move(item));
+    }
+    // The journal started anew (New during the run), before what follows.
+    void restart(PemWriteInput header)
+    {
+        Item item;
+        item.kind = Item::Restart;
+        item.header = std::move(header);
+        add(std::move(item));
+    }
+    // Everything of a tick before this is written: a paced step is done.
+    void tickDone()
+    {
+        Item item;
+        item.kind = Item::TickDone;
+        add(std::move(item));
+    }
+    // No more: run() returns once everything before is written.
+    void close()
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        wake_.notify_all();
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::deque<Item> work;
+            bool closing = false;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait_for(lock, std::chrono::seconds(1), [&] { return !items_.empty() || closing_; });
+                work.swap(items_);
+                closing = closing_;
+            }
+            for (Item& item : work)
+                carryOut(item);
+            if (work.empty() && journal_.isOpen())
+                check(journal_.appendPoints({}, &error_)); // what is pending, to the disk
+            if (closing && work.empty())
+                return;
+        }
+    }
+
+private:
+    struct Item {
+        enum Kind { Points, Restart, TickDone } kind = Points;
+        std::vector<TDataPoint> points;
+        PemWriteInput header;
+    };
+
+    void add(Item item)
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(item));
+        wake_.notify_all();
+    }
+
+    void carryOut(Item& item)
+    {
+        switch (item.kind) {
+        case Item::Points:
+            if (journal_.isOpen())
+                check(journal_.appendPoints(item.points, &error_));
+            break;
+        case Item::Restart: check(journal_.start(item.header, &error_)); break;
+        case Item::TickDone: {
+            std::lock_guard lock(shared_.mutex);
+            ++shared_.ticksDone;
+            shared_.stepped.notify_all();
+            break;
+        }
+        }
+    }
+
+    void check(bool written)
+    {
+        if (written)
+            return;
+        std::lock_guard lock(shared_.mutex);
+        if (shared_.journalError.isEmpty())
+            shared_.journalError = error_.isEmpty() ? QStringLiteral("the file is closed") : error_;
+        error_.clear();
+    }
+
+    Shared& shared_;
+    RunJournal& journal_;
+    QString error_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Item> items_;
+    bool closing_ = false;
+};
+
 // The acquisition's side of a run: its state, program and journal, used by
 // its thread alone from the start of the thread to its end.
 class RunEngine::Acquisition final : public PointSink {
 public:
-    Acquisition(Shared& shared, InstrumentOps& ops, PortIo& port, const MonotonicClock& clock,
-                RunJournal* journal, bool paced)
-        : shared_(shared), ops_(ops), source_(ops, port), clock_(clock), journal_(journal), paced_(paced)
+    Acquisition(Shared& shared, InstrumentOps& ops, PortIo& port, const MonotonicClock& clock, bool paced)
+        : shared_(shared), ops_(ops), source_(ops, port), clock_(clock), paced_(paced)
     {
     }
     AcquisitionState state;
@@ -85,8 +195,8 @@ public:
     TickInputs in;
 
     void pointStored(const TDataPoint& point, qint32) override { batch_.push_back(point); }
-    // The journal the points go to (open), or none.
-    void setJournal(RunJournal* journal) { journal_ = journal; }
+    // Where the points go to be journalled, or none.
+    void setJournal(JournalWriter* journal) { journal_ = journal; }
 
     void run()
     {
@@ -94,12 +204,14 @@ public:
         while (end == TickEnd::Continue && takeRequests()) {
             batch_.clear();
             end = acquisitionTick(state, source_, in, *this, clock_);
+            // The end is known before the tick's points are: whoever takes
+            // them sees the run's end with them (its last points follow
+            // once this thread has been joined).
+            if (end != TickEnd::Continue)
+                markEnded(end);
             handOver(end);
         }
-        std::lock_guard lock(shared_.mutex);
-        shared_.ended = true;
-        shared_.end = end;
-        shared_.stepped.notify_all();
+        markEnded(end);
     }
 
 private:
@@ -132,11 +244,8 @@ private:
             ops_.outputCurrent(current, span, row, true);
             state.CurrentValue = current;
         }
-        if (restart && journal_) {
-            QString error;
-            if (!journal_->start(header, &error))
-                reportJournal(error);
-        }
+        if (restart && journal_)
+            journal_->restart(std::move(header));
         return true;
     }
 
@@ -152,15 +261,26 @@ private:
             shared_.progress = progress();
             shared_.missed = state.MissedPeriods;
         }
-        if (!batch_.empty() && journal_ && journal_->isOpen()) {
-            QString error;
-            if (!journal_->appendPoints(batch_, &error))
-                reportJournal(error);
+        if (journal_) {
+            if (!batch_.empty())
+                journal_->push(batch_);
+            journal_->tickDone();
+            return;
         }
         std::lock_guard lock(shared_.mutex);
         ++shared_.ticksDone;
         if (end == TickEnd::Continue)
             shared_.stepped.notify_all();
+    }
+
+    void markEnded(TickEnd end)
+    {
+        std::lock_guard lock(shared_.mutex);
+        if (!shared_.ended) {
+            shared_.ended = true;
+            shared_.end = end;
+        }
+        shared_.stepped.notify_all();
     }
 
     ProgramProgress progress() const
@@ -171,18 +291,11 @@ private:
         return {program.stepIndex(), t + program.stepTimeLeft(t)};
     }
 
-    void reportJournal(const QString& error)
-    {
-        std::lock_guard lock(shared_.mutex);
-        if (shared_.journalError.isEmpty())
-            shared_.journalError = error.isEmpty() ? QStringLiteral("the file is closed") : error;
-    }
-
     Shared& shared_;
     InstrumentOps& ops_;
     InstrumentSource source_;
     const MonotonicClock& clock_;
-    RunJournal* journal_;
+    JournalWriter* journal_ = nullptr;
     bool paced_;
     std::vector<TDataPoint> batch_;
 };
@@ -247,17 +360,20 @@ QString RunEngine::start(const RunRequest& request)
 {
     if (running_)
         return {};
-    // Before anything of the run changes: a period the instrument cannot
-    // read in, or a planned count that cannot be had, leaves the previous
-    // points and the idle state.
+    // Before anything of the run changes: an instrument that does not
+    // answer, a period it cannot read in, or a planned count that cannot be
+    // had, leaves the previous points and the idle state. The probe leaves
+    // the timer counting, so the reading time is measured on its clock.
+    if (const QString notReady = readyError(); !notReady.isEmpty())
+        return notReady;
     InstrumentSource source(*ops_, port_);
     const double readingTime = measureReadingTime(source);
     const double period = document_.period();
     if (const QString refused = RunController::periodError(period, readingTime); !refused.isEmpty())
         return refused;
     const qint64 planned = plannedPointCount(request.timeMax, period);
-    auto acquisition = std::make_unique<Acquisition>(*(shared_ = std::make_unique<Shared>()), *ops_, port_, clock_,
-                                                     nullptr, paced_);
+    auto acquisition =
+        std::make_unique<Acquisition>(*(shared_ = std::make_unique<Shared>()), *ops_, port_, clock_, paced_);
     acquisition->state.Period = period;
     acquisition->state.CurrentValue = request.current;
     if (planned < 0 || !startAcquisition(acquisition->state, planned) || !document_.store().start(planned)) {
@@ -298,8 +414,12 @@ QString RunEngine::start(const RunRequest& request)
     a.in.stopIfMaxTime = request.stopIfMaxTime;
     a.in.attention = &shared_->attention;
     acquisition_ = std::move(acquisition);
-    acquisition_->setJournal(journal_ && journal_->isOpen() ? journal_.get() : nullptr);
     startJournalMessage_ = journalError;
+    if (journal_ && journal_->isOpen()) {
+        journalWriter_ = std::make_unique<JournalWriter>(*shared_, *journal_);
+        acquisition_->setJournal(journalWriter_.get());
+        journalThread_ = std::thread([this] { journalWriter_->run(); });
+    }
     thread_ = std::thread([this] { acquisition_->run(); });
     return {};
 }
@@ -406,6 +526,11 @@ RunDelivery RunEngine::finish(TickEnd reason, RunDelivery d)
 {
     if (thread_.joinable())
         thread_.join();
+    if (journalWriter_) {
+        journalWriter_->close();
+        journalThread_.join();
+        journalWriter_.reset();
+    }
     const bool room = takeOutbox(d);
     if (reason == TickEnd::Continue)
         reason = room ? shared_->end : TickEnd::NoMemory;

@@ -7,11 +7,13 @@
 //
 // A run's acquisition runs on a thread of its own, from Run until the run
 // ends: it alone touches the port meanwhile, reads the instrument, averages
-// the readings into points, follows the current program and appends the
-// journal. The points wait in a queue until the owner's thread (the window's
-// refresh, or a command's loop) calls deliver(), which moves them into the
-// document's store; everything else here is called on that thread too. A
-// window that is busy delays only the drawing, never a reading.
+// the readings into points and follows the current program. Its points go
+// to a journal thread, which appends them to the journal and forces them to
+// the disk (so a slow disk never holds up a reading), and to a queue until
+// the owner's thread (the window's refresh, or a command's loop) calls
+// deliver(), which moves them into the document's store; everything else
+// here is called on that thread too. A window that is busy delays only the
+// drawing, never a reading.
 #pragma once
 
 #include "core/curvesnapshot.h"
@@ -107,8 +109,9 @@ public:
     // The instrument's modules answer ("" ) or the message why not, with
     // the port's reason when it could not be opened.
     QString readyError();
-    // Starts a run after the ready check: "" when it runs, else why not
-    // (nothing changed then). The points before are replaced.
+    // Starts a run: "" when it runs, else why not (nothing changed then):
+    // the ready check, a period shorter than the instrument's reading, a
+    // planned count that cannot be had. The points before are replaced.
     QString start(const RunRequest& request);
     // The current field changed: during a run the acquisition puts it out
     // within one reading; points from then on record it.
@@ -152,6 +155,7 @@ public:
 private:
     struct Shared;
     class Acquisition;
+    class JournalWriter;
 
     QString journal(JournalEvent event);
     RunJournal& journalFile();
@@ -185,4 +189,6 @@ private:
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<Acquisition> acquisition_;
     std::thread thread_;
+    std::unique_ptr<JournalWriter> journalWriter_;
+    std::thread journalThread_;
 };

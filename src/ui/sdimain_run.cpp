@@ -91,14 +91,11 @@ void TSDIAppForm::BitBtn1Click()
     }
     if (!ConfirmUnsavedData())
         return;
-    QString refused = engine_.readyError();
-    if (refused.isEmpty()) {
-        // The planned length and the potential range follow the axis fields
-        // as they stand, also when their redraw is still pending.
-        XYFactors();
-        refused = engine_.start({CurrentValue, std::move(program.steps), Axes.PotentialSpan,
-                                 ComboBox5->currentIndex(), Axes.TimeMax, StopIfMaxTime->isChecked()});
-    }
+    // The planned length and the potential range follow the axis fields as
+    // they stand, also when their redraw is still pending.
+    XYFactors();
+    const QString refused = engine_.start({CurrentValue, std::move(program.steps), Axes.PotentialSpan,
+                                           ComboBox5->currentIndex(), Axes.TimeMax, StopIfMaxTime->isChecked()});
     if (!refused.isEmpty()) {
         context_.prompts->error(ErrorTitle, refused);
         return;

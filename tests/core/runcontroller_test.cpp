@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(RunController::periodError(0.12e-3, 75e-6), QString());
         QCOMPARE(RunController::periodError(1e-5, 0), QString()); // reading time not known
         QCOMPARE(RunController::periodError(0.1e-3, 74.2e-6),
-                 QStringLiteral("The period 0.1 ms is too short for the instrument, whose readings take up to "
+                 QStringLiteral("The period 0.1 ms is too short for the instrument, whose readings take "
                                 "0.0742 ms: some periods would have no reading at all. The shortest period this "
                                 "instrument allows is 0.12 ms."));
         QCOMPARE(RunController::plannedCountError(-1),
