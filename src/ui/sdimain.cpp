@@ -31,8 +31,7 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
     : QMainWindow(parent), context_(requiredContext(context)),
       engine_(*context.port, *context.clock, journalPathIn(context.settingsFolder), !context.readOnly)
 {
-    buildActions();
-    buildControls();
+    build(*this);
     findFieldControls();
     // The journal's header is the fields and texts as they stand.
     engine_.setHeaderSource([this] { return pemWriteInput(); });
@@ -106,6 +105,7 @@ void TSDIAppForm::connectHandlers()
     connect(Hardwaresetup1, &QAction::triggered, this, &TSDIAppForm::Hardwaresetup1Click);
     connect(Calibration1, &QAction::triggered, this, &TSDIAppForm::Calibration1Click);
     connectExamineHandlers();
+    connectTransitionMethodItems();
 }
 
 // Cut, copy and paste act on the focused text field, whichever kind it is.

@@ -64,45 +64,17 @@ QString TSDIAppForm::PointAnalysisText(qint32 index) const
 
 // Three radio items below the analysis choices; the choice is stored in
 // the settings ("Setup", "Transition method") and shows at once.
-void TSDIAppForm::addTransitionMethodItems()
+void TSDIAppForm::connectTransitionMethodItems()
 {
-    struct Item {
-        const char* name;
-        QString text;
-        QString hint;
-    };
-    const std::array<Item, TransitionMethodCount> items{{
-        {"transitionSteepest", tr("τ at the st&eepest point"),
-         tr("Slope analysis: τ where the potential rises most steeply (the inflection)")},
-        {"transitionTangents", tr("τ by &tangents"),
-         tr("Slope analysis: τ where the plateau line meets the tangent at the steepest point (the foot)")},
-        {"transitionHalfHeight", tr("τ at &half height"),
-         tr("Slope analysis: τ where the potential is halfway between the plateaus before and after the "
-            "rise")},
-    }};
-    Options1->addSeparator();
-    auto* group = new QActionGroup(this);
-    group->setExclusive(true);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        QAction* a = Options1->addAction(items[i].text);
-        a->setObjectName(QLatin1String(items[i].name));
-        a->setStatusTip(items[i].hint);
-        a->setCheckable(true);
-        group->addAction(a);
-        transitionMethodItems[i] = a;
+    for (std::size_t i = 0; i < transitionMethodItems.size(); ++i) {
         const TransitionMethod method = transitionMethodFromInt(int(i));
-        connect(a, &QAction::triggered, this, [this, method] {
+        connect(transitionMethodItems[i], &QAction::triggered, this, [this, method] {
             applyTransitionMethod(method);
             ShowAnalysis();
             Redraw();
         });
     }
     applyTransitionMethod(transitionMethod_);
-    Options1->addSeparator();
-    AnalysisResults1 = Options1->addAction(tr("Analysis &results..."));
-    AnalysisResults1->setObjectName(QStringLiteral("AnalysisResults1"));
-    AnalysisResults1->setStatusTip(
-        tr("The whole result of the analysis in a window: every transition and the wave's diagnostics"));
     connect(AnalysisResults1, &QAction::triggered, this, &TSDIAppForm::AnalysisResults1Click);
 }
 

@@ -1,9 +1,12 @@
 // Builds the main window's controls, menus and tool bar. Layout only: the
-// behaviour is in sdimain.cpp.
+// behaviour is in sdimain*.cpp.
 #include "anchorlayout.h"
 #include "core/mobrixtypes.h"
 #include "graph/plotcanvas.h"
-#include "sdimain.h"
+#include "mainwindowwidgets.h"
+
+#include <QMainWindow>
+#include <QMenu>
 
 #include <QAction>
 #include <QActionGroup>
@@ -159,11 +162,53 @@ QIcon glyph(const char* kind)
 
 } // namespace
 
-void TSDIAppForm::buildActions()
+// Options: how the slope analysis places τ (radio items in TransitionMethod
+// order), then the results window.
+void MainWindowWidgets::addTransitionMethodItems(QMainWindow& window)
 {
-    auto action = [this](const char* name, const QString& category, const QString& caption,
+    struct Item {
+        const char* name;
+        QString text;
+        QString hint;
+    };
+    const std::array<Item, TransitionMethodCount> items{{
+        {"transitionSteepest", QObject::tr("τ at the st&eepest point"),
+         QObject::tr("Slope analysis: τ where the potential rises most steeply (the inflection)")},
+        {"transitionTangents", QObject::tr("τ by &tangents"),
+         QObject::tr("Slope analysis: τ where the plateau line meets the tangent at the steepest point (the foot)")},
+        {"transitionHalfHeight", QObject::tr("τ at &half height"),
+         QObject::tr("Slope analysis: τ where the potential is halfway between the plateaus before and after "
+                     "the rise")},
+    }};
+    Options1->addSeparator();
+    auto* group = new QActionGroup(&window);
+    group->setExclusive(true);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QAction* a = Options1->addAction(items[i].text);
+        a->setObjectName(QLatin1String(items[i].name));
+        a->setStatusTip(items[i].hint);
+        a->setCheckable(true);
+        group->addAction(a);
+        transitionMethodItems[i] = a;
+    }
+    Options1->addSeparator();
+    AnalysisResults1 = Options1->addAction(QObject::tr("Analysis &results..."));
+    AnalysisResults1->setObjectName(QStringLiteral("AnalysisResults1"));
+    AnalysisResults1->setStatusTip(
+        QObject::tr("The whole result of the analysis in a window: every transition and the wave's diagnostics"));
+}
+
+void MainWindowWidgets::build(QMainWindow& window)
+{
+    buildActions(window);
+    buildControls(window);
+}
+
+void MainWindowWidgets::buildActions(QMainWindow& window)
+{
+    auto action = [&window](const char* name, const QString& category, const QString& caption,
                          const QString& hint, const QKeySequence& shortcut) {
-        auto* a = named(new QAction(caption, this), name);
+        auto* a = named(new QAction(caption, &window), name);
         a->setProperty("category", category);
         if (!hint.isEmpty())
             setHint(a, hint);
@@ -174,29 +219,29 @@ void TSDIAppForm::buildActions()
     const QString file = QStringLiteral("File");
     const QString editCategory = QStringLiteral("Edit");
     FileNew1 =
-        action("FileNew1", file, tr("&New"), tr("New|Create a new file"), QKeySequence(Qt::CTRL | Qt::Key_N));
+        action("FileNew1", file, QObject::tr("&New"), QObject::tr("New|Create a new file"), QKeySequence(Qt::CTRL | Qt::Key_N));
     FileOpen1 =
-        action("FileOpen1", file, tr("&Open"), tr("Open|Open a file"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    FileSave1 = action("FileSave1", file, tr("&Save"), tr("Save|Save current file"),
+        action("FileOpen1", file, QObject::tr("&Open"), QObject::tr("Open|Open a file"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileSave1 = action("FileSave1", file, QObject::tr("&Save"), QObject::tr("Save|Save current file"),
                        QKeySequence(Qt::CTRL | Qt::Key_S));
-    FileSaveAs1 = action("FileSaveAs1", file, tr("Save &As..."),
-                         tr("Save As|Save current file with different name"), {});
-    ExportGraph1 = action("ExportGraph1", file, tr("Export &graph..."),
-                          tr("Export graph|Save the graph as a PNG or SVG image"), {});
-    SandPlot1 = action("SandPlot1", file, tr("Sand p&lot..."),
-                       tr("Sand plot|Transition times of several measurements against their currents"), {});
-    FileExit1 = action("FileExit1", file, tr("E&xit"), tr("Exit|Exit application"),
+    FileSaveAs1 = action("FileSaveAs1", file, QObject::tr("Save &As..."),
+                         QObject::tr("Save As|Save current file with different name"), {});
+    ExportGraph1 = action("ExportGraph1", file, QObject::tr("Export &graph..."),
+                          QObject::tr("Export graph|Save the graph as a PNG or SVG image"), {});
+    SandPlot1 = action("SandPlot1", file, QObject::tr("Sand p&lot..."),
+                       QObject::tr("Sand plot|Transition times of several measurements against their currents"), {});
+    FileExit1 = action("FileExit1", file, QObject::tr("E&xit"), QObject::tr("Exit|Exit application"),
                        QKeySequence(Qt::CTRL | Qt::Key_Q));
     EditCut1 =
-        action("EditCut1", editCategory, tr("Cu&t"),
-               tr("Cut|Cuts the selection and puts it on the Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    EditCopy1 = action("EditCopy1", editCategory, tr("&Copy"),
-                       tr("Copy|Copies the selection and puts it on the Clipboard"),
+        action("EditCut1", editCategory, QObject::tr("Cu&t"),
+               QObject::tr("Cut|Cuts the selection and puts it on the Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EditCopy1 = action("EditCopy1", editCategory, QObject::tr("&Copy"),
+                       QObject::tr("Copy|Copies the selection and puts it on the Clipboard"),
                        QKeySequence(Qt::CTRL | Qt::Key_C));
-    EditPaste1 = action("EditPaste1", editCategory, tr("&Paste"), tr("Paste|Inserts Clipboard contents"),
+    EditPaste1 = action("EditPaste1", editCategory, QObject::tr("&Paste"), QObject::tr("Paste|Inserts Clipboard contents"),
                         QKeySequence(Qt::CTRL | Qt::Key_V));
-    HelpAbout1 = action("HelpAbout1", QStringLiteral("Help"), tr("&About..."),
-                        tr("About|Displays program information, version number, and copyright"), {});
+    HelpAbout1 = action("HelpAbout1", QStringLiteral("Help"), QObject::tr("&About..."),
+                        QObject::tr("About|Displays program information, version number, and copyright"), {});
     FileNew1->setIcon(glyph("new"));
     FileOpen1->setIcon(glyph("open"));
     FileSave1->setIcon(glyph("save"));
@@ -204,32 +249,32 @@ void TSDIAppForm::buildActions()
     EditCopy1->setIcon(glyph("copy"));
     EditPaste1->setIcon(glyph("paste"));
 
-    Printersetup1 = action("Printersetup1", {}, tr("Pri&nter setup"), {}, {});
-    Print1 = action("Print1", {}, tr("&Print"), {}, QKeySequence(Qt::CTRL | Qt::Key_P));
-    ToolButton8 = action("ToolButton8", {}, tr("Print"), tr("Printing of report from measurements"), {});
+    Printersetup1 = action("Printersetup1", {}, QObject::tr("Pri&nter setup"), {}, {});
+    Print1 = action("Print1", {}, QObject::tr("&Print"), {}, QKeySequence(Qt::CTRL | Qt::Key_P));
+    ToolButton8 = action("ToolButton8", {}, QObject::tr("Print"), QObject::tr("Printing of report from measurements"), {});
     ToolButton8->setIcon(glyph("print"));
-    Viewdatatext1 = action("Viewdatatext1", {}, tr("&View data text"), {}, {});
-    Run1 = action("Run1", {}, tr("&Run"), {}, {});
-    Stop1 = action("Stop1", {}, tr("&Stop"), {}, QKeySequence(Qt::Key_Escape));
+    Viewdatatext1 = action("Viewdatatext1", {}, QObject::tr("&View data text"), {}, {});
+    Run1 = action("Run1", {}, QObject::tr("&Run"), {}, {});
+    Stop1 = action("Stop1", {}, QObject::tr("&Stop"), {}, QKeySequence(Qt::Key_Escape));
     Stop1->setEnabled(false);
-    StopIfMaxTime = action("StopIfMaxTime", {}, tr("&Stop if max time"), {}, {});
+    StopIfMaxTime = action("StopIfMaxTime", {}, QObject::tr("&Stop if max time"), {}, {});
     StopIfMaxTime->setCheckable(true);
-    Slopeanalysis1 = action("Slopeanalysis1", {}, tr("S&lope analysis"), {}, {});
-    Conductanceanalysis1 = action("Conductanceanalysis1", {}, tr("&Conductance analysis"), {}, {});
-    Conductancegraph1 = action("Conductancegraph1", {}, tr("Conductance &graph"), {}, {});
+    Slopeanalysis1 = action("Slopeanalysis1", {}, QObject::tr("S&lope analysis"), {}, {});
+    Conductanceanalysis1 = action("Conductanceanalysis1", {}, QObject::tr("&Conductance analysis"), {}, {});
+    Conductancegraph1 = action("Conductancegraph1", {}, QObject::tr("Conductance &graph"), {}, {});
     // One of the three is always chosen: an exclusive group, shown as radio items.
-    auto* analysisChoice = new QActionGroup(this);
+    auto* analysisChoice = new QActionGroup(&window);
     analysisChoice->setExclusive(true);
     for (QAction* a : {Slopeanalysis1, Conductanceanalysis1, Conductancegraph1}) {
         a->setCheckable(true);
         analysisChoice->addAction(a);
     }
-    Graphsetup1 = action("Graphsetup1", {}, tr("&Graph setup"), {}, {});
-    Hardwaresetup1 = action("Hardwaresetup1", {}, tr("&Hardware setup"), {}, {});
-    Calibration1 = action("Calibration1", {}, tr("&Calibration"), {}, {});
-    Helpindex1 = action("Helpindex1", {}, tr("&Help index"), {}, QKeySequence(Qt::Key_F1));
+    Graphsetup1 = action("Graphsetup1", {}, QObject::tr("&Graph setup"), {}, {});
+    Hardwaresetup1 = action("Hardwaresetup1", {}, QObject::tr("&Hardware setup"), {}, {});
+    Calibration1 = action("Calibration1", {}, QObject::tr("&Calibration"), {}, {});
+    Helpindex1 = action("Helpindex1", {}, QObject::tr("&Help index"), {}, QKeySequence(Qt::Key_F1));
 
-    QMenuBar* bar = menuBar();
+    QMenuBar* bar = window.menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     auto menu = [bar](const char* name, const QString& caption, const QString& hint) {
         QMenu* m = named(bar->addMenu(caption), name);
@@ -237,9 +282,9 @@ void TSDIAppForm::buildActions()
             m->menuAction()->setStatusTip(hint);
         return m;
     };
-    File1 = menu("File1", tr("&File"), tr("File related commands"));
+    File1 = menu("File1", QObject::tr("&File"), QObject::tr("File related commands"));
     File1->addActions({FileNew1, FileOpen1});
-    Recentfiles1 = named(File1->addMenu(tr("&Recent files")), "Recentfiles1");
+    Recentfiles1 = named(File1->addMenu(QObject::tr("&Recent files")), "Recentfiles1");
     Recentfiles1->menuAction()->setObjectName(QStringLiteral("Recentfiles1"));
     Recentfiles1->setEnabled(false);
     File1->addActions({FileSave1, FileSaveAs1, ExportGraph1, SandPlot1});
@@ -247,23 +292,23 @@ void TSDIAppForm::buildActions()
     File1->addActions({Printersetup1, Print1});
     File1->addSeparator();
     File1->addAction(FileExit1);
-    Edit1 = menu("Edit1", tr("&Edit"), tr("Edit commands"));
+    Edit1 = menu("Edit1", QObject::tr("&Edit"), QObject::tr("Edit commands"));
     Edit1->addActions({EditCut1, EditCopy1, EditPaste1});
     Edit1->addSeparator();
     Edit1->addAction(Viewdatatext1);
-    Work1 = menu("Work1", tr("&Work"), {});
+    Work1 = menu("Work1", QObject::tr("&Work"), {});
     Work1->addActions({Run1, Stop1});
-    Options1 = menu("Options1", tr("&Options"), {});
+    Options1 = menu("Options1", QObject::tr("&Options"), {});
     Options1->addAction(StopIfMaxTime);
     Options1->addSeparator();
     Options1->addActions({Slopeanalysis1, Conductanceanalysis1, Conductancegraph1});
-    addTransitionMethodItems();
-    Setup1 = menu("Setup1", tr("&Setup"), {});
+    addTransitionMethodItems(window);
+    Setup1 = menu("Setup1", QObject::tr("&Setup"), {});
     Setup1->addActions({Graphsetup1, Hardwaresetup1, Calibration1});
-    Help1 = menu("Help1", tr("&Help"), tr("Help topics"));
+    Help1 = menu("Help1", QObject::tr("&Help"), QObject::tr("Help topics"));
     Help1->addActions({Helpindex1, HelpAbout1});
 
-    ToolBar1 = named(new QToolBar(this), "ToolBar1");
+    ToolBar1 = named(new QToolBar(&window), "ToolBar1");
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setFixedHeight(30);
@@ -289,23 +334,23 @@ void TSDIAppForm::buildActions()
         setHint(b, hint);
         return b;
     };
-    BitBtn1 = button("BitBtn1", tr("&Run"), tr("Start of measurement"));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    BitBtn3 = button("BitBtn3", tr("&Stop"), tr("Stop of measurement"));
-    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    BitBtn1 = button("BitBtn1", QObject::tr("&Run"), QObject::tr("Start of measurement"));
+    BitBtn1->setIcon(window.style()->standardIcon(QStyle::SP_MediaPlay));
+    BitBtn3 = button("BitBtn3", QObject::tr("&Stop"), QObject::tr("Stop of measurement"));
+    BitBtn3->setIcon(window.style()->standardIcon(QStyle::SP_MediaStop));
     BitBtn3->setEnabled(false);
     ToolBar1->addWidget(BitBtn1);
     ToolBar1->addSeparator();
     ToolBar1->addWidget(BitBtn3);
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    window.addToolBar(Qt::TopToolBarArea, ToolBar1);
 }
 
-void TSDIAppForm::buildControls()
+void MainWindowWidgets::buildControls(QMainWindow& window)
 {
-    setWindowTitle(QStringLiteral("Stepvane"));
-    setObjectName(QStringLiteral("SDIAppForm"));
+    window.setWindowTitle(QStringLiteral("Stepvane"));
+    window.setObjectName(QStringLiteral("SDIAppForm"));
 
-    auto* central = new QWidget(this);
+    auto* central = new QWidget(&window);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -331,46 +376,46 @@ void TSDIAppForm::buildControls()
     left->anchors().add(g4, QRect(4, 359, 185, 62), AnchorLeft | AnchorBottom);
 
     const int lt = AnchorLeft | AnchorTop;
-    Label1 = g1->anchors().add(label(g1, "Label1", tr("Period")), QRect(8, 14, 64, 15), lt);
+    Label1 = g1->anchors().add(label(g1, "Label1", QObject::tr("Period")), QRect(8, 14, 64, 15), lt);
     Edit6 =
-        g1->anchors().add(edit(g1, "Edit6", tr("Value of measurement period")), QRect(76, 10, 49, 23), lt);
+        g1->anchors().add(edit(g1, "Edit6", QObject::tr("Value of measurement period")), QRect(76, 10, 49, 23), lt);
     ComboBox3 =
-        g1->anchors().add(list(g1, "ComboBox3", mobrix::PeriodUnitNames, tr("Units of measurement period")),
+        g1->anchors().add(list(g1, "ComboBox3", mobrix::PeriodUnitNames, QObject::tr("Units of measurement period")),
                           QRect(128, 10, 49, 23), lt);
-    Label2 = g1->anchors().add(label(g1, "Label2", tr("Damping")), QRect(8, 40, 64, 15), lt);
-    Edit7 = g1->anchors().add(edit(g1, "Edit7", tr("Value of noise damping")), QRect(76, 36, 49, 23), lt);
+    Label2 = g1->anchors().add(label(g1, "Label2", QObject::tr("Damping")), QRect(8, 40, 64, 15), lt);
+    Edit7 = g1->anchors().add(edit(g1, "Edit7", QObject::tr("Value of noise damping")), QRect(76, 36, 49, 23), lt);
     ComboBox4 =
-        g1->anchors().add(list(g1, "ComboBox4", mobrix::DampingUnitNames, tr("Units of noise damping")),
+        g1->anchors().add(list(g1, "ComboBox4", mobrix::DampingUnitNames, QObject::tr("Units of noise damping")),
                           QRect(128, 36, 49, 23), lt);
 
-    Label3 = g2->anchors().add(label(g2, "Label3", tr("Potential axis")), QRect(8, 6, 120, 15), lt);
+    Label3 = g2->anchors().add(label(g2, "Label3", QObject::tr("Potential axis")), QRect(8, 6, 120, 15), lt);
     Edit2 =
-        g2->anchors().add(edit(g2, "Edit2", tr("Minimum value on signal axis")), QRect(24, 22, 49, 23), lt);
+        g2->anchors().add(edit(g2, "Edit2", QObject::tr("Minimum value on signal axis")), QRect(24, 22, 49, 23), lt);
     Edit3 =
-        g2->anchors().add(edit(g2, "Edit3", tr("Maximum value on signal axis")), QRect(76, 22, 49, 23), lt);
+        g2->anchors().add(edit(g2, "Edit3", QObject::tr("Maximum value on signal axis")), QRect(76, 22, 49, 23), lt);
     ComboBox1 =
-        g2->anchors().add(list(g2, "ComboBox1", mobrix::PotentialUnitNames, tr("Units of signal axis")),
+        g2->anchors().add(list(g2, "ComboBox1", mobrix::PotentialUnitNames, QObject::tr("Units of signal axis")),
                           QRect(128, 22, 49, 23), lt);
-    Label4 = g2->anchors().add(label(g2, "Label4", tr("Time axis")), QRect(8, 52, 120, 15), lt);
+    Label4 = g2->anchors().add(label(g2, "Label4", QObject::tr("Time axis")), QRect(8, 52, 120, 15), lt);
     Edit4 = g2->anchors().add(edit(g2, "Edit4"), QRect(24, 68, 49, 23), lt);
     Edit5 = g2->anchors().add(edit(g2, "Edit5"), QRect(76, 68, 49, 23), lt);
     ComboBox2 = g2->anchors().add(list(g2, "ComboBox2", mobrix::TimeUnitNames), QRect(128, 68, 49, 23), lt);
 
-    Label10 = g3->anchors().add(label(g3, "Label10", tr("Current")), QRect(8, 14, 64, 15), lt);
+    Label10 = g3->anchors().add(label(g3, "Label10", QObject::tr("Current")), QRect(8, 14, 64, 15), lt);
     Edit8 =
-        g3->anchors().add(edit(g3, "Edit8", tr("If this window is empty then the current program is active")),
+        g3->anchors().add(edit(g3, "Edit8", QObject::tr("If this window is empty then the current program is active")),
                           QRect(76, 10, 49, 23), lt);
     ComboBox6 =
         g3->anchors().add(list(g3, "ComboBox6", mobrix::CurrentUnitNames), QRect(128, 10, 49, 23), lt);
     Memo2 = memo(g3, "Memo2",
-                 tr("Current program. Commands: Level current,time, Linear start,end,speed, "
+                 QObject::tr("Current program. Commands: Level current,time, Linear start,end,speed, "
                     "Close time, Open time"));
     Memo2->setPlainText(QStringLiteral("Level 100,10"));
     g3->anchors().add(Memo2, QRect(8, 38, 169, 144), AnchorLeft | AnchorTop | AnchorBottom);
 
-    Label11 = g4->anchors().add(label(g4, "Label11", tr("Working mode")), QRect(8, 8, 120, 15), lt);
+    Label11 = g4->anchors().add(label(g4, "Label11", QObject::tr("Working mode")), QRect(8, 8, 120, 15), lt);
     ComboBox5 = g4->anchors().add(
-        list(g4, "ComboBox5", mobrix::WorkingModeNames, tr("Selection of the input of signal ")),
+        list(g4, "ComboBox5", mobrix::WorkingModeNames, QObject::tr("Selection of the input of signal ")),
         QRect(12, 26, 160, 23), lt);
 
     // Right panel, designed 539 × 425: status panels, the plot in its frame, axis labels, description.
@@ -378,18 +423,18 @@ void TSDIAppForm::buildControls()
     Panel2 = named(right, "Panel2");
     AnchorLayout& a = right->anchors();
     Panel5 =
-        a.add(statusPanel(right, "Panel5", tr("Current status of the program")), QRect(8, 8, 89, 22), lt);
-    Panel6 = a.add(statusPanel(right, "Panel6", tr("Time")), QRect(104, 8, 73, 22), lt);
-    Panel7 = a.add(statusPanel(right, "Panel7", tr("Current")), QRect(184, 8, 73, 22), lt);
-    Panel8 = a.add(statusPanel(right, "Panel8", tr("Potential")), QRect(264, 8, 73, 22), lt);
-    Panel3 = a.add(statusPanel(right, "Panel3", tr("Number of point")), QRect(344, 8, 41, 22), lt);
-    Panel4 = a.add(statusPanel(right, "Panel4", tr("Displaying analysis result")), QRect(392, 8, 142, 22),
+        a.add(statusPanel(right, "Panel5", QObject::tr("Current status of the program")), QRect(8, 8, 89, 22), lt);
+    Panel6 = a.add(statusPanel(right, "Panel6", QObject::tr("Time")), QRect(104, 8, 73, 22), lt);
+    Panel7 = a.add(statusPanel(right, "Panel7", QObject::tr("Current")), QRect(184, 8, 73, 22), lt);
+    Panel8 = a.add(statusPanel(right, "Panel8", QObject::tr("Potential")), QRect(264, 8, 73, 22), lt);
+    Panel3 = a.add(statusPanel(right, "Panel3", QObject::tr("Number of point")), QRect(344, 8, 41, 22), lt);
+    Panel4 = a.add(statusPanel(right, "Panel4", QObject::tr("Displaying analysis result")), QRect(392, 8, 142, 22),
                    lt | AnchorRight);
 
     const int all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
     PaintBox1 = a.add(named(new PaintBox(right), "PaintBox1"), QRect(8, 40, 523, 313), all);
     PaintBox2 = named(new PlotCanvas(right), "PaintBox2");
-    setHint(PaintBox2, tr("Graphic presentation of the signal"));
+    setHint(PaintBox2, QObject::tr("Graphic presentation of the signal"));
     PaintBox2->setFocusPolicy(Qt::ClickFocus); // Edit, Copy then copies the graph
     a.add(PaintBox2, QRect(64, 56, 451, 273), all);
 
@@ -415,25 +460,25 @@ void TSDIAppForm::buildControls()
         l->raise();
     }
 
-    Memo1 = a.add(memo(right, "Memo1", tr("Description of the experiment")), QRect(8, 360, 524, 57),
+    Memo1 = a.add(memo(right, "Memo1", QObject::tr("Description of the experiment")), QRect(8, 360, 524, 57),
                   AnchorLeft | AnchorRight | AnchorBottom);
 
     row->addWidget(Panel1);
     row->addWidget(Panel2, 1);
-    setCentralWidget(central);
+    window.setCentralWidget(central);
 
-    QStatusBar* bar = statusBar();
+    QStatusBar* bar = window.statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     bar->setFixedHeight(19);
     bar->setMinimumWidth(420);
 
-    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1 = named(new QTimer(&window), "Timer1");
     Timer1->setInterval(40); // the run's refresh: what the acquisition measured, drawn
-    Timer2 = named(new QTimer(this), "Timer2");
+    Timer2 = named(new QTimer(&window), "Timer2");
     Timer2->setInterval(100);
     Timer2->setSingleShot(true);
 
-    move(60, 105);
-    resize(759, 525);
-    setMinimumHeight(508);
+    window.move(60, 105);
+    window.resize(759, 525);
+    window.setMinimumHeight(508);
 }
