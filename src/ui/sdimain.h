@@ -26,6 +26,7 @@
 #include "instrument/instrument.h"
 #include "instrument/tvicport.h"
 #include "mainwindowwidgets.h"
+#include "reportcommands.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -112,8 +113,8 @@ public:
     // The files last opened or saved, most recent first (File, Recent files).
     const QStringList& recentFiles() const { return recent_.files; }
     // The "Page setup" settings as they stand (report dialog and printer included).
-    PageSettings pageSetup() const;
-    const QFont& printFont() const { return printFont_; }
+    PageSettings pageSetup() const { return reports_.pageSetup(); }
+    const QFont& printFont() const { return reports_.printFont(); }
     // The port-access driver; none once the window has closed.
     const TVicPort* portDriver() const { return engine_.portDriver(); }
 
@@ -212,8 +213,7 @@ public:
     void setAboutBox(QDialog* about) { aboutBox_ = about; }
     void setPrintWindows(TPrintRep* printRep, TPrintBox1* printBox)
     {
-        printRep_ = printRep;
-        printBox_ = printBox;
+        reports_.setWindows(printRep, printBox);
     }
 
     // From here on the instrument operations read the configuration from the
@@ -248,11 +248,8 @@ private:
     bool Activated = false;
     GraphSetupSettings colors_; // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
     RecentFilesSettings recent_;
-    // The report's "Page setup" (frame and line colours and widths, font
-    // colour, character set; the margins and the grid are the print
-    // dialog's, the orientation the printer's), and its font.
-    PageSettings pageSetup_;
-    QFont printFont_;
+    // The report's dialog, its "Page setup", the printer and the export.
+    ReportCommands reports_{*context_.prompts, *context_.printer};
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -310,9 +307,7 @@ private:
     static QString journalPathIn(const QString& settingsFolder);
     // Run and Run on the menu, Stop and Stop on the menu.
     void setRunControls(bool running);
-    // The "Page setup" group to and from the report fields, the print
-    // dialog and the printer (sdimain_print.cpp).
-    void applyPageSetup(const PageSettings& page);
+    ReportContent reportContent();
     void readInstrumentSettings(const IniFile& ini);  // sdimain_hardware.cpp
     void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
     void setSetupCommandsForRun(bool running);        // sdimain_hardware.cpp
@@ -323,8 +318,6 @@ private:
     void editCommand(EditOp op);
 
     QDialog* aboutBox_ = nullptr;
-    TPrintRep* printRep_ = nullptr;
-    TPrintBox1* printBox_ = nullptr;
     TDetSet* detSet_ = nullptr;
     TCalibration* calibration_ = nullptr;
     TViewdata* viewData_ = nullptr;

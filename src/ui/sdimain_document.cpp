@@ -81,7 +81,7 @@ void TSDIAppForm::FormActivate()
     Activated = true;
     const IniFile ini(settingsFilePath());
     colors_ = GraphSetupSettings::read(ini);
-    applyPageSetup(PageSettings::read(ini));
+    reports_.applyPageSetup(PageSettings::read(ini));
     readInstrumentSettings(ini);
 }
 

@@ -1,0 +1,198 @@
+#include "reportcommands.h"
+
+#include "core/filesave.h"
+#include "graph/graphpainter.h"
+#include "print/graphexport.h"
+#include "print/printbox.h"
+#include "print/printwn.h"
+#include "print/reportprinter.h"
+#include "prompts.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QSpinBox>
+
+#include <new>
+
+namespace {
+
+// The print dialog's printer line when the system has no printer.
+const QString NoPrinterText = QStringLiteral("none installed, printing to a PDF file");
+const QString ErrorTitle = QStringLiteral("Error");
+
+} // namespace
+
+// The one place each way between the "Page setup" settings and what holds
+// them: the print dialog's margins and grid, the printer's orientation, the
+// font, and the rest as one value.
+void ReportCommands::applyPageSetup(const PageSettings& page)
+{
+    if (dialog_) {
+        dialog_->Edit1->setText(page.left);
+        dialog_->Edit2->setText(page.top);
+        dialog_->Edit3->setText(page.right);
+        dialog_->Edit4->setText(page.bottom);
+        dialog_->CheckBox1->setChecked(page.printGrid);
+    }
+    page_ = page;
+    printer_.setLandscape(page.landscape);
+    page.applyFont(font_);
+}
+
+PageSettings ReportCommands::pageSetup() const
+{
+    PageSettings page = page_;
+    if (dialog_) {
+        page.left = dialog_->Edit1->text();
+        page.top = dialog_->Edit2->text();
+        page.right = dialog_->Edit3->text();
+        page.bottom = dialog_->Edit4->text();
+        page.printGrid = dialog_->CheckBox1->isChecked();
+    }
+    page.landscape = printer_.isLandscape();
+    page.takeFont(font_);
+    return page;
+}
+
+void ReportCommands::printerSetup()
+{
+    printer_.refresh(); // a printer installed since the last look
+    if (QPrinter* printer = printer_.setupTarget())
+        prompts_.printerSetup(*printer);
+}
+
+void ReportCommands::fillDialog(const QString& printerName)
+{
+    TPrintRep& dialog = *dialog_;
+    dialog.Label2->setText(printerName.isEmpty() ? NoPrinterText : printerName);
+    dialog.RadioGroup1->setItemIndex(printer_.isLandscape() ? 1 : 0);
+    dialog.Shape2->setPenColor(colorFromBgr(page_.frameColor));
+    dialog.Shape5->setPenColor(colorFromBgr(page_.lineColor));
+    dialog.PrintFont = font_;
+    dialog.PrintFontColor = page_.fontColor;
+    dialog.SpinEdit1->setValue(page_.lineWidth);
+    dialog.SpinEdit2->setValue(page_.frameWidth);
+    dialog.FormActivate();
+}
+
+// Whatever closed the dialog, its choices are kept.
+ReportStyle ReportCommands::keepDialogChoices()
+{
+    printer_.setLandscape(dialog_->RadioGroup1->itemIndex() == 1);
+    const ReportStyle style = dialog_->reportStyle();
+    page_.frameColor = style.frameColor;
+    page_.lineColor = style.lineColor;
+    font_ = dialog_->PrintFont;
+    page_.lineWidth = style.lineWidth;
+    page_.frameWidth = style.frameWidth;
+    return style;
+}
+
+QString ReportCommands::pdfFileName(const QString& folder)
+{
+    Prompts::FileRequest request;
+    request.caption = QObject::tr("Print to PDF file");
+    request.directory = folder;
+    request.filters = {QObject::tr("PDF Files (*.pdf)")};
+    request.defaultSuffix = QStringLiteral("pdf");
+    return prompts_.saveFileName(request);
+}
+
+void ReportCommands::print(const std::function<ReportContent()>& content, const QString& folder)
+{
+    if (!dialog_ || !progress_)
+        return;
+    printer_.refresh(); // a printer installed since the last look
+    const QString printerName = printer_.printerName();
+    fillDialog(printerName);
+    // The preview draws the report while the dialog is open, the printer after.
+    dialog_->setReportPaint([&content](QPainter& painter, const PageMetrics& page, const ReportStyle& style) {
+        paintReport(painter, page, content(), style);
+    });
+    const int result = prompts_.execDialog(*dialog_);
+    dialog_->setReportPaint({});
+    const ReportStyle style = keepDialogChoices();
+    if (result != QDialog::Accepted)
+        return;
+    if (printerName.isEmpty()) {
+        const QString path = pdfFileName(folder);
+        if (path.isEmpty())
+            return;
+        printer_.setOutputFileName(path);
+    }
+    const ReportContent report = content();
+    progress_->Status->clear();
+    progress_->show();
+    const PageMetrics page = printer_.metrics();
+    QString error;
+    const bool printed = printer_.print(
+        report.title, [&](QPainter& painter) { paintReport(painter, page, report, style, progress_); }, &error);
+    progress_->hide();
+    if (!printed)
+        prompts_.error(ErrorTitle, error);
+}
+
+std::optional<QSize> ReportCommands::askImageSize()
+{
+    const QSize size = DefaultGraphExportSize;
+    const QString text =
+        prompts_.inputText(QObject::tr("Export graph"), QObject::tr("Image size in pixels (width x height):"),
+                           QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<QSize> asked = parseGraphExportSize(text);
+    if (!asked)
+        prompts_.error(ErrorTitle, QObject::tr("\"%1\" is not an image size. Give the width and the height in "
+                                               "pixels, each from %2 to %3, as in \"1600 x 1000\"; nothing was "
+                                               "saved.")
+                                       .arg(text)
+                                       .arg(MinGraphExportSide)
+                                       .arg(MaxGraphExportSide));
+    return asked;
+}
+
+// The graph as the report draws it (the page setup's colours, widths, font
+// and grid), without the page's texts, saved as a PNG or SVG image.
+void ReportCommands::exportGraph(const std::function<CurveSnapshot()>& curve, const QString& title,
+                                 const QString& folder)
+{
+    Prompts::FileRequest request;
+    request.caption = QObject::tr("Export graph");
+    request.directory = folder;
+    request.filters = {QObject::tr("PNG image (*.png)"), QObject::tr("SVG image (*.svg)")};
+    request.defaultSuffix = QStringLiteral("png");
+    const QString path = prompts_.saveFileName(request);
+    if (path.isEmpty())
+        return;
+    const GraphFormat format = graphFormatOf(path);
+    QSize size = DefaultGraphExportSize;
+    if (format == GraphFormat::Png) {
+        const std::optional<QSize> asked = askImageSize();
+        if (!asked)
+            return;
+        size = *asked;
+    }
+    const PageSettings page = pageSetup();
+    ReportStyle style;
+    style.grid = page.printGrid;
+    style.frameColor = page.frameColor;
+    style.frameWidth = page.frameWidth;
+    style.lineColor = page.lineColor;
+    style.lineWidth = page.lineWidth;
+    style.font = font_;
+    style.fontColor = page.fontColor;
+    QString error;
+    QByteArray bytes;
+    try {
+        bytes = format == GraphFormat::Svg ? graphSvg(curve(), style, size, title, &error)
+                                           : graphPng(curve(), style, size, &error);
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        error = QObject::tr("there is not enough memory to make the image");
+    }
+    if (bytes.isEmpty() || !saveBytes(path, bytes, &error))
+        prompts_.error(ErrorTitle, QObject::tr("%1 could not be saved: %2").arg(path, error));
+}

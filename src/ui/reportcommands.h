@@ -1,0 +1,60 @@
+// The report's commands of the main window: the print report dialog and the
+// "Page setup" it keeps (frame and line colours and widths, font colour and
+// character set; the margins and the grid are the print dialog's, the
+// orientation the printer's), the one-page report on the printer (or a PDF
+// file when no printer is installed), the printer setup, and the graph
+// exported as an image with the report's look. The window hands over what
+// is shown at the moment the report is drawn.
+#pragma once
+
+#include "core/curvesnapshot.h"
+#include "data/programsettings.h"
+#include "print/reportpainter.h"
+
+#include <QFont>
+#include <functional>
+
+class Prompts;
+class ReportPrinter;
+class TPrintRep;
+class TPrintBox1;
+
+class ReportCommands {
+public:
+    ReportCommands(Prompts& prompts, ReportPrinter& printer) : prompts_(prompts), printer_(printer) {}
+
+    // The dialog and the progress window, once the assembly has made them.
+    void setWindows(TPrintRep* dialog, TPrintBox1* progress)
+    {
+        dialog_ = dialog;
+        progress_ = progress;
+    }
+
+    // The "Page setup" settings into the dialog, the printer and the font,
+    // and back as they stand.
+    void applyPageSetup(const PageSettings& page);
+    PageSettings pageSetup() const;
+    const QFont& printFont() const { return font_; }
+
+    void printerSetup();
+    // The print dialog with its preview; OK prints. `content` gives the
+    // report as the window stands when it is drawn; `folder` is where a PDF
+    // file is offered.
+    void print(const std::function<ReportContent()>& content, const QString& folder);
+    // Asks for the file (and a PNG's size) and saves the graph of `curve`.
+    void exportGraph(const std::function<CurveSnapshot()>& curve, const QString& title, const QString& folder);
+
+private:
+    void fillDialog(const QString& printerName);
+    ReportStyle keepDialogChoices();
+    QString pdfFileName(const QString& folder);
+    // The size of a PNG export: asked, or none when cancelled or refused.
+    std::optional<QSize> askImageSize();
+
+    Prompts& prompts_;
+    ReportPrinter& printer_;
+    TPrintRep* dialog_ = nullptr;
+    TPrintBox1* progress_ = nullptr;
+    PageSettings page_;
+    QFont font_;
+};
