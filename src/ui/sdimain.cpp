@@ -7,6 +7,7 @@
 #include "graph/plotcanvas.h"
 #include "platformservices.h"
 #include "prompts.h"
+#include "windowplacement.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
 // The driver closes its port: before the stand-in port (a later member) goes.
 TSDIAppForm::~TSDIAppForm() { engine_.closePort(); }
 
-void TSDIAppForm::connectHandlers()
+void TSDIAppForm::connectFieldHandlers()
 {
     // Edits report every change, also one made from code, as typing does;
     // lists report only a row chosen by the user (activated), never one set
@@ -75,7 +76,11 @@ void TSDIAppForm::connectHandlers()
     for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
         e->installEventFilter(this);
     PaintBox1->setPaintHandler([this](QPainter& p) { PaintBox1Paint(p); });
+}
 
+void TSDIAppForm::connectHandlers()
+{
+    connectFieldHandlers();
     connect(Timer1, &QTimer::timeout, this, &TSDIAppForm::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TSDIAppForm::Timer2Timer);
     connect(BitBtn1, &QPushButton::clicked, this, &TSDIAppForm::BitBtn1Click);
@@ -241,46 +246,15 @@ void TSDIAppForm::changeEvent(QEvent* event)
         FormActivate();
 }
 
-// Closing by any path (Exit, the window's close button, the desktop): the
-// unsaved-data prompt first, where Cancel keeps the window open; then stop,
-// store the settings, close the port driver.
-int TSDIAppForm::fittedMinimumHeight(int availableHeight, int frameHeight)
-{
-    constexpr int DesignMinimumHeight = 508;
-    constexpr int SmallestHeight = 200; // menu, tool bar and a little of the graph
-    return std::clamp(availableHeight - frameHeight, SmallestHeight, DesignMinimumHeight);
-}
-
-// On a screen lower than the design (a small laptop, or a desktop scaled by
-// two), the least height shrinks with it and a window taller than the
-// screen is made to fit; the graph takes what is left.
-void TSDIAppForm::fitToScreen()
-{
-    const QScreen* where = screen();
-    if (!where)
-        return;
-    const QRect free = where->availableGeometry();
-    const int frame = std::max(0, frameGeometry().height() - height());
-    setMinimumHeight(fittedMinimumHeight(free.height(), frame));
-    if (isMaximized())
-        return;
-    if (height() + frame > free.height())
-        resize(width(), std::max(minimumHeight(), free.height() - frame));
-    // Then onto the screen: the frame's bottom and right edges within it.
-    QRect placed = frameGeometry();
-    placed.moveBottom(std::min(placed.bottom(), free.bottom()));
-    placed.moveRight(std::min(placed.right(), free.right()));
-    placed.moveTopLeft({std::max(placed.left(), free.left()), std::max(placed.top(), free.top())});
-    if (placed.topLeft() != frameGeometry().topLeft())
-        move(placed.topLeft());
-}
-
 void TSDIAppForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    fitToScreen();
+    fitWindowToScreen(*this);
 }
 
+// Closing by any path (Exit, the window's close button, the desktop): the
+// unsaved-data prompt first, where Cancel keeps the window open; then stop,
+// store the settings, close the port driver.
 void TSDIAppForm::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {

@@ -122,11 +122,6 @@ public:
     // show them with the fields as they stand, and redraws.
     void LoadPoints(std::vector<TDataPoint> points);
 
-    // The window's least height: its design's 508 pixels, or less where the
-    // screen's free height (less the window frame's own) is smaller, so that
-    // the whole window fits a small or scaled screen.
-    static int fittedMinimumHeight(int availableHeight, int frameHeight);
-
     // ---- Published methods and handlers ----
     // Printing (sdimain_print.cpp)
     void Print1Click();
@@ -254,7 +249,6 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void fitToScreen();
     void changeEvent(QEvent* event) override;
     bool FormKeyDown(int key);
     void copyGraphImage();
@@ -296,8 +290,6 @@ private:
     // The recent files: `path` first in the list, and the menu anew.
     void addRecentFile(const QString& path);
     void fillRecentFilesMenu();
-    // The place and size stored at the last close, kept within the screen.
-    void restoreWindowFrame(const WindowSettings& window);
     // The measurement fields of documentfields.h: their texts, and one set
     // as typing or choosing a row would.
     MeasurementFieldTexts fieldTexts() const;
@@ -312,6 +304,7 @@ private:
     void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
     void setSetupCommandsForRun(bool running);        // sdimain_hardware.cpp
     void connectHandlers();
+    void connectFieldHandlers();
     void connectExamineHandlers(); // sdimain_zoom.cpp
     void showZoomReadout(int x, int y);
     enum class EditOp { Cut, Copy, Paste };

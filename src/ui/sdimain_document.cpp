@@ -6,6 +6,7 @@
 #include "data/documentfields.h"
 #include "data/programsettings.h"
 #include "prompts.h"
+#include "windowplacement.h"
 #include "sdimain.h"
 
 #include <QAction>
@@ -45,6 +46,24 @@ void setMemoLines(QPlainTextEdit* memo, const QStringList& lines)
 
 QString fileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
 
+// The whole file is read before anything is changed: a file that cannot be
+// read leaves every field, text and point as it was, and a running
+// measurement goes on. The new points are given their room here as well,
+// so that a file too large for the memory left is refused with everything
+// as it was.
+bool readForOpen(const QString& path, PemReadResult& file, std::vector<TDataPoint>& points, QString* error)
+{
+    try {
+        if (!readPemFile(path, file, error))
+            return false;
+        points.reserve(std::size_t(file.dataLineCount));
+        return true;
+    } catch (const std::bad_alloc&) {
+        *error = QObject::tr("there is not enough memory to hold it");
+        return false;
+    }
+}
+
 } // namespace
 
 void TSDIAppForm::FormCreate()
@@ -66,7 +85,7 @@ void TSDIAppForm::FormCreate()
         setMemoLines(Memo2, texts.program);
         recent_ = RecentFilesSettings::read(ini);
         fillRecentFilesMenu();
-        restoreWindowFrame(WindowSettings::read(ini));
+        restoreWindowFrame(*this, WindowSettings::read(ini));
     }
     SetPeriod();
     // The current was converted while its unit had no row yet: once more now.
@@ -127,17 +146,6 @@ void TSDIAppForm::fillRecentFilesMenu()
         connect(item, &QAction::triggered, this, [this, path] { openFile(path); });
     }
     Recentfiles1->setEnabled(!recent_.files.isEmpty());
-}
-
-void TSDIAppForm::restoreWindowFrame(const WindowSettings& window)
-{
-    const QScreen* where = screen();
-    const QRect placed = where ? window.placedWithin(where->availableGeometry()) : QRect();
-    if (placed.isNull())
-        return;
-    setGeometry(placed);
-    if (window.maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TSDIAppForm::FormClose()
@@ -308,24 +316,10 @@ void TSDIAppForm::openFile(const QString& path)
 {
     const QString status = Panel5->text();
     Panel5->setText(tr("Loading"));
-    // The whole file is read before anything is changed: a file that cannot
-    // be read leaves every field, text and point as it was, and a running
-    // measurement goes on.
-    // The new points are given their room here as well, so that a file too
-    // large for the memory left is refused with everything as it was.
     PemReadResult file;
     std::vector<TDataPoint> points;
     QString error;
-    bool read = false;
-    try {
-        read = readPemFile(path, file, &error);
-        if (read)
-            points.reserve(std::size_t(file.dataLineCount));
-    } catch (const std::bad_alloc&) {
-        read = false;
-        error = tr("there is not enough memory to hold it");
-    }
-    if (!read) {
+    if (!readForOpen(path, file, points, &error)) {
         Panel5->setText(status);
         context_.prompts->error(ErrorTitle, tr("%1 could not be opened: %2").arg(path, error));
         return;

@@ -1,25 +1,13 @@
 // Printing: the window's side of the report (what it shows when the report
 // is drawn); the dialog, the printer and the export are ReportCommands'.
-#include "core/filesave.h"
-#include "data/programsettings.h"
-#include "graph/graphpainter.h"
-#include "print/graphexport.h"
-#include "print/printbox.h"
-#include "print/printwn.h"
-#include "print/reportpainter.h"
-#include "print/reportprinter.h"
-#include "prompts.h"
 #include "analysis/analysistext.h"
+#include "data/programsettings.h"
 #include "sdimain.h"
 
-#include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QCheckBox>
-#include <QDateTime>
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "support/windowtest.h"
 #include "ui/about.h"
 #include "ui/sdimain.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -195,7 +196,7 @@ private slots:
     {
         QFETCH(int, available);
         QFETCH(int, frame);
-        QTEST(TSDIAppForm::fittedMinimumHeight(available, frame), "minimum");
+        QTEST(fittedMinimumHeight(available, frame), "minimum");
     }
 
     void toolBarAndIdleState()
