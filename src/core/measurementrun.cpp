@@ -74,6 +74,24 @@ bool startAcquisition(AcquisitionState& s, qint64 planned)
     return true;
 }
 
+double dueTime(const AcquisitionState& s, qint64 index)
+{
+    return s.GridStart + static_cast<double>(index - s.GridBase) * s.Period;
+}
+
+void changePeriod(AcquisitionState& s, double period, double timeMax)
+{
+    if (!(period > 0) || period == s.Period)
+        return;
+    // The point under way keeps its time; the grid goes on from it.
+    s.GridStart = dueTime(s, s.NextIndex);
+    s.GridBase = s.NextIndex;
+    s.Period = period;
+    const qint64 left = timeMax > s.GridStart ? plannedPointCount(timeMax - s.GridStart, period) : 1;
+    if (left > 0)
+        s.Capacity = std::min<qint64>(s.NextIndex + left, std::numeric_limits<qint32>::max());
+}
+
 namespace {
 
 // Follows the program to the reading at `t` with `potential` (V): a step
@@ -100,7 +118,7 @@ bool followProgram(AcquisitionState& s, ProgramRun& program, ProgramOutput& outp
 void storePoint(AcquisitionState& s, const TickInputs& in, PointSink& sink)
 {
     const double current = in.program ? s.CurrentSum / static_cast<double>(s.SampleCount) : s.CurrentValue;
-    const TDataPoint point{static_cast<double>(s.NextIndex) * s.Period, current,
+    const TDataPoint point{dueTime(s, s.NextIndex), current,
                            (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
                                in.potentialScale};
     s.PotentialSum = 0;
@@ -134,7 +152,7 @@ TickEnd skipToReading(AcquisitionState& s, const TickInputs& in, PointSink& sink
     else
         ++s.MissedPeriods, ++s.NextIndex;
     // The period that the reading falls in: the first whose end is not before it.
-    const auto own = static_cast<qint64>(std::ceil(t / s.Period));
+    const qint64 own = s.GridBase + static_cast<qint64>(std::ceil((t - s.GridStart) / s.Period));
     const qint64 reached = std::max(own, s.NextIndex);
     const TickEnd planned = planReaches(s, in, reached);
     if (planned != TickEnd::Continue) {
@@ -169,7 +187,7 @@ TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const Ti
         // Nor is a converter's status: the points before it stay.
         if (code >= ConverterBusyCode)
             return TickEnd::ConverterBusy;
-        double due = static_cast<double>(s.NextIndex) * s.Period;
+        double due = dueTime(s, s.NextIndex);
         // A reading past the end of the period due closes it when it was
         // the one under way at that end: within the next period, and not held
         // up since the reading before (the run's first reading closes the
@@ -179,7 +197,7 @@ TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const Ti
         if (due < t && (t > due + s.Period || (s.LastReading >= 0 && t - s.LastReading > s.CloseTolerance))) {
             if (const TickEnd end = skipToReading(s, in, sink, t); end != TickEnd::Continue)
                 return end;
-            due = static_cast<double>(s.NextIndex) * s.Period;
+            due = dueTime(s, s.NextIndex);
         }
         s.LastReading = t;
         ++s.SampleCount;

@@ -86,8 +86,13 @@ struct AcquisitionState {
     double CurrentInForce = 0;
     // A constant-current run: the current recorded with every point (A).
     double CurrentValue = 0;
-    // The period whose point is made next: its time is NextIndex × Period.
+    // The period whose point is made next: its time is dueTime(NextIndex).
     qint64 NextIndex = 0;
+    // The grid: period GridBase ends at GridStart (s), each one after it
+    // Period later. A period changed during a run starts a new grid at the
+    // point under way; otherwise point k lies at k × Period.
+    qint64 GridBase = 0;
+    double GridStart = 0;
     // Periods planned: the run is at its planned end when NextIndex reaches it.
     qint64 Capacity = 0;
     // Periods of the run that passed without a reading, so without a point.
@@ -185,6 +190,14 @@ qint64 plannedPointCount(double timeMax, double period);
 // unknown). False when `planned` is no count of a run (below 1 or beyond
 // 2^31 - 1); the state is then left as it was.
 bool startAcquisition(AcquisitionState& state, qint64 planned);
+
+// The time of period `index`'s point: where that period ends.
+double dueTime(const AcquisitionState& state, qint64 index);
+
+// A new period during the run (s, greater than 0): the point under way
+// keeps its time, the ones after it follow at the new period, and the plan
+// ends at `timeMax` as before.
+void changePeriod(AcquisitionState& state, double period, double timeMax);
 
 // A programmed run's start: the first step's set-point put out at once (the
 // run's time 0), before the first tick.

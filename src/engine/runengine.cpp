@@ -54,6 +54,7 @@ struct RunEngine::Shared {
     bool currentPending = false;
     double current = 0, potentialSpan = 0;
     int workingModeRow = -1;
+    double period = 0; // a new period asked for (s), 0 when none
     bool restartPending = false; // New during the run: the points so far go
     PemWriteInput restartHeader;
     int permits = 0;
@@ -237,6 +238,8 @@ private:
             span = shared_.potentialSpan;
             row = shared_.workingModeRow;
             std::swap(restart, shared_.restartPending);
+            if (shared_.period > 0)
+                changePeriod(state, std::exchange(shared_.period, 0.0), in.timeMax);
             if (restart)
                 header = std::move(shared_.restartHeader);
         }
@@ -448,6 +451,16 @@ void RunEngine::setCurrent(double amperes, double potentialSpan, int workingMode
     shared_->current = amperes;
     shared_->potentialSpan = potentialSpan;
     shared_->workingModeRow = workingModeRow;
+    shared_->raise();
+}
+
+void RunEngine::setPeriod(double seconds)
+{
+    document_.setPeriod(seconds);
+    if (!running_ || !shared_)
+        return;
+    std::lock_guard lock(shared_->mutex);
+    shared_->period = seconds;
     shared_->raise();
 }
 

@@ -116,6 +116,10 @@ public:
     // The current field changed: during a run the acquisition puts it out
     // within one reading; points from then on record it.
     void setCurrent(double amperes, double potentialSpan, int workingModeRow);
+    // The period field changed: the document's period; during a run the
+    // point under way keeps its time and the ones after it follow at the
+    // new period.
+    void setPeriod(double seconds);
     // Moves the points that came into the store. When the acquisition has
     // ended, the run is finished here (instrument off, journal finished).
     RunDelivery deliver();

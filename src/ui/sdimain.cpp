@@ -186,7 +186,7 @@ void TSDIAppForm::SetCurrent()
 
 void TSDIAppForm::SetPeriod()
 {
-    engine_.document().setPeriod(periodSeconds(Edit6->text(), ComboBox3->currentIndex()));
+    engine_.setPeriod(periodSeconds(Edit6->text(), ComboBox3->currentIndex()));
 }
 
 // The check mark is the option; it is read only when the store fills up.

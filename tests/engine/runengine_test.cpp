@@ -220,6 +220,26 @@ private slots:
         QCOMPARE(e.journalPoints(), qsizetype(points.size()));
         e.engine.stop();
     }
+
+    // A period changed during the run applies from the point after the
+    // one under way; the times go on from there, none goes back.
+    void periodChangedDuringTheRun()
+    {
+        Engine e;
+        QCOMPARE(e.start(100), QString());
+        e.tick();
+        e.tick();
+        const qint32 before = e.engine.document().points().size();
+        const double last = e.engine.document().points().back().Time;
+        e.engine.setPeriod(0.05);
+        for (int i = 0; i < 3; ++i)
+            e.tick();
+        const std::span<const TDataPoint> points = e.engine.document().points().span();
+        QCOMPARE(points[std::size_t(before)].Time, last + 0.1); // the point under way
+        for (std::size_t i = std::size_t(before) + 1; i < points.size(); ++i)
+            QVERIFY(qAbs(points[i].Time - points[i - 1].Time - 0.05) < 1e-9);
+        e.engine.stop();
+    }
 };
 
 STEPVANE_TEST(RunEngineTest)
