@@ -389,7 +389,7 @@ const char* const Synopsis =
     "Usage: stepvane measure [--simulate | --port=SPEC] (--current=\"100 nA\" | --program=FILE)\n"
     "                        [--period=\"100 ms\"] [--time=\"60 s\"] [--potential=\"-200..1500 mV\"]\n"
     "                        [--damping=\"0 %\"] [--description=TEXT] [--from=FILE.pem]\n"
-    "                        --output=FILE.pem\n";
+    "                        [--settings=FOLDER] [--read-only-settings] --output=FILE.pem\n";
 
 MeasureStatus usage(const QString& message, const QCommandLineParser& parser)
 {
@@ -418,13 +418,15 @@ QString measureCommandSummary()
 MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& programFolder)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "One measurement without a window. Values carry their unit as the window's fields do. Each "
-        "stored point goes to standard output as CSV (time_s,current_A,potential_V); on a terminal a "
-        "line on standard error follows the run. SIGINT and SIGTERM stop the run as Stop does and save "
-        "the points measured. Exit status: 0 finished or stopped, 1 the run could not start, 2 usage, "
-        "3 an instrument fault (the points before it saved), 4 the file could not be saved (the run "
-        "journal keeps the points, its path is named)."));
+    parser.setApplicationDescription(
+        QStringLiteral("One measurement without a window. Values carry their unit as the window's\n"
+                       "fields do. Each stored point goes to standard output as CSV\n"
+                       "(time_s,current_A,potential_V); on a terminal a line on standard error\n"
+                       "follows the run. SIGINT and SIGTERM stop the run as Stop does and save the\n"
+                       "points measured.\n\n"
+                       "Exit status: 0 finished or stopped, 1 the run could not start, 2 usage,\n"
+                       "3 an instrument fault (the points before it saved), 4 the file could not\n"
+                       "be saved (the run journal keeps the points, its path is named)."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Use the simulated instrument (same as --port=sim)."));
@@ -582,6 +584,11 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
         const std::optional<QStringList> lines = readLines(parser.value(program), &error);
         if (!lines) {
             say(QStringLiteral("--program: %1: %2.").arg(parser.value(program), error));
+            return MeasureStatus::NotStarted;
+        }
+        if (!programHasCommands(*lines)) {
+            say(QStringLiteral("--program: %1 holds no command of the current program.")
+                    .arg(parser.value(program)));
             return MeasureStatus::NotStarted;
         }
         setup.program = *lines;
