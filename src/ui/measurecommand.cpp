@@ -133,33 +133,28 @@ std::optional<QStringList> readLines(const QString& path, QString* error)
     return lines;
 }
 
-AxisInput axisInput(const PemHeaderTexts& f)
-{
-    const auto row = [](std::span<const char* const> names, const QString& text) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (text == QLatin1String(names[i]))
-                return int(i);
-        return -1;
-    };
-    AxisInput in;
-    in.timeMinText = f.timeMin;
-    in.timeMaxText = f.timeMax;
-    in.timeUnitRow = row(mobrix::TimeUnitNames, f.timeUnit);
-    in.potMinText = f.potMin;
-    in.potMaxText = f.potMax;
-    in.potUnitRow = row(mobrix::PotentialUnitNames, f.potUnit);
-    // No plot: any size gives the same ends, factors and decimals.
-    in.width = 1000;
-    in.height = 1000;
-    return in;
-}
-
+// The row of a unit selector whose text is `text`, or -1.
 int rowOf(std::span<const char* const> names, const QString& text)
 {
     for (std::size_t i = 0; i < names.size(); ++i)
         if (text == QLatin1String(names[i]))
             return int(i);
     return -1;
+}
+
+AxisInput axisInput(const PemHeaderTexts& f)
+{
+    AxisInput in;
+    in.timeMinText = f.timeMin;
+    in.timeMaxText = f.timeMax;
+    in.timeUnitRow = rowOf(mobrix::TimeUnitNames, f.timeUnit);
+    in.potMinText = f.potMin;
+    in.potMaxText = f.potMax;
+    in.potUnitRow = rowOf(mobrix::PotentialUnitNames, f.potUnit);
+    // No plot: any size gives the same ends, factors and decimals.
+    in.width = 1000;
+    in.height = 1000;
+    return in;
 }
 
 // The axes as the window computes them from its fields, starting, as the
