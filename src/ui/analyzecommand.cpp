@@ -63,17 +63,34 @@ QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, 
         const QByteArray stepNumber = QByteArray::number(step.step + 1);
         QByteArray result = "transition in step " + stepNumber;
         if (step.step == reverseStep)
-            result = "reverse transition in step " + stepNumber + " (tau_r/t_f " + number(analysis.reversal->ratio) +
-                ")";
+            result = "reverse transition in step " + stepNumber + " (tau_r/t_f " +
+                number(analysis.reversal->ratio) + ")";
         else if (step.atLimit)
             result += " at its limit";
-        lines += row({file, QByteArray::number(++count), number(step.current), number(step.tau),
-                      number(step.current * std::sqrt(step.tau)), method,
-                      step.transition ? number(step.transition->potential) : QByteArray(), {}, {}, {}, result});
+        lines += row({file,
+                      QByteArray::number(++count),
+                      number(step.current),
+                      number(step.tau),
+                      number(step.current * std::sqrt(step.tau)),
+                      method,
+                      step.transition ? number(step.transition->potential) : QByteArray(),
+                      {},
+                      {},
+                      {},
+                      result});
     }
     if (count == 0)
-        lines += row({file, {}, analysis.steps.empty() ? QByteArray() : number(analysis.steps.front().current), {},
-                      {}, method, {}, {}, {}, {}, "no transition in any step"});
+        lines += row({file,
+                      {},
+                      analysis.steps.empty() ? QByteArray() : number(analysis.steps.front().current),
+                      {},
+                      {},
+                      method,
+                      {},
+                      {},
+                      {},
+                      {},
+                      "no transition in any step"});
     return lines;
 }
 
