@@ -3,6 +3,7 @@
 #include "ui/about.h"
 #include "ui/analyzecommand.h"
 #include "ui/application.h"
+#include "ui/measurecommand.h"
 #include "ui/terminationsignals.h"
 #include "ui/helpwindow.h"
 #include "ui/platformservices.h"
@@ -37,6 +38,14 @@ bool answersWithoutWindows(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // `stepvane measure ...`: a run without a window, and without a display.
+    if (argc > 1 && std::strcmp(argv[1], "measure") == 0) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Stepvane"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(STEPVANE_VERSION));
+        return int(
+            runMeasureCommand(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath()));
+    }
     const std::unique_ptr<QCoreApplication> app(
         answersWithoutWindows(argc, argv) ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Stepvane"));
@@ -47,7 +56,8 @@ int main(int argc, char** argv)
         QStringLiteral("Galvanostatic potential-time measurements (chronopotentiometry).\n\n"
                        "Settings are kept in stepvane.ini beside the program while its folder is\n"
                        "writable (a portable copy), otherwise in ~/.config/stepvane/stepvane.ini\n"
-                       "($XDG_CONFIG_HOME/stepvane when that is set). F1 opens the manual."));
+                       "($XDG_CONFIG_HOME/stepvane when that is set). F1 opens the manual.\n\n") +
+        measureCommandSummary());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption simulate(QStringLiteral("simulate"),

@@ -56,6 +56,8 @@ bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error
             if (names.empty() || rowOf(names, text, -1) >= 0)
                 out.fields.*documentField(pem).text = text;
         }
+        out.description = file.description;
+        out.program = file.program;
         const PemHeaderTexts& f = out.fields;
         out.timeFactor =
             mobrix::factorAt(mobrix::TimeUnitFactors, rowOf(mobrix::TimeUnitNames, f.timeUnit, -1), 1.0);
@@ -75,9 +77,10 @@ bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error
             units.potentialFactor = out.potFactor;
             units.potentialUnit = f.potUnit;
             const ParsedProgram program = parseCurrentProgram(file.program, units);
-            if (program.ok())
+            if (program.ok()) {
                 applyProgramCurrents(program.steps, out.points);
-            else
+                out.programSteps = program.steps;
+            } else
                 out.programError = program.error;
         }
     } catch (const std::bad_alloc&) {

@@ -1,25 +1,31 @@
 // A .pem file as a measurement without a window: its header applied to the
-// fields' defaults, its data lines converted to points with the units,
-// period and current the header names. What `stepvane --analyze` reads.
+// fields' defaults, its description and program, its data lines converted
+// to points with the units, period and current the header names. What
+// `stepvane --analyze` reads, and `stepvane measure --from` repeats.
 #pragma once
 
+#include "core/currentprogram.h"
 #include "core/datapoint.h"
 #include "data/pemfile.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
 struct PemMeasurement {
     PemHeaderTexts fields;          // the header's texts over the settings defaults
+    QStringList description;        // the "%[Info]" lines
+    QStringList program;            // the "%[Program]" lines
     double timeFactor = 1;          // s per time unit
     double potFactor = 1;           // V per potential unit
     double period = 1;              // s
     double current = 0;             // A, every point's
     std::vector<TDataPoint> points; // times in s, potentials in V
     // A programmed run (current field empty, a program with commands): its
-    // points' currents are rebuilt from the program, or, when the program
-    // cannot run, this says why and the currents stay 0.
+    // points' currents are rebuilt from the program's steps, or, when the
+    // program cannot run, this says why and the currents stay 0.
+    std::vector<ProgramStep> programSteps;
     QString programError;
 };
 

@@ -45,6 +45,55 @@ QByteArray row(std::initializer_list<QByteArray> fields)
 // The CSV's result words: the file texts in lower case.
 QByteArray resultText(const QString& text) { return (text.left(1).toLower() + text.mid(1)).toUtf8(); }
 
+// A programmed run: one row per Level step with a transition, timed from
+// the step's start, in time order; the reverse step of a reversal says so
+// with τr/tf. One row "no transition" when no step has one.
+QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, const QByteArray& method)
+{
+    QByteArray lines;
+    int reverseStep = -1;
+    if (analysis.reversal)
+        for (std::size_t i = 0; i + 1 < analysis.steps.size(); ++i)
+            if (analysis.steps[i].step == analysis.reversal->forwardStep)
+                reverseStep = analysis.steps[i + 1].step;
+    qulonglong count = 0;
+    for (const StepTransition& step : analysis.steps) {
+        if (!step.found)
+            continue;
+        const QByteArray stepNumber = QByteArray::number(step.step + 1);
+        QByteArray result = "transition in step " + stepNumber;
+        if (step.step == reverseStep)
+            result = "reverse transition in step " + stepNumber + " (tau_r/t_f " +
+                number(analysis.reversal->ratio) + ")";
+        else if (step.atLimit)
+            result += " at its limit";
+        lines += row({file,
+                      QByteArray::number(++count),
+                      number(step.current),
+                      number(step.tau),
+                      number(step.current * std::sqrt(step.tau)),
+                      method,
+                      step.transition ? number(step.transition->potential) : QByteArray(),
+                      {},
+                      {},
+                      {},
+                      result});
+    }
+    if (count == 0)
+        lines += row({file,
+                      {},
+                      analysis.steps.empty() ? QByteArray() : number(analysis.steps.front().current),
+                      {},
+                      {},
+                      method,
+                      {},
+                      {},
+                      {},
+                      {},
+                      "no transition in any step"});
+    return lines;
+}
+
 } // namespace
 
 std::optional<TransitionMethod> transitionMethodFromWord(const QString& word)
@@ -89,6 +138,11 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
         if (!file.programError.isEmpty()) {
             lines += row({field(path), {}, {}, {}, {}, methodWord, {}, {}, {}, {},
                           field(QStringLiteral("its current program cannot be run: ") + file.programError)});
+            std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
+            continue;
+        }
+        if (file.program) {
+            lines += programRows(field(path), *file.program, methodWord);
             std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
             continue;
         }

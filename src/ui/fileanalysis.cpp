@@ -14,6 +14,10 @@ FileTransitions analyseFileTransitions(const QString& path, TransitionMethod met
     out.programError = m.programError;
     out.current = m.current;
     out.analysis = findTransitions(wholeRunCurve(m.points), method);
+    if (!m.programSteps.empty()) {
+        out.program = analyseProgramSteps(wholeRunCurve(m.points), m.programSteps, method);
+        out.programSteps = std::move(m.programSteps);
+    }
     return out;
 }
 

@@ -4,9 +4,13 @@
 // Plain code; the one place where the file readers and the analyses meet.
 #pragma once
 
+#include "analysis/programanalysis.h"
 #include "analysis/transitiontime.h"
 
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 struct FileTransitions {
     bool read = false;    // the file could be read as a measurement
@@ -14,6 +18,10 @@ struct FileTransitions {
     QString programError; // a programmed run whose program cannot run (its currents are then 0)
     double current = 0;   // A, the file's current field
     TransitionAnalysis analysis;
+    // A programmed run whose program runs: each Level step's transition,
+    // timed from the step's start, and the reversal.
+    std::optional<ProgramAnalysis> program;
+    std::vector<ProgramStep> programSteps;
 };
 
 FileTransitions analyseFileTransitions(const QString& path, TransitionMethod method);
