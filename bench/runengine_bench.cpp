@@ -31,6 +31,7 @@
 #include "core/measurementrun.h"
 #include "data/pemfile.h"
 #include "engine/runengine.h"
+#include "instrument/instrumentsource.h"
 #include "instrument/instrument.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "ui/application.h"
@@ -64,20 +65,6 @@ constexpr double RunSeconds = 25.0;    // instrument time of a throughput run
 constexpr double RunCurrent = 1e-7;    // A
 constexpr double RunSpan = 0.2;        // V: the 0.2 V range
 constexpr double AnswerRunSeconds = 3; // wall time of the answer-time run
-
-// The instrument as the acquisition reads it, failures included, as the
-// engine reads it.
-class PortSource final : public AcquisitionSource {
-public:
-    PortSource(InstrumentOps& ops, const PortIo& port) : ops_(ops), port_(port) {}
-    double deviceGetTime() override { return ops_.deviceGetTime(); }
-    double getPotential() override { return ops_.getPotential(); }
-    bool failed() const override { return port_.failed(); }
-
-private:
-    InstrumentOps& ops_;
-    const PortIo& port_;
-};
 
 // The points into the store, as the window's tick stored them.
 class StoreSink final : public PointSink {
@@ -152,7 +139,7 @@ RunResult loopRun()
     StoredCalibration calibration;
     SteadyClock clock;
     InstrumentOps ops(sim, selection, calibration, clock);
-    PortSource source(ops, sim);
+    InstrumentSource source(ops, sim);
     PointStore store;
     AcquisitionState run;
     StoreSink sink(store);

@@ -1,6 +1,7 @@
 #include "runengine.h"
 
 #include "core/numbertext.h"
+#include "instrument/instrumentsource.h"
 
 #include <QFileInfo>
 
@@ -10,37 +11,6 @@
 #include <limits>
 #include <new>
 
-namespace {
-
-// The instrument as the acquisition reads it, over the port it reads.
-class InstrumentSource final : public AcquisitionSource {
-public:
-    InstrumentSource(InstrumentOps& ops, const PortIo& port) : ops_(ops), port_(port) {}
-    double deviceGetTime() override { return ops_.deviceGetTime(); }
-    double getPotential() override { return ops_.getPotential(); }
-    bool failed() const override { return port_.failed(); }
-
-private:
-    InstrumentOps& ops_;
-    const PortIo& port_;
-};
-
-// A programmed run's set-points, put out by the instrument.
-class InstrumentProgramOutput final : public ProgramOutput {
-public:
-    InstrumentProgramOutput(InstrumentOps& ops, int workingModeRow) : ops_(ops), mode_(workingModeRow) {}
-    void beginStep(const ProgramStep& step) override
-    {
-        ops_.beginProgramStep(step.rangeCurrent(), step.open(), mode_);
-    }
-    void putCurrent(double amperes) override { ops_.putProgramCurrent(amperes); }
-
-private:
-    InstrumentOps& ops_;
-    int mode_;
-};
-
-} // namespace
 
 // What the owner's thread and the acquisition's thread share, under one
 // mutex: the owner's requests one way, the points and the end the other.

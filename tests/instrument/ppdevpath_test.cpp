@@ -8,6 +8,7 @@
 #include "instrument/instrument.h"
 #include "instrument/mobrixports.h"
 #include "instrument/portbackends.h"
+#include "instrument/instrumentsource.h"
 #include "instrument/ppdevportio.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "support/ppdevstandin.h"
@@ -119,23 +120,6 @@ struct RunOutcome {
 // ends, the instrument off. The one place that drives the acquisition.
 RunOutcome measure(Rig& rig, const RunPlan& plan)
 {
-    struct Source final : AcquisitionSource {
-        InstrumentOps& ops;
-        const PortIo& port;
-        Source(InstrumentOps& o, const PortIo& p) : ops(o), port(p) {}
-        double deviceGetTime() override { return ops.deviceGetTime(); }
-        double getPotential() override { return ops.getPotential(); }
-        bool failed() const override { return port.failed(); }
-    };
-    struct Output final : ProgramOutput {
-        InstrumentOps& ops;
-        explicit Output(InstrumentOps& o) : ops(o) {}
-        void beginStep(const ProgramStep& step) override
-        {
-            ops.beginProgramStep(step.rangeCurrent(), step.open(), 0);
-        }
-        void putCurrent(double amperes) override { ops.putProgramCurrent(amperes); }
-    };
     struct Keep final : PointSink {
         std::vector<TDataPoint> points;
         void pointStored(const TDataPoint& point, qint32) override { points.push_back(point); }
@@ -154,8 +138,8 @@ RunOutcome measure(Rig& rig, const RunPlan& plan)
     const double timeMax = plan.period * 1000;
     startAcquisition(store, plannedPointCount(timeMax, plan.period));
     ops.deviceOn(plan.program.isEmpty() ? plan.current : 0.0, 0.2, 0);
-    Source source(ops, *rig.backend);
-    Output output(ops);
+    InstrumentSource source(ops, *rig.backend);
+    InstrumentProgramOutput output(ops, 0);
     Keep sink;
     TickInputs in;
     in.potentialZero = ops.PotentialZero;
