@@ -125,6 +125,10 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
 
 StepvaneApplication::~StepvaneApplication()
 {
+    // A run still going stops first (the instrument off), while the hardware
+    // dialogs that its operations read still exist.
+    if (main_)
+        main_->engine().closePort();
     graphColors_.reset();
     viewData_.reset();
     printBox_.reset();

@@ -247,7 +247,7 @@ void SimulatedInstrument::bringCellUpToNow()
 {
     if (nowNs_ > cellNs_)
         cell_.advance(static_cast<double>(nowNs_ - cellNs_) * 1e-9, cellCurrent());
-    cellNs_ = std::max(cellNs_, nowNs_);
+    cellNs_ = std::max(cellNs_, qint64(nowNs_));
 }
 
 double SimulatedInstrument::cellPotential()

@@ -25,6 +25,7 @@
 #include "instrument/sim/simmodules.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <random>
 
@@ -144,7 +145,22 @@ private:
     Options options_;
     qint64 accessNs_;
     qint64 conversionNs_;
-    qint64 nowNs_ = 0;
+    // Written by the thread that accesses the ports, read by any (a clock
+    // over the instrument's time, a check): a relaxed atomic.
+    class Nanoseconds {
+    public:
+        operator qint64() const { return ns_.load(std::memory_order_relaxed); }
+        Nanoseconds& operator=(qint64 ns)
+        {
+            ns_.store(ns, std::memory_order_relaxed);
+            return *this;
+        }
+        Nanoseconds& operator+=(qint64 ns) { return *this = qint64(*this) + ns; }
+
+    private:
+        std::atomic<qint64> ns_{0};
+    };
+    Nanoseconds nowNs_;
     qint64 originNs_ = 0; // steady clock at construction (real time)
     quint64 accesses_ = 0;
 
