@@ -42,9 +42,10 @@ test-sanitize: deps
 # The tests again, built with ThreadSanitizer in their own folder: a data
 # race between the acquisition thread and the window fails the test that
 # made it. The suppressions name races inside Qt's own (uninstrumented)
-# libraries only.
+# libraries only; a test that starts a process (QProcess forks and execs at
+# once) may do so after threads exist.
 TSAN_ENV = QT_QPA_PLATFORM=offscreen \
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$(CURDIR)/scripts/tsan.supp
 
 test-tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE= -DSTEPVANE_TSAN=ON $(WERROR)

@@ -4,8 +4,9 @@
 // after the machine's memory is spent. The previous limit comes back when it
 // goes out of scope.
 //
-// The sanitizers' allocators end the process on a failed allocation rather
-// than throw, so tests check `available` and skip under them.
+// The sanitizers' allocators (AddressSanitizer's, ThreadSanitizer's) end the
+// process on a failed allocation rather than throw, so tests check
+// `available` and skip under them.
 #pragma once
 
 #include <QByteArray>
@@ -17,7 +18,7 @@
 
 class AddressSpaceLimit {
 public:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     static constexpr bool available = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
