@@ -11,7 +11,6 @@
 #include <limits>
 #include <new>
 
-
 // What the owner's thread and the acquisition's thread share, under one
 // mutex: the owner's requests one way, the points and the end the other.
 struct RunEngine::Shared {
@@ -24,7 +23,7 @@ struct RunEngine::Shared {
     bool currentPending = false;
     double current = 0, potentialSpan = 0;
     int workingModeRow = -1;
-    double period = 0; // a new period asked for (s), 0 when none
+    double period = 0;           // a new period asked for (s), 0 when none
     bool restartPending = false; // New during the run: the points so far go
     PemWriteInput restartHeader;
     int permits = 0;
@@ -158,8 +157,7 @@ class RunEngine::Acquisition final : public PointSink {
 public:
     Acquisition(Shared& shared, InstrumentOps& ops, PortIo& port, const MonotonicClock& clock, bool paced)
         : shared_(shared), ops_(ops), source_(ops, port), clock_(clock), paced_(paced)
-    {
-    }
+    {}
     AcquisitionState state;
     ProgramRun program;
     std::unique_ptr<InstrumentProgramOutput> output;
@@ -664,15 +662,17 @@ RecoveryOffer RunEngine::recoveryOffer(const QByteArray& headerNow)
         return offer;
     case JournalOffer::OfferTexts:
         offer.kind = RecoveryOffer::Kind::Question;
-        offer.text = QStringLiteral("A measurement from %1 ended before its first point, and its settings and "
-                                    "texts were not saved when the program ended. Recover them?")
-                         .arg(when);
+        offer.text =
+            QStringLiteral("A measurement from %1 ended before its first point, and its settings and "
+                           "texts were not saved when the program ended. Recover them?")
+                .arg(when);
         return offer;
     case JournalOffer::OfferPoints:
         offer.kind = RecoveryOffer::Kind::Question;
-        offer.text = QStringLiteral("A measurement from %1 with %2 points was not saved when the program ended. "
-                                    "Recover it?")
-                         .arg(when, numtext::intText(found.file.dataLineCount));
+        offer.text =
+            QStringLiteral("A measurement from %1 with %2 points was not saved when the program ended. "
+                           "Recover it?")
+                .arg(when, numtext::intText(found.file.dataLineCount));
         return offer;
     }
     return offer;

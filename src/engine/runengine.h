@@ -188,7 +188,7 @@ private:
     double startCurrent_ = 0;
     qint64 plannedStep_ = 1; // periods of each growth of the store
     bool stopIfMaxTime_ = false;
-    QString startJournalMessage_; // the journal could not be started: said at the next delivery
+    QString startJournalMessage_;      // the journal could not be started: said at the next delivery
     std::vector<TDataPoint> incoming_; // swapped with the acquisition's outbox
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<Acquisition> acquisition_;

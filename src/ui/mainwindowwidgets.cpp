@@ -175,7 +175,8 @@ void MainWindowWidgets::addTransitionMethodItems(QMainWindow& window)
         {"transitionSteepest", QObject::tr("τ at the st&eepest point"),
          QObject::tr("Slope analysis: τ where the potential rises most steeply (the inflection)")},
         {"transitionTangents", QObject::tr("τ by &tangents"),
-         QObject::tr("Slope analysis: τ where the plateau line meets the tangent at the steepest point (the foot)")},
+         QObject::tr(
+             "Slope analysis: τ where the plateau line meets the tangent at the steepest point (the foot)")},
         {"transitionHalfHeight", QObject::tr("τ at &half height"),
          QObject::tr("Slope analysis: τ where the potential is halfway between the plateaus before and after "
                      "the rise")},
@@ -194,8 +195,8 @@ void MainWindowWidgets::addTransitionMethodItems(QMainWindow& window)
     Options1->addSeparator();
     AnalysisResults1 = Options1->addAction(QObject::tr("Analysis &results..."));
     AnalysisResults1->setObjectName(QStringLiteral("AnalysisResults1"));
-    AnalysisResults1->setStatusTip(
-        QObject::tr("The whole result of the analysis in a window: every transition and the wave's diagnostics"));
+    AnalysisResults1->setStatusTip(QObject::tr(
+        "The whole result of the analysis in a window: every transition and the wave's diagnostics"));
 }
 
 void MainWindowWidgets::build(QMainWindow& window)
@@ -207,7 +208,7 @@ void MainWindowWidgets::build(QMainWindow& window)
 void MainWindowWidgets::buildActions(QMainWindow& window)
 {
     auto action = [&window](const char* name, const QString& category, const QString& caption,
-                         const QString& hint, const QKeySequence& shortcut) {
+                            const QString& hint, const QKeySequence& shortcut) {
         auto* a = named(new QAction(caption, &window), name);
         a->setProperty("category", category);
         if (!hint.isEmpty())
@@ -218,28 +219,29 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
     };
     const QString file = QStringLiteral("File");
     const QString editCategory = QStringLiteral("Edit");
-    FileNew1 =
-        action("FileNew1", file, QObject::tr("&New"), QObject::tr("New|Create a new file"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    FileOpen1 =
-        action("FileOpen1", file, QObject::tr("&Open"), QObject::tr("Open|Open a file"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileNew1 = action("FileNew1", file, QObject::tr("&New"), QObject::tr("New|Create a new file"),
+                      QKeySequence(Qt::CTRL | Qt::Key_N));
+    FileOpen1 = action("FileOpen1", file, QObject::tr("&Open"), QObject::tr("Open|Open a file"),
+                       QKeySequence(Qt::CTRL | Qt::Key_O));
     FileSave1 = action("FileSave1", file, QObject::tr("&Save"), QObject::tr("Save|Save current file"),
                        QKeySequence(Qt::CTRL | Qt::Key_S));
     FileSaveAs1 = action("FileSaveAs1", file, QObject::tr("Save &As..."),
                          QObject::tr("Save As|Save current file with different name"), {});
     ExportGraph1 = action("ExportGraph1", file, QObject::tr("Export &graph..."),
                           QObject::tr("Export graph|Save the graph as a PNG or SVG image"), {});
-    SandPlot1 = action("SandPlot1", file, QObject::tr("Sand p&lot..."),
-                       QObject::tr("Sand plot|Transition times of several measurements against their currents"), {});
+    SandPlot1 =
+        action("SandPlot1", file, QObject::tr("Sand p&lot..."),
+               QObject::tr("Sand plot|Transition times of several measurements against their currents"), {});
     FileExit1 = action("FileExit1", file, QObject::tr("E&xit"), QObject::tr("Exit|Exit application"),
                        QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EditCut1 =
-        action("EditCut1", editCategory, QObject::tr("Cu&t"),
-               QObject::tr("Cut|Cuts the selection and puts it on the Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EditCut1 = action("EditCut1", editCategory, QObject::tr("Cu&t"),
+                      QObject::tr("Cut|Cuts the selection and puts it on the Clipboard"),
+                      QKeySequence(Qt::CTRL | Qt::Key_X));
     EditCopy1 = action("EditCopy1", editCategory, QObject::tr("&Copy"),
                        QObject::tr("Copy|Copies the selection and puts it on the Clipboard"),
                        QKeySequence(Qt::CTRL | Qt::Key_C));
-    EditPaste1 = action("EditPaste1", editCategory, QObject::tr("&Paste"), QObject::tr("Paste|Inserts Clipboard contents"),
-                        QKeySequence(Qt::CTRL | Qt::Key_V));
+    EditPaste1 = action("EditPaste1", editCategory, QObject::tr("&Paste"),
+                        QObject::tr("Paste|Inserts Clipboard contents"), QKeySequence(Qt::CTRL | Qt::Key_V));
     HelpAbout1 = action("HelpAbout1", QStringLiteral("Help"), QObject::tr("&About..."),
                         QObject::tr("About|Displays program information, version number, and copyright"), {});
     FileNew1->setIcon(glyph("new"));
@@ -251,7 +253,8 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
 
     Printersetup1 = action("Printersetup1", {}, QObject::tr("Pri&nter setup"), {}, {});
     Print1 = action("Print1", {}, QObject::tr("&Print"), {}, QKeySequence(Qt::CTRL | Qt::Key_P));
-    ToolButton8 = action("ToolButton8", {}, QObject::tr("Print"), QObject::tr("Printing of report from measurements"), {});
+    ToolButton8 = action("ToolButton8", {}, QObject::tr("Print"),
+                         QObject::tr("Printing of report from measurements"), {});
     ToolButton8->setIcon(glyph("print"));
     Viewdatatext1 = action("Viewdatatext1", {}, QObject::tr("&View data text"), {}, {});
     Run1 = action("Run1", {}, QObject::tr("&Run"), {}, {});
@@ -377,39 +380,40 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
 
     const int lt = AnchorLeft | AnchorTop;
     Label1 = g1->anchors().add(label(g1, "Label1", QObject::tr("Period")), QRect(8, 14, 64, 15), lt);
-    Edit6 =
-        g1->anchors().add(edit(g1, "Edit6", QObject::tr("Value of measurement period")), QRect(76, 10, 49, 23), lt);
-    ComboBox3 =
-        g1->anchors().add(list(g1, "ComboBox3", mobrix::PeriodUnitNames, QObject::tr("Units of measurement period")),
-                          QRect(128, 10, 49, 23), lt);
+    Edit6 = g1->anchors().add(edit(g1, "Edit6", QObject::tr("Value of measurement period")),
+                              QRect(76, 10, 49, 23), lt);
+    ComboBox3 = g1->anchors().add(
+        list(g1, "ComboBox3", mobrix::PeriodUnitNames, QObject::tr("Units of measurement period")),
+        QRect(128, 10, 49, 23), lt);
     Label2 = g1->anchors().add(label(g1, "Label2", QObject::tr("Damping")), QRect(8, 40, 64, 15), lt);
-    Edit7 = g1->anchors().add(edit(g1, "Edit7", QObject::tr("Value of noise damping")), QRect(76, 36, 49, 23), lt);
-    ComboBox4 =
-        g1->anchors().add(list(g1, "ComboBox4", mobrix::DampingUnitNames, QObject::tr("Units of noise damping")),
-                          QRect(128, 36, 49, 23), lt);
+    Edit7 = g1->anchors().add(edit(g1, "Edit7", QObject::tr("Value of noise damping")), QRect(76, 36, 49, 23),
+                              lt);
+    ComboBox4 = g1->anchors().add(
+        list(g1, "ComboBox4", mobrix::DampingUnitNames, QObject::tr("Units of noise damping")),
+        QRect(128, 36, 49, 23), lt);
 
     Label3 = g2->anchors().add(label(g2, "Label3", QObject::tr("Potential axis")), QRect(8, 6, 120, 15), lt);
-    Edit2 =
-        g2->anchors().add(edit(g2, "Edit2", QObject::tr("Minimum value on signal axis")), QRect(24, 22, 49, 23), lt);
-    Edit3 =
-        g2->anchors().add(edit(g2, "Edit3", QObject::tr("Maximum value on signal axis")), QRect(76, 22, 49, 23), lt);
-    ComboBox1 =
-        g2->anchors().add(list(g2, "ComboBox1", mobrix::PotentialUnitNames, QObject::tr("Units of signal axis")),
-                          QRect(128, 22, 49, 23), lt);
+    Edit2 = g2->anchors().add(edit(g2, "Edit2", QObject::tr("Minimum value on signal axis")),
+                              QRect(24, 22, 49, 23), lt);
+    Edit3 = g2->anchors().add(edit(g2, "Edit3", QObject::tr("Maximum value on signal axis")),
+                              QRect(76, 22, 49, 23), lt);
+    ComboBox1 = g2->anchors().add(
+        list(g2, "ComboBox1", mobrix::PotentialUnitNames, QObject::tr("Units of signal axis")),
+        QRect(128, 22, 49, 23), lt);
     Label4 = g2->anchors().add(label(g2, "Label4", QObject::tr("Time axis")), QRect(8, 52, 120, 15), lt);
     Edit4 = g2->anchors().add(edit(g2, "Edit4"), QRect(24, 68, 49, 23), lt);
     Edit5 = g2->anchors().add(edit(g2, "Edit5"), QRect(76, 68, 49, 23), lt);
     ComboBox2 = g2->anchors().add(list(g2, "ComboBox2", mobrix::TimeUnitNames), QRect(128, 68, 49, 23), lt);
 
     Label10 = g3->anchors().add(label(g3, "Label10", QObject::tr("Current")), QRect(8, 14, 64, 15), lt);
-    Edit8 =
-        g3->anchors().add(edit(g3, "Edit8", QObject::tr("If this window is empty then the current program is active")),
-                          QRect(76, 10, 49, 23), lt);
+    Edit8 = g3->anchors().add(
+        edit(g3, "Edit8", QObject::tr("If this window is empty then the current program is active")),
+        QRect(76, 10, 49, 23), lt);
     ComboBox6 =
         g3->anchors().add(list(g3, "ComboBox6", mobrix::CurrentUnitNames), QRect(128, 10, 49, 23), lt);
     Memo2 = memo(g3, "Memo2",
                  QObject::tr("Current program. Commands: Level current,time, Linear start,end,speed, "
-                    "Close time, Open time"));
+                             "Close time, Open time"));
     Memo2->setPlainText(QStringLiteral("Level 100,10"));
     g3->anchors().add(Memo2, QRect(8, 38, 169, 144), AnchorLeft | AnchorTop | AnchorBottom);
 
@@ -422,14 +426,14 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     auto* right = new AnchoredPanel(QSize(539, 425), central);
     Panel2 = named(right, "Panel2");
     AnchorLayout& a = right->anchors();
-    Panel5 =
-        a.add(statusPanel(right, "Panel5", QObject::tr("Current status of the program")), QRect(8, 8, 89, 22), lt);
+    Panel5 = a.add(statusPanel(right, "Panel5", QObject::tr("Current status of the program")),
+                   QRect(8, 8, 89, 22), lt);
     Panel6 = a.add(statusPanel(right, "Panel6", QObject::tr("Time")), QRect(104, 8, 73, 22), lt);
     Panel7 = a.add(statusPanel(right, "Panel7", QObject::tr("Current")), QRect(184, 8, 73, 22), lt);
     Panel8 = a.add(statusPanel(right, "Panel8", QObject::tr("Potential")), QRect(264, 8, 73, 22), lt);
     Panel3 = a.add(statusPanel(right, "Panel3", QObject::tr("Number of point")), QRect(344, 8, 41, 22), lt);
-    Panel4 = a.add(statusPanel(right, "Panel4", QObject::tr("Displaying analysis result")), QRect(392, 8, 142, 22),
-                   lt | AnchorRight);
+    Panel4 = a.add(statusPanel(right, "Panel4", QObject::tr("Displaying analysis result")),
+                   QRect(392, 8, 142, 22), lt | AnchorRight);
 
     const int all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
     PaintBox1 = a.add(named(new PaintBox(right), "PaintBox1"), QRect(8, 40, 523, 313), all);

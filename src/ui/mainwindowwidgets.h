@@ -76,9 +76,9 @@ struct MainWindowWidgets {
     QAction* FileOpen1 = nullptr;
     QAction* FileSave1 = nullptr;
     QAction* FileSaveAs1 = nullptr;
-    QAction* SandPlot1 = nullptr;    // File, Sand plot: several measurements' τ against their currents
+    QAction* SandPlot1 = nullptr;        // File, Sand plot: several measurements' τ against their currents
     QAction* AnalysisResults1 = nullptr; // Options, Analysis results: the whole result in a window
-    QAction* ExportGraph1 = nullptr; // File, Export graph: the graph as a PNG or SVG image
+    QAction* ExportGraph1 = nullptr;     // File, Export graph: the graph as a PNG or SVG image
     QAction* FileExit1 = nullptr;
     QAction* EditCut1 = nullptr;
     QAction* EditCopy1 = nullptr;

@@ -129,7 +129,8 @@ void ReportCommands::print(const std::function<ReportContent()>& content, const 
     const PageMetrics page = printer_.metrics();
     QString error;
     const bool printed = printer_.print(
-        report.title, [&](QPainter& painter) { paintReport(painter, page, report, style, progress_); }, &error);
+        report.title, [&](QPainter& painter) { paintReport(painter, page, report, style, progress_); },
+        &error);
     progress_->hide();
     if (!printed)
         prompts_.error(ErrorTitle, error);
@@ -145,12 +146,13 @@ std::optional<QSize> ReportCommands::askImageSize()
         return std::nullopt;
     const std::optional<QSize> asked = parseGraphExportSize(text);
     if (!asked)
-        prompts_.error(ErrorTitle, QObject::tr("\"%1\" is not an image size. Give the width and the height in "
-                                               "pixels, each from %2 to %3, as in \"1600 x 1000\"; nothing was "
-                                               "saved.")
-                                       .arg(text)
-                                       .arg(MinGraphExportSide)
-                                       .arg(MaxGraphExportSide));
+        prompts_.error(ErrorTitle,
+                       QObject::tr("\"%1\" is not an image size. Give the width and the height in "
+                                   "pixels, each from %2 to %3, as in \"1600 x 1000\"; nothing was "
+                                   "saved.")
+                           .arg(text)
+                           .arg(MinGraphExportSide)
+                           .arg(MaxGraphExportSide));
     return asked;
 }
 

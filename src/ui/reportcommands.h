@@ -42,7 +42,8 @@ public:
     // file is offered.
     void print(const std::function<ReportContent()>& content, const QString& folder);
     // Asks for the file (and a PNG's size) and saves the graph of `curve`.
-    void exportGraph(const std::function<CurveSnapshot()>& curve, const QString& title, const QString& folder);
+    void exportGraph(const std::function<CurveSnapshot()>& curve, const QString& title,
+                     const QString& folder);
 
 private:
     void fillDialog(const QString& printerName);
