@@ -309,8 +309,29 @@ QString RunEngine::portFailureText() const
 void RunEngine::setInstrumentSources(const HardwareSelectionSource& selection,
                                      const CalibrationSource& calibration)
 {
-    if (!running_)
-        ops_ = std::make_unique<InstrumentOps>(port_, selection, calibration, clock_);
+    if (running_)
+        return;
+    selection_ = &selection;
+    calibration_ = &calibration;
+    ops_ = std::make_unique<InstrumentOps>(port_, selection, calibration, clock_);
+}
+
+// A run reads the hardware selection and the calibration as they stood at
+// Run, held here: the acquisition's thread never reads the dialogs that
+// hold them.
+void RunEngine::takeInstrumentSources()
+{
+    runSelection_.timer = selection_->timerSelection();
+    runSelection_.galvanostat = selection_->galvanostatSelection();
+    for (int range = 0; range < int(runCalibration_.potentialZeros.size()); ++range) {
+        runCalibration_.potentialZeros[std::size_t(range)] = calibration_->potentialZero(range);
+        runCalibration_.potentialFactors[std::size_t(range)] = calibration_->potentialFactor(range);
+    }
+    for (int range = 0; range < int(runCalibration_.currentZeros.size()); ++range) {
+        runCalibration_.currentZeros[std::size_t(range)] = calibration_->currentZero(range);
+        runCalibration_.currentFactors[std::size_t(range)] = calibration_->currentFactor(range);
+    }
+    ops_ = std::make_unique<InstrumentOps>(port_, runSelection_, runCalibration_, clock_);
 }
 
 QString RunEngine::readyError()
@@ -335,6 +356,7 @@ QString RunEngine::start(const RunRequest& request)
     // answer, a period it cannot read in, or a planned count that cannot be
     // had, leaves the previous points and the idle state. The probe leaves
     // the timer counting, so the reading time is measured on its clock.
+    takeInstrumentSources();
     if (const QString notReady = readyError(); !notReady.isEmpty())
         return notReady;
     InstrumentSource source(*ops_, port_);

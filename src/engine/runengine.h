@@ -169,6 +169,7 @@ private:
     // False when the store could not grow for the points that came.
     bool takeOutbox(RunDelivery& delivery);
     void requestStop();
+    void takeInstrumentSources();
     RunDelivery finish(TickEnd reason, RunDelivery delivered);
 
     PortIo& port_;
@@ -177,6 +178,11 @@ private:
     std::unique_ptr<TVicPort> driver_;
     StoredHardwareSelection defaultSelection_;
     StoredCalibration defaultCalibration_;
+    const HardwareSelectionSource* selection_ = &defaultSelection_;
+    const CalibrationSource* calibration_ = &defaultCalibration_;
+    // The selection and calibration of the run in progress or last run.
+    StoredHardwareSelection runSelection_;
+    StoredCalibration runCalibration_;
     std::unique_ptr<InstrumentOps> ops_;
     MeasurementDocument document_;
     std::function<PemWriteInput()> header_;
