@@ -14,6 +14,7 @@
 #include "ui/sdimain.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 // The simulated instrument's time as the program's real-time clock.
@@ -38,6 +39,18 @@ struct ProgramFixture {
     ProgramFixture() { start(); }
     // The instrument built from `options` (a calibration load, faults, ...).
     explicit ProgramFixture(const SimulatedInstrument::Options& options) : instrument(options) { start(); }
+    ProgramFixture(const ProgramFixture&) = delete;
+    ProgramFixture& operator=(const ProgramFixture&) = delete;
+    // The prompt guard of every test that builds the program: a question
+    // that came without a scripted answer fails the test function in which
+    // the fixture ends (outside a test function, a program of tests/programs
+    // checks `prompts.unexpected` itself).
+    ~ProgramFixture()
+    {
+        program.reset();
+        if (!prompts.unexpected.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable("unexpected prompts: " + prompts.unexpected.join(", ")), __FILE__, __LINE__);
+    }
 
     // Builds the program anew over the same folder (a restart).
     void start()

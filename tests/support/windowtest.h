@@ -1,6 +1,6 @@
 // Base of every test that drives the assembled program's windows: a fresh
-// program for each test function, and after it the check that no question
-// came without a scripted answer (an unexpected prompt fails the test).
+// program for each test function. Its end checks that no question came
+// without a scripted answer (ProgramFixture's prompt guard).
 #pragma once
 
 #include "programfixture.h"
@@ -18,10 +18,5 @@ protected:
 
 private slots:
     void init() { fx = std::make_unique<ProgramFixture>(); }
-    void cleanup()
-    {
-        const std::unique_ptr<ProgramFixture> done = std::move(fx);
-        QVERIFY2(done->prompts.unexpected.isEmpty(),
-                 qPrintable("unexpected prompts: " + done->prompts.unexpected.join(", ")));
-    }
+    void cleanup() { fx.reset(); }
 };

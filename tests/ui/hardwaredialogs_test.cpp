@@ -554,7 +554,8 @@ private slots:
         const double calibrated = run();
         QVERIFY2(qAbs(calibrated - truth) <= code, qPrintable(QString::number(calibrated)));
 
-        w.close();
+        fx.prompts.answers.push_back(Prompts::Answer::No); // "Data not saved. Save?": the calibrated run's points
+        QVERIFY(w.close());
         fx.start();
         const TCalibration& back = fx.program->calibration();
         QCOMPARE(back.PotentialZeroTexts[2], QStringLiteral("6"));
