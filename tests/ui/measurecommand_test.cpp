@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +56,15 @@ Run stepvane(const QStringList& arguments)
 struct Point {
     double time = 0, current = 0, potential = 0;
 };
+
+// The periods the run reported as passed without a reading (a busy machine
+// can hold the acquisition up past a period's end): those have no point.
+int missedPeriods(const Run& run)
+{
+    static const QRegularExpression said(QStringLiteral("(\\d+) of the run's periods"));
+    const QRegularExpressionMatch m = said.match(run.errors);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
 
 // The streamed points after the header line.
 std::vector<Point> streamed(const QStringList& lines)
@@ -139,7 +149,8 @@ private slots:
         QCOMPARE(run.lines.value(0), QStringLiteral("time_s,current_A,potential_V"));
         const std::vector<Point> points = streamed(run.lines);
         QCOMPARE(qsizetype(points.size()), run.lines.size() - 1);
-        QVERIFY2(std::abs(int(points.size()) - 30) <= 1, qPrintable(QString::number(points.size())));
+        QVERIFY2(std::abs(int(points.size()) + missedPeriods(run) - 30) <= 1,
+                 qPrintable(QString::number(points.size())));
 
         PemMeasurement saved;
         QString error;
@@ -177,7 +188,8 @@ private slots:
                                           QStringLiteral("--output=") + file}));
         QCOMPARE(run.exitCode, 0);
         const std::vector<Point> points = streamed(run.lines);
-        QVERIFY2(std::abs(int(points.size()) - 600) <= 2, qPrintable(QString::number(points.size())));
+        QVERIFY2(std::abs(int(points.size()) + missedPeriods(run) - 600) <= 2,
+                 qPrintable(QString::number(points.size())));
         QCOMPARE(points.front().current, 3e-7);
         QCOMPARE(points.back().current, -3e-7);
 
@@ -330,7 +342,7 @@ private slots:
         QVERIFY2(run.errors.contains(journal()), qPrintable(run.errors));
         QVERIFY(!QFile::exists(file));
         const std::vector<Point> points = streamed(run.lines);
-        QVERIFY(points.size() > 500);
+        QVERIFY(int(points.size()) + missedPeriods(run) > 500);
         PemMeasurement kept;
         QString error;
         QVERIFY2(readPemMeasurement(journal(), kept, &error), qPrintable(error));

@@ -6,6 +6,7 @@
 #include "ui/portchoice.h"
 
 #include <QTest>
+#include <QThread>
 
 // The port backend named on the command line.
 class PortChoiceTest : public QObject {
@@ -87,23 +88,33 @@ private slots:
 
     // The card timer's time is the PC's steady clock; the program's
     // simulated cell must live on that same clock, or a run timed by the
-    // card sees its transition at the wrong time. Over 0.3 s of use both
-    // clocks move alike.
+    // card sees its transition at the wrong time. Each instrument time is
+    // bracketed by two readings of the card timer's clock, so the
+    // instrument's time between two accesses must lie between the
+    // brackets' differences (the clock's milliseconds truncate: one more
+    // each side), however busy the machine is.
     void programSimulatorKeepsTheCardTimersClock()
     {
         const std::unique_ptr<PortIo> io = ::makePortIo(QStringLiteral("sim"), nullptr);
         auto* sim = dynamic_cast<SimulatedInstrument*>(io.get());
         QVERIFY(sim);
         const SteadyClock pc;
-        io->read(0x378);
-        const double simStart = sim->seconds();
-        const qint64 pcStart = pc.milliseconds();
-        while (pc.milliseconds() - pcStart < 300)
+        const auto bracketed = [&](qint64& before, qint64& after) {
+            before = pc.milliseconds();
             io->read(0x378);
-        const double simSeconds = sim->seconds() - simStart;
-        const double pcSeconds = double(pc.milliseconds() - pcStart) / 1000.0;
-        QVERIFY2(qAbs(simSeconds - pcSeconds) < 0.002,
-                 qPrintable(QStringLiteral("instrument %1 s, card timer %2 s").arg(simSeconds).arg(pcSeconds)));
+            after = pc.milliseconds();
+            return sim->seconds();
+        };
+        qint64 before0 = 0, after0 = 0, before1 = 0, after1 = 0;
+        const double first = bracketed(before0, after0);
+        QThread::msleep(30);
+        const double second = bracketed(before1, after1);
+        const double simMs = (second - first) * 1000.0;
+        QVERIFY2(simMs > double(before1 - after0 - 1) && simMs < double(after1 - before0 + 1),
+                 qPrintable(QStringLiteral("instrument %1 ms, card timer between %2 and %3 ms")
+                                .arg(simMs)
+                                .arg(before1 - after0)
+                                .arg(after1 - before0)));
     }
 
     void ohms_data()

@@ -49,7 +49,7 @@ private slots:
         for (int i = 0; i < 10; ++i)
             tickRun(w());
         QVERIFY(w().statusBar()->currentMessage().startsWith(QStringLiteral("Step 1 of 2: Level 100 nA, ")));
-        while (w().runInProgress() && w().document().points().size() < 30)
+        for (int i = 0; i < 1000 && w().runInProgress() && w().document().points().size() < 30; ++i)
             tickRun(w());
         QVERIFY(w().statusBar()->currentMessage().startsWith(QStringLiteral("Step 2 of 2: Level -100 nA, ")));
         QCOMPARE(w().Panel7->text(), QStringLiteral("-100 nA"));

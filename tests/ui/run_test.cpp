@@ -93,8 +93,9 @@ private slots:
     void growsWithoutStopOption()
     {
         startRun();
-        while (w().document().points().size() <= 1000)
+        for (int i = 0; i < 20000 && w().document().points().size() <= 1000; ++i)
             tickRun(w());
+        QVERIFY(w().document().points().size() > 1000);
         QVERIFY(w().runInProgress());
         QCOMPARE(w().document().points().capacity(), 2000);
         // A point at 100 s is still on the axis; past its end the axis
