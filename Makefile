@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # CI (CI=true) builds with warnings as errors.
 WERROR := $(if $(filter true 1,$(CI)),-DSTEPVANE_WERROR=ON,)
 
-.PHONY: all deps build run test test-sanitize test-tsan bench bench-check fuzz fuzz-check package clean
+.PHONY: all deps build run test test-sanitize test-tsan bench bench-check fuzz fuzz-check format-check package clean
 
 all: build
 
@@ -76,6 +76,13 @@ fuzz:
 	bash fuzz/run.sh
 
 # Every fuzz target a few seconds on its seeds.
+# Every C++ file of the program, the benchmarks, the tools and the fuzz
+# targets as .clang-format lays it out; the files that differ are named.
+FORMAT_DIRS = src bench tools fuzz
+format-check:
+	@bash scripts/install-deps.sh --format
+	find $(FORMAT_DIRS) \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
+
 fuzz-check:
 	@bash scripts/install-deps.sh --fuzz
 	FUZZ_SECONDS=$${FUZZ_SECONDS:-10} bash fuzz/run.sh

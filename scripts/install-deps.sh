@@ -6,6 +6,7 @@
 #   --pandas   pandas and numpy, for the comparisons in bench/*.py
 #   --fuzz     clang with libFuzzer and the sanitizers (fuzz/)
 #   --display  Xvfb, for trying the program without a screen
+#   --format   clang-format, for make format-check
 #   --package  dpkg-dev, desktop-file-utils, xdg-utils and the MIME database:
 #              make package, scripts/check-package.sh
 # Safe to run again: packages already present are left alone.
@@ -27,9 +28,10 @@ for option in "$@"; do
     --pandas)  packages+=(python3-pandas python3-numpy) ;;  # bench/ comparisons
     --fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     --display) packages+=(xvfb xauth) ;;
+    --format)  packages+=(clang-format) ;;
     --package) packages+=(dpkg-dev file desktop-file-utils  # make package, scripts/check-package.sh
                           xdg-utils shared-mime-info libfile-mimeinfo-perl) ;;  # xdg-mime query filetype
-    *) echo "install-deps.sh: unknown option $option (--bench, --pandas, --fuzz, --display, --package)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown option $option (--bench, --pandas, --fuzz, --display, --format, --package)" >&2; exit 2 ;;
   esac
 done
 
