@@ -1,5 +1,6 @@
 // The measurement run's store and its acquisition tick, as plain code: the
-// window drives the tick from its timer and shows what it reports.
+// run engine's acquisition thread drives the tick, and the window shows
+// what it stored.
 //
 // A run records the cell potential on a fixed time grid: point i has the
 // time i × Period. Each tick reads time and potential back to back for
@@ -8,6 +9,7 @@
 // grid time.
 #pragma once
 
+#include "convertercode.h"
 #include "currentprogram.h"
 #include "datapoint.h"
 #include "monotonicclock.h"
@@ -166,11 +168,6 @@ enum class TickEnd {
     ConverterBusy, // a conversion did not finish (a code of ConverterBusyCode or more): stop the run
     ProgramEnd,    // the current program has run its last step: stop the run
 };
-
-// A converter code is 12 bits. A reading at or above this carries the
-// converter's busy status in its upper bits: the conversion did not finish
-// within its polls, and the reading is no potential.
-inline constexpr double ConverterBusyCode = 4096.0;
 
 // Ticks in a row without any advance of the instrument clock after which a
 // run cannot measure (timer removed or stopped): each took the real-time

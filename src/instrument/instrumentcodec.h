@@ -6,6 +6,7 @@
 // side is InstrumentCodec over one flavour of BusCycles.
 #pragma once
 
+#include "core/convertercode.h"
 #include "instrument/mobrixports.h"
 #include "instrument/portio.h"
 
@@ -39,9 +40,6 @@ inline constexpr double CodeMidScale = 2048.0;
 inline constexpr double CodeTop = 4095.0;
 // Status reads after a conversion start before the code is read regardless.
 inline constexpr int StatusPolls = 100;
-// A code read back at or above this still carries status bits: the
-// conversion had not finished.
-inline constexpr int BusyCode = 4096;
 } // namespace instrumentcodec
 
 // Most sensitive potential range whose limit is at least the span; above
@@ -114,7 +112,7 @@ public:
     void putCurrentCode(int code);
     // One conversion: starts it at $97, reads the status at $95 until bits
     // 4-7 are clear (at most StatusPolls reads), then reads $94. Returns
-    // status × 256 + low byte: the code, or BusyCode and more when the
+    // status × 256 + low byte: the code, or ConverterBusyCode and more when the
     // conversion was still busy after the last poll.
     int readPotentialCode();
 

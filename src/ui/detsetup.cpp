@@ -109,10 +109,6 @@ void TDetSet::Timer1Timer()
         moduleStatusText(probeGalvanostatSelection(port_, galvanostatSelection()), Label2->text()));
 }
 
-void TDetSet::SetPort(quint8 address, quint8 value) { busWrite(port_, address, value); }
-
-quint8 TDetSet::ReadPort(quint8 address) { return busRead(port_, address); }
-
 int TDetSet::timerSelection() const { return ComboBox1->currentIndex(); }
 
 int TDetSet::galvanostatSelection() const { return ComboBox2->currentIndex(); }

@@ -41,10 +41,6 @@ public:
     void FormHide();
     void Timer1Timer();
 
-    // Bus cycles through the main window's driver, for the probes.
-    void SetPort(quint8 address, quint8 value);
-    quint8 ReadPort(quint8 address);
-
     // The selected rows (-1: none), read live by the instrument operations.
     int timerSelection() const override;
     int galvanostatSelection() const override;

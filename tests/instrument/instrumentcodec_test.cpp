@@ -253,7 +253,7 @@ private slots:
         InstrumentCodec codec(io, direct ? DirectBusCycles : DriverBusCycles);
         const int read = codec.readPotentialCode();
         QCOMPARE(read, code);
-        QCOMPARE(read >= instrumentcodec::BusyCode, status.last() >= 16);
+        QCOMPARE(read >= ConverterBusyCode, status.last() >= 16);
         QTEST(cycles(direct), "trace");
     }
 };
