@@ -8,7 +8,7 @@ namespace {
 
 OverlayLine lineOver(const FittedLine& line, double from, double to)
 {
-    return {line.slope, line.intercept, from, to};
+    return {line, from, to};
 }
 
 void addConstruction(TransitionOverlay& overlay, const Transition& t, TransitionMethod method)

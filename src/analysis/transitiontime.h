@@ -8,6 +8,7 @@
 
 #include "core/curvesnapshot.h"
 #include "core/dampedcheckpoints.h"
+#include "core/fittedline.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -44,13 +45,6 @@ inline constexpr int TransitionMethodCount = 3;
 QString transitionMethodName(TransitionMethod method);
 // The method of a stored number (0, 1, 2); anything else is Steepest.
 TransitionMethod transitionMethodFromInt(int value);
-
-// E = intercept + slope · t, in V and V/s, t in s from the start of the run.
-struct FittedLine {
-    double slope = 0;
-    double intercept = 0;
-    double at(double t) const { return intercept + slope * t; }
-};
 
 // A stretch of time in s from the start of the run, from <= to.
 struct TimeSpan {

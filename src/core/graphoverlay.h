@@ -4,18 +4,17 @@
 // from the analyses; the screen graph and the printed report draw them.
 #pragma once
 
+#include "fittedline.h"
+
 #include <QString>
 
 #include <vector>
 
-// E = intercept + slope · t (V, V/s, t in s from the start of the run),
-// drawn from t = from to t = to.
+// A fitted line drawn from t = from to t = to (s from the start of the run).
 struct OverlayLine {
-    double slope = 0;
-    double intercept = 0;
+    FittedLine line;
     double from = 0;
     double to = 0;
-    double at(double t) const { return intercept + slope * t; }
 };
 
 // A point of the curve to mark: t in s, E in V.

@@ -83,8 +83,8 @@ void drawTransitionOverlay(QImage& image, const AxisState& axes, const Transitio
     p.setPen(overlayPen(color));
     for (const OverlayLine& l : overlay.lines) {
         QPoint a, b;
-        if (clipToImage(columnOf(axes, l.from), rowOf(axes, h, l.at(l.from)), columnOf(axes, l.to),
-                        rowOf(axes, h, l.at(l.to)), w, h, a, b))
+        if (clipToImage(columnOf(axes, l.from), rowOf(axes, h, l.line.at(l.from)), columnOf(axes, l.to),
+                        rowOf(axes, h, l.line.at(l.to)), w, h, a, b))
             p.drawLine(a, b);
     }
     for (const OverlayMarker& m : overlay.markers) {

@@ -168,7 +168,7 @@ CurveSnapshot TSDIAppForm::curveSnapshot() const
     CurveSnapshot curve;
     curve.points = engine_.document().points().span();
     curve.axes = Axes;
-    curve.damping = {Damping, DampingComplement};
+    curve.damping = Damping;
     curve.timeUnit = ComboBox2->currentText();
     curve.potUnit = ComboBox1->currentText();
     return curve;

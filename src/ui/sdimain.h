@@ -96,8 +96,7 @@ public:
     const ExamineState& examining() const { return examine_; }
     const AxisState& axes() const { return Axes; }
     double currentValue() const { return CurrentValue; }
-    double damping() const { return Damping; }
-    double dampingComplement() const { return DampingComplement; }
+    DampingWeights damping() const { return Damping; }
     // The curve as the window shows it now (sdimain.cpp): the stored points,
     // the axis state as XYFactors last left it, the damping of the last full
     // redraw and the selected unit texts. The file writer, the text view, the
@@ -231,8 +230,7 @@ private:
     QList<GridLabel> gridLabels_;   // grid values beside the plot, in Panel2's coordinates
     AxisState Axes;                 // TimeMin .. PotDecimals
     double CurrentValue = 0.0;      // A
-    double Damping = 0.0;           // weight of the previous damped value, 0..1
-    double DampingComplement = 1.0; // 1 - Damping
+    DampingWeights Damping; // of the damping field, as the last full redraw took it
     CurveState Curve;               // FilterState, LastX, LastY, PenUp
     int AnalysisMode = 0;
     TransitionMethod transitionMethod_ = TransitionMethod::Steepest;

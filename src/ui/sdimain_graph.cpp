@@ -67,9 +67,9 @@ void TSDIAppForm::updateAxisTexts()
 void TSDIAppForm::DrawGraph()
 {
     XYFactors();
-    Damping = dampingCoefficient(numtext::numberValue(Edit7->text()), ComboBox4->currentIndex(),
-                                 document().period());
-    DampingComplement = 1 - Damping;
+    Damping = DampingWeights::of(dampingCoefficient(numtext::numberValue(Edit7->text()),
+                                                    ComboBox4->currentIndex(), document().period()));
+
     QImage& image = PaintBox2->image();
     const GridResult grid = drawBackgroundAndGrid(image, Axes, colorFromBgr(colors_.colorGBkg));
     Label9->setVisible(grid.zeroLineShown);
@@ -105,7 +105,7 @@ void TSDIAppForm::DrawPoint(double time, double current, double potential)
     Q_UNUSED(current);
     QImage& image = PaintBox2->image();
     QPainter painter(&image);
-    const QRect touched = drawCurvePoint(painter, image.height(), Curve, Axes, Damping, DampingComplement,
+    const QRect touched = drawCurvePoint(painter, image.height(), Curve, Axes, Damping.damping, Damping.complement,
                                          time, potential, colorFromBgr(colors_.colorCLine));
     painter.end();
     if (!touched.isEmpty())

@@ -213,8 +213,8 @@ private slots:
         const ReportLayout r = reportLayout(Page, c, style());
         // E = 0.6 V level from 10 s to 60 s, and a steep line from -1 V at
         // 60 s to 3 V at 70 s, which leaves the frame at its top.
-        c.construction.lines.push_back({0, 0.6, 10, 60});
-        c.construction.lines.push_back({0.4, -25, 60, 70});
+        c.construction.lines.push_back({{0, 0.6}, 10, 60});
+        c.construction.lines.push_back({{0.4, -25}, 60, 70});
         c.construction.markers.push_back({60, 0.6});
         const QImage page = paint(c, style());
         QCOMPARE(count(page, red, r.frame, false), 0);

@@ -108,11 +108,11 @@ private slots:
         w().ComboBox4->setCurrentIndex(0);
         emit w().ComboBox4->activated(0);
         QVERIFY(w().Timer2->isActive());
-        QCOMPARE(w().damping(), 0.0); // nothing drawn yet
+        QCOMPARE(w().damping().damping, 0.0); // nothing drawn yet
         fireRedrawTimer();
         QCOMPARE(fired.count(), 1);
         QVERIFY(!w().Timer2->isActive());
-        QCOMPARE(w().damping(), 0.2);
+        QCOMPARE(w().damping().damping, 0.2);
     }
 
     // The picture is rebuilt at the new size after a resize.

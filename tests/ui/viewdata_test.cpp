@@ -238,8 +238,8 @@ private slots:
         QCOMPARE(lines.size(), count + 1);
         QCOMPARE(lines[0], QStringLiteral("Point nr\tTime [s]\tPotential [mV]"));
         const AxisState& a = w().axes();
-        DampingFilter filter{w().damping(), w().dampingComplement()};
-        QCOMPARE(w().damping(), 0.2);
+        DampingFilter filter{w().damping().damping, w().damping().complement};
+        QCOMPARE(w().damping().damping, 0.2);
         for (qint32 i = 0; i < count; ++i) {
             const QStringList columns = lines[i + 1].split(QLatin1Char('\t'));
             QCOMPARE(columns.size(), 3);
