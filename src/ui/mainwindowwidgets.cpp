@@ -484,5 +484,5 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
 
     window.move(60, 105);
     window.resize(759, 525);
-    window.setMinimumHeight(508);
+    window.setMinimumHeight(MainWindowDesignMinimum.height());
 }

@@ -257,7 +257,6 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool FormKeyDown(int key);
     void copyGraphImage();

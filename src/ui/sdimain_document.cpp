@@ -69,7 +69,7 @@ void TSDIAppForm::FormCreate()
         setMemoLines(Memo2, texts.program);
         recent_ = RecentFilesSettings::read(ini);
         fillRecentFilesMenu();
-        restoreWindowFrame(*this, WindowSettings::read(ini));
+        restoreWindowFrame(*this, WindowSettings::read(ini), MainWindowDesignMinimum);
     }
     SetPeriod();
     // The current was converted while its unit had no row yet: once more now.

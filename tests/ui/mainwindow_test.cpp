@@ -2,7 +2,9 @@
 
 #include "graph/plotcanvas.h"
 #include "support/windowtest.h"
+#include "data/programsettings.h"
 #include "ui/about.h"
+#include "ui/mainwindowwidgets.h"
 #include "ui/sdimain.h"
 #include "ui/windowplacement.h"
 
@@ -16,6 +18,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -179,24 +182,86 @@ private slots:
         QCOMPARE(w.Conductancegraph1->text(), QStringLiteral("Conductance &graph"));
     }
 
-    // The least height is the design's 508 pixels where the screen has room
-    // for it, and shrinks with a lower screen (1600 x 1000 at scale 2 gives
-    // about 470 free logical pixels) so the whole window stays on it.
-    void minimumHeightFitsTheScreen_data()
+    // The main window and the help window, frames included, on the screens
+    // of 1280 x 720, 1600 x 1000 and 2560 x 1440 pixels at the scales 1,
+    // 1.5 and 2: the free area (less a 32-pixel panel) and a window
+    // manager's frame (30-pixel title bar, 4-pixel borders) shrink in
+    // logical pixels with the scale. Each window is tried at its design
+    // place and size, and at a stored place far off the screen.
+    void windowsFitEveryScreen_data()
     {
-        QTest::addColumn<int>("available");
-        QTest::addColumn<int>("frame");
-        QTest::addColumn<int>("minimum");
-        QTest::newRow("desktop") << 1040 << 30 << 508;
-        QTest::newRow("just room") << 538 << 30 << 508;
-        QTest::newRow("scaled by two") << 476 << 30 << 446;
-        QTest::newRow("tiny screen") << 150 << 30 << 200;
+        QTest::addColumn<QSize>("screen"); // device pixels
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QSize>("designMinimum");
+        const QRect mainDesign(60, 105, 759, 525);
+        const QRect helpDesign(200, 200, 720, 640);
+        const QList<QPair<const char*, QRect>> windows = {{"main", mainDesign},
+                                                          {"main stored off the screen", QRect(2900, 1800, 759, 525)},
+                                                          {"main stored left and above", QRect(-900, -700, 1200, 900)},
+                                                          {"help", helpDesign}};
+        for (const QSize screen : {QSize(1280, 720), QSize(1600, 1000), QSize(2560, 1440)})
+            for (const double scale : {1.0, 1.5, 2.0})
+                for (const auto& [name, wanted] : windows) {
+                    const QSize minimum = QString(name).startsWith("main") ? QSize(460, 508) : QSize(200, 120);
+                    QTest::addRow("%dx%d at %.1f, %s", screen.width(), screen.height(), scale, name)
+                        << screen << scale << wanted << minimum;
+                }
     }
-    void minimumHeightFitsTheScreen()
+    void windowsFitEveryScreen()
     {
-        QFETCH(int, available);
-        QFETCH(int, frame);
-        QTEST(fittedMinimumHeight(available, frame), "minimum");
+        QFETCH(QSize, screen);
+        QFETCH(double, scale);
+        QFETCH(QRect, wanted);
+        QFETCH(QSize, designMinimum);
+        auto logical = [scale](int device) { return int(device / scale); };
+        const QRect available(0, 0, logical(screen.width()), logical(screen.height() - 32));
+        const QMargins frame(logical(4), logical(30), logical(4), logical(4));
+        const FittedWindow fitted = fitWindow(available, frame, wanted, designMinimum);
+        const QRect outer = fitted.geometry.marginsAdded(frame);
+        QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(outer.x()).arg(outer.y())
+                                                           .arg(outer.width()).arg(outer.height())));
+        // No least size beyond the room, and the window at least its least size.
+        QVERIFY(fitted.minimum.height() + frame.top() + frame.bottom() <= available.height());
+        QVERIFY(fitted.minimum.width() + frame.left() + frame.right() <= available.width());
+        QVERIFY(fitted.geometry.width() >= fitted.minimum.width());
+        QVERIFY(fitted.geometry.height() >= fitted.minimum.height());
+        // Where there is room, the design's least size and the wanted size stay.
+        if (available.height() - frame.top() - frame.bottom() >= designMinimum.height())
+            QCOMPARE(fitted.minimum.height(), designMinimum.height());
+        if (wanted.size().grownBy(frame).boundedTo(available.size()) == wanted.size().grownBy(frame))
+            QCOMPARE(fitted.geometry.size(), wanted.size());
+        // A window already on the screen is not moved.
+        if (available.contains(wanted.marginsAdded(frame)))
+            QCOMPARE(fitted.geometry, wanted);
+    }
+
+    // The issue as reported: 1600 x 1000 at scale 2 is 800 x 500 logical
+    // pixels; the title bar stays on the screen and the window is lowered.
+    void scaledByTwoKeepsTheTitleBar()
+    {
+        const FittedWindow fitted =
+            fitWindow(QRect(0, 0, 800, 500), QMargins(2, 15, 2, 2), QRect(60, 105, 759, 525), QSize(460, 508));
+        QCOMPARE(fitted.geometry, QRect(39, 15, 759, 483)); // moved as little as needed
+        QCOMPARE(fitted.minimum, QSize(460, 483));
+    }
+
+    // The window itself, shown: within the free area with its frame, its
+    // least size within it; a stored place off the screen is brought back.
+    void shownWindowFitsItsScreen()
+    {
+        TSDIAppForm& w = fx->main();
+        WindowSettings stored;
+        stored.frame = QRect(5000, 4000, 3000, 2000);
+        restoreWindowFrame(w, stored, MainWindowDesignMinimum);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect available = w.screen()->availableGeometry();
+        QVERIFY(available.contains(w.geometry().marginsAdded(windowFrameMargins(w))));
+        QVERIFY(w.minimumHeight() <= available.height());
+        QVERIFY(w.minimumWidth() <= available.width());
+        w.hide();
     }
 
     void toolBarAndIdleState()
