@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -47,26 +49,26 @@ private slots:
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QStringList>("rows");
         const QStringList none;
-        QTest::newRow("Edit6") << "Edit6" << "QLineEdit" << QRect(76, 10, 49, 23) << "Value of measurement period" << none;
+        QTest::newRow("Edit6") << "Edit6" << "QLineEdit" << QRect(68, 10, 57, 23) << "Value of measurement period" << none;
         QTest::newRow("ComboBox3") << "ComboBox3" << "QComboBox" << QRect(128, 10, 49, 23) << "Units of measurement period" << QStringList{"ms", "s"};
-        QTest::newRow("Edit7") << "Edit7" << "QLineEdit" << QRect(76, 36, 49, 23) << "Value of noise damping" << none;
+        QTest::newRow("Edit7") << "Edit7" << "QLineEdit" << QRect(68, 36, 57, 23) << "Value of noise damping" << none;
         QTest::newRow("ComboBox4") << "ComboBox4" << "QComboBox" << QRect(128, 36, 49, 23) << "Units of noise damping" << QStringList{"%", "ms", "s"};
-        QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(24, 22, 49, 23) << "Minimum value on signal axis" << none;
-        QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(76, 22, 49, 23) << "Maximum value on signal axis" << none;
+        QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(8, 22, 57, 23) << "Minimum value on signal axis" << none;
+        QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(68, 22, 57, 23) << "Maximum value on signal axis" << none;
         QTest::newRow("ComboBox1") << "ComboBox1" << "QComboBox" << QRect(128, 22, 49, 23) << "Units of signal axis" << QStringList{"mV", "V"};
-        QTest::newRow("Edit4") << "Edit4" << "QLineEdit" << QRect(24, 68, 49, 23) << "" << none;
-        QTest::newRow("Edit5") << "Edit5" << "QLineEdit" << QRect(76, 68, 49, 23) << "" << none;
+        QTest::newRow("Edit4") << "Edit4" << "QLineEdit" << QRect(8, 68, 57, 23) << "" << none;
+        QTest::newRow("Edit5") << "Edit5" << "QLineEdit" << QRect(68, 68, 57, 23) << "" << none;
         QTest::newRow("ComboBox2") << "ComboBox2" << "QComboBox" << QRect(128, 68, 49, 23) << "" << QStringList{"ms", "s", "min", "h"};
-        QTest::newRow("Edit8") << "Edit8" << "QLineEdit" << QRect(76, 10, 49, 23) << "If this window is empty then the current program is active" << none;
+        QTest::newRow("Edit8") << "Edit8" << "QLineEdit" << QRect(68, 10, 57, 23) << "If this window is empty then the current program is active" << none;
         QTest::newRow("ComboBox6") << "ComboBox6" << "QComboBox" << QRect(128, 10, 49, 23) << "" << QStringList{"pA", "nA", "uA", "mA", "A"};
         QTest::newRow("Memo2") << "Memo2" << "QPlainTextEdit" << QRect() << "Current program. Commands: Level current,time, Linear start,end,speed, Close time, Open time" << none;
         QTest::newRow("ComboBox5") << "ComboBox5" << "QComboBox" << QRect(12, 26, 160, 23) << "Selection of the input of signal " << QStringList{"2 electrodes", "3 electrodes", "4 electrodes"};
         QTest::newRow("Panel5") << "Panel5" << "QLabel" << QRect(8, 8, 89, 22) << "Current status of the program" << none;
-        QTest::newRow("Panel6") << "Panel6" << "QLabel" << QRect(104, 8, 73, 22) << "Time" << none;
-        QTest::newRow("Panel7") << "Panel7" << "QLabel" << QRect(184, 8, 73, 22) << "Current" << none;
-        QTest::newRow("Panel8") << "Panel8" << "QLabel" << QRect(264, 8, 73, 22) << "Potential" << none;
-        QTest::newRow("Panel3") << "Panel3" << "QLabel" << QRect(344, 8, 41, 22) << "Number of point" << none;
-        QTest::newRow("Panel4") << "Panel4" << "QLabel" << QRect(392, 8, 142, 22) << "Displaying analysis result" << none;
+        QTest::newRow("Panel6") << "Panel6" << "QLabel" << QRect() << "Time" << none;
+        QTest::newRow("Panel7") << "Panel7" << "QLabel" << QRect() << "Current" << none;
+        QTest::newRow("Panel8") << "Panel8" << "QLabel" << QRect() << "Potential" << none;
+        QTest::newRow("Panel3") << "Panel3" << "QLabel" << QRect() << "Number of point" << none;
+        QTest::newRow("Panel4") << "Panel4" << "QLabel" << QRect() << "Displaying analysis result" << none;
         QTest::newRow("PaintBox1") << "PaintBox1" << "PaintBox" << QRect(8, 40, 523, 313) << "" << none;
         QTest::newRow("PaintBox2") << "PaintBox2" << "PlotCanvas" << QRect(64, 56, 451, 273) << "Graphic presentation of the signal" << none;
         QTest::newRow("Label5") << "Label5" << "QLabel" << QRect(2, 48, 52, 15) << "" << none;
@@ -245,6 +247,62 @@ private slots:
             fitWindow(QRect(0, 0, 800, 500), QMargins(2, 15, 2, 2), QRect(60, 105, 759, 525), QSize(460, 508));
         QCOMPARE(fitted.geometry, QRect(39, 15, 759, 483)); // moved as little as needed
         QCOMPARE(fitted.minimum, QSize(460, 483));
+    }
+
+    // At the default size the status panels and the fields hold the longest
+    // texts of their kind whole (ten million points, a million seconds); a
+    // text longer than a panel ends in "…" and is whole in its tooltip.
+    void panelsAndFieldsShowTheirWholeText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("point count") << "Panel3" << "10000000";
+        QTest::newRow("time") << "Panel6" << "1000000.0 s";
+        QTest::newRow("current") << "Panel7" << "-100.0 mA";
+        QTest::newRow("potential") << "Panel8" << "-1000.000 mV";
+        QTest::newRow("status") << "Panel5" << "Measuring";
+        QTest::newRow("time axis maximum") << "Edit5" << "1000000";
+        QTest::newRow("potential axis minimum") << "Edit2" << "-1000.5";
+        QTest::newRow("period") << "Edit6" << "1000.25";
+    }
+    void panelsAndFieldsShowTheirWholeText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        TSDIAppForm& w = fx->main();
+        w.resize(759, 525);
+        QWidget* widget = find(name);
+        QVERIFY(widget);
+        int room = 0;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            label->setText(text);
+            room = label->contentsRect().width() - 2 * label->indent();
+        } else {
+            auto* edit = qobject_cast<QLineEdit*>(widget);
+            edit->setText(text);
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+            room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+        }
+        QVERIFY2(widget->fontMetrics().horizontalAdvance(text) <= room,
+                 qPrintable(QStringLiteral("%1 wide, room %2").arg(widget->fontMetrics().horizontalAdvance(text)).arg(room)));
+        QVERIFY(!widget->toolTip().contains(text));
+    }
+    void longPanelTextIsElidedWithTooltip()
+    {
+        TSDIAppForm& w = fx->main();
+        w.resize(759, 525);
+        const QString text = QString::fromUtf8("\xCF\x84 12.34 s (inflection), i\xCF\x84\xC2\xBD 691.5 \xC2\xB5" "A\xC2\xB7s\xC2\xBD, +2 more");
+        w.Panel4->setText(text);
+        w.Panel4->grab(); // painted: the panel finds it does not fit
+        QCOMPARE(w.Panel4->toolTip(), QStringLiteral("Displaying analysis result: ") + text);
+        w.Panel4->setText(QStringLiteral("G 1 mS"));
+        w.Panel4->grab();
+        QCOMPARE(w.Panel4->toolTip(), QStringLiteral("Displaying analysis result"));
+        // A field's text too long for it is whole in the tooltip.
+        w.Edit5->setText(QStringLiteral("123456789012"));
+        QCOMPARE(w.Edit5->toolTip(), QStringLiteral("123456789012"));
     }
 
     // The window itself, shown: within the free area with its frame, its
