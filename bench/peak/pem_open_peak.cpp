@@ -55,10 +55,11 @@ int openAndReport(const QString& path)
     const double peak = statusBytes("VmHWM");
     const double store = double(points.size()) * double(sizeof(TDataPoint));
     const double limit = 1.1 * store + 16 * MB;
-    std::printf("pem_open_peak/%zu: file %.1f MB, point store %.1f MB, peak resident %.1f MB "
-                "(%.1f MB before opening, %.1f MB for the reading itself); 1.1 x store + 16 MB = %.1f MB: %s\n",
-                points.size(), file / MB, store / MB, peak / MB, before / MB, (peak - before - store) / MB,
-                limit / MB, peak <= limit ? "within" : "ABOVE");
+    std::printf(
+        "pem_open_peak/%zu: file %.1f MB, point store %.1f MB, peak resident %.1f MB "
+        "(%.1f MB before opening, %.1f MB for the reading itself); 1.1 x store + 16 MB = %.1f MB: %s\n",
+        points.size(), file / MB, store / MB, peak / MB, before / MB, (peak - before - store) / MB,
+        limit / MB, peak <= limit ? "within" : "ABOVE");
     return peak <= limit ? 0 : 2;
 }
 

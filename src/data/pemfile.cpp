@@ -617,7 +617,8 @@ PemReadStatus readPoints(ByteSource& source, const PemReadOptions& options, cons
     return PemReadStatus::Read;
 }
 
-PemReadStatus readSource(ByteSource& source, PemReadResult& out, QString* error, const PemReadOptions& options)
+PemReadStatus readSource(ByteSource& source, PemReadResult& out, QString* error,
+                         const PemReadOptions& options)
 {
     out = PemReadResult();
     FirstPass first;
@@ -651,7 +652,8 @@ void parsePemBytes(QByteArrayView bytes, PemReadResult& out, const PemReadOption
     readSource(source, out, nullptr, options);
 }
 
-PemReadStatus readPemFile(const QString& path, PemReadResult& out, QString* error, const PemReadOptions& options)
+PemReadStatus readPemFile(const QString& path, PemReadResult& out, QString* error,
+                          const PemReadOptions& options)
 {
     out = PemReadResult();
     QFile file(path);
@@ -750,7 +752,8 @@ const char* readDataLine(const char* p, const char* const end, TDataPoint& point
         if (*p == '\t' && !tab)
             tab = p;
     }
-    const std::string_view timeText = tab ? std::string_view(start, std::size_t(tab - start)) : std::string_view();
+    const std::string_view timeText =
+        tab ? std::string_view(start, std::size_t(tab - start)) : std::string_view();
     const std::string_view potText = tab ? std::string_view(tab + 1, std::size_t(p - tab - 1))
                                          : std::string_view(start, std::size_t(p - start));
     const numtext::ParsedNumber timeNumber = numtext::parseNumber(timeText);
@@ -762,8 +765,8 @@ const char* readDataLine(const char* p, const char* const end, TDataPoint& point
 
 } // namespace
 
-void convertPemPoints(PemReadResult& in, double timeFactor, double potFactor, double period, double currentValue,
-                      std::vector<TDataPoint>& points)
+void convertPemPoints(PemReadResult& in, double timeFactor, double potFactor, double period,
+                      double currentValue, std::vector<TDataPoint>& points)
 {
     points = std::move(in.points);
     in.points = {};

@@ -68,8 +68,9 @@ bool RunJournal::append(const TDataPoint* points, qint32 count, QString* error)
     if (!file_.isOpen())
         return false;
     const qint32 from = journalled_;
-    return appendPoints(points && count > from ? std::span<const TDataPoint>(points + from, std::size_t(count - from))
-                                               : std::span<const TDataPoint>(),
+    return appendPoints(points && count > from
+                            ? std::span<const TDataPoint>(points + from, std::size_t(count - from))
+                            : std::span<const TDataPoint>(),
                         error);
 }
 
@@ -196,7 +197,8 @@ JournalOffer journalOffer(const JournalFound& found, const QByteArray& headerNow
     // A run that ended before its first point left nothing to recover when
     // its header is what the program holds anyway (nothing was typed for it).
     const bool onlyHeader = found.file.textSize == found.file.head.size();
-    return onlyHeader && found.file.head == headerNow ? JournalOffer::RemoveQuietly : JournalOffer::OfferTexts;
+    return onlyHeader && found.file.head == headerNow ? JournalOffer::RemoveQuietly
+                                                      : JournalOffer::OfferTexts;
 }
 
 QString keepJournalAside(const QString& path, QString* error)

@@ -133,7 +133,8 @@ protected:
         QPainter painter(this);
         drawFrame(&painter);
         painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(room, int(alignment()), fontMetrics().elidedText(whole, Qt::ElideRight, room.width()));
+        painter.drawText(room, int(alignment()),
+                         fontMetrics().elidedText(whole, Qt::ElideRight, room.width()));
     }
 
 private:
@@ -486,8 +487,11 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
             QLabel* panel;
             int design;
             const char* longest;
-        } row[] = {{Panel5, 89, "Measuring"},  {Panel6, 73, "1000000.0 s"}, {Panel7, 73, "-100.0 mA"},
-                   {Panel8, 73, "-1000.000 mV"}, {Panel3, 41, "10000000"}};
+        } row[] = {{Panel5, 89, "Measuring"},
+                   {Panel6, 73, "1000000.0 s"},
+                   {Panel7, 73, "-100.0 mA"},
+                   {Panel8, 73, "-1000.000 mV"},
+                   {Panel3, 41, "10000000"}};
         int left = 8;
         for (const auto& p : row) {
             const int width = std::max(p.design, metrics.horizontalAdvance(QLatin1String(p.longest)) + 12);

@@ -400,7 +400,8 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, bool recovered)
     // A programmed run's file holds no currents: they come from its program.
     if (const ParsedProgram program = runProgram(); program.ok() && !program.steps.empty())
         applyProgramCurrents(program.steps, points);
-    reportJournal(recovered ? engine_.recovered(std::move(points)) : engine_.replacePoints(std::move(points)));
+    reportJournal(recovered ? engine_.recovered(std::move(points))
+                            : engine_.replacePoints(std::move(points)));
     showPointCount();
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();

@@ -18,8 +18,7 @@ FittedWindow fitWindow(const QRect& available, const QMargins& frame, const QRec
     fitted.minimum = designMinimum.boundedTo(room).expandedTo(QSize(0, 0));
     const QSize size = wanted.size().boundedTo(room).expandedTo(fitted.minimum).expandedTo(QSize(1, 1));
 
-    QRect outer(wanted.topLeft() - QPoint(frame.left(), frame.top()),
-                size.grownBy(frame));
+    QRect outer(wanted.topLeft() - QPoint(frame.left(), frame.top()), size.grownBy(frame));
     if (outer.right() > available.right())
         outer.moveRight(available.right());
     if (outer.bottom() > available.bottom())
@@ -84,8 +83,9 @@ void fitWindowToScreen(QWidget& window, const QSize& designMinimum)
     const QScreen* where = screenFor(window, window.frameGeometry());
     if (!where)
         return;
-    apply(window, fitWindow(where->availableGeometry(), windowFrameMargins(window), window.geometry(),
-                            designMinimum));
+    apply(
+        window,
+        fitWindow(where->availableGeometry(), windowFrameMargins(window), window.geometry(), designMinimum));
 }
 
 void restoreWindowFrame(QWidget& window, const WindowSettings& settings, const QSize& designMinimum)
@@ -95,8 +95,8 @@ void restoreWindowFrame(QWidget& window, const WindowSettings& settings, const Q
     const QScreen* where = screenFor(window, settings.frame);
     if (!where)
         return;
-    apply(window, fitWindow(where->availableGeometry(), windowFrameMargins(window), settings.frame,
-                            designMinimum));
+    apply(window,
+          fitWindow(where->availableGeometry(), windowFrameMargins(window), settings.frame, designMinimum));
     if (settings.maximized)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }

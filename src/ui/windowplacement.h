@@ -10,7 +10,7 @@ class QWidget;
 struct WindowSettings;
 
 struct FittedWindow {
-    QSize minimum; // least size of the window proper (without its frame)
+    QSize minimum;  // least size of the window proper (without its frame)
     QRect geometry; // the window proper; its frame lies around it
     bool operator==(const FittedWindow&) const = default;
 };
