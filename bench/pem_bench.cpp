@@ -54,16 +54,15 @@ void BM_PemOpen(benchmark::State& state)
     qint64 bytes = 0;
     std::size_t opened = 0;
     for (auto _ : state) {
-        // As the window opens a file: a new store, given its room first.
+        // As the window opens a file: read, then the points made its own.
         PemReadResult r;
         if (!readPemFile(path, r, &error)) {
             state.SkipWithError(qPrintable(error));
             return;
         }
+        bytes += r.textSize;
         std::vector<TDataPoint> points;
-        points.reserve(std::size_t(r.dataLineCount));
         convertPemPoints(r, 1.0, 0.001, 0.1, 1e-6, points);
-        bytes += r.bytes.size();
         opened = points.size();
         benchmark::DoNotOptimize(points.data());
     }

@@ -10,7 +10,13 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 [ -f "$BUILD/CMakeCache.txt" ] || cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD" -j "$(nproc)" --target stepvane_screenshots
-QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 "$BUILD/tools/stepvane_screenshots" docs/manual/images
+# A virtual screen large enough for every window at scale 2: on the
+# offscreen platform's own 800 x 600 the windows would be fitted to it.
+SCREEN=$(mktemp --suffix=.json)
+trap 'rm -f "$SCREEN"' EXIT
+echo '{"screens": [{"name": "shots", "x": 0, "y": 0, "width": 3200, "height": 2400,
+  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}' > "$SCREEN"
+QT_QPA_PLATFORM="offscreen:configfile=$SCREEN" QT_SCALE_FACTOR=2 "$BUILD/tools/stepvane_screenshots" docs/manual/images
 /usr/bin/python3 - <<'PY'
 import re, struct, pathlib
 manual = pathlib.Path("docs/manual")

@@ -35,6 +35,9 @@ double statusBytes(const char* field)
 
 constexpr double MB = 1e6;
 
+// The reader streams the file: beside the point store it needs its pieces
+// and the header, so the peak stays within 1.1 times the store plus 16 MB,
+// the process's own start (Qt and the libraries) counted in.
 int openAndReport(const QString& path)
 {
     const double before = statusBytes("VmRSS");
@@ -44,19 +47,19 @@ int openAndReport(const QString& path)
         std::fprintf(stderr, "pem_open_peak: %s\n", qPrintable(error));
         return 1;
     }
-    // As the window does: room for the points first, then the points.
+    // As the window does: the points read made its own, in place.
+    const double file = double(r.textSize);
     std::vector<TDataPoint> points;
-    points.reserve(std::size_t(r.dataLineCount));
     convertPemPoints(r, 1.0, 0.001, 0.1, 1e-6, points);
-    const double file = double(r.bytes.size());
     r = PemReadResult();
     const double peak = statusBytes("VmHWM");
     const double store = double(points.size()) * double(sizeof(TDataPoint));
-    const double limit = 1.5 * store + file;
-    std::printf("pem_open_peak/%zu: file %.1f MB, point store %.1f MB, peak resident %.1f MB "
-                "(%.1f MB before opening); 1.5 x store + file = %.1f MB: %s\n",
-                points.size(), file / MB, store / MB, peak / MB, before / MB, limit / MB,
-                peak <= limit ? "within" : "ABOVE");
+    const double limit = 1.1 * store + 16 * MB;
+    std::printf(
+        "pem_open_peak/%zu: file %.1f MB, point store %.1f MB, peak resident %.1f MB "
+        "(%.1f MB before opening, %.1f MB for the reading itself); 1.1 x store + 16 MB = %.1f MB: %s\n",
+        points.size(), file / MB, store / MB, peak / MB, before / MB, (peak - before - store) / MB,
+        limit / MB, peak <= limit ? "within" : "ABOVE");
     return peak <= limit ? 0 : 2;
 }
 

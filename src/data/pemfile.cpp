@@ -213,12 +213,9 @@ void splitValue(const QString& s, PemField valueField, Assignments& out)
 // from its start, as if the label stood there, and each later label test,
 // and the "[" test, looks at what those cuts left. Splitting a rest into
 // its parts does not change the examined text.
-void readSetup(const QByteArray& bytes, PemReadResult& out)
+void readSetup(const QByteArray& bytes, qsizetype start, PemReadResult& out)
 {
-    const qsizetype start = afterSection(bytes, "%[Setup]");
-    out.setupFound = start >= 0;
-    if (start < 0)
-        return;
+    out.setupFound = true;
     struct Label {
         QLatin1StringView text;
         PemField first;
@@ -276,14 +273,10 @@ QString textLine(std::string_view line, bool& cut)
 // first one holding "%[" (or up to the end) is taken without its first
 // character; then the last line taken is dropped again, which normally is the
 // next section line.
-bool readTextSection(const QByteArray& bytes, std::string_view section, QStringList& lines,
-                     qsizetype& cutCount)
+void readTextSection(const QByteArray& bytes, qsizetype start, QStringList& lines, qsizetype& cutCount)
 {
     lines.clear();
     cutCount = 0;
-    const qsizetype start = afterSection(bytes, section);
-    if (start < 0)
-        return false;
     LineReader reader(bytes, start);
     bool lastCut = false;
     while (!reader.atEnd()) {
@@ -297,7 +290,41 @@ bool readTextSection(const QByteArray& bytes, std::string_view section, QStringL
         lines.removeLast();
         cutCount -= lastCut ? 1 : 0;
     }
-    return true;
+}
+
+void readDescription(const QByteArray& head, qsizetype start, PemReadResult& out)
+{
+    out.infoFound = true;
+    readTextSection(head, start, out.description, out.descriptionLinesCut);
+}
+
+void readProgram(const QByteArray& head, qsizetype start, PemReadResult& out)
+{
+    out.programFound = true;
+    readTextSection(head, start, out.program, out.programLinesCut);
+}
+
+// The sections of the header, each read by its own function from the line
+// after the first whole line that names it; a section the head does not
+// have leaves its part of the result as it is. The head is the file up to
+// the end of its "%[Data]" line (or all of it without one), so a reader
+// that goes on to the next section line finds "%[Data]" at the latest.
+// A new section is one more row here, with its fields in PemReadResult.
+struct SectionReader {
+    std::string_view line;
+    void (*read)(const QByteArray& head, qsizetype start, PemReadResult& out);
+};
+constexpr SectionReader SectionReaders[] = {
+    {"%[Setup]", readSetup},
+    {"%[Info]", readDescription},
+    {"%[Program]", readProgram},
+};
+
+void readHead(const QByteArray& head, PemReadResult& out)
+{
+    for (const SectionReader& section : SectionReaders)
+        if (const qsizetype start = afterSection(head, section.line); start >= 0)
+            section.read(head, start, out);
 }
 
 // Counts the lines that hold at least one byte, that is the runs of bytes
@@ -353,100 +380,304 @@ private:
     bool m_afterLineEnd = true;
 };
 
-// The file's text ends at its first Ctrl-Z.
-void cutAtCtrlZ(QByteArray& bytes)
+// Where the bytes of a file come from: a file, read in pieces, or bytes
+// already in memory. Both are read twice: once for the head and the count
+// of the data lines, once more from the data's start for the points.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual qint64 size() const = 0; // 0: not known
+    // Up to `room` bytes at `to`; 0 at the end, -1 on an error.
+    virtual qint64 read(char* to, qint64 room) = 0;
+    virtual bool seek(qint64 position) = 0;
+};
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(QFile& file) : file_(file) {}
+    qint64 size() const override { return file_.isSequential() ? 0 : file_.size(); }
+    qint64 read(char* to, qint64 room) override { return file_.read(to, room); }
+    bool seek(qint64 position) override { return file_.seek(position); }
+
+private:
+    QFile& file_;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(QByteArrayView bytes) : bytes_(bytes) {}
+    qint64 size() const override { return bytes_.size(); }
+    qint64 read(char* to, qint64 room) override
+    {
+        const qint64 n = std::min<qint64>(room, bytes_.size() - position_);
+        std::memcpy(to, bytes_.data() + position_, std::size_t(n));
+        position_ += n;
+        return n;
+    }
+    bool seek(qint64 position) override
+    {
+        position_ = std::clamp<qint64>(position, 0, bytes_.size());
+        return true;
+    }
+
+private:
+    QByteArrayView bytes_;
+    qint64 position_ = 0;
+};
+
+// The pieces a file is read in: small enough to stay in the processor's
+// cache while they are searched and counted, large enough that a read
+// costs little. The points of a long file are the only large buffer.
+constexpr qint64 PieceSize = qint64(1) << 20;
+
+// Position after the whole line "%[Data]" within `head`, looking at the
+// lines that start at or after `from`; -1 while it is not there. A line
+// counts as whole when its end has been seen (and, after a CR, the byte
+// that may be its LF), or at the end of the text. `from` moves on to the
+// start of the first line not yet whole.
+qsizetype findDataLine(const QByteArray& head, qsizetype& from, bool atEnd)
 {
-    if (const auto* ctrlZ =
-            static_cast<const char*>(std::memchr(bytes.constData(), CtrlZ, std::size_t(bytes.size()))))
-        bytes.truncate(ctrlZ - bytes.constData());
+    const char* const data = head.constData();
+    const qsizetype size = head.size();
+    qsizetype pos = from;
+    while (pos < size) {
+        qsizetype end = pos;
+        while (end < size && !isLineEnd(data[end]))
+            ++end;
+        qsizetype next = end;
+        if (end < size) {
+            if (data[end] == '\r' && end + 1 >= size && !atEnd)
+                break; // its LF may come with the next piece
+            next = end + 1;
+            if (data[end] == '\r' && next < size && data[next] == '\n')
+                ++next;
+        } else if (!atEnd) {
+            break;
+        }
+        if (std::string_view(data + pos, std::size_t(end - pos)) == "%[Data]")
+            return next;
+        pos = next;
+    }
+    from = pos;
+    return -1;
 }
 
-// `bytes` is the file's text (cut at its Ctrl-Z), `lineCount` the lines of
-// all of it as LineCounter counts them.
-void parseText(QByteArray bytes, qsizetype lineCount, PemReadResult& out)
+// The first pass: the head (up to the end of the "%[Data]" line), the
+// count of the data lines after it and the size of the text (up to the
+// first Ctrl-Z). `dataBegin` is the byte where the data lines start.
+struct FirstPass {
+    QByteArray head;
+    bool dataFound = false;
+    qint64 dataBegin = 0;
+    qsizetype dataLines = 0;
+    qint64 textSize = 0;
+};
+
+PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, FirstPass& pass,
+                            QString* error)
+{
+    const qint64 size = source.size();
+    std::vector<char> piece(static_cast<std::size_t>(PieceSize));
+    LineCounter lines;
+    qsizetype searchFrom = 0;
+    bool lastWasLineEnd = true; // of the data's last byte
+    qint64 afterLastLineEnd = 0;
+    bool ended = false;
+    while (!ended) {
+        qint64 n = source.read(piece.data(), PieceSize);
+        if (n < 0) {
+            if (error)
+                *error = QStringLiteral("the file could not be read");
+            return PemReadStatus::Failed;
+        }
+        ended = n == 0;
+        if (const auto* ctrlZ = static_cast<const char*>(std::memchr(piece.data(), CtrlZ, std::size_t(n)))) {
+            n = ctrlZ - piece.data();
+            ended = true;
+        }
+        const char* data = piece.data();
+        qint64 count = n;
+        if (!pass.dataFound) {
+            pass.head.append(data, qsizetype(n));
+            const qsizetype begin = findDataLine(pass.head, searchFrom, ended);
+            if (begin >= 0) {
+                pass.dataFound = true;
+                pass.dataBegin = begin;
+                // The part of this piece after the head is data.
+                const qsizetype extra = pass.head.size() - begin;
+                data += n - extra;
+                count = extra;
+                pass.head.truncate(begin);
+                pass.head.squeeze();
+            } else {
+                count = 0;
+            }
+        }
+        if (count > 0) {
+            lines.add(data, data + count);
+            lastWasLineEnd = isLineEnd(data[count - 1]);
+            for (qint64 i = count; i > 0; --i) {
+                if (isLineEnd(data[i - 1])) {
+                    afterLastLineEnd = pass.textSize + (data - piece.data()) + i;
+                    break;
+                }
+            }
+        }
+        pass.textSize += n;
+        if (options.progress && !ended) {
+            PemReadProgress p;
+            p.fileSize = size;
+            p.percent = size > 0 ? int(std::min<qint64>(20, pass.textSize * 20 / size)) : 0;
+            if (!options.progress(p))
+                return PemReadStatus::Cancelled;
+        }
+    }
+    pass.dataLines = pass.dataFound ? lines.count() : 0;
+    // A last line without its end: left out where the caller asks (a write
+    // cut short by a power cut), and the text then ends before it.
+    if (options.dropUnendedLastLine && pass.dataFound && !lastWasLineEnd && pass.dataLines > 0) {
+        --pass.dataLines;
+        pass.textSize = std::max(afterLastLineEnd, pass.dataBegin);
+    }
+    return PemReadStatus::Read;
+}
+
+// One data line as the program writes it (number, TAB, number), or any
+// other line, into a point in the file's own numbers (see PemReadResult).
+// `p` is at the first byte of a line that holds at least one; returns the
+// end of the line (its line end, or `end`).
+const char* readDataLine(const char* p, const char* const end, TDataPoint& point);
+
+// The second pass: from the data's start, every data line becomes a point,
+// up to the count of the first pass (a file that grew meanwhile gives no
+// more than there is room for).
+PemReadStatus readPoints(ByteSource& source, const PemReadOptions& options, const FirstPass& first,
+                         PemReadResult& out, QString* error)
+{
+    std::vector<TDataPoint>& points = out.points;
+    points.reserve(std::size_t(first.dataLines));
+    adviseHugePages(points.data(), points.capacity() * sizeof(TDataPoint));
+    if (first.dataLines == 0)
+        return PemReadStatus::Read;
+    if (!source.seek(first.dataBegin)) {
+        if (error)
+            *error = QStringLiteral("the file could not be read");
+        return PemReadStatus::Failed;
+    }
+    const qint64 size = source.size();
+    const qint64 dataSize = std::max<qint64>(1, size - first.dataBegin);
+    // A piece, after the unfinished line carried over from the one before.
+    std::vector<char> buffer(static_cast<std::size_t>(PieceSize));
+    qsizetype carried = 0;
+    qint64 done = 0;
+    const auto wanted = std::size_t(first.dataLines);
+    bool ended = false;
+    while (!ended && points.size() < wanted) {
+        if (buffer.size() - std::size_t(carried) < std::size_t(PieceSize) / 2)
+            buffer.resize(buffer.size() * 2); // a line longer than a piece
+        qint64 n = source.read(buffer.data() + carried, qint64(buffer.size()) - carried);
+        if (n < 0) {
+            if (error)
+                *error = QStringLiteral("the file could not be read");
+            return PemReadStatus::Failed;
+        }
+        ended = n == 0;
+        if (const auto* ctrlZ =
+                static_cast<const char*>(std::memchr(buffer.data() + carried, CtrlZ, std::size_t(n)))) {
+            n = ctrlZ - (buffer.data() + carried);
+            ended = true;
+        }
+        done += n;
+        const char* p = buffer.data();
+        const char* const end = p + carried + n;
+        // Lines whose end is in the buffer, and the last one at the end.
+        const char* lastEnd = end;
+        if (!ended) {
+            while (lastEnd > p && !isLineEnd(lastEnd[-1]))
+                --lastEnd;
+        }
+        while (p < lastEnd && points.size() < wanted) {
+            if (isLineEnd(*p)) {
+                ++p;
+                continue;
+            }
+            p = readDataLine(p, lastEnd, points.emplace_back());
+        }
+        carried = end - lastEnd;
+        std::memmove(buffer.data(), lastEnd, std::size_t(carried));
+        if (options.progress && !ended) {
+            PemReadProgress progress;
+            progress.fileSize = size;
+            progress.percent = int(std::min<qint64>(100, 20 + done * 80 / dataSize));
+            progress.points = qsizetype(points.size());
+            if (!options.progress(progress))
+                return PemReadStatus::Cancelled;
+        }
+    }
+    return PemReadStatus::Read;
+}
+
+PemReadStatus readSource(ByteSource& source, PemReadResult& out, QString* error,
+                         const PemReadOptions& options)
 {
     out = PemReadResult();
-    out.bytes = std::move(bytes);
-    readSetup(out.bytes, out);
-    out.infoFound = readTextSection(out.bytes, "%[Info]", out.description, out.descriptionLinesCut);
-    out.programFound = readTextSection(out.bytes, "%[Program]", out.program, out.programLinesCut);
-    // Pass 4. The data section starts right after a line end, so the lines
-    // counted before it end there: the rest are the data lines.
-    const qsizetype start = afterSection(out.bytes, "%[Data]");
-    out.dataFound = start >= 0;
-    out.dataBegin = start >= 0 ? start : out.bytes.size();
-    out.dataLineCount =
-        lineCount - LineCounter::count(out.bytes.constData(), out.bytes.constData() + out.dataBegin);
-}
-
-// The file's text in one buffer, read in pieces that are searched for Ctrl-Z
-// and counted while they are still in the processor's cache: a long
-// measurement is tens of megabytes, and every further pass over it waits
-// for memory.
-QByteArray readFileText(QFile& file, LineCounter& lines)
-{
-    const qint64 size = file.size();
-    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2) {
-        QByteArray bytes = file.readAll(); // size unknown (a device) or absurd: let Qt grow the buffer
-        cutAtCtrlZ(bytes);
-        lines.add(bytes.constData(), bytes.constData() + bytes.size());
-        return bytes;
+    FirstPass first;
+    PemReadStatus status = readFirstPass(source, options, first, error);
+    if (status != PemReadStatus::Read)
+        return status;
+    readHead(first.head, out);
+    out.dataFound = first.dataFound;
+    try {
+        status = readPoints(source, options, first, out, error);
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = QStringLiteral("there is not enough memory to hold it");
+        status = PemReadStatus::Failed;
     }
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    adviseHugePages(bytes.data(), std::size_t(size));
-    constexpr qsizetype piece = qsizetype(256) << 10;
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        char* const start = bytes.data() + got;
-        const qint64 n = file.read(start, std::min(piece, bytes.size() - got));
-        if (n <= 0)
-            break;
-        if (const auto* ctrlZ = static_cast<const char*>(std::memchr(start, CtrlZ, std::size_t(n)))) {
-            lines.add(start, ctrlZ);
-            bytes.truncate(ctrlZ - bytes.constData());
-            return bytes;
-        }
-        lines.add(start, start + n);
-        got += qsizetype(n);
+    if (status != PemReadStatus::Read) {
+        out = PemReadResult();
+        return status;
     }
-    bytes.truncate(got);
-    if (got == qsizetype(size) && file.error() == QFileDevice::NoError) {
-        QByteArray more = file.readAll(); // whatever was appended since size() was taken
-        cutAtCtrlZ(more);
-        lines.add(more.constData(), more.constData() + more.size());
-        bytes += more;
-    }
-    return bytes;
+    out.dataLineCount = qsizetype(out.points.size());
+    out.head = std::move(first.head);
+    out.textSize = first.textSize;
+    return PemReadStatus::Read;
 }
 
 } // namespace
 
-void parsePemBytes(QByteArrayView bytes, PemReadResult& out)
+void parsePemBytes(QByteArrayView bytes, PemReadResult& out, const PemReadOptions& options)
 {
-    QByteArray text = bytes.toByteArray();
-    cutAtCtrlZ(text);
-    const qsizetype lines = LineCounter::count(text.constData(), text.constData() + text.size());
-    parseText(std::move(text), lines, out);
+    MemorySource source(bytes);
+    readSource(source, out, nullptr, options);
 }
 
-bool readPemFile(const QString& path, PemReadResult& out, QString* error)
+PemReadStatus readPemFile(const QString& path, PemReadResult& out, QString* error,
+                          const PemReadOptions& options)
 {
     out = PemReadResult();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
-        return false;
+        return PemReadStatus::Failed;
     }
-    LineCounter lines;
-    QByteArray bytes = readFileText(file, lines);
-    if (file.error() != QFileDevice::NoError) {
+    FileSource source(file);
+    const PemReadStatus status = readSource(source, out, error, options);
+    if (status == PemReadStatus::Read && file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
-        return false;
+        out = PemReadResult();
+        return PemReadStatus::Failed;
     }
-    parseText(std::move(bytes), lines.count(), out);
-    return true;
+    if (status == PemReadStatus::Failed && error && file.error() != QFileDevice::NoError)
+        *error = file.errorString();
+    return status;
+}
+
+bool readPemFile(const QString& path, PemReadResult& out, QString* error)
+{
+    return readPemFile(path, out, error, PemReadOptions()) == PemReadStatus::Read;
 }
 
 namespace {
@@ -498,50 +729,53 @@ struct PlainNumber {
 
 } // namespace
 
-void convertPemPoints(const PemReadResult& in, double timeFactor, double potFactor, double period,
+namespace {
+
+const char* readDataLine(const char* p, const char* const end, TDataPoint& point)
+{
+    // The line as the program writes it: number, TAB, number, line end.
+    const PlainNumber time = parsePlainNumber(p, end);
+    if (time.ok && time.stop < end && *time.stop == '\t') {
+        const PlainNumber pot = parsePlainNumber(time.stop + 1, end);
+        if (pot.ok && (pot.stop == end || isLineEnd(*pot.stop))) {
+            point.Time = time.value;
+            point.Potential = pot.value;
+            point.Current = 0;
+            return pot.stop;
+        }
+    }
+    // Any other line: split at its first TAB (none: all of it is the
+    // potential) and parse both texts in full.
+    const char* const start = p;
+    const char* tab = nullptr;
+    for (; p < end && !isLineEnd(*p); ++p) {
+        if (*p == '\t' && !tab)
+            tab = p;
+    }
+    const std::string_view timeText =
+        tab ? std::string_view(start, std::size_t(tab - start)) : std::string_view();
+    const std::string_view potText = tab ? std::string_view(tab + 1, std::size_t(p - tab - 1))
+                                         : std::string_view(start, std::size_t(p - start));
+    const numtext::ParsedNumber timeNumber = numtext::parseNumber(timeText);
+    point.Time = timeNumber.ok() ? timeNumber.value : 0.0;
+    point.Current = timeNumber.ok() ? 0.0 : 1.0;
+    point.Potential = numtext::parseNumber(potText).value;
+    return p;
+}
+
+} // namespace
+
+void convertPemPoints(PemReadResult& in, double timeFactor, double potFactor, double period,
                       double currentValue, std::vector<TDataPoint>& points)
 {
-    points.clear();
-    if (points.capacity() < std::size_t(in.dataLineCount)) {
-        points.reserve(std::size_t(in.dataLineCount));
-        adviseHugePages(points.data(), points.capacity() * sizeof(TDataPoint));
-    }
-    const char* p = in.bytes.constData() + in.dataBegin;
-    const char* const end = in.bytes.constData() + in.bytes.size();
-    for (qsizetype index = 0; p < end;) {
-        if (isLineEnd(*p)) { // line ends, and the empty lines between them
-            ++p;
-            continue;
-        }
-        TDataPoint& point = points.emplace_back();
+    points = std::move(in.points);
+    in.points = {};
+    const std::size_t count = points.size();
+    TDataPoint* const data = points.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        TDataPoint& point = data[i];
+        point.Time = point.Current == 0 ? point.Time * timeFactor : double(i) * period;
+        point.Potential *= potFactor;
         point.Current = currentValue;
-        // The line as the program writes it: number, TAB, number, line end.
-        const PlainNumber time = parsePlainNumber(p, end);
-        if (time.ok && time.stop < end && *time.stop == '\t') {
-            const PlainNumber pot = parsePlainNumber(time.stop + 1, end);
-            if (pot.ok && (pot.stop == end || isLineEnd(*pot.stop))) {
-                point.Time = time.value * timeFactor;
-                point.Potential = pot.value * potFactor;
-                p = pot.stop;
-                ++index;
-                continue;
-            }
-        }
-        // Any other line: split at its first TAB (none: all of it is the
-        // potential) and parse both texts in full.
-        const char* const start = p;
-        const char* tab = nullptr;
-        for (; p < end && !isLineEnd(*p); ++p) {
-            if (*p == '\t' && !tab)
-                tab = p;
-        }
-        const std::string_view timeText =
-            tab ? std::string_view(start, std::size_t(tab - start)) : std::string_view();
-        const std::string_view potText = tab ? std::string_view(tab + 1, std::size_t(p - tab - 1))
-                                             : std::string_view(start, std::size_t(p - start));
-        const numtext::ParsedNumber timeNumber = numtext::parseNumber(timeText);
-        point.Time = timeNumber.ok() ? timeNumber.value * timeFactor : double(index) * period;
-        point.Potential = numtext::parseNumber(potText).value * potFactor;
-        ++index;
     }
 }

@@ -5,10 +5,11 @@
 // alone all end a line.
 //
 // Writing turns the window's texts and the point store into bytes. Reading
-// makes four passes over the file, each from its start, exactly as old files
-// expect: header fields, description, program, points. The reader hands back
-// what it found; the window applies it (sets its fields, selects unit rows,
-// runs its conversions) and then converts the data lines into points.
+// streams the file: the header's sections (up to "%[Data]") are read from
+// the head, each by its own reader, and the data lines become points in the
+// file's own numbers. The reader hands back what it found; the window
+// applies it (sets its fields, selects unit rows, runs its conversions) and
+// then converts the points to its units in place.
 #pragma once
 
 #include "core/curvesnapshot.h"
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -86,16 +88,16 @@ enum class PemField {
 };
 
 struct PemReadResult {
-    // Pass 1: the line "%[Setup]" was found. The assignments are in file
-    // order; a field may occur more than once (the last one wins when
-    // applied in order). A unit text selects the selector row whose text
-    // equals it exactly; a text matching no row leaves the selection alone.
+    // "%[Setup]" was found. The assignments are in file order; a field may
+    // occur more than once (the last one wins when applied in order). A unit
+    // text selects the selector row whose text equals it exactly; a text
+    // matching no row leaves the selection alone.
     bool setupFound = false;
     std::vector<std::pair<PemField, QString>> assignments;
 
-    // Pass 2 and 3: "%[Info]" / "%[Program]" found, and the lines restored.
-    // A line longer than PemMaxTextLineLength characters is cut to that
-    // length; the counts say how many lines were cut.
+    // "%[Info]" / "%[Program]" found, and the lines restored. A line longer
+    // than PemMaxTextLineLength characters is cut to that length; the counts
+    // say how many lines were cut.
     bool infoFound = false;
     QStringList description;
     bool programFound = false;
@@ -103,37 +105,65 @@ struct PemReadResult {
     qsizetype descriptionLinesCut = 0;
     qsizetype programLinesCut = 0;
 
-    // Pass 4: "%[Data]" found. The data lines stay in `bytes` (the file up to
-    // its end or its first Ctrl-Z) from offset dataBegin on; convertPemPoints
-    // turns them into points. Every data line that holds anything is one
-    // point and an empty line is none, so dataLineCount is the point count
-    // the file gives. The bytes are the whole file: drop the result once the
-    // points are converted.
+    // "%[Data]" found, and one point for every data line after it that holds
+    // anything (an empty line is none). The points still hold the file's own
+    // numbers, in its units: Time and Potential as written, and Current 1
+    // where the time text is not a valid number (else 0). convertPemPoints
+    // makes them the measurement's points once the header has given the
+    // units, the period and the current.
     bool dataFound = false;
-    QByteArray bytes;
-    qsizetype dataBegin = 0;
-    qsizetype dataLineCount = 0;
+    std::vector<TDataPoint> points;
+    qsizetype dataLineCount = 0; // points.size() as read
+
+    // The file up to the end of its "%[Data]" line (all of it without one),
+    // and the size of its text (up to its first Ctrl-Z, less a last line
+    // left out on request).
+    QByteArray head;
+    qint64 textSize = 0;
 };
+
+// How far a read has come, for a progress window.
+struct PemReadProgress {
+    qint64 fileSize = 0;  // bytes; 0 when the size is not known
+    int percent = 0;      // of the whole read, 0 to 100
+    qsizetype points = 0; // points read so far
+};
+
+struct PemReadOptions {
+    // Called after each piece of the file (a megabyte); false stops the read.
+    std::function<bool(const PemReadProgress&)> progress;
+    // A last data line without its line end is left out: the journal's
+    // last line may have been cut short by a power cut.
+    bool dropUnendedLastLine = false;
+};
+
+enum class PemReadStatus { Read, Failed, Cancelled };
 
 // The longest description or program line a file hands to the window, in
 // characters. Typed lines are far shorter; a text box given one line of
 // megabytes stops answering for many seconds.
 inline constexpr qsizetype PemMaxTextLineLength = 10000;
 
-// Reads the file at `path`. False with the system's reason in *error when it
-// cannot be opened or read; `out` is then left empty.
+// Reads the file at `path` in two streaming passes, each a megabyte at a
+// time: the first finds the head (the header sections, each read by its
+// own reader, looked up by its section line) and counts the data lines;
+// the second reads exactly that many points into room made once. So the
+// memory a read needs is the points and a few megabytes, whatever the
+// file's size. Sections are looked for in the head only, before "%[Data]".
+// Failed: the system's reason in *error; Cancelled: the progress callback
+// said stop. In both cases `out` is left empty.
+PemReadStatus readPemFile(const QString& path, PemReadResult& out, QString* error,
+                          const PemReadOptions& options);
+// The same without progress: true when read.
 bool readPemFile(const QString& path, PemReadResult& out, QString* error);
 
-// The same passes over bytes in memory. Takes any bytes at all.
-void parsePemBytes(QByteArrayView bytes, PemReadResult& out);
+// The same reading over bytes in memory. Takes any bytes at all.
+void parsePemBytes(QByteArrayView bytes, PemReadResult& out, const PemReadOptions& options = {});
 
-// Fills `points` (replacing its contents) with one point per data line, the
-// line split at its first TAB (a line without one is all potential text):
-// Time = time text × timeFactor, or index × period when the time text is not
-// a valid number; Potential = potential text × potFactor as the parser gives
-// it (0 for text that is not a number); Current = currentValue. Points that
-// already has room for dataLineCount points allocates nothing here, so a
-// caller that reserves first meets any lack of memory before it changes a
-// thing.
-void convertPemPoints(const PemReadResult& in, double timeFactor, double potFactor, double period,
+// Makes the points read (taken from `in`, which is left without them) the
+// measurement's, in place: Time = the time number × timeFactor, or index ×
+// period where the time text is not a valid number; Potential = the
+// potential number × potFactor (0 for text that is not a number); Current =
+// currentValue. Nothing is allocated here.
+void convertPemPoints(PemReadResult& in, double timeFactor, double potFactor, double period,
                       double currentValue, std::vector<TDataPoint>& points);

@@ -67,7 +67,6 @@ bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error
         out.current = numtext::numberValue(f.current) *
             mobrix::factorAt(mobrix::CurrentUnitFactors, rowOf(mobrix::CurrentUnitNames, f.currentUnit, -1),
                              0.0);
-        out.points.reserve(std::size_t(file.dataLineCount));
         convertPemPoints(file, out.timeFactor, out.potFactor, out.period, out.current, out.points);
         if (f.current.trimmed().isEmpty() && programHasCommands(file.program)) {
             ProgramUnits units;

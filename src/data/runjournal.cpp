@@ -68,8 +68,9 @@ bool RunJournal::append(const TDataPoint* points, qint32 count, QString* error)
     if (!file_.isOpen())
         return false;
     const qint32 from = journalled_;
-    return appendPoints(points && count > from ? std::span<const TDataPoint>(points + from, std::size_t(count - from))
-                                               : std::span<const TDataPoint>(),
+    return appendPoints(points && count > from
+                            ? std::span<const TDataPoint>(points + from, std::size_t(count - from))
+                            : std::span<const TDataPoint>(),
                         error);
 }
 
@@ -168,7 +169,11 @@ JournalFound findJournal(const QString& path)
         return found;
     found.written = info.lastModified();
     QString error;
-    if (!readPemFile(path, found.file, &error)) {
+    // A power cut during a write can leave the last line without its end:
+    // that line is left out rather than read as a wrong point.
+    PemReadOptions options;
+    options.dropUnendedLastLine = true;
+    if (readPemFile(path, found.file, &error, options) != PemReadStatus::Read) {
         found.reason = error;
         return found;
     }
@@ -176,18 +181,6 @@ JournalFound findJournal(const QString& path)
         found.reason = QStringLiteral("it is not a measurement file");
         found.file = PemReadResult();
         return found;
-    }
-    // A power cut during a write can leave the last line without its end:
-    // that line is left out rather than read as a wrong point.
-    const QByteArray& bytes = found.file.bytes;
-    if (bytes.size() > found.file.dataBegin && !bytes.endsWith('\r') && !bytes.endsWith('\n')) {
-        qsizetype end = bytes.lastIndexOf('\r');
-        if (end < found.file.dataBegin)
-            end = found.file.dataBegin;
-        else
-            end += (end + 1 < bytes.size() && bytes.at(end + 1) == '\n') ? 2 : 1;
-        const QByteArray complete = bytes.left(end);
-        parsePemBytes(complete, found.file);
     }
     found.readable = true;
     return found;
@@ -203,7 +196,9 @@ JournalOffer journalOffer(const JournalFound& found, const QByteArray& headerNow
         return JournalOffer::OfferPoints;
     // A run that ended before its first point left nothing to recover when
     // its header is what the program holds anyway (nothing was typed for it).
-    return found.file.bytes == headerNow ? JournalOffer::RemoveQuietly : JournalOffer::OfferTexts;
+    const bool onlyHeader = found.file.textSize == found.file.head.size();
+    return onlyHeader && found.file.head == headerNow ? JournalOffer::RemoveQuietly
+                                                      : JournalOffer::OfferTexts;
 }
 
 QString keepJournalAside(const QString& path, QString* error)

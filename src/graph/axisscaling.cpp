@@ -130,3 +130,46 @@ AxisUpdate computeAxes(const AxisState& previous, const AxisInput& in)
     s.PotentialSpan = std::max(std::fabs(s.PotMin), std::fabs(s.PotMax));
     return out;
 }
+
+namespace {
+
+// A grid loop ends after this many lines whatever the axes hold.
+constexpr int MaxGridSteps = 100;
+
+} // namespace
+
+QList<double> gridTimes(const AxisState& axes)
+{
+    QList<double> times;
+    const double tenth = axes.TimeMax / 10;
+    double time = 0;
+    for (int n = 0; n < MaxGridSteps; ++n) {
+        const double before = time;
+        time += tenth;
+        times.append(time);
+        if (time >= axes.TimeMax || time == before || std::isnan(time))
+            break;
+    }
+    return times;
+}
+
+QList<double> gridPotentials(const AxisState& axes)
+{
+    QList<double> potentials;
+    const double span = axes.PotMax - axes.PotMin;
+    double v = axes.PotMax * axes.PotMin < 0 ? std::trunc(10 * axes.PotMax / span) * (span * 0.1)
+                                             : axes.PotMax - span * 0.1;
+    if (v == axes.PotMax)
+        v -= span * 0.1;
+    for (int n = 0; n < MaxGridSteps; ++n) {
+        potentials.append(v);
+        const double before = v;
+        v -= span * 0.1;
+        double d = v - axes.PotMin;
+        if (axes.PotMax < axes.PotMin)
+            d = -d;
+        if (!(d > 0) || v == before)
+            break;
+    }
+    return potentials;
+}

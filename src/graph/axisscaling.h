@@ -4,6 +4,7 @@
 
 #include "core/axisstate.h"
 
+#include <QList>
 #include <QString>
 
 // The six axis controls as they stand, and the size of the plot.
@@ -30,3 +31,15 @@ AxisUpdate computeAxes(const AxisState& previous, const AxisInput& input);
 
 int timeDecimalsFor(double timeMin, double timeMax, double timeFactor);
 int potentialDecimalsFor(double potMin, double potMax, double potFactor);
+
+// The times of the vertical grid lines: tenths of TimeMax counted from 0 s
+// until TimeMax is reached (lines outside the axis are listed too; drawing
+// leaves them out). The screen and the printout draw the same lines.
+QList<double> gridTimes(const AxisState& axes);
+
+// The potentials of the horizontal grid lines, a tenth of the range apart:
+// anchored at 0 V when the range crosses it (the highest tenth counted from
+// 0 not above PotMax, then downwards), else starting a tenth below PotMax;
+// never on PotMax itself. Each line stands at its value, so the value
+// written beside it is round where the range is (180, 160, ... on 0 to 200).
+QList<double> gridPotentials(const AxisState& axes);

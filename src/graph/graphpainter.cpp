@@ -87,26 +87,34 @@ GridGeometry gridGeometry(const AxisState& a, int height)
 
     const double product = a.PotMax * a.PotMin;
     if (product >= 0) {
-        // The range does not cross 0 V: lines every tenth of the height from
-        // the top. A box under 6 pixels has a step of 0 and gets one line.
-        const int rowStep = numtext::nearestInt(height * 0.1);
-        int y = 0;
-        do {
-            y += rowStep;
-            g.dottedRows.append(y);
-        } while (y < height && rowStep > 0);
+        // The range does not cross 0 V: a line a tenth of the range below
+        // PotMax, and every further tenth, each on the row of its value, as
+        // the printout has them; so the values written beside them are those
+        // tenths (180, 160, ... mV on a 0 to 200 mV axis).
+        for (double v : gridPotentials(a)) {
+            const double y = (a.PotMax - v) * a.PotScale;
+            if (!std::isfinite(y))
+                continue;
+            g.dottedRows.append(numtext::nearestInt(std::clamp(y, -1.0, height + 1.0)));
+            g.rowPotentials.append(v);
+        }
     } else if (product < 0) {
         // Anchored at 0 V, spaced at a tenth of the range, at most 9 lines on
         // each side within the box.
         const int y0 = numtext::nearestInt(a.PotMax * a.PotScale);
         g.zeroLineShown = true;
         g.zeroRow = y0;
+        const double tenth = (a.PotMax - a.PotMin) * 0.1;
         for (int i = 1; i <= 9; ++i) {
             const qint64 d = numtext::nearestInt((a.PotMax - a.PotMin) * (i * 0.1) * a.PotScale);
-            if (y0 - d > 0)
+            if (y0 - d > 0) {
                 g.dottedRows.append(static_cast<int>(y0 - d));
-            if (y0 + d < height)
+                g.rowPotentials.append(i * tenth);
+            }
+            if (y0 + d < height) {
                 g.dottedRows.append(static_cast<int>(y0 + d));
+                g.rowPotentials.append(-i * tenth);
+            }
         }
     }
     return g;

@@ -25,10 +25,11 @@ inline int bgrFromColor(const QColor& color) { return bgrFromRgb(color.rgb()); }
 // Where the grid lies for the axes and a box `height` pixels high. Positions
 // outside the box are listed as the loops make them; drawing skips them.
 struct GridGeometry {
-    QList<int> columns;         // x of the dotted vertical lines, at tenths of TimeMax from 0 s
-    QList<int> dottedRows;      // y of the dotted horizontal lines
-    bool zeroLineShown = false; // the potential range crosses 0 V
-    int zeroRow = 0;            // y of the solid zero line (when shown)
+    QList<int> columns;          // x of the dotted vertical lines, at tenths of TimeMax from 0 s
+    QList<int> dottedRows;       // y of the dotted horizontal lines
+    QList<double> rowPotentials; // V, the value each of dottedRows stands at
+    bool zeroLineShown = false;  // the potential range crosses 0 V
+    int zeroRow = 0;             // y of the solid zero line (when shown)
 };
 GridGeometry gridGeometry(const AxisState& axes, int height);
 

@@ -23,16 +23,6 @@ bool fits(const QRect& r, const GridLabelPlace& place, const QList<GridLabel>& p
     return true;
 }
 
-// 1, 2 or 5 times a power of ten, at least `step`.
-double roundedUpStep(double step)
-{
-    const double decade = std::pow(10.0, std::floor(std::log10(step)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * decade >= step * (1 - 1e-9))
-            return m * decade;
-    return 10 * decade;
-}
-
 } // namespace
 
 QRect textExtent(const QRect& labelRect, const QString& text, Qt::Alignment alignment,
@@ -70,26 +60,14 @@ QList<GridLabel> gridLabels(const AxisState& a, const GridGeometry& grid, const 
         }
     }
 
-    // Potentials.
-    if (a.PotFactor > 0 && a.PotScale != 0 && std::isfinite(a.PotScale)) {
-        const double range = a.PotMax - a.PotMin;
-        for (int y : grid.dottedRows) {
+    // Potentials: each line's own value, with the decimals of the spacing.
+    if (a.PotFactor > 0) {
+        const double spacing = std::fabs(a.PotMax - a.PotMin) * 0.1;
+        for (qsizetype i = 0; i < grid.dottedRows.size() && i < grid.rowPotentials.size(); ++i) {
+            const int y = grid.dottedRows[i];
             if (y <= 0 || y >= place.plot.height() - 1)
                 continue;
-            double value; // V
-            double spacing;
-            if (grid.zeroLineShown) {
-                // y0 ± nearest(i tenths of the range): the i-th tenth from zero.
-                const double tenths = std::round((grid.zeroRow - y) / (range * 0.1 * a.PotScale));
-                value = tenths * range * 0.1;
-                spacing = range * 0.1;
-            } else {
-                // Rows every nearest(H / 10) pixels from the top: the value of
-                // the row itself, to the pixel.
-                value = a.PotMax - y / a.PotScale;
-                spacing = roundedUpStep(std::fabs(1 / a.PotScale));
-            }
-            const QString text = gridValueText(value / a.PotFactor, spacing / a.PotFactor);
+            const QString text = gridValueText(grid.rowPotentials[i] / a.PotFactor, spacing / a.PotFactor);
             const int width = metrics.horizontalAdvance(text);
             const QRect r(place.potentialRight - width, place.plot.top() + y - height / 2, width, height);
             if (fits(r, place, labels))

@@ -26,10 +26,10 @@ struct GridLabelPlace {
 };
 
 // Times are written at whole tenths of TimeMax, as the lines stand, in the
-// time unit; potentials at the value of the row each line is on, in the
-// potential unit (on an axis that crosses 0 V the lines sit at tenths of the
-// range from zero, and those are written). A value that would overlap
-// another text, or leave `area`, is left out.
+// time unit; potentials at the value each line stands at (a tenth of the
+// range apart: from zero on an axis that crosses 0 V, else from PotMax
+// down), in the potential unit, one value per line. A value that would
+// overlap another text, or leave `area`, is left out.
 QList<GridLabel> gridLabels(const AxisState& axes, const GridGeometry& grid, const GridLabelPlace& place,
                             const QFontMetrics& metrics);
 

@@ -3,6 +3,7 @@
 #include "core/axistext.h"
 #include "core/bgrcolor.h"
 #include "core/numbertext.h"
+#include "graph/axisscaling.h"
 #include "graph/curvelines.h"
 #include "graph/overlaypainter.h"
 
@@ -18,11 +19,6 @@ namespace {
 using numtext::nearestInt;
 
 constexpr double CmPerInch = 2.54;
-
-// A tenth of TimeMax normally gives 10 or 11 vertical lines and a tenth of
-// the potential range about 10 horizontal ones; this bounds both loops
-// whatever the axis fields hold.
-constexpr int MaxGridSteps = 100;
 
 // Curve coordinates (px from the frame's left edge and bottom) are limited
 // to this before rounding: far beyond any page at any resolution, well
@@ -151,49 +147,6 @@ constexpr int MaxPenPixels = 100000;
 
 // A unit factor that divides: not positive or not finite counts as 1.
 double unitFactor(double factor) { return std::isfinite(factor) && factor > 0 ? factor : 1.0; }
-
-// The times of the vertical grid lines: tenths of TimeMax counted from 0 s
-// until TimeMax is reached, as on screen (those outside the frame are left
-// out later).
-QList<double> gridTimes(const AxisState& axes)
-{
-    QList<double> times;
-    const double tenth = axes.TimeMax / 10;
-    double time = 0;
-    for (int n = 0; n < MaxGridSteps; ++n) {
-        const double before = time;
-        time += tenth;
-        times.append(time);
-        if (time >= axes.TimeMax || time == before || std::isnan(time))
-            break;
-    }
-    return times;
-}
-
-// The potentials of the horizontal grid lines, a tenth of the range apart:
-// anchored at 0 V when the range crosses it (the highest tenth counted from
-// 0 not above PotMax), else starting a tenth below PotMax; never on PotMax
-// itself.
-QList<double> gridPotentials(const AxisState& axes)
-{
-    QList<double> potentials;
-    const double span = axes.PotMax - axes.PotMin;
-    double v = axes.PotMax * axes.PotMin < 0 ? std::trunc(10 * axes.PotMax / span) * (span * 0.1)
-                                             : axes.PotMax - span * 0.1;
-    if (v == axes.PotMax)
-        v -= span * 0.1;
-    for (int n = 0; n < MaxGridSteps; ++n) {
-        potentials.append(v);
-        const double before = v;
-        v -= span * 0.1;
-        double d = v - axes.PotMin;
-        if (axes.PotMax < axes.PotMin)
-            d = -d;
-        if (!(d > 0) || v == before)
-            break;
-    }
-    return potentials;
-}
 
 // An axis end's value with the decimals of the grid's spacing, or more when
 // that would not write it exactly (12.5 s on an axis of 10 s lines).

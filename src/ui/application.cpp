@@ -111,6 +111,7 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     main_->setHardwareDialogs(detSet_.get(), calibration_.get());
     main_->setViewDataWindow(viewData_.get());
     main_->setGraphColorsDialog(graphColors_.get());
+    main_->setLoadWindow(load_.get());
     main_->setWindowIcon(programIcon());
     // All windows exist: the settings that belong to them are read now, as
     // the main window's first activation would (later activations read nothing).

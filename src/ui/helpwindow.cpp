@@ -1,5 +1,7 @@
 #include "helpwindow.h"
 
+#include "windowplacement.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -64,6 +66,8 @@ HelpWindow::HelpWindow(const QString& manualFolder, QWidget* parent)
         setWindowTitle(title.isEmpty() ? tr("Stepvane Help") : tr("Stepvane Help - %1").arg(title));
     });
     resize(720, 640);
+    // Shown on a small or scaled screen, it is made to fit, frame included.
+    keepFittedToScreen(*this, QSize());
 }
 
 void HelpWindow::showPage(const QString& page)

@@ -4,17 +4,40 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
-// The "Data loading" window. It is created with the other windows; reading
-// a data file reports its progress in the status panel instead, so it is
-// never shown.
+// The "Data loading" window: shown by Open when reading a file takes a
+// while, with the file's name, its size, the points loaded so far and a
+// progress bar; Cancel stops the read and leaves the measurement as it was.
 class TLoadwnd : public QDialog {
     Q_OBJECT
 public:
     explicit TLoadwnd(QWidget* parent = nullptr);
 
+    // Shows the window for the file at `path` of `size` bytes (0: not known).
+    void start(const QString& path, qint64 size);
+    // Percent of the read done and the points read so far.
+    void setProgress(int percent, qint64 points);
+    // Cancel was pressed (or the window closed) since start().
+    bool cancelRequested() const { return cancelled_; }
+    void finish();
+
     QLabel* Label1 = nullptr; // "File: "
     QLabel* Label2 = nullptr; // "Size: "
     QLabel* Label3 = nullptr; // "Loaded points:"
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+    // The text "Size: " shows for `bytes`.
+    static QString sizeText(qint64 bytes);
+
+signals:
+    // After each setProgress, once the window shows it.
+    void progressShown(int percent, qint64 points);
+
+protected:
+    void reject() override;
+
+private:
+    bool cancelled_ = false;
 };

@@ -5,6 +5,8 @@
 #include "graph/plotcanvas.h"
 #include "mainwindowwidgets.h"
 
+#include <algorithm>
+
 #include <QMainWindow>
 #include <QMenu>
 
@@ -12,6 +14,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -69,6 +72,18 @@ QLineEdit* edit(QWidget* parent, const char* name, const QString& hint = {})
     e->setFont(arial(12));
     if (!hint.isEmpty())
         setHint(e, hint);
+    // A text wider than the field (typed, or from a file) is shown from its
+    // start while the field is not being edited, and whole in the tooltip.
+    QObject::connect(e, &QLineEdit::textChanged, e, [e, hint](const QString& text) {
+        if (!e->hasFocus())
+            e->setCursorPosition(0);
+        const QString shortHint = hint.section(QLatin1Char('|'), 0, 0);
+        const int room = e->width() - 10; // the frame and the text margins
+        if (e->fontMetrics().horizontalAdvance(text) > room)
+            e->setToolTip(shortHint.isEmpty() ? text : shortHint + QStringLiteral(": ") + text);
+        else
+            e->setToolTip(shortHint);
+    });
     return e;
 }
 
@@ -96,9 +111,39 @@ QPlainTextEdit* memo(QWidget* parent, const char* name, const QString& hint)
     return m;
 }
 
+// A status panel: a text too long for it ends in "…", and its tooltip then
+// holds the whole text after the panel's hint.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(const QString& hint, QWidget* parent) : QLabel(parent), hint_(hint) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QString whole = text();
+        const QRect room = contentsRect().adjusted(indent(), 0, -indent(), 0);
+        const bool cut = fontMetrics().horizontalAdvance(whole) > room.width();
+        const QString tip = cut ? hint_ + QStringLiteral(": ") + whole : hint_;
+        if (toolTip() != tip)
+            setToolTip(tip);
+        if (!cut) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, int(alignment()),
+                         fontMetrics().elidedText(whole, Qt::ElideRight, room.width()));
+    }
+
+private:
+    QString hint_;
+};
+
 QLabel* statusPanel(QWidget* parent, const char* name, const QString& hint)
 {
-    auto* p = named(new QLabel(parent), name);
+    auto* p = named(new StatusPanel(hint, parent), name);
     p->setFont(arial(12));
     p->setFrameShape(QFrame::Panel);
     p->setFrameShadow(QFrame::Sunken);
@@ -379,14 +424,14 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     left->anchors().add(g4, QRect(4, 359, 185, 62), AnchorLeft | AnchorBottom);
 
     const int lt = AnchorLeft | AnchorTop;
-    Label1 = g1->anchors().add(label(g1, "Label1", QObject::tr("Period")), QRect(8, 14, 64, 15), lt);
+    Label1 = g1->anchors().add(label(g1, "Label1", QObject::tr("Period")), QRect(8, 14, 58, 15), lt);
     Edit6 = g1->anchors().add(edit(g1, "Edit6", QObject::tr("Value of measurement period")),
-                              QRect(76, 10, 49, 23), lt);
+                              QRect(68, 10, 57, 23), lt);
     ComboBox3 = g1->anchors().add(
         list(g1, "ComboBox3", mobrix::PeriodUnitNames, QObject::tr("Units of measurement period")),
         QRect(128, 10, 49, 23), lt);
-    Label2 = g1->anchors().add(label(g1, "Label2", QObject::tr("Damping")), QRect(8, 40, 64, 15), lt);
-    Edit7 = g1->anchors().add(edit(g1, "Edit7", QObject::tr("Value of noise damping")), QRect(76, 36, 49, 23),
+    Label2 = g1->anchors().add(label(g1, "Label2", QObject::tr("Damping")), QRect(8, 40, 58, 15), lt);
+    Edit7 = g1->anchors().add(edit(g1, "Edit7", QObject::tr("Value of noise damping")), QRect(68, 36, 57, 23),
                               lt);
     ComboBox4 = g1->anchors().add(
         list(g1, "ComboBox4", mobrix::DampingUnitNames, QObject::tr("Units of noise damping")),
@@ -394,21 +439,21 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
 
     Label3 = g2->anchors().add(label(g2, "Label3", QObject::tr("Potential axis")), QRect(8, 6, 120, 15), lt);
     Edit2 = g2->anchors().add(edit(g2, "Edit2", QObject::tr("Minimum value on signal axis")),
-                              QRect(24, 22, 49, 23), lt);
+                              QRect(8, 22, 57, 23), lt);
     Edit3 = g2->anchors().add(edit(g2, "Edit3", QObject::tr("Maximum value on signal axis")),
-                              QRect(76, 22, 49, 23), lt);
+                              QRect(68, 22, 57, 23), lt);
     ComboBox1 = g2->anchors().add(
         list(g2, "ComboBox1", mobrix::PotentialUnitNames, QObject::tr("Units of signal axis")),
         QRect(128, 22, 49, 23), lt);
     Label4 = g2->anchors().add(label(g2, "Label4", QObject::tr("Time axis")), QRect(8, 52, 120, 15), lt);
-    Edit4 = g2->anchors().add(edit(g2, "Edit4"), QRect(24, 68, 49, 23), lt);
-    Edit5 = g2->anchors().add(edit(g2, "Edit5"), QRect(76, 68, 49, 23), lt);
+    Edit4 = g2->anchors().add(edit(g2, "Edit4"), QRect(8, 68, 57, 23), lt);
+    Edit5 = g2->anchors().add(edit(g2, "Edit5"), QRect(68, 68, 57, 23), lt);
     ComboBox2 = g2->anchors().add(list(g2, "ComboBox2", mobrix::TimeUnitNames), QRect(128, 68, 49, 23), lt);
 
-    Label10 = g3->anchors().add(label(g3, "Label10", QObject::tr("Current")), QRect(8, 14, 64, 15), lt);
+    Label10 = g3->anchors().add(label(g3, "Label10", QObject::tr("Current")), QRect(8, 14, 58, 15), lt);
     Edit8 = g3->anchors().add(
         edit(g3, "Edit8", QObject::tr("If this window is empty then the current program is active")),
-        QRect(76, 10, 49, 23), lt);
+        QRect(68, 10, 57, 23), lt);
     ComboBox6 =
         g3->anchors().add(list(g3, "ComboBox6", mobrix::CurrentUnitNames), QRect(128, 10, 49, 23), lt);
     Memo2 = memo(g3, "Memo2",
@@ -426,14 +471,35 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     auto* right = new AnchoredPanel(QSize(539, 425), central);
     Panel2 = named(right, "Panel2");
     AnchorLayout& a = right->anchors();
-    Panel5 = a.add(statusPanel(right, "Panel5", QObject::tr("Current status of the program")),
-                   QRect(8, 8, 89, 22), lt);
-    Panel6 = a.add(statusPanel(right, "Panel6", QObject::tr("Time")), QRect(104, 8, 73, 22), lt);
-    Panel7 = a.add(statusPanel(right, "Panel7", QObject::tr("Current")), QRect(184, 8, 73, 22), lt);
-    Panel8 = a.add(statusPanel(right, "Panel8", QObject::tr("Potential")), QRect(264, 8, 73, 22), lt);
-    Panel3 = a.add(statusPanel(right, "Panel3", QObject::tr("Number of point")), QRect(344, 8, 41, 22), lt);
-    Panel4 = a.add(statusPanel(right, "Panel4", QObject::tr("Displaying analysis result")),
-                   QRect(392, 8, 142, 22), lt | AnchorRight);
+    // The status row: each panel at least its design width, wider where the
+    // font needs it for the longest text of its kind (ten million points,
+    // a million seconds, a signed potential with three decimals), the
+    // analysis result taking the rest of the row.
+    Panel5 = statusPanel(right, "Panel5", QObject::tr("Current status of the program"));
+    Panel6 = statusPanel(right, "Panel6", QObject::tr("Time"));
+    Panel7 = statusPanel(right, "Panel7", QObject::tr("Current"));
+    Panel8 = statusPanel(right, "Panel8", QObject::tr("Potential"));
+    Panel3 = statusPanel(right, "Panel3", QObject::tr("Number of point"));
+    Panel4 = statusPanel(right, "Panel4", QObject::tr("Displaying analysis result"));
+    {
+        const QFontMetrics metrics(arial(12));
+        const struct {
+            QLabel* panel;
+            int design;
+            const char* longest;
+        } row[] = {{Panel5, 89, "Measuring"},
+                   {Panel6, 73, "1000000.0 s"},
+                   {Panel7, 73, "-100.0 mA"},
+                   {Panel8, 73, "-1000.000 mV"},
+                   {Panel3, 41, "10000000"}};
+        int left = 8;
+        for (const auto& p : row) {
+            const int width = std::max(p.design, metrics.horizontalAdvance(QLatin1String(p.longest)) + 12);
+            a.add(p.panel, QRect(left, 8, width, 22), lt);
+            left += width + 7;
+        }
+        a.add(Panel4, QRect(left, 8, std::max(40, 534 - left), 22), lt | AnchorRight);
+    }
 
     const int all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
     PaintBox1 = a.add(named(new PaintBox(right), "PaintBox1"), QRect(8, 40, 523, 313), all);
@@ -484,5 +550,5 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
 
     window.move(60, 105);
     window.resize(759, 525);
-    window.setMinimumHeight(508);
+    window.setMinimumHeight(MainWindowDesignMinimum.height());
 }

@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include <QSize>
+
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -21,6 +23,10 @@ class QToolBar;
 class QWidget;
 class PaintBox;
 class PlotCanvas;
+
+// The main window's least size by its design: 508 pixels high (a width of 0:
+// what its layout needs). A screen with less room lowers it (windowplacement.h).
+inline const QSize MainWindowDesignMinimum(0, 508);
 
 struct MainWindowWidgets {
     QToolBar* ToolBar1 = nullptr;

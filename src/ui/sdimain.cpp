@@ -33,6 +33,7 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
       engine_(*context.port, *context.clock, journalPathIn(context.settingsFolder), !context.readOnly)
 {
     build(*this);
+    keepFittedToScreen(*this, MainWindowDesignMinimum);
     findFieldControls();
     // The journal's header is the fields and texts as they stand.
     engine_.setHeaderSource([this] { return pemWriteInput(); });
@@ -244,12 +245,6 @@ void TSDIAppForm::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
-}
-
-void TSDIAppForm::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    fitWindowToScreen(*this);
 }
 
 // Closing by any path (Exit, the window's close button, the desktop): the

@@ -51,6 +51,7 @@ class PaintBox;
 class PlotCanvas;
 class Prompts;
 class TForm3;
+class TLoadwnd;
 class TSandPlotForm;
 class TAnalysisResults;
 class TViewdata;
@@ -59,6 +60,7 @@ class IniFile;
 class TDetSet;
 class TCalibration;
 struct PemReadResult;
+enum class PemReadStatus;
 struct DocumentField;
 struct HardwareSettings;
 class ReportPrinter;
@@ -220,6 +222,13 @@ public:
 
     void setViewDataWindow(TViewdata* window) { viewData_ = window; }
     void setGraphColorsDialog(TForm3* dialog) { graphColors_ = dialog; }
+    // The "Data loading" window Open shows when a read takes longer than
+    // `delayMs` milliseconds of the window's clock.
+    void setLoadWindow(TLoadwnd* window, qint64 delayMs = 500)
+    {
+        loadWindow_ = window;
+        loadWindowDelayMs_ = delayMs;
+    }
 
 private:
     // ---- Fields ----
@@ -246,7 +255,6 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool FormKeyDown(int key);
     void copyGraphImage();
@@ -275,7 +283,8 @@ private:
     void applyTransitionMethod(TransitionMethod method);
     void applyPemHeader(const PemReadResult& file);
     // `recovered`: the file is a journal taken back, its points unsaved.
-    void applyPemFile(PemReadResult& file, std::vector<TDataPoint> points, bool recovered = false);
+    void applyPemFile(PemReadResult& file, bool recovered = false);
+    PemReadStatus readForOpen(const QString& path, PemReadResult& file, QString* error);
     void reportCutLines(const QString& path, const PemReadResult& file);
     void showPointCount();
     PemWriteInput pemWriteInput();
@@ -309,6 +318,8 @@ private:
     void editCommand(EditOp op);
 
     QDialog* aboutBox_ = nullptr;
+    TLoadwnd* loadWindow_ = nullptr;
+    qint64 loadWindowDelayMs_ = 500;
     TDetSet* detSet_ = nullptr;
     TCalibration* calibration_ = nullptr;
     TViewdata* viewData_ = nullptr;

@@ -6,11 +6,13 @@
 #include "data/documentfields.h"
 #include "data/programsettings.h"
 #include "prompts.h"
+#include "loadwnd.h"
 #include "windowplacement.h"
 #include "sdimain.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,24 +48,6 @@ void setMemoLines(QPlainTextEdit* memo, const QStringList& lines)
 
 QString fileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
 
-// The whole file is read before anything is changed: a file that cannot be
-// read leaves every field, text and point as it was, and a running
-// measurement goes on. The new points are given their room here as well,
-// so that a file too large for the memory left is refused with everything
-// as it was.
-bool readForOpen(const QString& path, PemReadResult& file, std::vector<TDataPoint>& points, QString* error)
-{
-    try {
-        if (!readPemFile(path, file, error))
-            return false;
-        points.reserve(std::size_t(file.dataLineCount));
-        return true;
-    } catch (const std::bad_alloc&) {
-        *error = QObject::tr("there is not enough memory to hold it");
-        return false;
-    }
-}
-
 } // namespace
 
 void TSDIAppForm::FormCreate()
@@ -85,7 +69,7 @@ void TSDIAppForm::FormCreate()
         setMemoLines(Memo2, texts.program);
         recent_ = RecentFilesSettings::read(ini);
         fillRecentFilesMenu();
-        restoreWindowFrame(*this, WindowSettings::read(ini));
+        restoreWindowFrame(*this, WindowSettings::read(ini), MainWindowDesignMinimum);
     }
     SetPeriod();
     // The current was converted while its unit had no row yet: once more now.
@@ -317,14 +301,15 @@ void TSDIAppForm::openFile(const QString& path)
     const QString status = Panel5->text();
     Panel5->setText(tr("Loading"));
     PemReadResult file;
-    std::vector<TDataPoint> points;
     QString error;
-    if (!readForOpen(path, file, points, &error)) {
-        Panel5->setText(status);
+    const PemReadStatus read = readForOpen(path, file, &error);
+    Panel5->setText(status);
+    if (read == PemReadStatus::Cancelled)
+        return;
+    if (read != PemReadStatus::Read) {
         context_.prompts->error(ErrorTitle, tr("%1 could not be opened: %2").arg(path, error));
         return;
     }
-    Panel5->setText(status);
     // Measured points that are in no file yet are not replaced unasked:
     // the unsaved-data prompt comes first, and Cancel keeps everything.
     // With no points (after New, or a run stopped before its first point)
@@ -334,10 +319,50 @@ void TSDIAppForm::openFile(const QString& path)
     if (runInProgress())
         BitBtn3Click();
     // The points are those of a file: nothing to ask before they are replaced.
-    applyPemFile(file, std::move(points));
+    applyPemFile(file);
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
     addRecentFile(path);
     reportCutLines(path, file);
+}
+
+// The whole file is read, its points with it, before anything is changed: a
+// file that cannot be read, or too large for the memory left, or a read
+// cancelled, leaves every field, text and point as it was, and a running
+// measurement goes on. A read that takes a while shows the "Data loading"
+// window (after loadWindowDelayMs_), whose Cancel stops it; the cursor shows
+// the program busy throughout.
+PemReadStatus TSDIAppForm::readForOpen(const QString& path, PemReadResult& file, QString* error)
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // The file dialog just closed: the window shows itself again first.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const qint64 started = context_.clock->milliseconds();
+    bool shown = false;
+    PemReadOptions options;
+    options.progress = [&](const PemReadProgress& progress) {
+        if (closing_)
+            return false;
+        if (!shown && loadWindow_ && context_.clock->milliseconds() - started >= loadWindowDelayMs_) {
+            loadWindow_->start(path, progress.fileSize);
+            shown = true;
+        }
+        if (!shown)
+            return true;
+        loadWindow_->setProgress(progress.percent, progress.points);
+        QCoreApplication::processEvents();
+        return !loadWindow_->cancelRequested() && !closing_;
+    };
+    PemReadStatus status = PemReadStatus::Failed;
+    try {
+        status = readPemFile(path, file, error, options);
+    } catch (const std::bad_alloc&) {
+        file = PemReadResult();
+        *error = tr("there is not enough memory to hold it");
+    }
+    if (shown)
+        loadWindow_->finish();
+    QApplication::restoreOverrideCursor();
+    return status;
 }
 
 // Description and program lines longer than the memo takes were cut while
@@ -360,10 +385,9 @@ void TSDIAppForm::reportCutLines(const QString& path, const PemReadResult& file)
                                     .arg(PemMaxTextLineLength));
 }
 
-// A file read is put into the window: header fields, memos and points (in
-// `points`, reserved for the file's data lines), then the panels and the
-// graph follow.
-void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> points, bool recovered)
+// A file read is put into the window: header fields, memos and points,
+// then the panels and the graph follow.
+void TSDIAppForm::applyPemFile(PemReadResult& file, bool recovered)
 {
     applyPemHeader(file);
     XYFactors();
@@ -371,12 +395,13 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, std::vector<TDataPoint> poin
     SetCurrent();
     setMemoLines(Memo1, file.description);
     setMemoLines(Memo2, file.program);
+    std::vector<TDataPoint> points;
     convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document().period(), CurrentValue, points);
     // A programmed run's file holds no currents: they come from its program.
     if (const ParsedProgram program = runProgram(); program.ok() && !program.steps.empty())
         applyProgramCurrents(program.steps, points);
-    file.bytes = QByteArray(); // the text is done with before the old points go
-    reportJournal(recovered ? engine_.recovered(std::move(points)) : engine_.replacePoints(std::move(points)));
+    reportJournal(recovered ? engine_.recovered(std::move(points))
+                            : engine_.replacePoints(std::move(points)));
     showPointCount();
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();

@@ -20,15 +20,9 @@ void TSDIAppForm::RecoverJournal()
         return;
     }
     // As Open would load it, but as unsaved data: the journal stays until
-    // the points are saved or discarded. Points that do not fit into memory
-    // are kept aside like an unreadable journal, so no later run replaces them.
-    std::vector<TDataPoint> points;
-    try {
-        points.reserve(std::size_t(offer.found.file.dataLineCount));
-    } catch (const std::bad_alloc&) {
-        reportJournal(engine_.keepAsideTooLarge());
-        return;
-    }
-    applyPemFile(offer.found.file, std::move(points), true);
+    // the points are saved or discarded. (Points that do not fit into
+    // memory made the journal unreadable: it is kept aside, and no later
+    // run replaces it.)
+    applyPemFile(offer.found.file, true);
     setWindowTitle(QStringLiteral("Stepvane"));
 }

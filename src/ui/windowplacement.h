@@ -1,19 +1,48 @@
-// Where a window goes on its screen: brought onto the screen's free area,
-// frame included, and no taller than it.
+// Where a window goes on its screen: its least size no larger than the
+// screen's free area, and the window, frame included, within that area.
 #pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 
 class QWidget;
 struct WindowSettings;
 
-// The main window's least height: its design's 508 pixels, or less where the
-// screen's free height (less the window frame's own) is smaller, so that
-// the whole window fits a small or scaled screen.
-int fittedMinimumHeight(int availableHeight, int frameHeight);
+struct FittedWindow {
+    QSize minimum;  // least size of the window proper (without its frame)
+    QRect geometry; // the window proper; its frame lies around it
+    bool operator==(const FittedWindow&) const = default;
+};
 
-// On a screen lower than the design (a small laptop, or a desktop scaled by
-// two), the least height shrinks with it and a window taller than the
-// screen is made to fit; then the frame is moved onto the screen.
-void fitWindowToScreen(QWidget& window);
+// The window `wanted` (the window proper, as stored or designed) fitted to
+// the free area `available` of its screen, where the desktop's frame adds
+// `frame` around it: the least size is the design's `designMinimum` or the
+// room the screen leaves, whichever is smaller; the size is the wanted one
+// made no larger than that room; and the frame is moved, as little as
+// needed, to lie wholly within the area (its top edge, with the title bar,
+// last). All in the screen's logical pixels.
+FittedWindow fitWindow(const QRect& available, const QMargins& frame, const QRect& wanted,
+                       const QSize& designMinimum);
 
-// The place and size stored at the last close, kept within the screen.
-void restoreWindowFrame(QWidget& window, const WindowSettings& settings);
+// The frame the desktop draws around `window`: its own once it is known,
+// else a generous estimate (a title bar and borders as window managers draw
+// them in device pixels, so a scaled program sees them smaller). Used before
+// the window is shown, when no frame is known yet.
+QMargins windowFrameMargins(const QWidget& window);
+
+// Fits a window on its screen now (least size, size and place), leaving a
+// maximized or full-screen window's state alone but still setting its least
+// size. designMinimum: the least size the window's design wants.
+void fitWindowToScreen(QWidget& window, const QSize& designMinimum);
+
+// The place and size stored at the last close, on the screen that holds
+// most of it (the window's own when none does), fitted to that screen.
+void restoreWindowFrame(QWidget& window, const WindowSettings& settings, const QSize& designMinimum);
+
+// Keeps `window` fitted to its screen: each time it is shown, and once more
+// whenever the desktop's frame around it turns out other than the one it
+// was fitted with (a window manager frames a window only after it is shown).
+// designMinimum: as for fitWindowToScreen; an empty width or height there
+// stands for the window's own least size from its layout.
+void keepFittedToScreen(QWidget& window, const QSize& designMinimum);

@@ -359,27 +359,34 @@ private slots:
         }
     }
 
-    // The file is read and its lines counted in pieces; a file of several
-    // pieces with every kind of line end across their borders reads as the
-    // same bytes in memory do, and counts what splitting the lines counts.
+    // The file is streamed in pieces of a megabyte, twice: a file of several
+    // pieces with every kind of line end across their borders, a line longer
+    // than a piece and a last line without its end reads as the same bytes
+    // in memory do, and gives the points that splitting the text into lines
+    // and parsing each gives (the reading before streaming, line by line).
     void fileReadInPiecesAsBytes_data()
     {
-        QTest::addColumn<int>("seed");
-        QTest::addColumn<bool>("ctrlZ");
-        QTest::newRow("to the end") << 1 << false;
-        QTest::newRow("Ctrl-Z in a later piece") << 2 << true;
+        QTest::addColumn<QByteArray>("file");
+        const char alphabet[] = {'1', '2', '.', '-', '\t', ' ', '\r', '\n', '\r', '\n'};
+        auto randomFile = [&](quint32 seed, qsizetype size) {
+            QRandomGenerator rng{seed};
+            QByteArray file = standardHead;
+            while (file.size() < size)
+                file += alphabet[rng.bounded(int(sizeof alphabet))];
+            return file;
+        };
+        QTest::newRow("to the end") << randomFile(1, 2500 << 10);
+        QByteArray cut = randomFile(2, 2500 << 10);
+        cut[2200 << 10] = '\x1A';
+        QTest::newRow("Ctrl-Z in a later piece") << cut;
+        QTest::newRow("a line longer than a piece, a last line without its end")
+            << standardHead + "1\t2\r\n" + QByteArray(3 << 20, '7') + "\t5\r\n\r\n3\t4";
+        QTest::newRow("CR of the data line at the end of a piece")
+            << "%" + QByteArray((1 << 20) - 11, 'x') + "\r\n%[Data]\r\n1\t2\r\n";
     }
     void fileReadInPiecesAsBytes()
     {
-        QFETCH(int, seed);
-        QFETCH(bool, ctrlZ);
-        QRandomGenerator rng{quint32(seed)};
-        const char alphabet[] = {'1', '2', '.', '-', '\t', ' ', '\r', '\n', '\r', '\n'};
-        QByteArray file = standardHead;
-        while (file.size() < (700 << 10))
-            file += alphabet[rng.bounded(int(sizeof alphabet))];
-        if (ctrlZ)
-            file[600 << 10] = '\x1A';
+        QFETCH(QByteArray, file);
         QTemporaryDir dir;
         const QString path = dir.filePath("pieces.pem");
         {
@@ -391,19 +398,89 @@ private slots:
         QString error;
         QVERIFY2(readPemFile(path, fromFile, &error), qPrintable(error));
         parsePemBytes(file, fromBytes);
-        QCOMPARE(fromFile.bytes.size(), ctrlZ ? qsizetype(600 << 10) : file.size());
+        const qsizetype ctrlZ = file.indexOf('\x1A');
+        QCOMPARE(fromFile.textSize, ctrlZ >= 0 ? ctrlZ : file.size());
+        QCOMPARE(fromFile.head, fromBytes.head);
+        QVERIFY(fromFile.dataFound);
         QCOMPARE(fromFile.dataLineCount, fromBytes.dataLineCount);
-        const QList<QByteArray> lines =
-            fromFile.bytes.mid(standardHead.size()).replace("\r\n", "\n").replace('\r', '\n').split('\n');
-        const auto filled = qsizetype(
-            std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return !line.isEmpty(); }));
-        QCOMPARE(fromFile.dataLineCount, filled);
+
+        // Line by line: split at line ends, an empty line is no point.
+        const QList<QByteArray> lines = file.left(fromFile.textSize)
+                                            .mid(fromFile.head.size())
+                                            .replace("\r\n", "\n")
+                                            .replace('\r', '\n')
+                                            .split('\n');
+        std::vector<TDataPoint> expected;
+        for (const QByteArray& line : lines) {
+            if (line.isEmpty())
+                continue;
+            const qsizetype tab = line.indexOf('\t');
+            const QByteArray timeText = tab < 0 ? QByteArray() : line.left(tab);
+            const QByteArray potText = tab < 0 ? line : line.mid(tab + 1);
+            const auto time = numtext::parseNumber(std::string_view(timeText.constData(), timeText.size()));
+            TDataPoint point;
+            point.Time = time.ok() ? time.value * 60.0 : double(expected.size()) * 0.5;
+            point.Potential = numtext::parseNumber(std::string_view(potText.constData(), potText.size())).value * 0.001;
+            point.Current = 2e-6;
+            expected.push_back(point);
+        }
         std::vector<TDataPoint> a, b;
-        convertPemPoints(fromFile, 1.0, 1.0, 0.5, 0.0, a);
-        convertPemPoints(fromBytes, 1.0, 1.0, 0.5, 0.0, b);
-        QCOMPARE(qsizetype(a.size()), filled);
-        QCOMPARE(a.size(), b.size());
-        QVERIFY(std::memcmp(a.data(), b.data(), a.size() * sizeof(TDataPoint)) == 0);
+        convertPemPoints(fromFile, 60.0, 0.001, 0.5, 2e-6, a);
+        convertPemPoints(fromBytes, 60.0, 0.001, 0.5, 2e-6, b);
+        QCOMPARE(a.size(), expected.size());
+        QCOMPARE(b.size(), expected.size());
+        QVERIFY(std::memcmp(a.data(), expected.data(), a.size() * sizeof(TDataPoint)) == 0);
+        QVERIFY(std::memcmp(b.data(), expected.data(), b.size() * sizeof(TDataPoint)) == 0);
+        QVERIFY(fromFile.points.empty()); // handed over, not copied
+    }
+
+    // A read told to stop stops, and hands back nothing; the progress it
+    // reports only grows.
+    void readCanBeCancelled_data()
+    {
+        QTest::addColumn<int>("stopAt"); // the call to the progress that says stop
+        QTest::newRow("while counting") << 1;
+        QTest::newRow("while reading the points") << 6;
+    }
+    void readCanBeCancelled()
+    {
+        QFETCH(int, stopAt);
+        QByteArray file = standardHead;
+        for (int i = 0; file.size() < (3 << 20); ++i)
+            file += QByteArray::number(i) + ".0000\t" + QByteArray::number(i % 200) + ".000\r\n";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.pem");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        int calls = 0;
+        int lastPercent = -1;
+        qsizetype lastPoints = 0;
+        PemReadOptions options;
+        options.progress = [&](const PemReadProgress& p) {
+            ++calls;
+            [&] {
+                QCOMPARE(p.fileSize, qint64(file.size()));
+                QVERIFY(p.percent >= lastPercent && p.percent <= 100);
+                QVERIFY(p.points >= lastPoints);
+            }();
+            lastPercent = p.percent;
+            lastPoints = p.points;
+            return calls < stopAt;
+        };
+        PemReadResult r;
+        QString error;
+        QCOMPARE(readPemFile(path, r, &error, options), PemReadStatus::Cancelled);
+        QCOMPARE(calls, stopAt);
+        QVERIFY(r.points.empty() && !r.dataFound && !r.setupFound && r.head.isEmpty());
+        if (stopAt > 5)
+            QVERIFY(lastPoints > 0);
+        // Without a stop the same file reads whole.
+        options.progress = [](const PemReadProgress&) { return true; };
+        QCOMPARE(readPemFile(path, r, &error, options), PemReadStatus::Read);
+        QVERIFY(r.dataLineCount > 100000);
     }
 
     // A description or program line of megabytes would stall the window:

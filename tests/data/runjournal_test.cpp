@@ -204,7 +204,7 @@ private slots:
         QFETCH(int, points);
         QFETCH(int, offer);
         writeBytes(path(), bytes);
-        const JournalFound found = findJournal(path());
+        JournalFound found = findJournal(path());
         QVERIFY(found.exists);
         QCOMPARE(found.readable, readable);
         QCOMPARE(found.reason.isEmpty(), readable);

@@ -224,12 +224,15 @@ private slots:
         QTest::addColumn<QList<int>>("dottedRows");
         QTest::newRow("-1..1 V, anchored at zero")
             << -1.0 << 1.0 << true << 136 << QList<int>{27, 54, 81, 109, 163, 191, 218, 245, 272};
+        // Off zero: each line on the row of its value, a tenth of the range
+        // apart from the top end (as the printout has them).
         QTest::newRow("0..1 V, tenths from the top")
-            << 0.0 << 1.0 << false << 0 << QList<int>{27, 54, 81, 108, 135, 162, 189, 216, 243, 270};
+            << 0.0 << 1.0 << false << 0 << QList<int>{27, 55, 82, 109, 136, 164, 191, 218, 246};
         QTest::newRow("-0.2..0.8 V, zero off centre")
             << -0.2 << 0.8 << true << 218 << QList<int>{27, 54, 82, 109, 136, 163, 191, 245};
+        // -0.75 V lies at 136.5, a hair lower after nine tenths are taken off.
         QTest::newRow("-1..-0.5 V, below zero") << -1.0 << -0.5 << false << 0
-                                                << QList<int>{27, 54, 81, 108, 135, 162, 189, 216, 243, 270};
+                                                << QList<int>{27, 55, 82, 109, 137, 164, 191, 218, 246};
     }
     void potentialGrid()
     {
@@ -305,13 +308,15 @@ private slots:
         QTest::addColumn<int>("rows");
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("time max 0") << 0.0 << 273 << 1 << 11;
-        QTest::newRow("time max negative") << -5.0 << 273 << 1 << 11;
-        QTest::newRow("time max NaN") << nan << 273 << 0 << 11;
-        QTest::newRow("time max infinite") << inf << 273 << 0 << 11;
-        QTest::newRow("tenth of time max is 0") << 5e-324 << 273 << 1 << 11;
-        QTest::newRow("box too low for a row step") << 100.0 << 4 << 10 << 1;
-        QTest::newRow("box of no height") << 100.0 << 0 << 10 << 1;
+        // 0..1 V: nine tenths below 1 V and the last one, a hair above 0 V,
+        // on the bottom edge.
+        QTest::newRow("time max 0") << 0.0 << 273 << 1 << 10;
+        QTest::newRow("time max negative") << -5.0 << 273 << 1 << 10;
+        QTest::newRow("time max NaN") << nan << 273 << 0 << 10;
+        QTest::newRow("time max infinite") << inf << 273 << 0 << 10;
+        QTest::newRow("tenth of time max is 0") << 5e-324 << 273 << 1 << 10;
+        QTest::newRow("box of one pixel") << 100.0 << 1 << 10 << 10;
+        QTest::newRow("box of no height") << 100.0 << 0 << 10 << 10;
     }
     void gridLoopsEnd()
     {

@@ -41,14 +41,23 @@ private slots:
         QTest::addColumn<QString>("potMax");
         QTest::addColumn<int>("unitRow");
         QTest::addColumn<QStringList>("potentials");
-        // Rows every 27 pixels from the top: each written with the value it
-        // stands at, to the pixel (0.73 mV); the last row would cover the
-        // bottom end label and is left out.
+        // One value per line, each line on the row of its value: tenths of
+        // the range below the top end, as on paper; across 0 V, tenths of
+        // the range from zero, above and below.
         QTest::newRow("0..200 mV") << "0" << "200" << 0
-                                   << QStringList{"180", "160", "141", "121", "101", "81", "62", "42", "22"};
-        // Across 0 V: tenths of the range from zero, above and below.
+                                   << QStringList{"180", "160", "140", "120", "100", "80", "60", "40", "20"};
+        QTest::newRow("0..50 mV") << "0" << "50" << 0
+                                  << QStringList{"45", "40", "35", "30", "25", "20", "15", "10", "5"};
+        QTest::newRow("1..2 V") << "1" << "2" << 1
+                                << QStringList{"1.9", "1.8", "1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1"};
+        QTest::newRow("200..0 mV, upside down") << "200" << "0" << 0
+                                                << QStringList{"20", "40", "60", "80", "100", "120", "140", "160", "180"};
+        QTest::newRow("-1000..-500 mV") << "-1000" << "-500" << 0
+                                        << QStringList{"-550", "-600", "-650", "-700", "-750", "-800", "-850", "-900", "-950"};
         QTest::newRow("-1..1 V") << "-1" << "1" << 1
                                  << QStringList{"0.2", "-0.2", "0.4", "-0.4", "0.6", "-0.6", "0.8", "-0.8"};
+        QTest::newRow("-200..800 mV") << "-200" << "800" << 0
+                                      << QStringList{"100", "-100", "200", "300", "400", "500", "600", "700"};
     }
     void values()
     {

@@ -3,9 +3,13 @@
 #include "support/addressspacelimit.h"
 #include "support/fulldisk.h"
 #include "support/windowtest.h"
+#include "ui/application.h"
+#include "ui/loadwnd.h"
 #include "ui/sdimain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -208,6 +212,68 @@ private slots:
         QCOMPARE(w().Memo1->toPlainText(),
                  QString::fromUtf8("Pt disc, 0.1 M K₄[Fe(CN)₆]\nsecond line"));
         QVERIFY(w().document().saved()); // the points are those of the file
+    }
+
+    // Open of a long file shows the "Data loading" window (its delay set to
+    // none here) with the file, its size and the points read so far, the
+    // cursor busy; Cancel stops the read, and the measurement from before
+    // stays as it was, unsaved state, title and fields included. Without
+    // Cancel the same file opens whole.
+    void cancelledOpenKeepsTheMeasurement()
+    {
+        measure(20);
+        const std::span<const TDataPoint> stored = w().document().points().span();
+        const std::vector<TDataPoint> before(stored.begin(), stored.end());
+        QVERIFY(!before.empty() && !w().document().saved());
+        const QString title = w().windowTitle();
+        const QString timeMax = w().Edit5->text();
+
+        QByteArray bytes = "%[Setup]\r\n%Time: 0 .. 40000 s\r\n%Potential: 0 .. 200 mV\r\n%Period: 100 ms\r\n"
+                           "%Damping: 0 %\r\n%Current: 1 uA\r\n%[Info]\r\n%long\r\n%[Program]\r\n%[Data]\r\n";
+        const int count = 300000;
+        for (int i = 0; i < count; ++i)
+            bytes += QByteArray::number(i / 10) + '.' + QByteArray::number(i % 10) + "000\t" +
+                QByteArray::number(i % 200) + ".000\r\n";
+        const QString file = fx->path("long.pem");
+        writeFile(file, bytes);
+
+        TLoadwnd& load = fx->program->loadWindow();
+        w().setLoadWindow(&load, 0);
+        qint64 shownPoints = -1;
+        bool busy = true;
+        const QMetaObject::Connection cancel =
+            connect(&load, &TLoadwnd::progressShown, &load, [&](int, qint64 points) {
+                busy = busy && QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+                shownPoints = points;
+                if (points > 0)
+                    load.CancelButton->click();
+            });
+        fx->prompts.fileNames = {file};
+        w().FileOpen1->trigger();
+        disconnect(cancel);
+        QVERIFY(shownPoints > 0 && shownPoints < count);
+        QVERIFY(busy);
+        QCOMPARE(load.Label1->text(), QStringLiteral("File: long.pem"));
+        QCOMPARE(load.Label2->text(), QStringLiteral("Size: %1 MB").arg(double(bytes.size()) / 1e6, 0, 'f', 1));
+        QVERIFY(!load.isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(fx->prompts.count("warning"), 0);
+        QCOMPARE(fx->prompts.count("error"), 0);
+        QCOMPARE(w().document().points().size(), qint32(before.size()));
+        QVERIFY(std::memcmp(w().document().points().span().data(), before.data(),
+                            before.size() * sizeof(TDataPoint)) == 0);
+        QVERIFY(!w().document().saved());
+        QCOMPARE(w().windowTitle(), title);
+        QCOMPARE(w().Edit5->text(), timeMax);
+
+        fx->prompts.answers = {Answer::No}; // the measured points go
+        fx->prompts.fileNames = {file};
+        w().FileOpen1->trigger();
+        QCOMPARE(w().document().points().size(), count);
+        QCOMPARE(w().Edit5->text(), QStringLiteral("40000"));
+        QCOMPARE(w().Panel3->text(), QString::number(count));
+        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [long.pem]"));
+        QVERIFY(!load.isVisible());
     }
 
     // Open over points that are in no file yet asks first: No replaces them

@@ -2,7 +2,9 @@
 
 #include "graph/plotcanvas.h"
 #include "support/windowtest.h"
+#include "data/programsettings.h"
 #include "ui/about.h"
+#include "ui/mainwindowwidgets.h"
 #include "ui/sdimain.h"
 #include "ui/windowplacement.h"
 
@@ -16,6 +18,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -44,26 +49,26 @@ private slots:
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QStringList>("rows");
         const QStringList none;
-        QTest::newRow("Edit6") << "Edit6" << "QLineEdit" << QRect(76, 10, 49, 23) << "Value of measurement period" << none;
+        QTest::newRow("Edit6") << "Edit6" << "QLineEdit" << QRect(68, 10, 57, 23) << "Value of measurement period" << none;
         QTest::newRow("ComboBox3") << "ComboBox3" << "QComboBox" << QRect(128, 10, 49, 23) << "Units of measurement period" << QStringList{"ms", "s"};
-        QTest::newRow("Edit7") << "Edit7" << "QLineEdit" << QRect(76, 36, 49, 23) << "Value of noise damping" << none;
+        QTest::newRow("Edit7") << "Edit7" << "QLineEdit" << QRect(68, 36, 57, 23) << "Value of noise damping" << none;
         QTest::newRow("ComboBox4") << "ComboBox4" << "QComboBox" << QRect(128, 36, 49, 23) << "Units of noise damping" << QStringList{"%", "ms", "s"};
-        QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(24, 22, 49, 23) << "Minimum value on signal axis" << none;
-        QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(76, 22, 49, 23) << "Maximum value on signal axis" << none;
+        QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(8, 22, 57, 23) << "Minimum value on signal axis" << none;
+        QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(68, 22, 57, 23) << "Maximum value on signal axis" << none;
         QTest::newRow("ComboBox1") << "ComboBox1" << "QComboBox" << QRect(128, 22, 49, 23) << "Units of signal axis" << QStringList{"mV", "V"};
-        QTest::newRow("Edit4") << "Edit4" << "QLineEdit" << QRect(24, 68, 49, 23) << "" << none;
-        QTest::newRow("Edit5") << "Edit5" << "QLineEdit" << QRect(76, 68, 49, 23) << "" << none;
+        QTest::newRow("Edit4") << "Edit4" << "QLineEdit" << QRect(8, 68, 57, 23) << "" << none;
+        QTest::newRow("Edit5") << "Edit5" << "QLineEdit" << QRect(68, 68, 57, 23) << "" << none;
         QTest::newRow("ComboBox2") << "ComboBox2" << "QComboBox" << QRect(128, 68, 49, 23) << "" << QStringList{"ms", "s", "min", "h"};
-        QTest::newRow("Edit8") << "Edit8" << "QLineEdit" << QRect(76, 10, 49, 23) << "If this window is empty then the current program is active" << none;
+        QTest::newRow("Edit8") << "Edit8" << "QLineEdit" << QRect(68, 10, 57, 23) << "If this window is empty then the current program is active" << none;
         QTest::newRow("ComboBox6") << "ComboBox6" << "QComboBox" << QRect(128, 10, 49, 23) << "" << QStringList{"pA", "nA", "uA", "mA", "A"};
         QTest::newRow("Memo2") << "Memo2" << "QPlainTextEdit" << QRect() << "Current program. Commands: Level current,time, Linear start,end,speed, Close time, Open time" << none;
         QTest::newRow("ComboBox5") << "ComboBox5" << "QComboBox" << QRect(12, 26, 160, 23) << "Selection of the input of signal " << QStringList{"2 electrodes", "3 electrodes", "4 electrodes"};
         QTest::newRow("Panel5") << "Panel5" << "QLabel" << QRect(8, 8, 89, 22) << "Current status of the program" << none;
-        QTest::newRow("Panel6") << "Panel6" << "QLabel" << QRect(104, 8, 73, 22) << "Time" << none;
-        QTest::newRow("Panel7") << "Panel7" << "QLabel" << QRect(184, 8, 73, 22) << "Current" << none;
-        QTest::newRow("Panel8") << "Panel8" << "QLabel" << QRect(264, 8, 73, 22) << "Potential" << none;
-        QTest::newRow("Panel3") << "Panel3" << "QLabel" << QRect(344, 8, 41, 22) << "Number of point" << none;
-        QTest::newRow("Panel4") << "Panel4" << "QLabel" << QRect(392, 8, 142, 22) << "Displaying analysis result" << none;
+        QTest::newRow("Panel6") << "Panel6" << "QLabel" << QRect() << "Time" << none;
+        QTest::newRow("Panel7") << "Panel7" << "QLabel" << QRect() << "Current" << none;
+        QTest::newRow("Panel8") << "Panel8" << "QLabel" << QRect() << "Potential" << none;
+        QTest::newRow("Panel3") << "Panel3" << "QLabel" << QRect() << "Number of point" << none;
+        QTest::newRow("Panel4") << "Panel4" << "QLabel" << QRect() << "Displaying analysis result" << none;
         QTest::newRow("PaintBox1") << "PaintBox1" << "PaintBox" << QRect(8, 40, 523, 313) << "" << none;
         QTest::newRow("PaintBox2") << "PaintBox2" << "PlotCanvas" << QRect(64, 56, 451, 273) << "Graphic presentation of the signal" << none;
         QTest::newRow("Label5") << "Label5" << "QLabel" << QRect(2, 48, 52, 15) << "" << none;
@@ -179,24 +184,142 @@ private slots:
         QCOMPARE(w.Conductancegraph1->text(), QStringLiteral("Conductance &graph"));
     }
 
-    // The least height is the design's 508 pixels where the screen has room
-    // for it, and shrinks with a lower screen (1600 x 1000 at scale 2 gives
-    // about 470 free logical pixels) so the whole window stays on it.
-    void minimumHeightFitsTheScreen_data()
+    // The main window and the help window, frames included, on the screens
+    // of 1280 x 720, 1600 x 1000 and 2560 x 1440 pixels at the scales 1,
+    // 1.5 and 2: the free area (less a 32-pixel panel) and a window
+    // manager's frame (30-pixel title bar, 4-pixel borders) shrink in
+    // logical pixels with the scale. Each window is tried at its design
+    // place and size, and at a stored place far off the screen.
+    void windowsFitEveryScreen_data()
     {
-        QTest::addColumn<int>("available");
-        QTest::addColumn<int>("frame");
-        QTest::addColumn<int>("minimum");
-        QTest::newRow("desktop") << 1040 << 30 << 508;
-        QTest::newRow("just room") << 538 << 30 << 508;
-        QTest::newRow("scaled by two") << 476 << 30 << 446;
-        QTest::newRow("tiny screen") << 150 << 30 << 200;
+        QTest::addColumn<QSize>("screen"); // device pixels
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QSize>("designMinimum");
+        const QRect mainDesign(60, 105, 759, 525);
+        const QRect helpDesign(200, 200, 720, 640);
+        const QList<QPair<const char*, QRect>> windows = {{"main", mainDesign},
+                                                          {"main stored off the screen", QRect(2900, 1800, 759, 525)},
+                                                          {"main stored left and above", QRect(-900, -700, 1200, 900)},
+                                                          {"help", helpDesign}};
+        for (const QSize screen : {QSize(1280, 720), QSize(1600, 1000), QSize(2560, 1440)})
+            for (const double scale : {1.0, 1.5, 2.0})
+                for (const auto& [name, wanted] : windows) {
+                    const QSize minimum = QString(name).startsWith("main") ? QSize(460, 508) : QSize(200, 120);
+                    QTest::addRow("%dx%d at %.1f, %s", screen.width(), screen.height(), scale, name)
+                        << screen << scale << wanted << minimum;
+                }
     }
-    void minimumHeightFitsTheScreen()
+    void windowsFitEveryScreen()
     {
-        QFETCH(int, available);
-        QFETCH(int, frame);
-        QTEST(fittedMinimumHeight(available, frame), "minimum");
+        QFETCH(QSize, screen);
+        QFETCH(double, scale);
+        QFETCH(QRect, wanted);
+        QFETCH(QSize, designMinimum);
+        auto logical = [scale](int device) { return int(device / scale); };
+        const QRect available(0, 0, logical(screen.width()), logical(screen.height() - 32));
+        const QMargins frame(logical(4), logical(30), logical(4), logical(4));
+        const FittedWindow fitted = fitWindow(available, frame, wanted, designMinimum);
+        const QRect outer = fitted.geometry.marginsAdded(frame);
+        QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(outer.x()).arg(outer.y())
+                                                           .arg(outer.width()).arg(outer.height())));
+        // No least size beyond the room, and the window at least its least size.
+        QVERIFY(fitted.minimum.height() + frame.top() + frame.bottom() <= available.height());
+        QVERIFY(fitted.minimum.width() + frame.left() + frame.right() <= available.width());
+        QVERIFY(fitted.geometry.width() >= fitted.minimum.width());
+        QVERIFY(fitted.geometry.height() >= fitted.minimum.height());
+        // Where there is room, the design's least size and the wanted size stay.
+        if (available.height() - frame.top() - frame.bottom() >= designMinimum.height())
+            QCOMPARE(fitted.minimum.height(), designMinimum.height());
+        if (wanted.size().grownBy(frame).boundedTo(available.size()) == wanted.size().grownBy(frame))
+            QCOMPARE(fitted.geometry.size(), wanted.size());
+        // A window already on the screen is not moved.
+        if (available.contains(wanted.marginsAdded(frame)))
+            QCOMPARE(fitted.geometry, wanted);
+    }
+
+    // The issue as reported: 1600 x 1000 at scale 2 is 800 x 500 logical
+    // pixels; the title bar stays on the screen and the window is lowered.
+    void scaledByTwoKeepsTheTitleBar()
+    {
+        const FittedWindow fitted =
+            fitWindow(QRect(0, 0, 800, 500), QMargins(2, 15, 2, 2), QRect(60, 105, 759, 525), QSize(460, 508));
+        QCOMPARE(fitted.geometry, QRect(39, 15, 759, 483)); // moved as little as needed
+        QCOMPARE(fitted.minimum, QSize(460, 483));
+    }
+
+    // At the default size the status panels and the fields hold the longest
+    // texts of their kind whole (ten million points, a million seconds); a
+    // text longer than a panel ends in "…" and is whole in its tooltip.
+    void panelsAndFieldsShowTheirWholeText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("point count") << "Panel3" << "10000000";
+        QTest::newRow("time") << "Panel6" << "1000000.0 s";
+        QTest::newRow("current") << "Panel7" << "-100.0 mA";
+        QTest::newRow("potential") << "Panel8" << "-1000.000 mV";
+        QTest::newRow("status") << "Panel5" << "Measuring";
+        QTest::newRow("time axis maximum") << "Edit5" << "1000000";
+        QTest::newRow("potential axis minimum") << "Edit2" << "-1000.5";
+        QTest::newRow("period") << "Edit6" << "1000.25";
+    }
+    void panelsAndFieldsShowTheirWholeText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        TSDIAppForm& w = fx->main();
+        w.resize(759, 525);
+        QWidget* widget = find(name);
+        QVERIFY(widget);
+        int room = 0;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            label->setText(text);
+            room = label->contentsRect().width() - 2 * label->indent();
+        } else {
+            auto* edit = qobject_cast<QLineEdit*>(widget);
+            edit->setText(text);
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+            room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+        }
+        QVERIFY2(widget->fontMetrics().horizontalAdvance(text) <= room,
+                 qPrintable(QStringLiteral("%1 wide, room %2").arg(widget->fontMetrics().horizontalAdvance(text)).arg(room)));
+        QVERIFY(!widget->toolTip().contains(text));
+    }
+    void longPanelTextIsElidedWithTooltip()
+    {
+        TSDIAppForm& w = fx->main();
+        w.resize(759, 525);
+        const QString text = QString::fromUtf8("\xCF\x84 12.34 s (inflection), i\xCF\x84\xC2\xBD 691.5 \xC2\xB5" "A\xC2\xB7s\xC2\xBD, +2 more");
+        w.Panel4->setText(text);
+        w.Panel4->grab(); // painted: the panel finds it does not fit
+        QCOMPARE(w.Panel4->toolTip(), QStringLiteral("Displaying analysis result: ") + text);
+        w.Panel4->setText(QStringLiteral("G 1 mS"));
+        w.Panel4->grab();
+        QCOMPARE(w.Panel4->toolTip(), QStringLiteral("Displaying analysis result"));
+        // A field's text too long for it is whole in the tooltip.
+        w.Edit5->setText(QStringLiteral("123456789012"));
+        QCOMPARE(w.Edit5->toolTip(), QStringLiteral("123456789012"));
+    }
+
+    // The window itself, shown: within the free area with its frame, its
+    // least size within it; a stored place off the screen is brought back.
+    void shownWindowFitsItsScreen()
+    {
+        TSDIAppForm& w = fx->main();
+        WindowSettings stored;
+        stored.frame = QRect(5000, 4000, 3000, 2000);
+        restoreWindowFrame(w, stored, MainWindowDesignMinimum);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect available = w.screen()->availableGeometry();
+        QVERIFY(available.contains(w.geometry().marginsAdded(windowFrameMargins(w))));
+        QVERIFY(w.minimumHeight() <= available.height());
+        QVERIFY(w.minimumWidth() <= available.width());
+        w.hide();
     }
 
     void toolBarAndIdleState()
