@@ -28,7 +28,8 @@ for option in "$@"; do
     --fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     --display) packages+=(xvfb xauth) ;;
     --package) packages+=(dpkg-dev file desktop-file-utils  # make package, scripts/check-package.sh
-                          xdg-utils shared-mime-info libfile-mimeinfo-perl) ;;  # xdg-mime query filetype
+                          xdg-utils shared-mime-info libfile-mimeinfo-perl  # xdg-mime query filetype
+                          libglib2.0-bin openssl bsdextrautils) ;;  # gio; the certificate and key; column
     *) echo "install-deps.sh: unknown option $option (--bench, --pandas, --fuzz, --display, --package)" >&2; exit 2 ;;
   esac
 done
