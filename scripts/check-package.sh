@@ -43,7 +43,7 @@ mime_types() {
       "$(XDG_CURRENT_DESKTOP= xdg-mime query filetype "$samples/$f")"
   done
 }
-remove # the types before, without a stepvane installed earlier
+remove 2>/dev/null # the types before, without a stepvane installed earlier
 mime_types >"$samples/before"
 echo "check-package: MIME types before the install (file, Qt, GIO, xdg-mime):"
 column -t "$samples/before"
