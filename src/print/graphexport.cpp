@@ -71,8 +71,8 @@ QByteArray graphPng(const CurveSnapshot& curve, const ReportStyle& style, QSize 
 
 std::optional<QSizeF> parseGraphSvgSize(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*(\\d{1,3}(?:[.,]\\d{0,3})?)\\s*[xX×*]\\s*(\\d{1,3}(?:[.,]\\d{0,3})?)\\s*(?:cm)?\\s*$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\s*(\\d{1,3}(?:[.,]\\d{0,3})?)\\s*[xX×*]\\s*(\\d{1,3}(?:[.,]\\d{0,3})?)\\s*(?:cm)?\\s*$"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -81,22 +81,22 @@ bool StepvaneApplication::askAboutUnverifiedLock()
 {
     const QString lockFile = QDir::toNativeSeparators(lock_->filePath());
     const QString host = lock_->otherHost();
-    const QString where = host.isEmpty() ? QStringLiteral("this computer") : QStringLiteral("host %1").arg(host);
-    const QString situation =
-        host.isEmpty()
-            ? QStringLiteral("The settings folder %1 is locked by the file %2, which cannot be read as a lock: "
-                             "it says %3. Whether a copy of Stepvane still uses the folder cannot be told.")
-                  .arg(QDir::toNativeSeparators(setup_.settingsFolder), lockFile, lock_->contents())
-            : QStringLiteral("The settings folder %1 is locked by the file %2, which names another computer: "
-                             "it says %3. Whether that copy of Stepvane still runs cannot be told from here.")
-                  .arg(QDir::toNativeSeparators(setup_.settingsFolder), lockFile, lock_->contents());
-    const QString question =
-        situation +
-        QStringLiteral("\n\nRemoving the lock is safe when no copy of Stepvane runs with this settings folder "
-                       "on %1 (a lock left behind by a crash or a computer switched off).\n\n"
-                       "Yes takes the folder over: the lock is replaced, and a measurement left unsaved is "
-                       "offered back. No opens this copy read-only (no settings written, no run journal). "
-                       "Cancel quits.")
+    const QString where =
+        host.isEmpty() ? QStringLiteral("this computer") : QStringLiteral("host %1").arg(host);
+    const QString situation = host.isEmpty()
+        ? QStringLiteral("The settings folder %1 is locked by the file %2, which cannot be read as a lock: "
+                         "it says %3. Whether a copy of Stepvane still uses the folder cannot be told.")
+              .arg(QDir::toNativeSeparators(setup_.settingsFolder), lockFile, lock_->contents())
+        : QStringLiteral("The settings folder %1 is locked by the file %2, which names another computer: "
+                         "it says %3. Whether that copy of Stepvane still runs cannot be told from here.")
+              .arg(QDir::toNativeSeparators(setup_.settingsFolder), lockFile, lock_->contents());
+    const QString question = situation +
+        QStringLiteral(
+            "\n\nRemoving the lock is safe when no copy of Stepvane runs with this settings folder "
+            "on %1 (a lock left behind by a crash or a computer switched off).\n\n"
+            "Yes takes the folder over: the lock is replaced, and a measurement left unsaved is "
+            "offered back. No opens this copy read-only (no settings written, no run journal). "
+            "Cancel quits.")
             .arg(where);
     for (;;) {
         switch (setup_.prompts->warningYesNoCancel(QStringLiteral("Stepvane"), question)) {
@@ -104,8 +104,9 @@ bool StepvaneApplication::askAboutUnverifiedLock()
             QString error;
             if (lock_->takeOver(&error))
                 return true;
-            setup_.prompts->error(QStringLiteral("Stepvane"),
-                                  QStringLiteral("The lock %1 could not be taken over: %2.").arg(lockFile, error));
+            setup_.prompts->error(
+                QStringLiteral("Stepvane"),
+                QStringLiteral("The lock %1 could not be taken over: %2.").arg(lockFile, error));
             if (lock_->state() == SettingsFolderLock::State::Unverified)
                 continue; // asked again, with the choices as they were
             // Another copy has it now (or the folder cannot be locked at all).

@@ -5,8 +5,7 @@
 #include <QSysInfo>
 
 SettingsFolderLock::SettingsFolderLock(const QString& folder)
-    : folder_(QDir::fromNativeSeparators(folder)),
-      filePath_(QDir(folder_).filePath(fileName())),
+    : folder_(QDir::fromNativeSeparators(folder)), filePath_(QDir(folder_).filePath(fileName())),
       lock_(filePath_)
 {
     // A run can last days: a held lock is never taken over for its age, only
@@ -91,14 +90,14 @@ bool SettingsFolderLock::takeOver(QString* error)
     if (!lock_.removeStaleLockFile() && QFile::exists(filePath_)) {
         QFile file(filePath_);
         *error = file.open(QIODevice::WriteOnly | QIODevice::Append)
-                     ? QStringLiteral("a program on this computer still holds it")
-                     : file.errorString();
+            ? QStringLiteral("a program on this computer still holds it")
+            : file.errorString();
         return false;
     }
     if (!lock_.tryLock(0)) {
         *error = lock_.error() == QLockFile::LockFailedError
-                     ? QStringLiteral("another program has taken the lock in the meantime")
-                     : QStringLiteral("the lock file could not be made");
+            ? QStringLiteral("another program has taken the lock in the meantime")
+            : QStringLiteral("the lock file could not be made");
         classifyHeld();
         return false;
     }

@@ -129,9 +129,10 @@ void HelpWindow::smoothPictures()
                 image = QImage::fromData(resource.toByteArray());
             if (image.isNull() || image.width() <= 0)
                 continue;
-            const qreal shownWidth = picture.width() > 0 ? picture.width() : image.width() / image.devicePixelRatio();
-            const qreal shownHeight = picture.height() > 0 ? picture.height()
-                                                           : shownWidth * image.height() / image.width();
+            const qreal shownWidth =
+                picture.width() > 0 ? picture.width() : image.width() / image.devicePixelRatio();
+            const qreal shownHeight =
+                picture.height() > 0 ? picture.height() : shownWidth * image.height() / image.width();
             const QSize device(qRound(shownWidth * ratio), qRound(shownHeight * ratio));
             if (device.isEmpty() || device == image.size())
                 continue;

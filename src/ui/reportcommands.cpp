@@ -166,9 +166,9 @@ std::optional<QSize> ReportCommands::askImageSize()
 std::optional<QSizeF> ReportCommands::askPictureSize()
 {
     const QSizeF size = DefaultGraphSvgSizeCm;
-    const QString text = prompts_.inputText(QObject::tr("Export graph"),
-                                            QObject::tr("Picture size in cm (width x height):"),
-                                            QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+    const QString text =
+        prompts_.inputText(QObject::tr("Export graph"), QObject::tr("Picture size in cm (width x height):"),
+                           QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
     if (text.isEmpty())
         return std::nullopt;
     const std::optional<QSizeF> asked = parseGraphSvgSize(text);
