@@ -30,7 +30,8 @@ for option in "$@"; do
     --display) packages+=(xvfb xauth) ;;
     --format)  packages+=(clang-format) ;;
     --package) packages+=(dpkg-dev file desktop-file-utils  # make package, scripts/check-package.sh
-                          xdg-utils shared-mime-info libfile-mimeinfo-perl) ;;  # xdg-mime query filetype
+                          xdg-utils shared-mime-info libfile-mimeinfo-perl  # xdg-mime query filetype
+                          libglib2.0-bin openssl bsdextrautils) ;;  # gio; the certificate and key; column
     *) echo "install-deps.sh: unknown option $option (--bench, --pandas, --fuzz, --display, --format, --package)" >&2; exit 2 ;;
   esac
 done

@@ -132,6 +132,8 @@ private:
 class PicturePrinter final : public ReportPrinter {
 public:
     QString printerName() const override { return QStringLiteral("Laser"); }
+    QStringList printers() const override { return {QStringLiteral("Laser")}; }
+    void choosePrinter(const QString&) override {}
     bool isLandscape() const override { return landscape_; }
     void setLandscape(bool landscape) override { landscape_ = landscape; }
     PageMetrics metrics() const override

@@ -28,9 +28,15 @@ public:
     bool saved() const { return saved_; }
     void setSaved(bool saved) { saved_ = saved; }
 
-    // The name last confirmed in the save dialog, offered by the next one.
+    // The measurement's file, last opened or saved: the save dialog offers
+    // its name in its folder.
     const QString& fileName() const { return fileName_; }
-    void setFileName(const QString& path) { fileName_ = path; }
+    // A file was opened: the next save offers it.
+    void setOpenedFile(const QString& path) { fileName_ = path; }
+    // A name was confirmed in the save dialog: the next save offers it, and
+    // the settings keep its folder as the dialogs' start folder.
+    void setFileName(const QString& path) { fileName_ = savedFileName_ = path; }
+    const QString& savedFileName() const { return savedFileName_; }
     // The start folder of the file dialogs, from the settings.
     const QString& initialDir() const { return initialDir_; }
     void setInitialDir(const QString& folder) { initialDir_ = folder; }
@@ -47,6 +53,7 @@ private:
     double period_ = 1.0;
     bool saved_ = true;
     QString fileName_;
+    QString savedFileName_;
     QString initialDir_;
     JournalPolicy journal_;
 };

@@ -86,12 +86,16 @@ bool RunJournal::appendPoints(std::span<const TDataPoint> points, QString* error
                 buffer_.resize(std::max(buffer_.size() * 2, used + std::size_t(longest)));
             used = std::size_t(format_.writeLine(buffer_.data() + used, point) - buffer_.data());
         }
-        // Unbuffered: this is one write call (repeated only for what the
-        // system did not take the first time).
-        const qint64 written = file_.write(buffer_.data(), qint64(used));
-        if (written != qint64(used)) {
-            fail(error, file_.errorString());
-            return false;
+        // Unbuffered: each write is one call of the system. A full disk
+        // first takes part of the bytes without an error; the write of the
+        // rest then fails with the system's reason, which is what is said.
+        for (qint64 pos = 0; pos < qint64(used);) {
+            const qint64 written = file_.write(buffer_.data() + pos, qint64(used) - pos);
+            if (written <= 0) {
+                fail(error, file_.errorString());
+                return false;
+            }
+            pos += written;
         }
         journalled_ += qint32(points.size());
         pending_ = true;

@@ -69,13 +69,33 @@ QByteArray graphPng(const CurveSnapshot& curve, const ReportStyle& style, QSize 
     return png;
 }
 
-QByteArray graphSvg(const CurveSnapshot& curve, const ReportStyle& style, QSize size, const QString& title,
+std::optional<QSizeF> parseGraphSvgSize(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\s*(\\d{1,3}(?:[.,]\\d{0,3})?)\\s*[xX×*]\\s*(\\d{1,3}(?:[.,]\\d{0,3})?)\\s*(?:cm)?\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    auto side = [&m](int n) { return m.captured(n).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
+    const double width = side(1);
+    const double height = side(2);
+    auto inRange = [](double cm) { return cm >= MinGraphSvgSideCm && cm <= MaxGraphSvgSideCm; };
+    if (!inRange(width) || !inRange(height))
+        return std::nullopt;
+    return QSizeF(width, height);
+}
+
+QByteArray graphSvg(const CurveSnapshot& curve, const ReportStyle& style, QSizeF sizeCm, const QString& title,
                     QString* error)
 {
     QByteArray svg;
     QBuffer buffer(&svg);
     buffer.open(QIODevice::WriteOnly);
-    const int dpi = graphExportDpi(size);
+    // The picture drawn at GraphSvgDpi: its text at the font's points and
+    // its lines at their widths, as on paper.
+    const int dpi = GraphSvgDpi;
+    const QSize size(numtext::nearestInt(sizeCm.width() / 2.54 * dpi),
+                     numtext::nearestInt(sizeCm.height() / 2.54 * dpi));
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
     generator.setSize(size);

@@ -152,8 +152,9 @@ TPrintRep::TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* 
     // The printer's name a little right of its designed place, so that it
     // clears "Printer:" in the wider fonts of today's desktops.
     Label1->setGeometry(16, 8, 48, 16);
-    Label2 = named(new QLabel(this), "Label2");
-    Label2->setGeometry(66, 8, 244, 16);
+    PrinterBox = named(new QComboBox(this), "PrinterBox");
+    PrinterBox->setGeometry(66, 7, 244, 18);
+    PrinterBox->setToolTip(tr("The printer the report goes to, or a PDF file"));
 
     GroupBox2 = named(new QGroupBox(tr("Page"), this), "GroupBox2");
     GroupBox2->setGeometry(8, 32, 193, 193);
@@ -248,6 +249,12 @@ TPrintRep::TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* 
         connect(s, &PreviewShape::pressed, this, &TPrintRep::Shape2MouseDown);
     connect(Shape5, &PreviewShape::pressed, this, &TPrintRep::Shape5MouseDown);
     connect(Label4, &ClickLabel::clicked, this, &TPrintRep::Label4Click);
+    // Another printer has another paper: the page size and preview follow
+    // the choice at once. The last row prints to a PDF file.
+    connect(PrinterBox, &QComboBox::activated, this, [this](int row) {
+        printer_.choosePrinter(row == PrinterBox->count() - 1 ? QString() : PrinterBox->itemText(row));
+        RadioGroup1Click();
+    });
 }
 
 void TPrintRep::changeEvent(QEvent* event)

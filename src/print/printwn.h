@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QGroupBox>
+#include <QComboBox>
 #include <QLabel>
 #include <functional>
 
@@ -109,7 +110,10 @@ public:
 
     // ---- Controls (objectName = member name)
     QLabel* Label1 = nullptr; // "Printer:"
-    QLabel* Label2 = nullptr; // the selected printer
+    // The printer the report goes to: the installed printers, then "Print
+    // to PDF file" (always the last row). It stands where the printer's
+    // name stood.
+    QComboBox* PrinterBox = nullptr;
     QFrame* Bevel1 = nullptr;
     QGroupBox* GroupBox2 = nullptr;    // "Page size: ..."
     QWidget* Panel1 = nullptr;         // the page preview

@@ -41,10 +41,24 @@ QString QtReportPrinter::defaultQueue()
 // start is found here.
 void QtReportPrinter::refresh()
 {
+    if (pdfChosen_)
+        return;
     const QString current = printerName();
     const QString queue =
         chooseQueue(current, QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName());
     if (queue == current)
+        return;
+    const bool landscape = isLandscape();
+    usePrinter(queue);
+    setLandscape(landscape);
+}
+
+QStringList QtReportPrinter::printers() const { return QPrinterInfo::availablePrinterNames(); }
+
+void QtReportPrinter::choosePrinter(const QString& queue)
+{
+    pdfChosen_ = queue.isEmpty();
+    if (queue == printerName() && printer_)
         return;
     const bool landscape = isLandscape();
     usePrinter(queue);

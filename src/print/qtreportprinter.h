@@ -23,6 +23,8 @@ public:
                                const QString& systemDefault);
 
     QString printerName() const override;
+    QStringList printers() const override;
+    void choosePrinter(const QString& queue) override;
     bool isLandscape() const override;
     void setLandscape(bool landscape) override;
     PageMetrics metrics() const override;
@@ -40,4 +42,5 @@ private:
 
     std::unique_ptr<QPrinter> printer_;
     QString outputFile_;
+    bool pdfChosen_ = false; // "Print to PDF file" while printers exist
 };

@@ -6,6 +6,7 @@
 #include "print/pagemetrics.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QPainter;
@@ -15,9 +16,16 @@ class ReportPrinter {
 public:
     virtual ~ReportPrinter() = default;
 
-    // The selected printer's name; empty when no printer is installed, and
-    // the report then goes to a PDF file (setOutputFileName).
+    // The selected printer's name; empty when no printer is installed or
+    // "Print to PDF file" was chosen, and the report then goes to a PDF file
+    // (setOutputFileName).
     virtual QString printerName() const = 0;
+    // The installed printers, as the system lists them now.
+    virtual QStringList printers() const = 0;
+    // Prints on `queue` from now on; an empty name prints to PDF files, and
+    // refresh() keeps that until a printer is chosen again. The orientation
+    // stays.
+    virtual void choosePrinter(const QString& queue) = 0;
     virtual bool isLandscape() const = 0;
     virtual void setLandscape(bool landscape) = 0;
     // The page in the present orientation.

@@ -4,6 +4,7 @@
 #include "calibr.h"
 #include "colors.h"
 #include "detsetup.h"
+#include "filehandover.h"
 #include "folderlock.h"
 #include "loadwnd.h"
 #include "instrument/instrument.h"
@@ -46,12 +47,19 @@ QString folderWithSeparator(const QString& folder)
 
 // True when this program may go on: it holds the folder, the folder takes no
 // lock at all (nothing can be written there anyway), or the user chose to
-// open read-only beside the program that holds it.
+// open read-only beside the program that holds it. Files named at a second
+// start go to the program that holds the folder, which opens them.
 bool StepvaneApplication::mayUseFolder()
 {
     lock_ = std::make_unique<SettingsFolderLock>(setup_.settingsFolder);
+    if (lock_->state() == SettingsFolderLock::State::Unverified)
+        return askAboutUnverifiedLock();
     if (lock_->state() != SettingsFolderLock::State::HeldByOther)
         return true;
+    if (!setup_.filesToOpen.isEmpty() && handOverFiles(setup_.settingsFolder, setup_.filesToOpen)) {
+        handedOver_ = true;
+        return false;
+    }
     const QString question =
         QStringLiteral("Stepvane is already running (%1) with the settings folder %2. Two copies on one "
                        "folder would overwrite each other's settings and run journal.\n\n"
@@ -62,6 +70,59 @@ bool StepvaneApplication::mayUseFolder()
         return false;
     readOnly_ = true;
     return true;
+}
+
+// A lock that cannot be read, or that names another host: whether a copy
+// still uses the folder cannot be told from here. The user is shown the
+// file and what it says, and chooses: take it over (then the folder is this
+// program's, and a measurement left unsaved is offered back as at every
+// start), open read-only, or quit.
+bool StepvaneApplication::askAboutUnverifiedLock()
+{
+    const QString lockFile = QDir::toNativeSeparators(lock_->filePath());
+    const QString host = lock_->otherHost();
+    const QString where =
+        host.isEmpty() ? QStringLiteral("this computer") : QStringLiteral("host %1").arg(host);
+    const QString situation = host.isEmpty()
+        ? QStringLiteral("The settings folder %1 is locked by the file %2, which cannot be read as a lock: "
+                         "it says %3. Whether a copy of Stepvane still uses the folder cannot be told.")
+              .arg(QDir::toNativeSeparators(setup_.settingsFolder), lockFile, lock_->contents())
+        : QStringLiteral("The settings folder %1 is locked by the file %2, which names another computer: "
+                         "it says %3. Whether that copy of Stepvane still runs cannot be told from here.")
+              .arg(QDir::toNativeSeparators(setup_.settingsFolder), lockFile, lock_->contents());
+    const QString question = situation +
+        QStringLiteral(
+            "\n\nRemoving the lock is safe when no copy of Stepvane runs with this settings folder "
+            "on %1 (a lock left behind by a crash or a computer switched off).\n\n"
+            "Yes takes the folder over: the lock is replaced, and a measurement left unsaved is "
+            "offered back. No opens this copy read-only (no settings written, no run journal). "
+            "Cancel quits.")
+            .arg(where);
+    for (;;) {
+        switch (setup_.prompts->warningYesNoCancel(QStringLiteral("Stepvane"), question)) {
+        case Prompts::Answer::Yes: {
+            QString error;
+            if (lock_->takeOver(&error))
+                return true;
+            setup_.prompts->error(
+                QStringLiteral("Stepvane"),
+                QStringLiteral("The lock %1 could not be taken over: %2.").arg(lockFile, error));
+            if (lock_->state() == SettingsFolderLock::State::Unverified)
+                continue; // asked again, with the choices as they were
+            // Another copy has it now (or the folder cannot be locked at all).
+            return lock_->state() == SettingsFolderLock::State::Held || mayUseFolder();
+        }
+        case Prompts::Answer::No: readOnly_ = true; return true;
+        default: return false;
+        }
+    }
+}
+
+void StepvaneApplication::listenForFiles()
+{
+    handOver_ = std::make_unique<FileHandOverServer>(setup_.settingsFolder);
+    QObject::connect(handOver_.get(), &FileHandOverServer::filesReceived, main_.get(),
+                     [this](const QStringList& files) { main_->openHandedOverFiles(files); });
 }
 
 StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_(setup)
@@ -122,6 +183,9 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
         main_->RecoverJournal();
     for (const QString& path : setup_.filesToOpen)
         main_->openFile(path);
+    // The folder is this program's: a second start hands its files to it.
+    if (lock_->state() == SettingsFolderLock::State::Held)
+        listenForFiles();
 }
 
 StepvaneApplication::~StepvaneApplication()
@@ -130,6 +194,7 @@ StepvaneApplication::~StepvaneApplication()
     // dialogs that its operations read still exist.
     if (main_)
         main_->engine().closePort();
+    handOver_.reset();
     graphColors_.reset();
     viewData_.reset();
     printBox_.reset();

@@ -23,6 +23,7 @@ class ReportChoosers;
 class TPrintRep;
 class TPrintBox1;
 class SettingsFolderLock;
+class FileHandOverServer;
 
 struct ApplicationSetup {
     QString settingsFolder; // stepvane.ini and whatever else the program stores (settingsfolder.h)
@@ -42,15 +43,21 @@ struct ApplicationSetup {
 };
 
 // Only one program at a time works on a settings folder. A second one
-// started on it asks whether to open read-only (no settings written, no run
-// journal kept) or to quit; quitting builds no window (quitAtStart()).
+// started on it with file names hands them to the running one and quits
+// (filehandover.h); without files, or when the running one does not take
+// them, it asks whether to open read-only (no settings written, no run
+// journal kept) or to quit; quitting builds no window (quitAtStart()). A
+// lock whose holder cannot be checked is explained, and may be taken over.
 class StepvaneApplication {
 public:
     explicit StepvaneApplication(const ApplicationSetup& setup);
     ~StepvaneApplication();
 
-    // The user chose to quit because another program holds the folder.
+    // The user chose to quit because another program holds the folder, or
+    // the files to open went to that program.
     bool quitAtStart() const { return !main_; }
+    // The files to open went to the program that holds the folder.
+    bool handedOver() const { return handedOver_; }
     // Another program holds the folder and this one writes nothing there.
     bool readOnly() const { return readOnly_; }
 
@@ -67,10 +74,14 @@ public:
 
 private:
     bool mayUseFolder();
+    bool askAboutUnverifiedLock();
+    void listenForFiles();
 
     ApplicationSetup setup_;
     std::unique_ptr<SettingsFolderLock> lock_;
     bool readOnly_ = false;
+    bool handedOver_ = false;
+    std::unique_ptr<FileHandOverServer> handOver_;
     std::unique_ptr<MonotonicClock> clock_;
     std::unique_ptr<ReportPrinter> printer_;
     std::unique_ptr<ReportChoosers> choosers_;

@@ -5,8 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextImageFormat>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -64,7 +70,18 @@ HelpWindow::HelpWindow(const QString& manualFolder, QWidget* parent)
     connect(Browser, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = Browser->documentTitle();
         setWindowTitle(title.isEmpty() ? tr("Stepvane Help") : tr("Stepvane Help - %1").arg(title));
+        smoothPictures();
     });
+    // Esc and Ctrl+W close the manual, as they close other viewers.
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!keys.contains(key))
+            keys << key;
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     resize(720, 640);
     // Shown on a small or scaled screen, it is made to fit, frame included.
     keepFittedToScreen(*this, QSize());
@@ -90,4 +107,44 @@ void HelpWindow::showPage(const QString& page)
             url.setFragment(anchor);
     }
     Browser->setSource(url);
+}
+
+// The manual's pictures are larger than the width the page gives them. The
+// text browser would shrink each one at every paint without smoothing,
+// which leaves their text ragged; each is shrunk here once, smoothly, to
+// the size it is shown at on this screen (the device pixels of its width).
+void HelpWindow::smoothPictures()
+{
+    QTextDocument* document = Browser->document();
+    const qreal ratio = devicePixelRatioF();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QTextImageFormat picture = format.toImageFormat();
+            const QUrl name(picture.name());
+            const QUrl resolved = document->baseUrl().resolved(name);
+            const QVariant resource = document->resource(QTextDocument::ImageResource, name);
+            QImage image = resource.value<QImage>();
+            if (image.isNull())
+                image = resource.value<QPixmap>().toImage();
+            if (image.isNull())
+                image = QImage::fromData(resource.toByteArray());
+            if (image.isNull() || image.width() <= 0)
+                continue;
+            const qreal shownWidth =
+                picture.width() > 0 ? picture.width() : image.width() / image.devicePixelRatio();
+            const qreal shownHeight =
+                picture.height() > 0 ? picture.height() : shownWidth * image.height() / image.width();
+            const QSize device(qRound(shownWidth * ratio), qRound(shownHeight * ratio));
+            if (device.isEmpty() || device == image.size())
+                continue;
+            QImage smooth = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            smooth.setDevicePixelRatio(ratio);
+            document->addResource(QTextDocument::ImageResource, resolved, smooth);
+            document->addResource(QTextDocument::ImageResource, name, smooth);
+        }
+    }
+    Browser->viewport()->update();
 }

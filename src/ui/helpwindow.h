@@ -26,6 +26,8 @@ public:
     QPushButton* CloseButton = nullptr;
 
 private:
+    void smoothPictures();
+
     QString manualFolder_;
 };
 

@@ -351,7 +351,7 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
     Options1->addSeparator();
     Options1->addActions({Slopeanalysis1, Conductanceanalysis1, Conductancegraph1});
     addTransitionMethodItems(window);
-    Setup1 = menu("Setup1", QObject::tr("&Setup"), {});
+    Setup1 = menu("Setup1", QObject::tr("Se&tup"), {});
     Setup1->addActions({Graphsetup1, Hardwaresetup1, Calibration1});
     Help1 = menu("Help1", QObject::tr("&Help"), QObject::tr("Help topics"));
     Help1->addActions({Helpindex1, HelpAbout1});

@@ -651,6 +651,21 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
                     .arg(lock->holder(), QDir::toNativeSeparators(setup.settingsFolder)));
             return MeasureStatus::NotStarted;
         }
+        // A lock whose holder cannot be checked: no one is there to take it
+        // over, so it is said what it is and how to get out.
+        if (lock->state() == SettingsFolderLock::State::Unverified) {
+            const QString host = lock->otherHost();
+            say(QStringLiteral(
+                    "The settings folder %1 is locked by the file %2, which says %3; whether a copy "
+                    "of Stepvane still uses the folder cannot be told. Removing the file is safe "
+                    "when no copy runs with this folder on %4. --read-only-settings runs without "
+                    "journal and lock.")
+                    .arg(QDir::toNativeSeparators(setup.settingsFolder),
+                         QDir::toNativeSeparators(lock->filePath()), lock->contents(),
+                         host.isEmpty() ? QStringLiteral("this computer")
+                                        : QStringLiteral("host %1").arg(host)));
+            return MeasureStatus::NotStarted;
+        }
     }
     const IniFile ini(setup.settingsFolder + QLatin1Char('/') + settingskeys::FileName);
     const SetupSettings stored = SetupSettings::read(ini);

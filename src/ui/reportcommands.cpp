@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -19,8 +20,8 @@
 
 namespace {
 
-// The print dialog's printer line when the system has no printer.
-const QString NoPrinterText = QStringLiteral("none installed, printing to a PDF file");
+// The print dialog's last printer row: the report as a PDF file.
+const QString PdfFileText = QStringLiteral("Print to PDF file");
 const QString ErrorTitle = QStringLiteral("Error");
 
 } // namespace
@@ -67,7 +68,11 @@ void ReportCommands::printerSetup()
 void ReportCommands::fillDialog(const QString& printerName)
 {
     TPrintRep& dialog = *dialog_;
-    dialog.Label2->setText(printerName.isEmpty() ? NoPrinterText : printerName);
+    dialog.PrinterBox->clear();
+    dialog.PrinterBox->addItems(printer_.printers());
+    dialog.PrinterBox->addItem(PdfFileText);
+    const int row = printerName.isEmpty() ? -1 : dialog.PrinterBox->findText(printerName, Qt::MatchExactly);
+    dialog.PrinterBox->setCurrentIndex(row >= 0 ? row : dialog.PrinterBox->count() - 1);
     dialog.RadioGroup1->setItemIndex(printer_.isLandscape() ? 1 : 0);
     dialog.Shape2->setPenColor(colorFromBgr(page_.frameColor));
     dialog.Shape5->setPenColor(colorFromBgr(page_.lineColor));
@@ -81,6 +86,8 @@ void ReportCommands::fillDialog(const QString& printerName)
 // Whatever closed the dialog, its choices are kept.
 ReportStyle ReportCommands::keepDialogChoices()
 {
+    const bool toPdf = dialog_->PrinterBox->currentIndex() == dialog_->PrinterBox->count() - 1;
+    printer_.choosePrinter(toPdf ? QString() : dialog_->PrinterBox->currentText());
     printer_.setLandscape(dialog_->RadioGroup1->itemIndex() == 1);
     const ReportStyle style = dialog_->reportStyle();
     page_.frameColor = style.frameColor;
@@ -117,7 +124,7 @@ void ReportCommands::print(const std::function<ReportContent()>& content, const 
     const ReportStyle style = keepDialogChoices();
     if (result != QDialog::Accepted)
         return;
-    if (printerName.isEmpty()) {
+    if (printer_.printerName().isEmpty()) {
         const QString path = pdfFileName(folder);
         if (path.isEmpty())
             return;
@@ -156,6 +163,26 @@ std::optional<QSize> ReportCommands::askImageSize()
     return asked;
 }
 
+std::optional<QSizeF> ReportCommands::askPictureSize()
+{
+    const QSizeF size = DefaultGraphSvgSizeCm;
+    const QString text =
+        prompts_.inputText(QObject::tr("Export graph"), QObject::tr("Picture size in cm (width x height):"),
+                           QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+    if (text.isEmpty())
+        return std::nullopt;
+    const std::optional<QSizeF> asked = parseGraphSvgSize(text);
+    if (!asked)
+        prompts_.error(ErrorTitle,
+                       QObject::tr("\"%1\" is not a picture size. Give the width and the height in "
+                                   "centimetres, each from %2 to %3, as in \"16 x 10\"; nothing was "
+                                   "saved.")
+                           .arg(text)
+                           .arg(MinGraphSvgSideCm)
+                           .arg(MaxGraphSvgSideCm));
+    return asked;
+}
+
 // The graph as the report draws it (the page setup's colours, widths, font
 // and grid), without the page's texts, saved as a PNG or SVG image.
 void ReportCommands::exportGraph(const std::function<CurveSnapshot()>& curve, const QString& title,
@@ -171,11 +198,17 @@ void ReportCommands::exportGraph(const std::function<CurveSnapshot()>& curve, co
         return;
     const GraphFormat format = graphFormatOf(path);
     QSize size = DefaultGraphExportSize;
+    QSizeF sizeCm = DefaultGraphSvgSizeCm;
     if (format == GraphFormat::Png) {
         const std::optional<QSize> asked = askImageSize();
         if (!asked)
             return;
         size = *asked;
+    } else {
+        const std::optional<QSizeF> asked = askPictureSize();
+        if (!asked)
+            return;
+        sizeCm = *asked;
     }
     const PageSettings page = pageSetup();
     ReportStyle style;
@@ -189,7 +222,7 @@ void ReportCommands::exportGraph(const std::function<CurveSnapshot()>& curve, co
     QString error;
     QByteArray bytes;
     try {
-        bytes = format == GraphFormat::Svg ? graphSvg(curve(), style, size, title, &error)
+        bytes = format == GraphFormat::Svg ? graphSvg(curve(), style, sizeCm, title, &error)
                                            : graphPng(curve(), style, size, &error);
     } catch (const std::bad_alloc&) {
         bytes.clear();

@@ -12,6 +12,9 @@
 #include "print/reportpainter.h"
 
 #include <QFont>
+#include <QSize>
+#include <QSizeF>
+#include <optional>
 #include <functional>
 
 class Prompts;
@@ -51,6 +54,8 @@ private:
     QString pdfFileName(const QString& folder);
     // The size of a PNG export: asked, or none when cancelled or refused.
     std::optional<QSize> askImageSize();
+    // The SVG picture's size in cm; none when cancelled or not a size (said).
+    std::optional<QSizeF> askPictureSize();
 
     Prompts& prompts_;
     ReportPrinter& printer_;

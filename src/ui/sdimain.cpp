@@ -7,6 +7,7 @@
 #include "graph/plotcanvas.h"
 #include "platformservices.h"
 #include "prompts.h"
+#include "settingsfolder.h"
 #include "windowplacement.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,6 +54,14 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
         auto* readOnly = new QLabel(tr("Read-only: another copy uses the settings folder"), statusBar());
         readOnly->setObjectName(QStringLiteral("ReadOnlyLabel"));
         statusBar()->addPermanentWidget(readOnly);
+    } else if (const QString problem = settingsFolderProblem(context_.settingsFolder); !problem.isEmpty()) {
+        // Said at once, not only when the first write fails at Run or Exit.
+        const QString text = tr("Settings and the run journal cannot be kept: the folder %1 cannot be written (%2).")
+                                 .arg(QDir::toNativeSeparators(context_.settingsFolder), problem);
+        auto* folder = new QLabel(text, statusBar());
+        folder->setObjectName(QStringLiteral("SettingsFolderLabel"));
+        folder->setToolTip(text);
+        statusBar()->addWidget(folder, 1);
     }
 }
 
@@ -253,7 +263,10 @@ void TSDIAppForm::changeEvent(QEvent* event)
 void TSDIAppForm::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
-        if (!ConfirmUnsavedData()) {
+        const QString preface = runInProgress()
+                                    ? tr("A measurement is running: closing Stepvane stops it.") + QStringLiteral("\n\n")
+                                    : QString();
+        if (!ConfirmUnsavedData(preface)) {
             event->ignore();
             return;
         }

@@ -146,8 +146,13 @@ public:
     void openFile(const QString& path);
     void FileNew1Execute();
     void FileExit1Execute();
-    // "Data not saved. Save?" when points await saving; false: the command ends.
-    bool ConfirmUnsavedData();
+    // "Data not saved. Save?" when points await saving; false: the command
+    // ends. `preface`, when given, stands before the question (what else
+    // the command does, such as stopping a run).
+    bool ConfirmUnsavedData(const QString& preface = QString());
+    // Files a second start handed over: the window comes to the front and
+    // opens them in turn as Open would, once no modal question is open.
+    void openHandedOverFiles(const QStringList& files);
 
     // Axes, current, period (sdimain.cpp)
     void XYFactors();
@@ -325,6 +330,8 @@ private:
     TViewdata* viewData_ = nullptr;
     TForm3* graphColors_ = nullptr;
     bool closing_ = false;
+    QStringList handedOverFiles_; // waiting for the open modal question to close
+    void openWaitingFiles();
     struct FieldControl {
         QLineEdit* edit = nullptr; // a value field, or
         QComboBox* list = nullptr; // a unit list

@@ -2,6 +2,7 @@
 // Open, Save, Save As and Exit with the unsaved-data prompt.
 #include "core/numbertext.h"
 #include "data/inifile.h"
+#include "data/measurementsniff.h"
 #include "data/pemfile.h"
 #include "data/documentfields.h"
 #include "data/programsettings.h"
@@ -11,8 +12,8 @@
 #include "sdimain.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +98,7 @@ void TSDIAppForm::writeSettings(IniFile& ini)
     setup.stopMax = StopIfMaxTime->isChecked();
     setup.analysis = AnalysisMode;
     setup.transitionMethod = int(transitionMethod_);
-    setup.initialDir = SetupSettings::initialDirFor(document().fileName());
+    setup.initialDir = SetupSettings::initialDirFor(document().savedFileName());
 
     // In the order the file has always had its sections.
     colors_.write(ini);
@@ -177,11 +178,11 @@ void TSDIAppForm::endBySignal()
     close();
 }
 
-bool TSDIAppForm::ConfirmUnsavedData()
+bool TSDIAppForm::ConfirmUnsavedData(const QString& preface)
 {
     if (document().saved())
         return true;
-    switch (context_.prompts->warningYesNoCancel(QStringLiteral("Warning"), tr("Data not saved. Save?"))) {
+    switch (context_.prompts->warningYesNoCancel(QStringLiteral("Warning"), preface + tr("Data not saved. Save?"))) {
     case Prompts::Answer::Yes:
         // Only points that are now in a file may be replaced: a cancelled
         // save dialog ends the command like Cancel, and so does a failed write.
@@ -195,8 +196,11 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
 {
     Prompts::FileRequest request;
     request.caption = tr("Save As");
-    request.directory = document().initialDir();
-    request.selectedFile = document().fileName();
+    // The measurement's own file, once it has one: its folder and its name.
+    const QString offered = document().fileName();
+    request.directory =
+        offered.isEmpty() ? document().initialDir() : QFileInfo(offered).absolutePath();
+    request.selectedFile = offered;
     request.filters = {tr("Data Files (*.pem)")};
     request.defaultSuffix = QStringLiteral("pem");
     request.confirmOverwrite = true;
@@ -298,6 +302,12 @@ void TSDIAppForm::FileOpen1Execute()
 
 void TSDIAppForm::openFile(const QString& path)
 {
+    // A certificate, a key or any other file that shares the name ".pem" is
+    // refused before it is read, rather than shown as an empty measurement.
+    if (const QString why = notMeasurementFileReason(path); !why.isEmpty()) {
+        context_.prompts->error(ErrorTitle, tr("%1 is not a Stepvane measurement: %2.").arg(path, why));
+        return;
+    }
     const QString status = Panel5->text();
     Panel5->setText(tr("Loading"));
     PemReadResult file;
@@ -320,6 +330,7 @@ void TSDIAppForm::openFile(const QString& path)
         BitBtn3Click();
     // The points are those of a file: nothing to ask before they are replaced.
     applyPemFile(file);
+    engine_.document().setOpenedFile(QFileInfo(path).absoluteFilePath());
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
     addRecentFile(path);
     reportCutLines(path, file);
@@ -363,6 +374,30 @@ PemReadStatus TSDIAppForm::readForOpen(const QString& path, PemReadResult& file,
         loadWindow_->finish();
     QApplication::restoreOverrideCursor();
     return status;
+}
+
+void TSDIAppForm::openHandedOverFiles(const QStringList& files)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    handedOverFiles_ += files;
+    openWaitingFiles();
+}
+
+// A modal question (a file dialog, a message) waits for its answer in a
+// loop of its own: the files wait until it has closed.
+void TSDIAppForm::openWaitingFiles()
+{
+    if (closing_)
+        return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, &TSDIAppForm::openWaitingFiles);
+        return;
+    }
+    while (!handedOverFiles_.isEmpty() && !closing_)
+        openFile(handedOverFiles_.takeFirst());
 }
 
 // Description and program lines longer than the memo takes were cut while

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 QString withoutFinalSeparator(const QString& folder)
@@ -33,9 +37,24 @@ bool programFolderWritable(const QString& folder)
 QString userConfigFolder()
 {
     // What AppConfigLocation gives for the application "stepvane", without
-    // depending on the application's name being set first.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-        QStringLiteral("/stepvane");
+    // depending on the application's name being set first. Without HOME (a
+    // service, env -i) Qt takes "/" for the home folder: the user's home
+    // folder from the password database is meant.
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") && qEnvironmentVariableIsEmpty("HOME")) {
+        if (const passwd* user = getpwuid(geteuid()); user && user->pw_dir && *user->pw_dir)
+            config = QFile::decodeName(user->pw_dir) + QStringLiteral("/.config");
+    }
+    return QDir::cleanPath(config + QStringLiteral("/stepvane"));
+}
+
+QString settingsFolderProblem(const QString& folder)
+{
+    // Made and removed at once: whether a file can be made there is the question.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".stepvane-write-test-XXXXXX")));
+    if (probe.open())
+        return {};
+    return probe.errorString();
 }
 
 QString settingsFolderFor(const QString& programFolder)

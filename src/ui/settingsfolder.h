@@ -18,8 +18,13 @@ QString chooseSettingsFolder(const QString& programFolder, const QString& config
 bool programFolderWritable(const QString& folder);
 
 // The user's configuration folder of the program, ~/.config/stepvane unless
-// XDG_CONFIG_HOME says otherwise.
+// XDG_CONFIG_HOME says otherwise (without HOME, the home folder of the
+// user's account).
 QString userConfigFolder();
+
+// Why no file can be written in `folder` (the system's reason); empty when
+// one can.
+QString settingsFolderProblem(const QString& folder);
 
 // The rule over the real file system, with the chosen folder created when
 // missing: what the program uses.

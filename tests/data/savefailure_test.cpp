@@ -86,6 +86,23 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
     }
 
+    // A journal that a full disk stops while points are appended names the
+    // system's reason: the system takes part of the points, and only a
+    // second write for the rest hears why it stopped.
+    void journalCutShortSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("stepvane-journal.pem");
+        const std::vector<TDataPoint> none;
+        const qint64 header = pemFileBytes(savesample::pemInput(none)).size();
+        QProcess child;
+        child.start(LIMITED_WRITE_PROGRAM, {"journal", path, "1000", QString::number(header + 100)});
+        QVERIFY(child.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+        QCOMPARE(child.exitCode(), 1);
+        QVERIFY2(said.contains("File too large"), qPrintable(said));
+    }
+
     // The limit is no fault of its own: a file that fits is saved whole.
     void fileThatFitsIsSaved_data()
     {

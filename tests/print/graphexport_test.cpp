@@ -135,13 +135,61 @@ private slots:
         QVERIFY(dark(below) > 100);
     }
 
+    // The SVG has the physical size asked, and its text the report font's
+    // size in points at that size: 8.5 x 5.3 cm for a column, 10 pt text.
+    void svgPhysicalSize_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QSizeF>("cm");
+        QTest::newRow("column") << "8.5 x 5.3" << QSizeF(8.5, 5.3);
+        QTest::newRow("page, cm and a decimal comma") << "17,5 × 11 cm" << QSizeF(17.5, 11);
+        QTest::newRow("too small") << "1 x 5" << QSizeF();
+        QTest::newRow("not a size") << "wide" << QSizeF();
+    }
+    void svgPhysicalSize()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QSizeF, cm);
+        const std::optional<QSizeF> parsed = parseGraphSvgSize(typed);
+        QCOMPARE(parsed.has_value(), cm.isValid());
+        if (!parsed)
+            return;
+        QCOMPARE(*parsed, cm);
+        Graph g;
+        g.style.font.setPointSizeF(10);
+        QString error;
+        const QByteArray bytes = graphSvg(g.curve, g.style, *parsed, "cell.pem", &error);
+        QXmlStreamReader xml(bytes);
+        double widthMm = 0, heightMm = 0, viewWidth = 0, fontSize = 0, groupFont = 0;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == QLatin1String("svg")) {
+                widthMm = a.value("width").toString().remove("mm").toDouble();
+                heightMm = a.value("height").toString().remove("mm").toDouble();
+                viewWidth = a.value("viewBox").toString().split(' ').value(2).toDouble();
+            }
+            if (xml.name() == QLatin1String("g") && a.hasAttribute("font-size"))
+                groupFont = a.value("font-size").toString().toDouble();
+            if (xml.name() == QLatin1String("text") &&
+                xml.readElementText(QXmlStreamReader::IncludeChildElements).contains("Time / s"))
+                fontSize = groupFont; // the axis title's group
+        }
+        QVERIFY(qAbs(widthMm - cm.width() * 10) < 0.1);
+        QVERIFY(qAbs(heightMm - cm.height() * 10) < 0.1);
+        QVERIFY(viewWidth > 0 && fontSize > 0);
+        const double textMm = fontSize * widthMm / viewWidth; // the font's height on paper
+        QVERIFY2(qAbs(textMm - 10 * 25.4 / 72) < 0.1, qPrintable(QString::number(textMm)));
+    }
+
     // The SVG is an SVG document of paths that Qt draws back, with the
     // axis titles as text.
     void svg()
     {
         const Graph g;
         QString error;
-        const QByteArray bytes = graphSvg(g.curve, g.style, DefaultGraphExportSize, "cell.pem", &error);
+        const QByteArray bytes = graphSvg(g.curve, g.style, DefaultGraphSvgSizeCm, "cell.pem", &error);
         QVERIFY2(!bytes.isEmpty(), qPrintable(error));
         QSvgRenderer renderer(bytes);
         QVERIFY(renderer.isValid());

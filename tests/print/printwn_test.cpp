@@ -91,8 +91,8 @@ private slots:
         QStringList clipped;
         for (QWidget* window : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(&box)}) {
             for (QWidget* w : window->findChildren<QWidget*>()) {
-                if (w->parentWidget() == dialog.Panel1 || w->objectName() == QLatin1String("Label2"))
-                    continue; // the sample texts; the printer's name is cut to its line
+                if (w->parentWidget() == dialog.Panel1 || w->parentWidget() == dialog.PrinterBox)
+                    continue; // the sample texts; the printer list's parts
                 const auto* group = qobject_cast<QGroupBox*>(w);
                 const int need = group ? w->fontMetrics().horizontalAdvance(group->title()) + 12
                                        : qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)

@@ -3,10 +3,12 @@
 // signal the system would send for it is ignored). Saves either a
 // measurement of COUNT points ("pem") or the settings file with a
 // description of COUNT lines ("ini") to PATH, through the program's own
-// save code, and prints "saved" or the error it reported.
+// save code, or starts a run journal at PATH and appends COUNT points to it
+// at once ("journal"), and prints "saved" or the error it reported.
 //
-// Usage: limited_write_program pem|ini PATH COUNT LIMIT
+// Usage: limited_write_program pem|ini|journal PATH COUNT LIMIT
 // Exit status: 0 saved, 1 the save reported a failure, 2 bad usage.
+#include "data/runjournal.h"
 #include "support/savesample.h"
 
 #include <csignal>
@@ -25,7 +27,9 @@ int main(int argc, char** argv)
     const rlim_t limit = rlim_t(std::atoll(argv[4]));
 
     // Everything is built before the limit, so only the save meets it.
-    const std::vector<TDataPoint> points = savesample::points(std::strcmp(argv[1], "pem") == 0 ? count : 0);
+    const bool withPoints = std::strcmp(argv[1], "pem") == 0 || std::strcmp(argv[1], "journal") == 0;
+    const std::vector<TDataPoint> points = savesample::points(withPoints ? count : 0);
+    RunJournal journal(path);
     const IniFile ini = savesample::settings(path, std::strcmp(argv[1], "ini") == 0 ? count : 0);
 
     std::signal(SIGXFSZ, SIG_IGN);
@@ -39,6 +43,9 @@ int main(int argc, char** argv)
         saved = writePemFile(path, savesample::pemInput(points), &error);
     else if (std::strcmp(argv[1], "ini") == 0)
         saved = ini.save(&error);
+    else if (std::strcmp(argv[1], "journal") == 0)
+        saved = journal.start(savesample::pemInput({}), &error) &&
+                journal.append(points.data(), qint32(points.size()), &error);
     else
         return 2;
     std::printf("%s\n", saved ? "saved" : qPrintable(error));

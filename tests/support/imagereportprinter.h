@@ -36,7 +36,9 @@ public:
         return page;
     }
 
-    QString name = QStringLiteral("Test printer"); // empty: no printer installed
+    QString name = QStringLiteral("Test printer"); // empty: none installed, or a PDF file chosen
+    QStringList installed{QStringLiteral("Test printer")};
+    bool pdfChosen = false;
     PageMetrics portrait = a4Portrait();
     bool landscape = false;
     bool failNext = false; // the next document is refused
@@ -53,6 +55,12 @@ public:
     QString outputFile;
 
     QString printerName() const override { return name; }
+    QStringList printers() const override { return name.isEmpty() && !pdfChosen ? QStringList() : installed; }
+    void choosePrinter(const QString& queue) override
+    {
+        name = queue;
+        pdfChosen = queue.isEmpty();
+    }
     bool isLandscape() const override { return landscape; }
     void setLandscape(bool l) override { landscape = l; }
     PageMetrics metrics() const override
@@ -93,8 +101,10 @@ public:
     void refresh() override
     {
         ++refreshes;
-        if (!installedAtRefresh.isEmpty() && name.isEmpty())
+        if (!installedAtRefresh.isEmpty() && name.isEmpty() && !pdfChosen) {
             name = installedAtRefresh;
+            installed = {name};
+        }
     }
 
 private:

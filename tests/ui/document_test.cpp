@@ -2,6 +2,7 @@
 
 #include "support/addressspacelimit.h"
 #include "support/fulldisk.h"
+#include "data/inifile.h"
 #include "support/windowtest.h"
 #include "ui/application.h"
 #include "ui/loadwnd.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -453,9 +455,105 @@ private slots:
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane -  - [live.pem]"));
         fx->prompts.answers = {Answer::Cancel};
         w().FileExit1->trigger();
-        QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
+        QCOMPARE(fx->prompts.texts("warning"),
+                 QStringList{"A measurement is running: closing Stepvane stops it.\n\nData not saved. Save?"});
         QVERIFY(w().runInProgress()); // cancelled: still measuring
         w().BitBtn3->click();
+    }
+
+    // A certificate, a key or any file without a measurement's sections is
+    // refused with what it is not, from Open and from the command line;
+    // nothing changes and nothing goes into the recent files.
+    void nonMeasurementIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("commandLine");
+        const QByteArray certificate("-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\n-----END CERTIFICATE-----\n");
+        const QByteArray key("-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0B\n-----END PRIVATE KEY-----\n");
+        QTest::newRow("certificate, Open") << certificate << "it is a certificate" << false;
+        QTest::newRow("private key, Open") << key << "it is a private key" << false;
+        QTest::newRow("private key, command line") << key << "it is a private key" << true;
+        QTest::newRow("plain text, Open") << QByteArray("Notes on the cell\n") << "its first lines hold none of the section lines" << false;
+        QTest::newRow("empty, command line") << QByteArray() << "the file is empty" << true;
+    }
+    void nonMeasurementIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, what);
+        QFETCH(bool, commandLine);
+        measure();
+        fx->prompts.fileNames = {fx->path("a.pem")};
+        w().FileSave1->trigger();
+        const qint32 count = w().document().points().size();
+        const QStringList recent = w().recentFiles();
+        const QString path = fx->path("other.pem");
+        writeFile(path, bytes);
+        if (commandLine) {
+            w().FileExit1->trigger(); // the recent files are stored
+            fx->filesToOpen = {path};
+            fx->start();
+        } else {
+            fx->prompts.fileNames = {path};
+            w().FileOpen1->trigger();
+        }
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(path + " is not a Stepvane measurement: " + what), qPrintable(errors[0]));
+        QCOMPARE(w().recentFiles(), recent);
+        QCOMPARE(w().document().points().size(), commandLine ? 0 : count);
+        QCOMPARE(w().windowTitle(), commandLine ? QStringLiteral("Stepvane") : QStringLiteral("Stepvane -  - [a.pem]"));
+    }
+
+    // After Open or Save, Save offers the measurement's own file, in its
+    // folder; the settings keep the folder of the last save.
+    void saveOffersTheFile_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("after Open") << true;
+        QTest::newRow("after Save") << false;
+    }
+    void saveOffersTheFile()
+    {
+        QFETCH(bool, opened);
+        QTemporaryDir elsewhere;
+        const QString file = elsewhere.filePath("run3.pem");
+        measure();
+        fx->prompts.fileNames = {file};
+        w().FileSave1->trigger();
+        if (opened) {
+            fx->start(); // a new start: the save dialog was never confirmed in it
+            fx->prompts.fileNames = {file};
+            w().FileOpen1->trigger();
+            QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [run3.pem]"));
+        }
+        fx->prompts.fileNames = {""};
+        w().FileSave1->trigger();
+        const Prompts::FileRequest& offered = fx->prompts.asked.back().file;
+        QCOMPARE(offered.selectedFile, file);
+        QCOMPARE(offered.directory, elsewhere.path());
+        w().FileExit1->trigger();
+        IniFile ini(fx->path("stepvane.ini"));
+        QCOMPARE(ini.readString("Setup", "Initial dir", "x"), opened ? QString() : elsewhere.path() + "/");
+    }
+
+    // Closing the window while a measurement runs says that the run stops.
+    void closeDuringRunSaysTheRunStops()
+    {
+        w().show();
+        w().Edit8->setText("100");
+        w().BitBtn1->click();
+        tickRun(w());
+        fx->prompts.answers = {Answer::Cancel};
+        w().close();
+        QCOMPARE(fx->prompts.texts("warning"),
+                 QStringList{"A measurement is running: closing Stepvane stops it.\n\nData not saved. Save?"});
+        QVERIFY(w().runInProgress());
+        QVERIFY(w().isVisible());
+        w().BitBtn3->click();
+        fx->prompts.answers = {Answer::No};
+        w().close();
+        QCOMPARE(fx->prompts.texts("warning").constLast(), QStringLiteral("Data not saved. Save?"));
     }
 
     // A real full disk: a small tmpfs with 8 KiB left, a measurement of

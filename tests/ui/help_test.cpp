@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QImage>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 // The manual in the program's own help window: F1 and the help requests of
@@ -110,6 +112,52 @@ private slots:
         QCOMPARE(parentSeen, &dialog);
         QVERIFY(visible);
         QVERIFY(desktop.helpWindow()->isWindow());
+    }
+
+    // Esc and Ctrl+W close the help window.
+    void keysCloseTheHelp_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Esc") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+    }
+    void keysCloseTheHelp()
+    {
+        QFETCH(QKeySequence, key);
+        DesktopServices desktop(manual);
+        desktop.openHelp(QString());
+        HelpWindow* help = desktop.helpWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keySequence(help->Browser, key);
+        QVERIFY(!help->isVisible());
+    }
+
+    // A picture shown smaller than it is, as the manual's are, is shrunk
+    // smoothly once to the size it is shown at: a picture of one-pixel black
+    // and white stripes shown at a quarter of its width becomes grey, where
+    // shrinking by leaving out pixels keeps it black or white.
+    void picturesAreShrunkSmoothly()
+    {
+        QTemporaryDir folder;
+        QImage stripes(400, 100, QImage::Format_RGB32);
+        for (int x = 0; x < stripes.width(); ++x)
+            for (int y = 0; y < stripes.height(); ++y)
+                stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        QVERIFY(stripes.save(folder.filePath(QStringLiteral("stripes.png"))));
+        QFile index(folder.filePath(QStringLiteral("index.html")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("<html><body><p><img src=\"stripes.png\" width=\"100\"></p></body></html>");
+        index.close();
+
+        HelpWindow help(folder.path());
+        help.showPage(QString());
+        const QVariant resource =
+            help.Browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("stripes.png")));
+        const QImage shown = resource.value<QImage>();
+        const qreal ratio = help.devicePixelRatioF();
+        QCOMPARE(shown.size(), QSize(qRound(100 * ratio), qRound(25 * ratio)));
+        const int grey = qGray(shown.pixel(shown.width() / 2, shown.height() / 2));
+        QVERIFY2(grey > 64 && grey < 192, qPrintable(QString::number(grey)));
     }
 
     void findsTheManual()

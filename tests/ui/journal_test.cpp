@@ -245,7 +245,11 @@ private slots:
     {
         QFETCH(QString, command);
         const QString other = fx->path("other.pem");
-        QFile::copy(QFINDTESTDATA("../../README.md"), other); // any file: it reads as no points
+        {
+            QFile file(other); // a measurement without points
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("%[Setup]\r\n%[Info]\r\n%[Program]\r\n%[Data]\r\n");
+        }
         startRun();
         ticks(3);
         w().BitBtn3->click();
@@ -273,7 +277,8 @@ private slots:
         ticks(3);
         fx->prompts.answers = {Answer::Cancel};
         QVERIFY(!w().close());
-        QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
+        QCOMPARE(fx->prompts.texts("warning"),
+                 QStringList{"A measurement is running: closing Stepvane stops it.\n\nData not saved. Save?"});
         QVERIFY(w().runInProgress());
         w().BitBtn3->click();
         const qint32 count = w().document().points().size();

@@ -156,7 +156,7 @@ private slots:
         for (QAction* a : w.menuBar()->actions())
             bar << a->text() + "|" + a->statusTip();
         QCOMPARE(bar, (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Work|",
-                                   "&Options|", "&Setup|", "&Help|Help topics"}));
+                                   "&Options|", "Se&tup|", "&Help|Help topics"}));
         QCOMPARE(captions(w.File1), (QStringList{"FileNew1", "FileOpen1", "Recentfiles1", "FileSave1", "FileSaveAs1",
                                                  "ExportGraph1", "SandPlot1", "-", "Printersetup1", "Print1", "-", "FileExit1"}));
         QCOMPARE(captions(w.Edit1), (QStringList{"EditCut1", "EditCopy1", "EditPaste1", "-", "Viewdatatext1"}));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -288,6 +289,8 @@ private slots:
         QTest::newRow("folder held") << QByteArray() << "100 nA" << 1
                                      << QStringLiteral("Stepvane is already running (process %1)")
                                             .arg(QCoreApplication::applicationPid());
+        QTest::newRow("damaged lock") << QByteArray() << "100 nA" << 3
+                                      << "which says nothing (the file is empty); whether a copy of Stepvane";
         QTest::newRow("unsaved journal") << QByteArray() << "100 nA" << 2
                                          << "holds a measurement that was not saved (2 points)";
     }
@@ -300,6 +303,12 @@ private slots:
         QLockFile lock(settings + QStringLiteral("/stepvane.lock"));
         if (before == 1)
             QVERIFY(lock.tryLock(0));
+        if (before == 3)
+            writeText(settings + QStringLiteral("/stepvane.lock"), QByteArray());
+        const auto removeDamagedLock = qScopeGuard([&] {
+            if (before == 3)
+                QFile::remove(settings + QStringLiteral("/stepvane.lock"));
+        });
         QByteArray unsaved;
         if (before == 2) {
             unsaved = "%[Setup]\r\n%[Data]\r\n0.10\t20.0\r\n0.20\t21.0\r\n";

@@ -71,7 +71,7 @@ private slots:
         w().setWindowTitle("Stepvane - [cell.pem]");
         std::optional<bool> boxShown;
         scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
-            QCOMPARE(d.Label2->text(), QStringLiteral("Test printer"));
+            QCOMPARE(d.PrinterBox->currentText(), QStringLiteral("Test printer"));
             QCOMPARE(d.RadioGroup1->itemIndex(), 0);
             QCOMPARE(d.GroupBox2->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
             QCOMPARE(d.SpinEdit1->value(), 1);
@@ -131,10 +131,16 @@ private slots:
     {
         fx->printer.name.clear();
         QString line;
-        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) { line = d.Label2->text(); });
+        QStringList rows;
+        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
+            for (int i = 0; i < d.PrinterBox->count(); ++i)
+                rows << d.PrinterBox->itemText(i);
+            line = d.PrinterBox->currentText();
+        });
         fx->prompts.fileNames = {QString()}; // the save dialog cancelled
         w().Print1->trigger();
-        QCOMPARE(line, QStringLiteral("none installed, printing to a PDF file"));
+        QCOMPARE(rows, QStringList{"Print to PDF file"});
+        QCOMPARE(line, QStringLiteral("Print to PDF file"));
         QVERIFY(fx->printer.documents.isEmpty());
 
         scriptDialog(&TPrintRep::Button2);
@@ -144,6 +150,41 @@ private slots:
         QCOMPARE(fx->prompts.asked.back().file.filters, QStringList{"PDF Files (*.pdf)"});
         QCOMPARE(fx->printer.documents.size(), 1);
         QCOMPARE(fx->printer.documents.front().outputFile, pdf);
+    }
+
+    // With printers installed the dialog offers each of them and "Print to
+    // PDF file"; the PDF file asks for its name, and stays chosen for the
+    // next Print although printers exist; choosing a printer prints there.
+    void printersAndPdfFileOffered()
+    {
+        fx->printer.installed = {"Test printer", "Lab laser"};
+        QStringList rows;
+        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
+            for (int i = 0; i < d.PrinterBox->count(); ++i)
+                rows << d.PrinterBox->itemText(i);
+            QCOMPARE(d.PrinterBox->currentText(), QStringLiteral("Test printer"));
+            d.PrinterBox->setCurrentIndex(2);
+            emit d.PrinterBox->activated(2);
+        });
+        const QString pdf = fx->path("report.pdf");
+        fx->prompts.fileNames = {pdf};
+        w().Print1->trigger();
+        QCOMPARE(rows, (QStringList{"Test printer", "Lab laser", "Print to PDF file"}));
+        QCOMPARE(fx->printer.documents.size(), 1);
+        QCOMPARE(fx->printer.documents.back().outputFile, pdf);
+
+        QString shown;
+        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
+            shown = d.PrinterBox->currentText();
+            d.PrinterBox->setCurrentIndex(1);
+            emit d.PrinterBox->activated(1);
+        });
+        w().Print1->trigger();
+        QCOMPARE(shown, QStringLiteral("Print to PDF file"));
+        QCOMPARE(fx->printer.documents.size(), 2);
+        QCOMPARE(fx->printer.printerName(), QStringLiteral("Lab laser"));
+        QCOMPARE(fx->printer.documents.back().outputFile, QString());
+        QCOMPARE(fx->prompts.count("save"), 1);
     }
 
     // Preview in the dialog paints the report as the window stands, with
@@ -183,7 +224,7 @@ private slots:
         w().Printersetup1->trigger();
         QCOMPARE(fx->printer.refreshes, 1);
         QString line;
-        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) { line = d.Label2->text(); });
+        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) { line = d.PrinterBox->currentText(); });
         w().Print1->trigger();
         QCOMPARE(fx->printer.refreshes, 2);
         QCOMPARE(line, QStringLiteral("Lab laser"));
@@ -191,7 +232,8 @@ private slots:
         QCOMPARE(fx->printer.documents.size(), 1);
     }
 
-    // File, Export graph: a PNG of the size asked, or an SVG without asking.
+    // File, Export graph: a PNG of the size asked in pixels, or an SVG of the
+    // size asked in cm (its view box a tenth of a millimetre a unit).
     void exportGraph_data()
     {
         QTest::addColumn<QString>("name");
@@ -199,7 +241,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("PNG, default size") << "graph.png" << "1600 x 1000" << QSize(1600, 1000);
         QTest::newRow("PNG, 800 x 500") << "graph.png" << "800x500" << QSize(800, 500);
-        QTest::newRow("SVG") << "graph.svg" << "" << QSize(1600, 1000);
+        QTest::newRow("SVG, default size") << "graph.svg" << "16 x 10" << QSize(1600, 1000);
+        QTest::newRow("SVG, a column") << "graph.svg" << "8.5 x 5.3" << QSize(850, 530);
     }
     void exportGraph()
     {
@@ -217,7 +260,9 @@ private slots:
         QCOMPARE(save.kind, QStringLiteral("save"));
         QCOMPARE(save.file.filters, (QStringList{"PNG image (*.png)", "SVG image (*.svg)"}));
         QCOMPARE(fx->prompts.count("input"), typed.isEmpty() ? 0 : 1);
-        if (!typed.isEmpty())
+        if (name.endsWith(".svg"))
+            QCOMPARE(fx->prompts.texts("input"), QStringList{"Picture size in cm (width x height):|16 x 10"});
+        else
             QCOMPARE(fx->prompts.texts("input"), QStringList{"Image size in pixels (width x height):|1600 x 1000"});
         QCOMPARE(fx->prompts.count("error"), 0);
         if (name.endsWith(".svg")) {

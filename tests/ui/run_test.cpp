@@ -335,6 +335,21 @@ private slots:
         QCOMPARE(fx->platform.beeps, 1);
     }
 
+    // Alt+S is the Stop button's, and nothing else's: it stops the run at
+    // the first press, wherever the focus is (the Setup menu is Alt+T).
+    void altSStops()
+    {
+        w().show();
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        startRun();
+        tickRun(w());
+        w().Edit6->setFocus();
+        QTest::keyClick(&w(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(!w().runInProgress()); // a mnemonic clicks its button as the mouse would, briefly later
+        QCOMPARE(fx->platform.beeps, 1);
+    }
+
     // A count of points that cannot be stored is refused before the run starts.
     void plannedCountTooLarge()
     {

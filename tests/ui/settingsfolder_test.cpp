@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
 #include <unistd.h>
 
 // Where the settings live: beside a program whose folder may be written,
@@ -18,14 +20,16 @@
 class SettingsFolderTest : public QObject {
     Q_OBJECT
 
-    QByteArray savedConfigHome_;
-    bool hadConfigHome_ = false;
+    QByteArray savedConfigHome_, savedHome_;
+    bool hadConfigHome_ = false, hadHome_ = false;
 
 private slots:
     void initTestCase()
     {
         hadConfigHome_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+        hadHome_ = qEnvironmentVariableIsSet("HOME");
+        savedHome_ = qgetenv("HOME");
     }
     void cleanup()
     {
@@ -33,6 +37,60 @@ private slots:
             qputenv("XDG_CONFIG_HOME", savedConfigHome_);
         else
             qunsetenv("XDG_CONFIG_HOME");
+        if (hadHome_)
+            qputenv("HOME", savedHome_);
+        else
+            qunsetenv("HOME");
+    }
+
+    // Without HOME (a service, env -i) the configuration folder is the one
+    // in the account's home folder, never "//.config/stepvane".
+    void withoutHome()
+    {
+        qunsetenv("HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        const passwd* user = getpwuid(geteuid());
+        QVERIFY(user);
+        QCOMPARE(userConfigFolder(), QDir::cleanPath(QString::fromLocal8Bit(user->pw_dir) + "/.config/stepvane"));
+        QVERIFY(!userConfigFolder().contains("//"));
+    }
+
+    // A settings folder that cannot be written is said at start in the
+    // status bar, not first at Run or Exit.
+    void unwritableFolderIsSaidAtStart_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("writable: nothing said") << true;
+        QTest::newRow("a file in the folder's place") << false;
+    }
+    void unwritableFolderIsSaidAtStart()
+    {
+        QFETCH(bool, writable);
+        QTemporaryDir temp;
+        QString folder = temp.path();
+        if (!writable) {
+            folder = temp.filePath(QStringLiteral("settings"));
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly)); // root may write anywhere, but not into a file
+        }
+        ScriptedPrompts prompts;
+        FakePlatform platform;
+        SimulatedInstrument instrument;
+        ApplicationSetup setup;
+        setup.settingsFolder = folder;
+        setup.port = &instrument;
+        setup.prompts = &prompts;
+        setup.platform = &platform;
+        StepvaneApplication program(setup);
+        const QLabel* said = program.mainWindow().findChild<QLabel*>(QStringLiteral("SettingsFolderLabel"));
+        QCOMPARE(said != nullptr, !writable);
+        if (said)
+            QVERIFY2(said->text().startsWith("Settings and the run journal cannot be kept: the folder " + folder +
+                                             "/ cannot be written ("),
+                     qPrintable(said->text()));
+        prompts.answers = {Prompts::Answer::Yes}; // whatever the close asks
+        program.mainWindow().close();
+        prompts.unexpected.clear();
     }
 
     void rule_data()
