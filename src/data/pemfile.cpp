@@ -90,6 +90,11 @@ QByteArray pemFileBytes(const PemWriteInput& in)
     appendLine(head, QStringLiteral("%[Program]"));
     for (const QString& line : in.program)
         appendLine(head, QLatin1Char('%') + line);
+    if (!in.applied.empty()) {
+        appendLine(head, QStringLiteral("%[Applied]"));
+        for (const AppliedChange& change : in.applied)
+            appendLine(head, QLatin1Char('%') + appliedLineText(change));
+    }
     appendLine(head, QStringLiteral("%[Data]"));
 
     QByteArray out = textcodec::encode(head);
@@ -300,6 +305,32 @@ bool readTextSection(const QByteArray& bytes, std::string_view section, QStringL
     return true;
 }
 
+// "%[Applied]": the section line that ends the program (the first line
+// after "%[Program]" that holds "%["), then each line up to the next
+// section line is an entry without its "%". Only entries that go on in time
+// are kept. The data are never looked at.
+void readApplied(const QByteArray& bytes, PemReadResult& out)
+{
+    const qsizetype program = afterSection(bytes, "%[Program]");
+    if (program < 0)
+        return;
+    LineReader reader(bytes, program);
+    std::string_view line;
+    while (!reader.atEnd() && (line = reader.next()).find("%[") == std::string_view::npos) {
+    }
+    out.appliedFound = line == "%[Applied]";
+    while (out.appliedFound && !reader.atEnd()) {
+        line = reader.next();
+        if (line.find("%[") != std::string_view::npos)
+            break;
+        if (line.empty() || line.front() != '%' || line.size() > 1000)
+            continue;
+        const std::optional<AppliedChange> change = parseAppliedLine(lineText(line.substr(1)));
+        if (change && (out.applied.empty() || change->time >= out.applied.back().time))
+            out.applied.push_back(*change);
+    }
+}
+
 // Counts the lines that hold at least one byte, that is the runs of bytes
 // that are neither CR nor LF, over text handed to it piece by piece: each
 // data line is one point, and an empty line is none. A run starts at a byte
@@ -370,6 +401,7 @@ void parseText(QByteArray bytes, qsizetype lineCount, PemReadResult& out)
     readSetup(out.bytes, out);
     out.infoFound = readTextSection(out.bytes, "%[Info]", out.description, out.descriptionLinesCut);
     out.programFound = readTextSection(out.bytes, "%[Program]", out.program, out.programLinesCut);
+    readApplied(out.bytes, out);
     // Pass 4. The data section starts right after a line end, so the lines
     // counted before it end there: the rest are the data lines.
     const qsizetype start = afterSection(out.bytes, "%[Data]");

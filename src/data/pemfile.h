@@ -11,6 +11,7 @@
 // runs its conversions) and then converts the data lines into points.
 #pragma once
 
+#include "core/appliedrecord.h"
 #include "core/curvesnapshot.h"
 #include "core/datapoint.h"
 #include "core/fieldtexts.h"
@@ -38,6 +39,9 @@ struct PemWriteInput {
     QStringList description; // Memo1, one entry per line
     QStringList program;     // Memo2
     CurveSnapshot curve;
+    // What the run applied: written as the section "%[Applied]" between the
+    // program and the data when there is any.
+    AppliedRecord applied;
 };
 
 // The numbers of the data lines: Time / timeFactor and Potential / potFactor
@@ -102,6 +106,12 @@ struct PemReadResult {
     QStringList program;
     qsizetype descriptionLinesCut = 0;
     qsizetype programLinesCut = 0;
+
+    // "%[Applied]": what the run applied, entry by entry (lines that are no
+    // entry, and entries out of time order, are left out). None in a file
+    // written before files kept it.
+    bool appliedFound = false;
+    AppliedRecord applied;
 
     // Pass 4: "%[Data]" found. The data lines stay in `bytes` (the file up to
     // its end or its first Ctrl-Z) from offset dataBegin on; convertPemPoints
