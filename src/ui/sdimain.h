@@ -88,7 +88,6 @@ public:
     explicit TSDIAppForm(const MainWindowContext& context, QWidget* parent = nullptr);
     ~TSDIAppForm() override;
 
-
     // ---- What the window holds, for reading (tests, the other windows) ----
     const MeasurementDocument& document() const { return engine_.document(); }
     // The run engine: the instrument, the measurement, the journal, a run.
@@ -151,6 +150,10 @@ public:
     // Axes, current, period (sdimain.cpp)
     void XYFactors();
     void SetCurrent();
+    // The current field committed (Return, focus leaving it, a unit chosen):
+    // during a run at constant current the current goes out now.
+    void applyTypedCurrent();
+    void showChanges(const AppliedRecord& changes);
     void SetPeriod();
     void Helpindex1Click();
     void HelpAbout1Execute();
@@ -231,6 +234,11 @@ private:
     QList<GridLabel> gridLabels_;   // grid values beside the plot, in Panel2's coordinates
     AxisState Axes;                 // TimeMin .. PotDecimals
     double CurrentValue = 0.0;      // A
+    double committedCurrent_ = 0.0; // A: the current the run was last given
+    // A notice of the run (a step ended at its first reading) shown before
+    // the program's status until this run time (s).
+    QString runNotice_;
+    double runNoticeUntil_ = 0;
     double Damping = 0.0;           // weight of the previous damped value, 0..1
     double DampingComplement = 1.0; // 1 - Damping
     CurveState Curve;               // FilterState, LastX, LastY, PenUp
