@@ -9,6 +9,14 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// A curve whose largest value is more than this times its smallest is
+// drawn on a logarithmic scale.
+constexpr double LogScaleRatio = 10.0;
+
+} // namespace
+
 RestPotentials::RestPotentials(std::span<const TDataPoint> points)
     : data_(points.data()), count_(qsizetype(points.size()))
 {
@@ -81,6 +89,10 @@ ValueCurve conductanceCurve(const CurveSnapshot& curve)
             any = true;
         }
     }
+    // The charging of the double layer at the start gives G far above the
+    // rest of the run: over more than a decade the scale is logarithmic, so
+    // that the curve after it, its transition included, fills the plot.
+    g.logarithmic = any && g.min > 0 && g.max > LogScaleRatio * g.min;
     g.minText = siText(any ? g.min : std::numeric_limits<double>::quiet_NaN(), QStringLiteral("S"));
     g.maxText = siText(any ? g.max : std::numeric_limits<double>::quiet_NaN(), QStringLiteral("S"));
     return g;

@@ -59,5 +59,8 @@ double conductanceFromRestAt(const CurveSnapshot& curve, qsizetype index, const 
 // G (S) of each point on the time axis; NaN where the point has no current
 // or E − E_rest is 0 (left out, not infinite). min and max over the finite
 // values, their texts with an SI prefix ("1.234 uS"); an empty curve
-// without points on the axis, and "—" texts when no value is finite.
+// without points on the axis, and "—" texts when no value is finite. When
+// all values are above 0 and the largest is more than ten times the
+// smallest (the double layer charging at the start of a run), the scale is
+// logarithmic (G values at or below 0 are then not drawn).
 ValueCurve conductanceCurve(const CurveSnapshot& curve);
