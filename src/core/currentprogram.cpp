@@ -160,6 +160,22 @@ QString lineError(int line, const QString& text, const QString& what)
     return QStringLiteral("Line %1, \"%2\": %3").arg(line).arg(quoted(text), what);
 }
 
+} // namespace
+
+QString programLineError(int line, const QString& text, const QString& what)
+{
+    return lineError(line, text, what);
+}
+
+QString programLineTooLong(qsizetype length)
+{
+    return QStringLiteral("the line has %1 characters; a program line may have at most %2")
+        .arg(length)
+        .arg(ProgramLineLength);
+}
+
+namespace {
+
 QString currentText(double amperes, const ProgramUnits& units)
 {
     return QString::number(amperes / units.currentFactor, 'g', 6) + QLatin1Char(' ') + units.currentUnit;
@@ -235,6 +251,8 @@ ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& 
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
         const QString& raw = lines[i];
+        if (raw.size() > ProgramLineLength)
+            return fail(lineNo, raw, programLineTooLong(raw.size()));
         const QString text = commandText(raw);
         if (text.isEmpty())
             continue;

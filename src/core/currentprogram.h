@@ -70,12 +70,18 @@ inline constexpr std::size_t ProgramStepLimit = 100000;
 // text box of a million lines takes many seconds to fill, and a program
 // that long is none anybody typed (Repeat makes long programs short).
 inline constexpr qsizetype ProgramLineLimit = 10000;
+// The longest program line, in characters: a line pasted by mistake (a
+// data file's megabytes) is refused before it is looked at.
+inline constexpr qsizetype ProgramLineLength = 1000;
 
 // Whether the lines hold any command (anything but blanks and comments).
 bool programHasCommands(const QStringList& lines);
 
-// The steps of a program, or the first error: it names the line, quotes it,
-// says what is wrong and what is allowed.
+// The steps of a program, or the first error: it names the line, quotes it
+// (at most its first 60 characters), says what is wrong and what is allowed.
+QString programLineError(int line, const QString& text, const QString& what);
+// "the line has 10485771 characters; a program line may have at most 1000"
+QString programLineTooLong(qsizetype length);
 ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& units);
 
 // Where the program stands at a moment of the run.

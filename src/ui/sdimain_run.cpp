@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -67,6 +69,17 @@ ParsedProgram TSDIAppForm::runProgram() const
                            "... End runs lines many times over.")
                             .arg(numtext::intText(lines), numtext::intText(ProgramLineLimit));
         return refused;
+    }
+    // A line pasted by mistake (megabytes of a data file) is refused before
+    // the text is copied out of the memo.
+    int number = 1;
+    for (QTextBlock block = Memo2->document()->begin(); block.isValid(); block = block.next(), ++number) {
+        if (block.length() - 1 > ProgramLineLength) {
+            ParsedProgram refused;
+            refused.error =
+                programLineError(number, block.text().left(200), programLineTooLong(block.length() - 1));
+            return refused;
+        }
     }
     if (!programHasCommands(programLines()))
         return {};

@@ -102,6 +102,16 @@ private slots:
         QVERIFY(curveAnalysisText(analysis::ConductanceGraph, view).endsWith(QStringLiteral(", log scale")));
         // Values the scale cannot show lift the pen.
         QVERIFY(std::isnan(g.fraction(0)) && std::isnan(g.fraction(-1e-6)));
+        // A reversed current: the potential crosses the rest potential, where
+        // G runs off to both infinities; the scale keeps to the bulk of the
+        // values above 0.
+        std::vector<TDataPoint> reversed = points;
+        for (int k = 1; k <= 60; ++k) {
+            const double t = 60 + k * 0.1;
+            reversed.push_back({t, -1e-7, 0.160 - 0.003 * k});
+        }
+        const ValueCurve r = conductanceCurve(plainCurve(reversed, 0, 66));
+        QVERIFY(r.min > 7e-7 && r.max < 1e-5);
         // Within a decade it stays linear.
         const std::vector<TDataPoint> flat{{0, 1e-6, 0.1}, {1, 1e-6, 0.3}, {2, 1e-6, 0.6}};
         QVERIFY(!conductanceCurve(plainCurve(flat, 0, 2)).logarithmic);

@@ -129,7 +129,7 @@ private slots:
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].size() < 400, qPrintable(errors[0].left(400)));
-        QVERIFY2(errors[0].contains(QStringLiteral("Line 1, \"Level 100,777")) && errors[0].contains(QStringLiteral("…")),
+        QVERIFY2(errors[0].contains(QStringLiteral("Line 1, \"Level 100,777")) && errors[0].contains(QStringLiteral("…\": the line has 10485771 characters; a program line may have at most 1000")),
                  qPrintable(errors[0]));
     }
 
