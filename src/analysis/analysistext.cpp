@@ -107,16 +107,21 @@ QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapsho
         return transitionText(analysis, curve);
     const double timeFactor = curve.axes.TimeFactor > 0 ? curve.axes.TimeFactor : 1.0;
     const double potFactor = curve.axes.PotFactor > 0 ? curve.axes.PotFactor : 1.0;
-    const auto time = [&](double s) { return valueText(s / timeFactor, 4) + QLatin1Char(' ') + curve.timeUnit; };
-    const auto potential = [&](double v) { return valueText(v / potFactor, 4) + QLatin1Char(' ') + curve.potUnit; };
+    const auto time = [&](double s) {
+        return valueText(s / timeFactor, 4) + QLatin1Char(' ') + curve.timeUnit;
+    };
+    const auto potential = [&](double v) {
+        return valueText(v / potFactor, 4) + QLatin1Char(' ') + curve.potUnit;
+    };
     QStringList lines;
     lines << QStringLiteral("Transition times (%1), from the start of the current:")
                  .arg(transitionMethodName(analysis.method));
     for (std::size_t i = 0; i < analysis.transitions.size(); ++i) {
         const Transition& t = analysis.transitions[i];
-        QString line = QStringLiteral("%1. τ %2, E(τ) %3, |i|·τ½ %4")
-                           .arg(i + 1)
-                           .arg(time(t.time), potential(t.potential), siText(std::fabs(t.sandProduct), SandUnit));
+        QString line =
+            QStringLiteral("%1. τ %2, E(τ) %3, |i|·τ½ %4")
+                .arg(i + 1)
+                .arg(time(t.time), potential(t.potential), siText(std::fabs(t.sandProduct), SandUnit));
         const QString sense = currentSense(t.current);
         if (!sense.isEmpty() && std::isfinite(t.sandProduct))
             line += QLatin1Char(' ') + sense;
@@ -124,8 +129,9 @@ QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapsho
     }
     const WaveDiagnostics& d = analysis.diagnostics;
     if (d.valid)
-        lines << QStringLiteral("First wave: E(τ/4) %1; E against ln((τ½ − t½)/t½): slope %2, n %3 (reversible); "
-                                "against ln(1 − (t/τ)½): slope %4, αn %5 (irreversible)")
+        lines << QStringLiteral(
+                     "First wave: E(τ/4) %1; E against ln((τ½ − t½)/t½): slope %2, n %3 (reversible); "
+                     "against ln(1 − (t/τ)½): slope %4, αn %5 (irreversible)")
                      .arg(potential(d.quarterPotential), potential(d.reversibleSlope),
                           QString::number(d.n, 'f', 2), potential(d.irreversibleSlope),
                           QString::number(d.alphaN, 'f', 2));
@@ -139,7 +145,8 @@ QString conductanceRangeText(const ValueCurve& g)
 {
     if (g.empty() || g.minText == Dash)
         return QStringLiteral("G ") + Dash;
-    return QStringLiteral("G ") + g.minText + QStringLiteral(" … ") + g.maxText;
+    return QStringLiteral("G ") + g.minText + QStringLiteral(" … ") + g.maxText +
+        (g.logarithmic ? QStringLiteral(", log scale") : QString());
 }
 
 } // namespace
@@ -159,14 +166,14 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve, TransitionMethod
     }
 }
 
-CurveAnalysis analyseCurve(int mode, const CurveSnapshot& curve, const std::vector<ProgramStep>& steps,
+CurveAnalysis analyseCurve(int mode, const CurveSnapshot& curve, std::span<const AppliedChange> record,
                            TransitionMethod method)
 {
     CurveAnalysis out;
     if (curve.points.empty())
         return out;
-    if (mode == analysis::SlopeAnalysis && !steps.empty()) {
-        const ProgramAnalysis analysis = analyseProgramSteps(curve, steps, method);
+    if (mode == analysis::SlopeAnalysis && !record.empty() && !constantThroughout(record)) {
+        const ProgramAnalysis analysis = analyseAppliedSteps(curve, record, method);
         out.text = programAnalysisText(analysis, curve);
         out.details = programAnalysisDetails(analysis, curve);
         out.construction = transitionOverlay(analysis, method);
@@ -213,7 +220,8 @@ QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index,
         return QStringLiteral("G ") + siText(conductanceAt(curve, index, checkpoints), Siemens);
     case analysis::ConductanceGraph:
         return QStringLiteral("G ") +
-            siText(conductanceFromRestAt(curve, index, context ? context->rest : RestPotentials(), checkpoints),
+            siText(conductanceFromRestAt(curve, index, context ? context->rest : RestPotentials(),
+                                         checkpoints),
                    Siemens);
     default: return {};
     }

@@ -14,7 +14,7 @@
 namespace analysis {
 inline constexpr int SlopeAnalysis = 0;       // τ and i·τ^½; dE/dt at a picked point
 inline constexpr int ConductanceAnalysis = 1; // mean I/E; G at a picked point
-inline constexpr int ConductanceGraph = 2;    // G from the rest potential, drawn; its range; G at a picked point
+inline constexpr int ConductanceGraph = 2; // G from the rest potential, drawn; its range; G at a picked point
 } // namespace analysis
 
 // `value` in `unit` with 4 significant digits and the SI prefix (p, n, u,
@@ -60,15 +60,17 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve,
 // panel's tip; the text itself for the conductance analyses), and what the
 // graph and the report draw over the curve: the transitions' construction
 // (the slope analysis) or the conductance curve (the conductance graph).
-// With program `steps` (a programmed run) the slope analysis names each
-// step's transition; without, those over the whole curve on the time axis.
+// With a `record` of a run whose set-point changed (a program, a current
+// typed during the run) the slope analysis names each step's transition;
+// for a run at one current throughout, or without a record, those over the
+// whole curve on the time axis.
 struct CurveAnalysis {
     QString text;
     QString details;
     TransitionOverlay construction;
     ValueCurve conductance;
 };
-CurveAnalysis analyseCurve(int mode, const CurveSnapshot& curve, const std::vector<ProgramStep>& steps,
+CurveAnalysis analyseCurve(int mode, const CurveSnapshot& curve, std::span<const AppliedChange> record,
                            TransitionMethod method);
 
 // What a picked point's result needs of the whole curve, built once after

@@ -9,6 +9,14 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// A curve whose largest value is more than this times its smallest is
+// drawn on a logarithmic scale.
+constexpr double LogScaleRatio = 10.0;
+
+} // namespace
+
 RestPotentials::RestPotentials(std::span<const TDataPoint> points)
     : data_(points.data()), count_(qsizetype(points.size()))
 {
@@ -79,6 +87,47 @@ ValueCurve conductanceCurve(const CurveSnapshot& curve)
             g.min = any ? std::min(g.min, value) : value;
             g.max = any ? std::max(g.max, value) : value;
             any = true;
+        }
+    }
+    // The charging of the double layer at the start gives G far above the
+    // rest of the run: over more than a decade the scale is logarithmic, so
+    // that the curve after it, its transition included, fills the plot. A
+    // potential that crosses the rest potential (a reversed current) sends G
+    // off to both infinities there: when most values are above 0 the scale
+    // then spans the values above 0 from their 1st to their 99th percentile,
+    // linear or logarithmic by the same rule.
+    std::vector<double> positive;
+    qsizetype finite = 0;
+    for (const double v : g.values) {
+        finite += std::isfinite(v) ? 1 : 0;
+        if (std::isfinite(v) && v > 0)
+            positive.push_back(v);
+    }
+    if (positive.size() >= 2 && double(positive.size()) >= 0.9 * double(finite)) {
+        std::sort(positive.begin(), positive.end());
+        const std::size_t n = positive.size();
+        const bool crossing = qsizetype(n) < finite;
+        const double lo = crossing ? positive[n / 100] : positive.front();
+        const double hi = crossing ? positive[n - 1 - n / 100] : positive.back();
+        g.logarithmic = hi > LogScaleRatio * lo;
+        if (crossing) {
+            g.min = lo;
+            g.max = hi;
+        }
+    } else if (qsizetype(positive.size()) < finite && finite >= 2) {
+        // Many values at or below 0 (a reversed current for a long
+        // stretch): a linear scale from the 1st to the 99th percentile of
+        // all values, so that the crossing's spikes do not flatten the rest.
+        std::vector<double> all;
+        all.reserve(std::size_t(finite));
+        for (const double v : g.values)
+            if (std::isfinite(v))
+                all.push_back(v);
+        std::sort(all.begin(), all.end());
+        const std::size_t n = all.size();
+        if (all[n - 1 - n / 100] > all[n / 100]) {
+            g.min = all[n / 100];
+            g.max = all[n - 1 - n / 100];
         }
     }
     g.minText = siText(any ? g.min : std::numeric_limits<double>::quiet_NaN(), QStringLiteral("S"));

@@ -59,5 +59,13 @@ double conductanceFromRestAt(const CurveSnapshot& curve, qsizetype index, const 
 // G (S) of each point on the time axis; NaN where the point has no current
 // or E − E_rest is 0 (left out, not infinite). min and max over the finite
 // values, their texts with an SI prefix ("1.234 uS"); an empty curve
-// without points on the axis, and "—" texts when no value is finite.
+// without points on the axis, and "—" texts when no value is finite. When
+// all values are above 0 and the largest is more than ten times the
+// smallest (the double layer charging at the start of a run), the scale is
+// logarithmic. When at least nine in ten are above 0 (the potential crossed
+// the rest potential, where G runs off to both infinities), the scale spans
+// the values above 0 from their 1st to their 99th percentile, logarithmic by
+// the same rule; with more values at or below 0, a linear scale spans all
+// values from their 1st to their 99th percentile. Values beyond run off the
+// plot (on a logarithmic scale those at or below 0 are not drawn).
 ValueCurve conductanceCurve(const CurveSnapshot& curve);

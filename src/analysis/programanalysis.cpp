@@ -1,36 +1,73 @@
 #include "programanalysis.h"
 
 #include "analysis/analysistext.h"
+#include "core/numbertext.h"
 
 #include <cmath>
 
 namespace {
 
+using Kind = AppliedChange::Kind;
+
+// Four significant digits, trailing zeros kept: "11.00 s", not "11 s".
 QString timeText(double seconds, const CurveSnapshot& curve)
 {
     const double factor = curve.axes.TimeFactor > 0 ? curve.axes.TimeFactor : 1.0;
-    return QString::number(seconds / factor, 'g', 4) + QLatin1Char(' ') +
-        (curve.axes.TimeFactor > 0 ? curve.timeUnit : QStringLiteral("s"));
+    const QString unit =
+        curve.axes.TimeFactor > 0 && !curve.timeUnit.isEmpty() ? curve.timeUnit : QStringLiteral("s");
+    const double value = seconds / factor;
+    const QString number = value == 0 ? QStringLiteral("0") : numtext::formatStr(value, 4);
+    return number + QLatin1Char(' ') + unit;
+}
+
+// What flowed in a stretch, for the details: "Level -100.0 nA",
+// "Linear from 0 A at 10.00 nA/s", "Current 600.0 nA".
+QString flowText(const StepTransition& t)
+{
+    if (t.ramp())
+        return QStringLiteral("Linear from %1 at %2")
+            .arg(siText(t.current, QStringLiteral("A")), siText(t.slope, QStringLiteral("A/s")));
+    return appliedKindName(t.kind) + QLatin1Char(' ') + siText(t.current, QStringLiteral("A"));
+}
+
+QString endText(const StepTransition& t)
+{
+    if (t.firstReading)
+        return QStringLiteral(" (at its limit, at its first reading: the limit was passed already)");
+    return t.atLimit ? QStringLiteral(" (at its limit)") : QString();
 }
 
 } // namespace
 
-ProgramAnalysis analyseProgramSteps(const CurveSnapshot& curve, const std::vector<ProgramStep>& steps,
+double rampSandQuantity(double current, double slope, double tau)
+{
+    if (!(tau >= 0))
+        return std::nan("");
+    const double root = std::sqrt(tau);
+    return current * root + (2.0 / 3.0) * slope * tau * root;
+}
+
+ProgramAnalysis analyseAppliedSteps(const CurveSnapshot& curve, std::span<const AppliedChange> record,
                                     TransitionMethod method)
 {
     ProgramAnalysis out;
-    for (const ProgramStepSpan& span : programStepSpans(steps, curve.points)) {
-        const ProgramStep& step = steps[std::size_t(span.step)];
-        if (step.kind != ProgramStep::Kind::Level || step.startCurrent == 0 || !(span.end > span.start))
+    const double lastTime = curve.points.empty() ? 0.0 : curve.points.back().Time;
+    for (const AppliedSegment& span : appliedSegments(record, lastTime)) {
+        const AppliedChange& c = span.change;
+        if (!span.flowing() || (c.current == 0 && c.slope == 0) || !(span.end > span.start))
             continue;
         StepTransition t;
-        t.step = span.step;
+        t.step = c.step;
+        t.line = c.line;
+        t.kind = c.kind;
         t.start = span.start;
         t.end = span.end;
-        t.current = step.startCurrent;
+        t.current = c.current;
+        t.slope = c.slope;
         if (span.endedByLimit) {
             t.found = true;
             t.atLimit = true;
+            t.firstReading = span.endedAtFirstReading;
             t.tau = span.end - span.start;
         } else {
             CurveSnapshot part = curve;
@@ -39,25 +76,43 @@ ProgramAnalysis analyseProgramSteps(const CurveSnapshot& curve, const std::vecto
             part.axes.TimeMin = std::nextafter(span.start, span.end);
             part.axes.TimeMax = span.end;
             const TransitionAnalysis found = findTransitions(part, method);
-            if (const Transition* first = found.first()) {
+            if (const Transition* first = found.first(); first && std::isfinite(first->time)) {
                 t.found = true;
                 t.tau = first->time - span.start;
                 t.transition = *first;
             }
         }
+        if (t.found)
+            t.sandQuantity = rampSandQuantity(t.current, t.slope, t.tau);
         out.steps.push_back(t);
     }
     for (std::size_t i = 0; i + 1 < out.steps.size(); ++i) {
         const StepTransition& forward = out.steps[i];
         const StepTransition& reverse = out.steps[i + 1];
-        if (!forward.found && reverse.step == forward.step + 1 && reverse.found && !reverse.atLimit &&
+        const bool level = forward.kind == Kind::Level && reverse.kind == Kind::Level;
+        if (level && !forward.found && reverse.found && !reverse.atLimit &&
             forward.current * reverse.current < 0 && reverse.start == forward.end) {
             const double tf = forward.end - forward.start;
-            out.reversal = ReversalResult{forward.step, tf, reverse.tau, reverse.tau / tf};
+            out.reversal = ReversalResult{int(i), tf, reverse.tau, reverse.tau / tf};
             break;
         }
     }
     return out;
+}
+
+ProgramAnalysis analyseProgramSteps(const CurveSnapshot& curve, const std::vector<ProgramStep>& steps,
+                                    TransitionMethod method)
+{
+    return analyseAppliedSteps(curve, recordFromProgram(steps, curve.points), method);
+}
+
+QString stepName(const StepTransition& step, const CurveSnapshot& curve)
+{
+    if (step.step > 0)
+        return QStringLiteral("Step %1 (%2)").arg(step.step).arg(appliedKindName(step.kind));
+    if (step.start > 0)
+        return QStringLiteral("Current typed at %1").arg(timeText(step.start, curve));
+    return QStringLiteral("Current from the start");
 }
 
 QString programAnalysisText(const ProgramAnalysis& analysis, const CurveSnapshot& curve)
@@ -75,11 +130,14 @@ QString programAnalysisText(const ProgramAnalysis& analysis, const CurveSnapshot
             ++more;
             continue;
         }
-        QString text = QStringLiteral("%1 %2: τ %3")
-                           .arg(parts.isEmpty() ? QStringLiteral("Step") : QStringLiteral("step"))
-                           .arg(t.step + 1)
-                           .arg(timeText(t.tau, curve));
-        if (t.atLimit)
+        const QString name = t.step > 0 ? QStringLiteral("step %1").arg(t.step)
+                                        : QStringLiteral("current from %1").arg(timeText(t.start, curve));
+        QString text = QStringLiteral("%1: τ %2").arg(name, timeText(t.tau, curve));
+        if (parts.isEmpty())
+            text[0] = text[0].toUpper();
+        if (t.firstReading)
+            text += QStringLiteral(" (at its limit, at its first reading)");
+        else if (t.atLimit)
             text += QStringLiteral(" (at its limit)");
         parts << text;
     }
@@ -95,14 +153,20 @@ QString programAnalysisDetails(const ProgramAnalysis& analysis, const CurveSnaps
 {
     QStringList lines;
     for (const StepTransition& t : analysis.steps) {
-        QString line = QStringLiteral("Step %1 (%2, from %3): ")
-                           .arg(t.step + 1)
-                           .arg(siText(t.current, QStringLiteral("A")), timeText(t.start, curve));
-        if (!t.found)
+        const QString name = t.step > 0 ? QStringLiteral("Step %1").arg(t.step) : QStringLiteral("Current");
+        QString line = QStringLiteral("%1 (%2, from %3): ").arg(name, flowText(t), timeText(t.start, curve));
+        if (!t.found) {
             line += QStringLiteral("no transition");
-        else
-            line += QStringLiteral("τ %1 after its start").arg(timeText(t.tau, curve)) +
-                (t.atLimit ? QStringLiteral(" (at its limit)") : QString());
+        } else {
+            line += QStringLiteral("τ %1 after its start").arg(timeText(t.tau, curve)) + endText(t);
+            if (t.ramp())
+                line += QStringLiteral(", ramp Sand quantity %1 %2")
+                            .arg(t.current == 0 ? QStringLiteral("(2/3)·β·τ^(3/2)")
+                                                : QStringLiteral("i0·τ½ + (2/3)·β·τ^(3/2)"),
+                                 siText(t.sandQuantity, QStringLiteral("A·s½")));
+            else
+                line += QStringLiteral(", i·τ½ %1").arg(siText(t.sandQuantity, QStringLiteral("A·s½")));
+        }
         lines << line;
     }
     if (analysis.reversal)

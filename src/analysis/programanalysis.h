@@ -1,46 +1,72 @@
-// The transitions of a programmed run, step by step: each Level step's own
-// transition, timed from the step's start, and for a current reversal (a
-// Level followed by one of the opposite sign) the forward time, the reverse
-// transition time and their ratio (a third for a soluble product absent
-// from the solution). Plain computation over the stored points.
+// The transitions of a run whose set-point changed, step by step, from the
+// record of what the run applied: each stretch under one set-point (a
+// program's Level or Linear step, a current typed during the run) is
+// searched on its own, timed from its start. A step that ended at its
+// potential limit has its transition where the limit was passed. For a
+// current reversal (a Level followed by one of the opposite sign) the
+// forward time, the reverse transition time and their ratio (a third for a
+// soluble product absent from the solution). Open and Close steps carry no
+// current and are skipped. Plain computation over the stored points.
 #pragma once
 
 #include "analysis/transitiontime.h"
+#include "core/appliedrecord.h"
 #include "core/currentprogram.h"
 
 #include <optional>
+#include <span>
 
 struct StepTransition {
-    int step = 0;              // index into the program's steps
+    int step = 0; // 1-based step of the program; 0 for a current typed during the run
+    int line = 0; // the step's line in the program; 0 without
+    AppliedChange::Kind kind = AppliedChange::Kind::Level;
     double start = 0, end = 0; // s from the start of the run
-    double current = 0;        // A of the step
+    double current = 0;        // A at the step's start
+    double slope = 0;          // A/s: a ramp's rise (0 for a constant current)
     bool found = false;        // a transition within the step
     bool atLimit = false;      // the step ended at its potential limit: τ is when it passed
+    bool firstReading = false; // ... at its first reading (the limit was passed already)
     double tau = 0;            // s from the step's start
+    // The Sand quantity of the step at τ (A·s½, signed like the current):
+    // i·τ½ for a constant current; for a ramp i = i0 + β·t the same
+    // diffusion integral gives i0·τ½ + (2/3)·β·τ^(3/2).
+    double sandQuantity = 0;
     // The transition as found on the step's stretch (not at a limit): what
     // the graph draws of it.
     std::optional<Transition> transition;
+    bool ramp() const { return kind == AppliedChange::Kind::Linear; }
 };
 
 struct ReversalResult {
-    int forwardStep = 0;
+    int forwardStep = 0;    // index into ProgramAnalysis::steps
     double forwardTime = 0; // s, t_f: the forward step's length
     double reverseTau = 0;  // s, the reverse transition from the reversal
     double ratio = 0;       // reverseTau / forwardTime
 };
 
 struct ProgramAnalysis {
-    std::vector<StepTransition> steps; // the Level steps with a current, in order
+    std::vector<StepTransition> steps; // the stretches with a current, in order
     std::optional<ReversalResult> reversal;
 };
 
-// Each Level step is searched on its own stretch of the curve with
-// findTransitions (the method given); a step ended by its limit has its
-// transition where the limit was passed. The reversal is the first Level
-// step without a transition of its own followed by a Level step of the
-// opposite sign that has one.
+// The Sand quantity of a stretch that began with `current` and rises by
+// `slope` A/s, at τ seconds from its start.
+double rampSandQuantity(double current, double slope, double tau);
+
+// Each stretch of `record` with a current is searched on its own stretch
+// of the curve with findTransitions (the method given); a step ended by its
+// limit has its transition where the limit was passed. The reversal is the
+// first Level step without a transition of its own followed at once by a
+// Level step of the opposite sign that has one.
+ProgramAnalysis analyseAppliedSteps(const CurveSnapshot& curve, std::span<const AppliedChange> record,
+                                    TransitionMethod method);
+// The same for a program's steps followed in time over the points (a file
+// that keeps no record of what was applied).
 ProgramAnalysis analyseProgramSteps(const CurveSnapshot& curve, const std::vector<ProgramStep>& steps,
                                     TransitionMethod method);
+
+// "Step 2 (Level)", "Step 3 (Linear)", "Current typed at 18.00 s".
+QString stepName(const StepTransition& step, const CurveSnapshot& curve);
 
 // One line for the analysis panel, times in the curve's time unit:
 //  "Reversal: τr 6.010 s after tf 18.00 s, τr/tf 0.334"
@@ -48,10 +74,12 @@ ProgramAnalysis analyseProgramSteps(const CurveSnapshot& curve, const std::vecto
 //  "No transition in any step"
 QString programAnalysisText(const ProgramAnalysis& analysis, const CurveSnapshot& curve);
 
-// Every Level step with a current, one line each, then the reversal when
+// Every stretch with a current, one line each, then the reversal when
 // there is one, times in the curve's time unit:
-//  "Step 1 (100.0 nA, from 0 s): no transition"
-//  "Step 2 (-100.0 nA, from 18 s): τ 6.01 s after its start"
-//  "Step 4 (200.0 nA, from 40 s): τ 3.1 s after its start (at its limit)"
-//  "Reversal: τr 6.010 s after tf 18 s, τr/tf 0.334"
+//  "Step 1 (Level 100.0 nA, from 0.000 s): no transition"
+//  "Step 2 (Level -100.0 nA, from 18.00 s): τ 6.010 s after its start, i·τ½ -245.2 nA·s½"
+//  "Step 4 (Level 200.0 nA, from 40.00 s): τ 3.100 s after its start (at its limit)"
+//  "Step 1 (Linear from 0 A at 10.00 nA/s, from 0.000 s): τ 22.29 s after its start,
+//   ramp Sand quantity (2/3)·β·τ^(3/2) 699.4 nA·s½" (one line)
+//  "Reversal: τr 6.010 s after tf 18.00 s, τr/tf 0.334"
 QString programAnalysisDetails(const ProgramAnalysis& analysis, const CurveSnapshot& curve);

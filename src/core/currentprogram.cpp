@@ -74,6 +74,18 @@ struct Value {
     QString error;
 };
 
+// A text as an error message quotes it: trimmed, and a long one cut to its
+// start, so that a message about a pasted line of megabytes stays a line.
+QString quoted(const QString& text)
+{
+    constexpr qsizetype Longest = 60;
+    const QString t = text.trimmed();
+    if (t.size() <= Longest)
+        return t;
+    const qsizetype keep = t.at(Longest - 1).isHighSurrogate() ? Longest - 1 : Longest;
+    return t.left(keep) + QStringLiteral("…");
+}
+
 Value readValue(const QString& argument, Quantity q, const ProgramUnits& units)
 {
     static const QRegularExpression split(
@@ -82,16 +94,16 @@ Value readValue(const QString& argument, Quantity q, const ProgramUnits& units)
     if (argument.trimmed().isEmpty())
         return {0, QStringLiteral("the %1 is missing").arg(quantityName(q))};
     if (!m.hasMatch())
-        return {0, QStringLiteral("\"%1\" is not a number").arg(argument.trimmed())};
+        return {0, QStringLiteral("\"%1\" is not a number").arg(quoted(argument))};
     const numtext::ParsedNumber number = numtext::parseNumber(m.captured(1));
     if (!number.ok() || !std::isfinite(number.value))
-        return {0, QStringLiteral("\"%1\" is not a number").arg(argument.trimmed())};
+        return {0, QStringLiteral("\"%1\" is not a number").arg(quoted(argument))};
     const QString unit = m.captured(2);
     double factor = 1;
     switch (q) {
     case Quantity::Count:
         if (!unit.isEmpty())
-            return {0, QStringLiteral("\"%1\" is not a whole number").arg(argument.trimmed())};
+            return {0, QStringLiteral("\"%1\" is not a whole number").arg(quoted(argument))};
         break;
     case Quantity::Current:
         if (unit.isEmpty())
@@ -99,7 +111,7 @@ Value readValue(const QString& argument, Quantity q, const ProgramUnits& units)
         else if (const auto f = unitFactor(CurrentUnits, unit))
             factor = *f;
         else
-            return {0, QStringLiteral("\"%1\" is not a current unit (%2)").arg(unit, unitNames(q))};
+            return {0, QStringLiteral("\"%1\" is not a current unit (%2)").arg(quoted(unit), unitNames(q))};
         break;
     case Quantity::Time:
         if (unit.isEmpty())
@@ -107,7 +119,7 @@ Value readValue(const QString& argument, Quantity q, const ProgramUnits& units)
         else if (const auto f = unitFactor(TimeUnits, unit))
             factor = *f;
         else
-            return {0, QStringLiteral("\"%1\" is not a time unit (%2)").arg(unit, unitNames(q))};
+            return {0, QStringLiteral("\"%1\" is not a time unit (%2)").arg(quoted(unit), unitNames(q))};
         break;
     case Quantity::Speed: {
         if (unit.isEmpty()) {
@@ -120,7 +132,7 @@ Value readValue(const QString& argument, Quantity q, const ProgramUnits& units)
         const std::optional<double> time =
             slash > 0 ? unitFactor(TimeUnits, unit.mid(slash + 1)) : std::nullopt;
         if (!current || !time)
-            return {0, QStringLiteral("\"%1\" is not a speed unit (%2)").arg(unit, unitNames(q))};
+            return {0, QStringLiteral("\"%1\" is not a speed unit (%2)").arg(quoted(unit), unitNames(q))};
         factor = *current / *time;
         break;
     }
@@ -130,7 +142,7 @@ Value readValue(const QString& argument, Quantity q, const ProgramUnits& units)
         else if (const auto f = unitFactor(PotentialUnits, unit))
             factor = *f;
         else
-            return {0, QStringLiteral("\"%1\" is not a potential unit (%2)").arg(unit, unitNames(q))};
+            return {0, QStringLiteral("\"%1\" is not a potential unit (%2)").arg(quoted(unit), unitNames(q))};
         break;
     }
     return {number.value * factor, QString()};
@@ -145,8 +157,24 @@ QString commandText(const QString& line)
 
 QString lineError(int line, const QString& text, const QString& what)
 {
-    return QStringLiteral("Line %1, \"%2\": %3").arg(line).arg(text.trimmed(), what);
+    return QStringLiteral("Line %1, \"%2\": %3").arg(line).arg(quoted(text), what);
 }
+
+} // namespace
+
+QString programLineError(int line, const QString& text, const QString& what)
+{
+    return lineError(line, text, what);
+}
+
+QString programLineTooLong(qsizetype length)
+{
+    return QStringLiteral("the line has %1 characters; a program line may have at most %2")
+        .arg(length)
+        .arg(ProgramLineLength);
+}
+
+namespace {
 
 QString currentText(double amperes, const ProgramUnits& units)
 {
@@ -223,6 +251,8 @@ ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& 
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
         const QString& raw = lines[i];
+        if (raw.size() > ProgramLineLength)
+            return fail(lineNo, raw, programLineTooLong(raw.size()));
         const QString text = commandText(raw);
         if (text.isEmpty())
             continue;
@@ -361,6 +391,26 @@ ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& 
 
 ProgramRun::ProgramRun(std::vector<ProgramStep> steps) : steps_(std::move(steps)) {}
 
+ProgramSetpoint ProgramRun::start()
+{
+    step_ = -1;
+    readings_ = 0;
+    ProgramSetpoint out;
+    if (steps_.empty()) {
+        out.finished = true;
+        step_ = 0;
+        stepEnd_ = -std::numeric_limits<double>::infinity();
+        return out;
+    }
+    step_ = 0;
+    stepStart_ = 0;
+    stepEnd_ = steps_.front().duration;
+    out.stepBegan = true;
+    out.current = steps_.front().currentAt(0);
+    out.open = steps_.front().open();
+    return out;
+}
+
 ProgramSetpoint ProgramRun::at(double t, double potential)
 {
     // Most readings fall inside the step in force, before its end: only its
@@ -368,6 +418,7 @@ ProgramSetpoint ProgramRun::at(double t, double potential)
     if (step_ >= 0 && t < stepEnd_) {
         const ProgramStep& s = steps_[std::size_t(step_)];
         if (!s.limit || !limitPassed(s, potential)) {
+            ++readings_;
             ProgramSetpoint out;
             out.step = step_;
             out.current = s.kind == ProgramStep::Kind::Linear ? s.currentAt(t - stepStart_) : s.startCurrent;
@@ -378,20 +429,25 @@ ProgramSetpoint ProgramRun::at(double t, double potential)
     ProgramSetpoint out;
     const int count = int(steps_.size());
     if (step_ < 0) {
+        // Without start(): the first step begins at this reading.
         step_ = 0;
         stepStart_ = 0;
         out.stepBegan = count > 0;
     }
-    // Steps whose programmed end has come; then the limit of the one in force.
+    // Steps whose programmed end has come; then the limit of the one in
+    // force, unless it began at this very reading.
     while (step_ < count) {
         const ProgramStep& s = steps_[std::size_t(step_)];
         if (t >= stepStart_ + s.duration) {
             stepStart_ += s.duration;
             ++step_;
             out.stepBegan = true;
+            out.endedByLimit = false;
             continue;
         }
-        if (limitPassed(s, potential)) {
+        if (!out.stepBegan && limitPassed(s, potential)) {
+            out.endedByLimit = true;
+            out.firstReading = readings_ == 0;
             stepStart_ = t;
             ++step_;
             out.stepBegan = true;
@@ -399,6 +455,7 @@ ProgramSetpoint ProgramRun::at(double t, double potential)
         }
         break;
     }
+    readings_ = out.stepBegan ? 0 : readings_ + 1;
     out.step = step_;
     if (step_ >= count) {
         out.finished = true;

@@ -66,11 +66,22 @@ inline constexpr double ProgramCurrentLimit = 0.0018;
 // fingers in a Repeat count would otherwise fill the memory.
 inline constexpr std::size_t ProgramStepLimit = 100000;
 
+// The most lines a program (and the description) may have in the window: a
+// text box of a million lines takes many seconds to fill, and a program
+// that long is none anybody typed (Repeat makes long programs short).
+inline constexpr qsizetype ProgramLineLimit = 10000;
+// The longest program line, in characters: a line pasted by mistake (a
+// data file's megabytes) is refused before it is looked at.
+inline constexpr qsizetype ProgramLineLength = 1000;
+
 // Whether the lines hold any command (anything but blanks and comments).
 bool programHasCommands(const QStringList& lines);
 
-// The steps of a program, or the first error: it names the line, quotes it,
-// says what is wrong and what is allowed.
+// The steps of a program, or the first error: it names the line, quotes it
+// (at most its first 60 characters), says what is wrong and what is allowed.
+QString programLineError(int line, const QString& text, const QString& what);
+// "the line has 10485771 characters; a program line may have at most 1000"
+QString programLineTooLong(qsizetype length);
 ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& units);
 
 // Where the program stands at a moment of the run.
@@ -78,13 +89,20 @@ struct ProgramSetpoint {
     double current = 0;     // A through the cell (0 at open circuit or after the end)
     bool open = false;      // the galvanostat off
     int step = 0;           // index of the step in force (steps.size() once finished)
-    bool stepBegan = false; // this reading is the first of `step`
+    bool stepBegan = false; // `step` began at this reading
     bool finished = false;  // every step has run
+    // The step before ended at this reading because its potential passed
+    // its limit; and whether that reading was the first it took under its
+    // own set-point.
+    bool endedByLimit = false;
+    bool firstReading = false;
 };
 
 // Follows the steps in time: each step ends at its programmed time (the
 // next begins exactly then, so the schedule does not drift), or earlier
-// at the first reading whose potential passed the step's limit.
+// at the first reading whose potential passed the step's limit. A limit is
+// tested against readings only, and only those taken after its step began:
+// the reading at which a step begins was taken under the step before.
 class ProgramRun {
 public:
     explicit ProgramRun(std::vector<ProgramStep> steps = {});
@@ -92,6 +110,8 @@ public:
     const std::vector<ProgramStep>& steps() const { return steps_; }
     bool empty() const { return steps_.empty(); }
 
+    // The first step's set-point, at the run's time 0, before any reading.
+    ProgramSetpoint start();
     // The set-point at time `t` (s since the run started, not decreasing)
     // with the potential `potential` (V) just read.
     ProgramSetpoint at(double t, double potential);
@@ -104,7 +124,8 @@ private:
     std::vector<ProgramStep> steps_;
     int step_ = -1;
     double stepStart_ = 0;
-    double stepEnd_ = 0; // programmed end of the step in force
+    double stepEnd_ = 0;  // programmed end of the step in force
+    qint64 readings_ = 0; // readings tested against the limit of the step in force
 };
 
 // The current of each stored point of a programmed run, rebuilt from its

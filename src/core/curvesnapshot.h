@@ -4,6 +4,7 @@
 // analyses, the graph and the printed report all read the curve from it.
 #pragma once
 
+#include "core/appliedrecord.h"
 #include "core/axisstate.h"
 #include "core/damping.h"
 #include "core/datapoint.h"
@@ -18,15 +19,20 @@ struct CurveSnapshot {
     DampingWeights damping;             // as the last full redraw left it
     QString timeUnit;                   // text of the selected time unit (ComboBox2)
     QString potUnit;                    // text of the selected potential unit (ComboBox1)
+    // What the run applied (none for points of a file that keeps no record);
+    // valid while the document is unchanged.
+    std::span<const AppliedChange> applied;
 };
 
 // The whole run as a curve on its own: the time axis from the first point
 // to the last, times in s and potentials in V (factors 1), no damping. What
 // a file's analysis without a window looks at.
-inline CurveSnapshot wholeRunCurve(std::span<const TDataPoint> points)
+inline CurveSnapshot wholeRunCurve(std::span<const TDataPoint> points,
+                                   std::span<const AppliedChange> applied = {})
 {
     CurveSnapshot curve;
     curve.points = points;
+    curve.applied = applied;
     if (!points.empty()) {
         curve.axes.TimeMin = points.front().Time;
         curve.axes.TimeMax = points.back().Time;

@@ -70,6 +70,7 @@ bool startAcquisition(AcquisitionState& s, qint64 planned)
     s = AcquisitionState();
     s.Period = period;
     s.CurrentValue = current;
+    s.CurrentInForce = current;
     s.Capacity = planned;
     return true;
 }
@@ -96,16 +97,27 @@ namespace {
 
 // Follows the program to the reading at `t` with `potential` (V): a step
 // that begins puts out its range or opens the circuit, and the set-point's
-// current goes out. False once the program has run its last step.
-bool followProgram(AcquisitionState& s, ProgramRun& program, ProgramOutput& output, double t,
+// current goes out; the sink hears of each step that begins and of the
+// program's end. False once the program has run its last step.
+bool followProgram(AcquisitionState& s, ProgramRun& program, ProgramOutput& output, PointSink& sink, double t,
                    double potential)
 {
     const ProgramSetpoint point = program.at(t, potential);
-    if (point.finished)
+    if (point.finished) {
+        AppliedChange end = programEnd(t);
+        end.limit = point.endedByLimit;
+        end.firstReading = point.firstReading;
+        sink.setpointChanged(end);
         return false;
+    }
     if (point.stepBegan) {
-        output.beginStep(program.steps()[std::size_t(point.step)]);
+        const ProgramStep& step = program.steps()[std::size_t(point.step)];
+        output.beginStep(step);
         output.putCurrent(point.current);
+        AppliedChange change = programChange(step, point.step, t, point.current, AppliedChange::Cause::Step);
+        change.limit = point.endedByLimit;
+        change.firstReading = point.firstReading;
+        sink.setpointChanged(change);
     } else if (point.current != s.CurrentInForce) {
         output.putCurrent(point.current); // a ramp: written when its code changes
     }
@@ -117,13 +129,15 @@ bool followProgram(AcquisitionState& s, ProgramRun& program, ProgramOutput& outp
 // start again and the next period's point is due.
 void storePoint(AcquisitionState& s, const TickInputs& in, PointSink& sink)
 {
-    const double current = in.program ? s.CurrentSum / static_cast<double>(s.SampleCount) : s.CurrentValue;
+    const double current =
+        s.CurrentMixed ? s.CurrentSum / static_cast<double>(s.SampleCount) : s.CurrentFirst;
     const TDataPoint point{dueTime(s, s.NextIndex), current,
                            (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
                                in.potentialScale};
     s.PotentialSum = 0;
     s.SampleCount = 0;
     s.CurrentSum = 0;
+    s.CurrentMixed = false;
     sink.pointStored(point, static_cast<qint32>(s.NextIndex));
     ++s.NextIndex;
 }
@@ -166,9 +180,30 @@ TickEnd skipToReading(AcquisitionState& s, const TickInputs& in, PointSink& sink
 
 } // namespace
 
-void startProgram(AcquisitionState& state, ProgramRun& program, ProgramOutput& output)
+AppliedChange startProgram(AcquisitionState& state, ProgramRun& program, ProgramOutput& output)
 {
-    followProgram(state, program, output, 0.0, 0.0);
+    const ProgramSetpoint point = program.start();
+    if (point.finished) {
+        state.CurrentInForce = 0;
+        return programEnd(0.0);
+    }
+    const ProgramStep& step = program.steps().front();
+    output.beginStep(step);
+    output.putCurrent(point.current);
+    state.CurrentInForce = point.current;
+    return programChange(step, 0, 0.0, point.current, AppliedChange::Cause::Start);
+}
+
+AppliedChange changeCurrent(AcquisitionState& state, double amperes, double t)
+{
+    state.CurrentValue = amperes;
+    state.CurrentInForce = amperes;
+    AppliedChange change;
+    change.time = t;
+    change.current = amperes;
+    change.cause = AppliedChange::Cause::Typed;
+    change.kind = AppliedChange::Kind::Constant;
+    return change;
 }
 
 TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const TickInputs& in, PointSink& sink,
@@ -204,6 +239,10 @@ TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const Ti
         s.PotentialSum += code;
         // The reading was taken under the set-point in force until now.
         s.CurrentSum += s.CurrentInForce;
+        if (s.SampleCount == 1)
+            s.CurrentFirst = s.CurrentInForce;
+        else if (s.CurrentInForce != s.CurrentFirst)
+            s.CurrentMixed = true;
         if (due < t) {
             storePoint(s, in, sink);
             if (const TickEnd end = planReaches(s, in, s.NextIndex); end != TickEnd::Continue)
@@ -212,7 +251,8 @@ TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const Ti
         // The program looks at every reading, so a step changes within one
         // reading of its programmed time.
         if (in.program &&
-            !followProgram(s, *in.program, *in.output, t, (code - in.potentialZero) * in.potentialScale))
+            !followProgram(s, *in.program, *in.output, sink, t,
+                           (code - in.potentialZero) * in.potentialScale))
             return TickEnd::ProgramEnd;
         if (t - t0 >= TickSpan) {
             s.StalledTicks = 0;

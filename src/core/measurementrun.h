@@ -9,6 +9,7 @@
 // grid time.
 #pragma once
 
+#include "appliedrecord.h"
 #include "convertercode.h"
 #include "currentprogram.h"
 #include "datapoint.h"
@@ -81,12 +82,16 @@ struct AcquisitionState {
     qint64 SampleCount = 0;
     // Ticks in a row in which the instrument clock did not advance.
     int StalledTicks = 0;
-    // A programmed run: the set-point currents in force at the readings in
-    // PotentialSum, summed (each point records their mean), and the current
-    // in force now.
+    // The set-point currents in force at the readings in PotentialSum,
+    // summed (each point records their mean), and the current in force now.
     double CurrentSum = 0;
     double CurrentInForce = 0;
-    // A constant-current run: the current recorded with every point (A).
+    // The set-point of the first reading in the sums, and whether a later
+    // one differed: a point under one set-point records it exactly.
+    double CurrentFirst = 0;
+    bool CurrentMixed = false;
+    // A constant-current run: the current of the current field (A), in
+    // force from the start.
     double CurrentValue = 0;
     // The period whose point is made next: its time is dueTime(NextIndex).
     qint64 NextIndex = 0;
@@ -132,6 +137,9 @@ class PointSink {
 public:
     virtual ~PointSink() = default;
     virtual void pointStored(const TDataPoint& point, qint32 index) = 0;
+    // A programmed run's set-point changed at a reading (a step began, the
+    // program ended): what was put out, and when.
+    virtual void setpointChanged(const AppliedChange&) {}
 };
 
 // What another thread asks of a running tick: it looks at `attention`
@@ -197,8 +205,13 @@ double dueTime(const AcquisitionState& state, qint64 index);
 void changePeriod(AcquisitionState& state, double period, double timeMax);
 
 // A programmed run's start: the first step's set-point put out at once (the
-// run's time 0), before the first tick.
-void startProgram(AcquisitionState& state, ProgramRun& program, ProgramOutput& output);
+// run's time 0), before the first tick and without any reading (its limit
+// is tested against the readings that follow). Returns the record's entry.
+AppliedChange startProgram(AcquisitionState& state, ProgramRun& program, ProgramOutput& output);
+
+// A current typed during a constant-current run, put out at `t`: the
+// readings from here on are taken under it. Returns the record's entry.
+AppliedChange changeCurrent(AcquisitionState& state, double amperes, double t);
 
 // `clock` gives the real time that bounds the tick.
 TickEnd acquisitionTick(AcquisitionState& state, AcquisitionSource& source, const TickInputs& in,

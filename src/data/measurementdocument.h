@@ -18,6 +18,13 @@ public:
     const PointStore& points() const { return points_; }
     // The store a run fills and a file read replaces.
     PointStore& store() { return points_; }
+    // What the run applied (none for points of a file that keeps no record).
+    const AppliedRecord& applied() const { return applied_; }
+    void setApplied(AppliedRecord applied) { applied_ = std::move(applied); }
+    void appendApplied(const AppliedRecord& changes)
+    {
+        applied_.insert(applied_.end(), changes.begin(), changes.end());
+    }
     // s per point, always greater than 0.
     double period() const { return period_; }
     void setPeriod(double seconds) { period_ = seconds; }
@@ -50,6 +57,7 @@ public:
 
 private:
     PointStore points_;
+    AppliedRecord applied_;
     double period_ = 1.0;
     bool saved_ = true;
     QString fileName_;

@@ -90,6 +90,11 @@ QByteArray pemFileBytes(const PemWriteInput& in)
     appendLine(head, QStringLiteral("%[Program]"));
     for (const QString& line : in.program)
         appendLine(head, QLatin1Char('%') + line);
+    if (!in.applied.empty()) {
+        appendLine(head, QStringLiteral("%[Applied]"));
+        for (const AppliedChange& change : in.applied)
+            appendLine(head, QLatin1Char('%') + appliedLineText(change));
+    }
     appendLine(head, QStringLiteral("%[Data]"));
 
     QByteArray out = textcodec::encode(head);
@@ -304,6 +309,32 @@ void readProgram(const QByteArray& head, qsizetype start, PemReadResult& out)
     readTextSection(head, start, out.program, out.programLinesCut);
 }
 
+// "%[Applied]": the section line that ends the program (the first line
+// after "%[Program]" that holds "%["), then each line up to the next
+// section line is an entry without its "%". Only entries that go on in time
+// are kept. The data are never looked at.
+void readApplied(const QByteArray& bytes, qsizetype, PemReadResult& out)
+{
+    const qsizetype program = afterSection(bytes, "%[Program]");
+    if (program < 0)
+        return;
+    LineReader reader(bytes, program);
+    std::string_view line;
+    while (!reader.atEnd() && (line = reader.next()).find("%[") == std::string_view::npos) {
+    }
+    out.appliedFound = line == "%[Applied]";
+    while (out.appliedFound && !reader.atEnd()) {
+        line = reader.next();
+        if (line.find("%[") != std::string_view::npos)
+            break;
+        if (line.empty() || line.front() != '%' || line.size() > 1000)
+            continue;
+        const std::optional<AppliedChange> change = parseAppliedLine(lineText(line.substr(1)));
+        if (change && (out.applied.empty() || change->time >= out.applied.back().time))
+            out.applied.push_back(*change);
+    }
+}
+
 // The sections of the header, each read by its own function from the line
 // after the first whole line that names it; a section the head does not
 // have leaves its part of the result as it is. The head is the file up to
@@ -318,6 +349,7 @@ constexpr SectionReader SectionReaders[] = {
     {"%[Setup]", readSetup},
     {"%[Info]", readDescription},
     {"%[Program]", readProgram},
+    {"%[Applied]", readApplied},
 };
 
 void readHead(const QByteArray& head, PemReadResult& out)
@@ -326,6 +358,7 @@ void readHead(const QByteArray& head, PemReadResult& out)
         if (const qsizetype start = afterSection(head, section.line); start >= 0)
             section.read(head, start, out);
 }
+
 
 // Counts the lines that hold at least one byte, that is the runs of bytes
 // that are neither CR nor LF, over text handed to it piece by piece: each

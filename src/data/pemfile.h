@@ -12,6 +12,7 @@
 // then converts the points to its units in place.
 #pragma once
 
+#include "core/appliedrecord.h"
 #include "core/curvesnapshot.h"
 #include "core/datapoint.h"
 #include "core/fieldtexts.h"
@@ -40,6 +41,9 @@ struct PemWriteInput {
     QStringList description; // Memo1, one entry per line
     QStringList program;     // Memo2
     CurveSnapshot curve;
+    // What the run applied: written as the section "%[Applied]" between the
+    // program and the data when there is any.
+    AppliedRecord applied;
 };
 
 // The numbers of the data lines: Time / timeFactor and Potential / potFactor
@@ -104,6 +108,12 @@ struct PemReadResult {
     QStringList program;
     qsizetype descriptionLinesCut = 0;
     qsizetype programLinesCut = 0;
+
+    // "%[Applied]": what the run applied, entry by entry (lines that are no
+    // entry, and entries out of time order, are left out). None in a file
+    // written before files kept it.
+    bool appliedFound = false;
+    AppliedRecord applied;
 
     // "%[Data]" found, and one point for every data line after it that holds
     // anything (an empty line is none). The points still hold the file's own

@@ -68,7 +68,11 @@ bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error
             mobrix::factorAt(mobrix::CurrentUnitFactors, rowOf(mobrix::CurrentUnitNames, f.currentUnit, -1),
                              0.0);
         convertPemPoints(file, out.timeFactor, out.potFactor, out.period, out.current, out.points);
-        if (f.current.trimmed().isEmpty() && programHasCommands(file.program)) {
+        if (!file.applied.empty()) {
+            out.applied = std::move(file.applied);
+            out.appliedFromFile = true;
+            applyAppliedCurrents(out.applied, out.points);
+        } else if (f.current.trimmed().isEmpty() && programHasCommands(file.program)) {
             ProgramUnits units;
             units.currentFactor = mobrix::factorAt(mobrix::CurrentUnitFactors,
                                                    rowOf(mobrix::CurrentUnitNames, f.currentUnit, -1), 1e-9);
@@ -78,6 +82,7 @@ bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error
             const ParsedProgram program = parseCurrentProgram(file.program, units);
             if (program.ok()) {
                 applyProgramCurrents(program.steps, out.points);
+                out.applied = recordFromProgram(program.steps, out.points);
                 out.programSteps = program.steps;
             } else
                 out.programError = program.error;

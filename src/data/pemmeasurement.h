@@ -22,9 +22,14 @@ struct PemMeasurement {
     double period = 1;              // s
     double current = 0;             // A, every point's
     std::vector<TDataPoint> points; // times in s, potentials in V
-    // A programmed run (current field empty, a program with commands): its
-    // points' currents are rebuilt from the program's steps, or, when the
-    // program cannot run, this says why and the currents stay 0.
+    // What the run applied, from the file's "%[Applied]" section: the
+    // points' currents are rebuilt from it. A file without one (written
+    // before files kept it) of a programmed run (current field empty, a
+    // program with commands) gets a record rebuilt from its program's steps
+    // and points, or, when the program cannot run, programError says why
+    // and the currents stay 0. Empty for a constant current without record.
+    AppliedRecord applied;
+    bool appliedFromFile = false;
     std::vector<ProgramStep> programSteps;
     QString programError;
 };
@@ -33,6 +38,7 @@ struct PemMeasurement {
 // be read, holds no "%[Data]" section or is too large for the memory left.
 // Header fields apply in file order over the settings' defaults (a unit
 // text that names no unit leaves the default unit); the conversion is the
-// window's (convertPemPoints); a programmed run's currents come from its
-// program, as when the window opens it.
+// window's (convertPemPoints); the currents come from the record of what was
+// applied, or from the program of a file without one, as when the window
+// opens it.
 bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error);

@@ -23,6 +23,17 @@ PemWriteInput headerOnly(PemWriteInput in)
     return in;
 }
 
+// The header without its "%[Applied]" section: what a journal of a run
+// that stored no point holds of what was typed for it.
+QByteArray withoutApplied(const QByteArray& bytes)
+{
+    const qsizetype applied = bytes.indexOf("\n%[Applied]\r\n");
+    const qsizetype data = applied < 0 ? -1 : bytes.indexOf("\n%[Data]", applied + 1);
+    if (data < 0)
+        return bytes;
+    return bytes.left(applied + 1) + bytes.mid(data + 1);
+}
+
 } // namespace
 
 RunJournal::RunJournal(QString path, Clock clock) : path_(std::move(path)), clock_(std::move(clock))
@@ -43,11 +54,18 @@ void RunJournal::fail(QString* error, const QString& reason)
 bool RunJournal::start(const PemWriteInput& in, QString* error)
 {
     file_.close();
+    changes_.close();
     journalled_ = 0;
     pending_ = false;
     startTexts_ = in.header;
     format_ = pemDataFormat(in.curve.axes);
     header_ = pemFileBytes(headerOnly(in));
+    // The changes of an earlier run go first: they belong to no new journal.
+    const QString changesPath = journalChangesPath(path_);
+    if (QFileInfo::exists(changesPath) && !QFile::remove(changesPath)) {
+        fail(error, QStringLiteral("%1 could not be deleted").arg(changesPath));
+        return false;
+    }
     // The header replaces any earlier journal in one step, so a crash leaves
     // either the old journal or the new one, never an empty file.
     if (!saveBytes(path_, header_, error))
@@ -105,11 +123,40 @@ bool RunJournal::appendPoints(std::span<const TDataPoint> points, QString* error
     return true;
 }
 
+bool RunJournal::appendChanges(std::span<const AppliedChange> changes, QString* error)
+{
+    if (!file_.isOpen())
+        return false;
+    if (changes.empty())
+        return true;
+    if (!changes_.isOpen()) {
+        changes_.setFileName(journalChangesPath(path_));
+        if (!changes_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            fail(error, changes_.errorString());
+            return false;
+        }
+    }
+    QString text;
+    for (const AppliedChange& change : changes)
+        text += QLatin1Char('%') + appliedLineText(change) + QLatin1String("\r\n");
+    const QByteArray bytes = text.toLatin1();
+    if (changes_.write(bytes) != bytes.size()) {
+        fail(error, changes_.errorString());
+        return false;
+    }
+    pending_ = true;
+    return true;
+}
+
 bool RunJournal::sync(QString* error)
 {
     lastSync_ = now();
     if (!pending_)
         return true;
+    if (changes_.isOpen() && ::fdatasync(changes_.handle()) != 0) {
+        fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     if (::fdatasync(file_.handle()) != 0) {
         fail(error, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
@@ -126,6 +173,7 @@ bool RunJournal::finish(const PemWriteInput& now, QString* error)
     if (!sync(error))
         return false;
     file_.close();
+    changes_.close();
     PemWriteInput in = headerOnly(now);
     in.header.timeMin = startTexts_.timeMin;
     in.header.timeMax = startTexts_.timeMax;
@@ -135,7 +183,7 @@ bool RunJournal::finish(const PemWriteInput& now, QString* error)
     in.header.potUnit = startTexts_.potUnit;
     const QByteArray header = pemFileBytes(in);
     if (header == header_)
-        return true;
+        return removeChanges(error);
     QFile old(path_);
     if (!old.open(QIODevice::ReadOnly) || !old.seek(header_.size())) {
         if (error)
@@ -153,6 +201,19 @@ bool RunJournal::finish(const PemWriteInput& now, QString* error)
     if (!saveBytes(path_, bytes, error))
         return false;
     header_ = header;
+    // The header holds every change now.
+    return removeChanges(error);
+}
+
+bool RunJournal::removeChanges(QString* error)
+{
+    changes_.close();
+    const QString changesPath = journalChangesPath(path_);
+    if (QFileInfo::exists(changesPath) && !QFile::remove(changesPath)) {
+        if (error)
+            *error = QStringLiteral("%1 could not be deleted").arg(changesPath);
+        return false;
+    }
     return true;
 }
 
@@ -161,8 +222,40 @@ bool RunJournal::remove()
     file_.close();
     pending_ = false;
     journalled_ = 0;
-    return !QFileInfo::exists(path_) || QFile::remove(path_);
+    const bool changesGone = removeChanges(nullptr);
+    return (!QFileInfo::exists(path_) || QFile::remove(path_)) && changesGone;
 }
+
+QString journalChangesPath(const QString& path) { return path + QStringLiteral(".applied"); }
+
+namespace {
+
+// The changes beside the journal join its record: those after the last one
+// its header holds, complete lines only.
+void addJournalChanges(const QString& path, PemReadResult& file)
+{
+    QFile changes(journalChangesPath(path));
+    if (!changes.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = changes.read(qint64(64) << 20);
+    const qsizetype end = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+    bytes.truncate(end + 1);
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (!line.startsWith('%'))
+            continue;
+        const std::optional<AppliedChange> change = parseAppliedLine(QString::fromLatin1(line.mid(1)));
+        if (!change)
+            continue;
+        if (!file.applied.empty() &&
+            (change->time < file.applied.back().time || *change == file.applied.back()))
+            continue;
+        file.applied.push_back(*change);
+        file.appliedFound = true;
+    }
+}
+
+} // namespace
 
 JournalFound findJournal(const QString& path)
 {
@@ -186,6 +279,7 @@ JournalFound findJournal(const QString& path)
         found.file = PemReadResult();
         return found;
     }
+    addJournalChanges(path, found.file);
     found.readable = true;
     return found;
 }
@@ -201,8 +295,8 @@ JournalOffer journalOffer(const JournalFound& found, const QByteArray& headerNow
     // A run that ended before its first point left nothing to recover when
     // its header is what the program holds anyway (nothing was typed for it).
     const bool onlyHeader = found.file.textSize == found.file.head.size();
-    return onlyHeader && found.file.head == headerNow ? JournalOffer::RemoveQuietly
-                                                      : JournalOffer::OfferTexts;
+    return onlyHeader && withoutApplied(found.file.head) == headerNow ? JournalOffer::RemoveQuietly
+                                                                      : JournalOffer::OfferTexts;
 }
 
 QString keepJournalAside(const QString& path, QString* error)

@@ -12,6 +12,13 @@
 // and current as they stand then) by an atomic rewrite. The journal is
 // always a .pem file the ordinary reader opens.
 //
+// The set-point changes of the run (its "%[Applied]" section) cannot be
+// appended to a file whose data come last: during the run they go, line by
+// line as the section holds them, to a file beside the journal (its name
+// with ".applied" added), forced to the disk with the points. At Stop the
+// rewritten header holds them all and that file goes; after a crash the
+// recovery reads both.
+//
 // The time and potential axis lines keep the texts they had at Run for the
 // whole run: the data lines are written in those units and decimals, and a
 // header that named other ones would make the reader scale them wrongly.
@@ -64,6 +71,10 @@ public:
     bool append(const TDataPoint* points, qint32 count, QString* error);
     // The same for `points`, the ones that follow those written so far.
     bool appendPoints(std::span<const TDataPoint> points, QString* error);
+    // Writes set-point changes made since the header's (or the last ones
+    // appended) to the file beside the journal, with one write call;
+    // forced to the disk with the points.
+    bool appendChanges(std::span<const AppliedChange> changes, QString* error);
 
     // Ends appending: forces what is written to the disk and, where `now`
     // gives another header than the one written (except the two axis lines,
@@ -71,8 +82,8 @@ public:
     // not looked at.
     bool finish(const PemWriteInput& now, QString* error);
 
-    // Closes and deletes the journal file. False when a file there could not
-    // be deleted.
+    // Closes and deletes the journal file (and the changes beside it).
+    // False when a file there could not be deleted.
     bool remove();
 
     // Bytes written at start() before the points (the header).
@@ -82,6 +93,7 @@ public:
 
 private:
     bool sync(QString* error);
+    bool removeChanges(QString* error);
     qint64 now() const { return clock_ ? clock_() : elapsed_.elapsed(); }
     void fail(QString* error, const QString& reason);
 
@@ -89,6 +101,7 @@ private:
     Clock clock_;
     QElapsedTimer elapsed_;
     QFile file_;
+    QFile changes_;     // the set-point changes since start(), beside the journal
     QByteArray header_; // as written at start()
     PemHeaderTexts startTexts_;
     PemDataFormat format_;
@@ -108,8 +121,14 @@ struct JournalFound {
     QDateTime written;     // when it was last written
 };
 
-// Reads the journal at `path` for recovery. A last data line without its
-// line end (a power cut during a write) is left out.
+// The file beside the journal at `path` that holds a run's set-point
+// changes until the run ends.
+QString journalChangesPath(const QString& path);
+
+// Reads the journal at `path` for recovery, with the set-point changes of
+// the file beside it added to its record. A last data line without its
+// line end (a power cut during a write) is left out, and so is a last
+// change.
 JournalFound findJournal(const QString& path);
 
 // What the next start does with what it found.

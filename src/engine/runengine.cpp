@@ -30,6 +30,7 @@ struct RunEngine::Shared {
     qint64 ticksDone = 0;
     // What the acquisition hands over.
     std::vector<TDataPoint> points;
+    AppliedRecord applied; // set-point changes, in time order
     ProgramProgress progress;
     qint64 missed = 0;
     QString journalError;
@@ -51,11 +52,13 @@ class RunEngine::JournalWriter {
 public:
     JournalWriter(Shared& shared, RunJournal& journal) : shared_(shared), journal_(journal) {}
 
-    // From the acquisition: a tick's points (taken, `points` left empty).
-    void push(std::vector<TDataPoint>& points)
+    // From the acquisition: a tick's points and set-point changes (taken,
+    // both left empty).
+    void push(std::vector<TDataPoint>& points, AppliedRecord& changes)
     {
         Item item;
         item.points.swap(points);
+        item.changes.swap(changes);
         add(std::move(item));
     }
     // The journal started anew (New during the run), before what follows.
@@ -105,6 +108,7 @@ private:
     struct Item {
         enum Kind { Points, Restart, TickDone } kind = Points;
         std::vector<TDataPoint> points;
+        AppliedRecord changes;
         PemWriteInput header;
     };
 
@@ -119,6 +123,8 @@ private:
     {
         switch (item.kind) {
         case Item::Points:
+            if (journal_.isOpen() && !item.changes.empty())
+                check(journal_.appendChanges(item.changes, &error_));
             if (journal_.isOpen())
                 check(journal_.appendPoints(item.points, &error_));
             break;
@@ -164,6 +170,7 @@ public:
     TickInputs in;
 
     void pointStored(const TDataPoint& point, qint32) override { batch_.push_back(point); }
+    void setpointChanged(const AppliedChange& change) override { changes_.push_back(change); }
     // Where the points go to be journalled, or none.
     void setJournal(JournalWriter* journal) { journal_ = journal; }
 
@@ -213,7 +220,7 @@ private:
         }
         if (setCurrent) {
             ops_.outputCurrent(current, span, row, true);
-            state.CurrentValue = current;
+            changes_.push_back(changeCurrent(state, current, std::max(0.0, source_.deviceGetTime())));
         }
         if (restart && journal_)
             journal_->restart(std::move(header));
@@ -224,20 +231,29 @@ private:
     // during the tick takes them away (they were measured before it).
     void handOver(TickEnd end)
     {
+        bool restarting = false;
         {
             std::lock_guard lock(shared_.mutex);
-            if (shared_.restartPending)
+            restarting = shared_.restartPending;
+            if (restarting)
                 batch_.clear();
             shared_.points.insert(shared_.points.end(), batch_.begin(), batch_.end());
+            // The set-point changes stay with the points that follow, also
+            // across a New: they tell what flows from here on.
+            shared_.applied.insert(shared_.applied.end(), changes_.begin(), changes_.end());
             shared_.progress = progress();
             shared_.missed = state.MissedPeriods;
         }
+        journalChanges_.insert(journalChanges_.end(), changes_.begin(), changes_.end());
+        changes_.clear();
         if (journal_) {
-            if (!batch_.empty())
-                journal_->push(batch_);
+            // A journal about to start anew takes the changes after its new header.
+            if (!batch_.empty() || (!restarting && !journalChanges_.empty()))
+                journal_->push(batch_, restarting ? noChanges_ : journalChanges_);
             journal_->tickDone();
             return;
         }
+        journalChanges_.clear();
         std::lock_guard lock(shared_.mutex);
         ++shared_.ticksDone;
         if (end == TickEnd::Continue)
@@ -269,6 +285,9 @@ private:
     JournalWriter* journal_ = nullptr;
     bool paced_;
     std::vector<TDataPoint> batch_;
+    AppliedRecord changes_;        // this tick's set-point changes
+    AppliedRecord journalChanges_; // not yet handed to the journal
+    AppliedRecord noChanges_;
 };
 
 RunEngine::RunEngine(PortIo& port, const MonotonicClock& clock, QString journalPath, bool journalled)
@@ -381,6 +400,13 @@ QString RunEngine::start(const RunRequest& request)
     stopIfMaxTime_ = request.stopIfMaxTime;
     running_ = true;
     steps_ = request.program;
+    // The record begins with what the run puts out at its time 0.
+    AppliedChange first;
+    first.current = request.current;
+    if (!steps_.empty())
+        first =
+            programChange(steps_.front(), 0, 0.0, steps_.front().currentAt(0), AppliedChange::Cause::Start);
+    document_.setApplied({first});
     const QString journalError = journal(JournalEvent::RunStarted);
     // The run's points are unsaved as they come; until the first one there
     // is nothing to lose.
@@ -462,6 +488,7 @@ bool RunEngine::takeOutbox(RunDelivery& d)
     {
         std::lock_guard lock(shared_->mutex);
         incoming_.swap(shared_->points);
+        d.changes.swap(shared_->applied);
         d.progress = shared_->progress;
         journalReason.swap(shared_->journalError);
     }
@@ -482,6 +509,7 @@ bool RunEngine::takeOutbox(RunDelivery& d)
         ++d.count;
     }
     incoming_.clear();
+    document_.appendApplied(d.changes);
     // A point stored after a save awaits saving: New, Exit and Run ask again.
     if (d.count > 0)
         document_.setSaved(false);
@@ -573,6 +601,7 @@ PemWriteInput RunEngine::header() const
 {
     PemWriteInput in = header_ ? header_() : PemWriteInput();
     in.curve.points = document_.points().span();
+    in.applied = document_.applied();
     return in;
 }
 
@@ -626,12 +655,20 @@ QString RunEngine::pointsSaved()
 
 QString RunEngine::pointsDiscarded() { return journal(JournalEvent::Discarded); }
 
-QString RunEngine::replacePoints(std::vector<TDataPoint> points)
+QString RunEngine::replacePoints(std::vector<TDataPoint> points, AppliedRecord applied)
 {
     if (points.empty())
         document_.store().clear();
     else
         document_.store().assign(std::move(points));
+    // A running measurement goes on under the set-point in force.
+    if (running_) {
+        AppliedRecord inForce;
+        if (!document_.applied().empty())
+            inForce.push_back(document_.applied().back());
+        applied = std::move(inForce);
+    }
+    document_.setApplied(std::move(applied));
     // No point is left to lose; a running measurement's next point is unsaved.
     document_.setSaved(true);
     return journal(JournalEvent::PointsReplaced);
@@ -640,12 +677,14 @@ QString RunEngine::replacePoints(std::vector<TDataPoint> points)
 void RunEngine::loadPoints(std::vector<TDataPoint> points)
 {
     document_.store().assign(std::move(points));
+    document_.setApplied({});
     document_.setSaved(document_.points().empty());
 }
 
-QString RunEngine::recovered(std::vector<TDataPoint> points)
+QString RunEngine::recovered(std::vector<TDataPoint> points, AppliedRecord applied)
 {
     document_.store().assign(std::move(points));
+    document_.setApplied(std::move(applied));
     document_.setSaved(false);
     return journal(JournalEvent::Recovered);
 }

@@ -55,7 +55,8 @@ struct RunDelivery {
     qint32 first = 0; // index of the first new point in the store
     qint32 count = 0; // new points (none when a New cleared the store meanwhile)
     ProgramProgress progress;
-    bool ended = false; // the acquisition ended: the run is over (see end)
+    AppliedRecord changes; // set-point changes since the last delivery, in time order
+    bool ended = false;    // the acquisition ended: the run is over (see end)
     RunEnd end;
     QString journalError; // the journal could not be written: the message for the user
 };
@@ -113,8 +114,8 @@ public:
     // the ready check, a period shorter than the instrument's reading, a
     // planned count that cannot be had. The points before are replaced.
     QString start(const RunRequest& request);
-    // The current field changed: during a run the acquisition puts it out
-    // within one reading; points from then on record it.
+    // A current typed during a run: the acquisition puts it out within one
+    // reading and records it; points from then on record it.
     void setCurrent(double amperes, double potentialSpan, int workingModeRow);
     // The period field changed: the document's period; during a run the
     // point under way keeps its time and the ones after it follow at the
@@ -137,12 +138,14 @@ public:
     // Each returns the journal's error message, "" when it was fine.
     QString pointsSaved();     // the points are in a file now
     QString pointsDiscarded(); // the unsaved points are given up
-    // The points are replaced (Open, New): they are those of a file (or none).
-    QString replacePoints(std::vector<TDataPoint> points);
+    // The points are replaced (Open, New): they are those of a file (or
+    // none), with what the file says was applied. During a run (New) the
+    // record keeps only the set-point in force.
+    QString replacePoints(std::vector<TDataPoint> points, AppliedRecord applied = {});
     // Points shown as a measurement of their own, unsaved unless there are none.
     void loadPoints(std::vector<TDataPoint> points);
     // The points of a journal left behind, taken back: unsaved.
-    QString recovered(std::vector<TDataPoint> points);
+    QString recovered(std::vector<TDataPoint> points, AppliedRecord applied = {});
     // The window closes: a journal of unsaved points stays for the next start.
     QString closing();
 

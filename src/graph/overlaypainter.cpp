@@ -101,10 +101,7 @@ void drawTransitionOverlay(QImage& image, const AxisState& axes, const Transitio
 double valueRow(const ValueCurve& curve, int height, double value)
 {
     const double top = ValueCurveMargin, bottom = height - 1 - ValueCurveMargin;
-    const double span = curve.max - curve.min;
-    if (!(span > 0))
-        return 0.5 * (top + bottom);
-    return limitCoordinate<CurveCoordinateLimit>(bottom - (value - curve.min) / span * (bottom - top));
+    return limitCoordinate<CurveCoordinateLimit>(bottom - curve.fraction(value) * (bottom - top));
 }
 
 void drawValueCurve(QImage& image, const AxisState& axes, const ValueCurve& curve, const QColor& color)
@@ -128,7 +125,7 @@ void drawValueCurve(QImage& image, const AxisState& axes, const ValueCurve& curv
     const std::size_t n = std::min(curve.times.size(), curve.values.size());
     for (std::size_t i = 0; i < n; ++i) {
         const double v = curve.values[i];
-        if (!std::isfinite(v)) {
+        if (!std::isfinite(v) || !std::isfinite(curve.fraction(v))) {
             flush();
             penDown = false;
             continue;
@@ -155,5 +152,5 @@ void drawValueCurve(QImage& image, const AxisState& axes, const ValueCurve& curv
     const QRect top(0, ValueCurveMargin, w - ValueCurveMargin - 1, textHeight);
     const QRect bottom(0, h - 1 - ValueCurveMargin - textHeight, w - ValueCurveMargin - 1, textHeight);
     p.drawText(top, Qt::AlignRight | Qt::AlignTop, curve.maxText);
-    p.drawText(bottom, Qt::AlignRight | Qt::AlignBottom, curve.minText);
+    p.drawText(bottom, Qt::AlignRight | Qt::AlignBottom, curve.footText());
 }

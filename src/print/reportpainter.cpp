@@ -410,6 +410,8 @@ ReportLayout reportLayout(const PageMetrics& page, const ReportContent& c, const
         for (const QString& p : c.program)
             settings << QStringLiteral("    ") + p;
     }
+    if (!c.applied.isEmpty())
+        settings << QStringLiteral("Applied: ") + c.applied;
     if (!c.analysis.isEmpty()) {
         QString analysis = c.analysis;
         analysis.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -463,10 +465,7 @@ void paintSecondCurve(QPainter& p, const GraphLayout& g, const AxisState& axes, 
     const QColor color = QColor::fromRgb(QRgb(0xFF000000u | curve.rgb));
     const int margin = 2 * g.framePen;
     const double top = g.frame.top() + margin, bottom = g.frame.bottom() - margin;
-    const double span = curve.max - curve.min;
-    const auto rowOf = [&](double v) {
-        return span > 0 ? bottom - (v - curve.min) / span * (bottom - top) : 0.5 * (top + bottom);
-    };
+    const auto rowOf = [&](double v) { return bottom - curve.fraction(v) * (bottom - top); };
     p.save();
     p.setClipRect(g.frame);
     p.setPen(reportPen(int(bgrFromRgb(color.rgb())), g.framePen, Qt::SolidLine));
@@ -474,7 +473,7 @@ void paintSecondCurve(QPainter& p, const GraphLayout& g, const AxisState& axes, 
     QPoint last;
     const std::size_t n = std::min(curve.times.size(), curve.values.size());
     for (std::size_t i = 0; i < n; ++i) {
-        if (!std::isfinite(curve.values[i])) {
+        if (!std::isfinite(curve.values[i]) || !std::isfinite(curve.fraction(curve.values[i]))) {
             penDown = false;
             continue;
         }
@@ -493,15 +492,15 @@ void paintSecondCurve(QPainter& p, const GraphLayout& g, const AxisState& axes, 
     p.drawText(QRect(inner.left(), inner.top(), inner.width(), h), Qt::AlignRight | Qt::AlignTop,
                curve.maxText);
     p.drawText(QRect(inner.left(), inner.bottom() - h, inner.width(), h), Qt::AlignRight | Qt::AlignBottom,
-               curve.minText);
+               curve.footText());
     p.restore();
 }
 
 // The construction of the transition times inside the frame, in the
 // screen's overlay colour: each line cut to the frame, each marker a cross
 // of MarkerArm screen pixels a side, both with the frame's pen.
-void paintConstruction(QPainter& p, const GraphLayout& g, const AxisState& axes, const TransitionOverlay& overlay,
-                       int dpi)
+void paintConstruction(QPainter& p, const GraphLayout& g, const AxisState& axes,
+                       const TransitionOverlay& overlay, int dpi)
 {
     if (overlay.empty())
         return;
@@ -513,8 +512,8 @@ void paintConstruction(QPainter& p, const GraphLayout& g, const AxisState& axes,
     p.setPen(reportPen(int(bgrFromRgb(TransitionOverlayColor.rgb())), g.framePen, Qt::SolidLine));
     for (const OverlayLine& line : overlay.lines) {
         QPoint from, to;
-        if (clipToImage(x(line.from), y(line.line.at(line.from)), x(line.to), y(line.line.at(line.to)), f.width(), f.height(),
-                        from, to))
+        if (clipToImage(x(line.from), y(line.line.at(line.from)), x(line.to), y(line.line.at(line.to)), f.width(),
+                        f.height(), from, to))
             p.drawLine(from + f.topLeft(), to + f.topLeft());
     }
     const int arm = printerPixels(MarkerArm, dpi);

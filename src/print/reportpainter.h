@@ -34,6 +34,10 @@ struct ReportContent {
     // Lines of the current program, printed under the current when the run
     // was programmed (the current field empty); none otherwise.
     QStringList program;
+    // The currents a run at constant current was given during it (typed),
+    // one line under the current: "Applied: 300 nA from 0 s, 600 nA from
+    // 18.00 s (typed)"; none when it ran at one current throughout.
+    QString applied;
     // The points, damped; the frame spans its axes' TimeMin .. TimeMax and
     // PotMin .. PotMax (s, V). The grid values are written in the axes'
     // units (TimeFactor, PotFactor) and the axis titles name its unit texts.

@@ -45,52 +45,64 @@ QByteArray row(std::initializer_list<QByteArray> fields)
 // The CSV's result words: the file texts in lower case.
 QByteArray resultText(const QString& text) { return (text.left(1).toLower() + text.mid(1)).toUtf8(); }
 
-// A programmed run: one row per Level step with a transition, timed from
-// the step's start, in time order; the reverse step of a reversal says so
-// with τr/tf. One row "no transition" when no step has one.
+// What a row calls its step: "step 2 (Level)", "the current typed at 18 s".
+QByteArray stepWords(const StepTransition& step)
+{
+    if (step.step > 0)
+        return "step " + QByteArray::number(step.step) + " (" + appliedKindName(step.kind).toUtf8() + ")";
+    if (step.start > 0)
+        return "the current typed at " + number(step.start) + " s";
+    return "the current from the start";
+}
+
+// A run whose set-point changed: one row per analysed step (Open and Close
+// steps carry no current and are left out) in time order, numbered among
+// the transitions found. A step ended at its limit has its transition
+// there; the reverse step of a reversal says so with τr/tf. A ramp's i·τ½
+// column holds its own Sand quantity, (2/3)·β·τ^(3/2) from 0 A, and no n
+// or αn (those hold for a constant current only).
 QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, const QByteArray& method)
 {
     QByteArray lines;
-    int reverseStep = -1;
-    if (analysis.reversal)
-        for (std::size_t i = 0; i + 1 < analysis.steps.size(); ++i)
-            if (analysis.steps[i].step == analysis.reversal->forwardStep)
-                reverseStep = analysis.steps[i + 1].step;
+    const int reverse = analysis.reversal ? analysis.reversal->forwardStep + 1 : -1;
     qulonglong count = 0;
-    for (const StepTransition& step : analysis.steps) {
-        if (!step.found)
+    for (std::size_t i = 0; i < analysis.steps.size(); ++i) {
+        const StepTransition& step = analysis.steps[i];
+        const QByteArray words = stepWords(step);
+        if (!step.found) {
+            QByteArray result = "no transition in " + words;
+            if (analysis.reversal && int(i) == analysis.reversal->forwardStep)
+                result +=
+                    ": the forward step of a reversal (t_f " + number(analysis.reversal->forwardTime) + " s)";
+            lines += row({file, {}, number(step.current), {}, {}, method, {}, {}, {}, {}, result});
             continue;
-        const QByteArray stepNumber = QByteArray::number(step.step + 1);
-        QByteArray result = "transition in step " + stepNumber;
-        if (step.step == reverseStep)
-            result = "reverse transition in step " + stepNumber + " (tau_r/t_f " +
-                number(analysis.reversal->ratio) + ")";
+        }
+        QByteArray result = "transition in " + words;
+        if (int(i) == reverse)
+            result =
+                "reverse transition in " + words + " (tau_r/t_f " + number(analysis.reversal->ratio) + ")";
+        else if (step.firstReading)
+            result += " at its limit, at its first reading (the limit was passed already)";
         else if (step.atLimit)
             result += " at its limit";
+        if (step.ramp())
+            result += step.current == 0 ? "; i_sqrt_tau holds the ramp's Sand quantity (2/3)*beta*tau^(3/2)"
+                                        : "; i_sqrt_tau holds the ramp's Sand quantity i0*tau^(1/2) + "
+                                          "(2/3)*beta*tau^(3/2)";
         lines += row({file,
                       QByteArray::number(++count),
                       number(step.current),
                       number(step.tau),
-                      number(step.current * std::sqrt(step.tau)),
+                      number(step.sandQuantity),
                       method,
                       step.transition ? number(step.transition->potential) : QByteArray(),
                       {},
                       {},
                       {},
-                      result});
+                      field(QString::fromUtf8(result))});
     }
-    if (count == 0)
-        lines += row({file,
-                      {},
-                      analysis.steps.empty() ? QByteArray() : number(analysis.steps.front().current),
-                      {},
-                      {},
-                      method,
-                      {},
-                      {},
-                      {},
-                      {},
-                      "no transition in any step"});
+    if (analysis.steps.empty())
+        lines += row({file, {}, {}, {}, {}, method, {}, {}, {}, {}, "no step with a current"});
     return lines;
 }
 
@@ -136,7 +148,16 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
         // A programmed run whose program cannot run has no currents to
         // analyse with: its row says so instead of giving i·τ½ at 0 A.
         if (!file.programError.isEmpty()) {
-            lines += row({field(path), {}, {}, {}, {}, methodWord, {}, {}, {}, {},
+            lines += row({field(path),
+                          {},
+                          {},
+                          {},
+                          {},
+                          methodWord,
+                          {},
+                          {},
+                          {},
+                          {},
                           field(QStringLiteral("its current program cannot be run: ") + file.programError)});
             std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
             continue;

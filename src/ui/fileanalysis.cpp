@@ -13,11 +13,12 @@ FileTransitions analyseFileTransitions(const QString& path, TransitionMethod met
     out.read = true;
     out.programError = m.programError;
     out.current = m.current;
-    out.analysis = findTransitions(wholeRunCurve(m.points), method);
-    if (!m.programSteps.empty()) {
-        out.program = analyseProgramSteps(wholeRunCurve(m.points), m.programSteps, method);
-        out.programSteps = std::move(m.programSteps);
-    }
+    const CurveSnapshot curve = wholeRunCurve(m.points, m.applied);
+    if (!m.applied.empty() && !constantThroughout(m.applied))
+        out.program = analyseAppliedSteps(curve, m.applied, method);
+    else
+        out.analysis = findTransitions(curve, method);
+    out.programSteps = std::move(m.programSteps);
     return out;
 }
 

@@ -1,6 +1,8 @@
 // The transitions of a measurement file taken whole: the file read as
 // `stepvane --analyze` and the Sand plot window read it (every point, no
-// damping, a programmed run's currents from its program), then analysed.
+// damping, the currents from what the run applied, or from the program of a
+// file that keeps no record of it), then analysed: step by step when the
+// set-point changed during the run, as a whole when it did not.
 // Plain code; the one place where the file readers and the analyses meet.
 #pragma once
 
@@ -18,8 +20,9 @@ struct FileTransitions {
     QString programError; // a programmed run whose program cannot run (its currents are then 0)
     double current = 0;   // A, the file's current field
     TransitionAnalysis analysis;
-    // A programmed run whose program runs: each Level step's transition,
-    // timed from the step's start, and the reversal.
+    // A run whose set-point changed (a program, a current typed during the
+    // run): each step's transition, timed from the step's start, and the
+    // reversal. None for a run at one current throughout.
     std::optional<ProgramAnalysis> program;
     std::vector<ProgramStep> programSteps;
 };

@@ -326,6 +326,7 @@ private:
     {
         PemWriteInput in = header_();
         in.curve.points = engine_.document().points().span();
+        in.applied = engine_.document().applied();
         QString error;
         bool written = false;
         try {

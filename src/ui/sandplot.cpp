@@ -43,6 +43,27 @@ SandFileRow analyseSandFile(const QString& path, TransitionMethod method)
         row.problem = QObject::tr("Its current program cannot be run: %1").arg(file.programError);
         return row;
     }
+    if (file.program) {
+        // A run whose set-point changed: the first step of constant current
+        // whose own transition was found, timed from its start (not one
+        // ended at its limit, a ramp, or the reverse step of a reversal).
+        const ProgramAnalysis& program = *file.program;
+        for (std::size_t i = 0; i < program.steps.size(); ++i) {
+            const StepTransition& step = program.steps[i];
+            const bool reverse = program.reversal && int(i) == program.reversal->forwardStep + 1;
+            if (!step.found || step.atLimit || step.ramp() || reverse || !(step.tau > 0))
+                continue;
+            row.ok = true;
+            row.current = step.current;
+            row.tau = step.tau;
+            row.product = std::fabs(step.sandQuantity);
+            row.potential = step.transition ? step.transition->potential : qQNaN();
+            return row;
+        }
+        row.current = program.steps.empty() ? 0.0 : program.steps.front().current;
+        row.problem = QObject::tr("No transition in a step of constant current");
+        return row;
+    }
     const Transition* t = file.analysis.first();
     if (!t) {
         row.problem = fileOutcomeText(file.analysis.outcome);
@@ -193,12 +214,17 @@ void TSandPlotForm::showRows()
     Table->resizeColumnsToContents();
 
     const SandPlotFit fit = sandFit(rows_);
-    SandPlotView::Data products{tr("i / A"), tr("|i|·τ½ / A·s½"), {QStringLiteral("A")},
-                                {QStringLiteral("A·s½")}, {}, false, 0, 0, {}};
-    SandPlotView::Data line{tr("τ½ / s½"),           tr("|i|·τ / A·s"),
-                            {QStringLiteral("s½"), false}, {QStringLiteral("A·s")},
-                            {},                     fit.valid,
-                            fit.slope,              fit.intercept,
+    SandPlotView::Data products{
+        tr("i / A"), tr("|i|·τ½ / A·s½"), {QStringLiteral("A")}, {QStringLiteral("A·s½")}, {}, false, 0, 0,
+        {}};
+    SandPlotView::Data line{tr("τ½ / s½"),
+                            tr("|i|·τ / A·s"),
+                            {QStringLiteral("s½"), false},
+                            {QStringLiteral("A·s")},
+                            {},
+                            fit.valid,
+                            fit.slope,
+                            fit.intercept,
                             {}};
     for (const SandFileRow& r : rows_)
         if (r.ok) {

@@ -73,8 +73,15 @@ void TSDIAppForm::connectFieldHandlers()
     // Edits report every change, also one made from code, as typing does;
     // lists report only a row chosen by the user (activated), never one set
     // from code.
+    // A typed current reaches a running cell only when it is committed
+    // (Return, or the focus leaving the field): "600" typed digit by digit
+    // would otherwise put out 6 nA and 60 nA on the way.
     connect(Edit8, &QLineEdit::textChanged, this, &TSDIAppForm::SetCurrent);
-    connect(ComboBox6, &QComboBox::activated, this, &TSDIAppForm::SetCurrent);
+    connect(Edit8, &QLineEdit::editingFinished, this, &TSDIAppForm::applyTypedCurrent);
+    connect(ComboBox6, &QComboBox::activated, this, [this] {
+        SetCurrent();
+        applyTypedCurrent();
+    });
     // The program memo and the working mode list have no change handling:
     // the program is kept, never interpreted, and the working mode is read
     // when the galvanostat is next set.
@@ -177,6 +184,7 @@ void TSDIAppForm::XYFactors()
 CurveSnapshot TSDIAppForm::curveSnapshot() const
 {
     CurveSnapshot curve;
+    curve.applied = engine_.document().applied();
     curve.points = engine_.document().points().span();
     curve.axes = Axes;
     curve.damping = Damping;
@@ -192,13 +200,9 @@ void TSDIAppForm::SetCurrent()
     Memo2->setEnabled(Edit8->text().isEmpty());
     CurrentValue = numtext::numberValue(Edit8->text()) *
         mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 0.0);
-    engine_.setCurrent(CurrentValue, Axes.PotentialSpan, ComboBox5->currentIndex());
 }
 
-void TSDIAppForm::SetPeriod()
-{
-    engine_.setPeriod(periodSeconds(Edit6->text(), ComboBox3->currentIndex()));
-}
+void TSDIAppForm::SetPeriod() { engine_.setPeriod(periodSeconds(Edit6->text(), ComboBox3->currentIndex())); }
 
 // The check mark is the option; it is read only when the store fills up.
 // (A click on the menu item inverts it through the checkable action.)

@@ -90,7 +90,6 @@ public:
     explicit TSDIAppForm(const MainWindowContext& context, QWidget* parent = nullptr);
     ~TSDIAppForm() override;
 
-
     // ---- What the window holds, for reading (tests, the other windows) ----
     const MeasurementDocument& document() const { return engine_.document(); }
     // The run engine: the instrument, the measurement, the journal, a run.
@@ -157,6 +156,10 @@ public:
     // Axes, current, period (sdimain.cpp)
     void XYFactors();
     void SetCurrent();
+    // The current field committed (Return, focus leaving it, a unit chosen):
+    // during a run at constant current the current goes out now.
+    void applyTypedCurrent();
+    void showChanges(const AppliedRecord& changes);
     void SetPeriod();
     void Helpindex1Click();
     void HelpAbout1Execute();
@@ -244,6 +247,11 @@ private:
     QList<GridLabel> gridLabels_;   // grid values beside the plot, in Panel2's coordinates
     AxisState Axes;                 // TimeMin .. PotDecimals
     double CurrentValue = 0.0;      // A
+    double committedCurrent_ = 0.0; // A: the current the run was last given
+    // A notice of the run (a step ended at its first reading) shown before
+    // the program's status until this run time (s).
+    QString runNotice_;
+    double runNoticeUntil_ = 0;
     DampingWeights Damping; // of the damping field, as the last full redraw took it
     CurveState Curve;               // FilterState, LastX, LastY, PenUp
     int AnalysisMode = 0;

@@ -52,9 +52,15 @@ CurveAnalysis TSDIAppForm::curveAnalysis(const CurveSnapshot& curve) const
 {
     if (runInProgress())
         return {};
+    // What the run applied; for a file that keeps no record, what its
+    // program (the memo) would have applied at the points' times.
+    if (!curve.applied.empty())
+        return analyseCurve(AnalysisMode, curve, curve.applied, transitionMethod_);
     const ParsedProgram program = runProgram();
-    return analyseCurve(AnalysisMode, curve, program.ok() ? program.steps : std::vector<ProgramStep>{},
-                        transitionMethod_);
+    const AppliedRecord rebuilt = program.ok() && !program.steps.empty()
+        ? recordFromProgram(program.steps, curve.points)
+        : AppliedRecord();
+    return analyseCurve(AnalysisMode, curve, rebuilt, transitionMethod_);
 }
 
 QString TSDIAppForm::PointAnalysisText(qint32 index) const

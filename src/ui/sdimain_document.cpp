@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -241,6 +242,7 @@ PemWriteInput TSDIAppForm::pemWriteInput()
     file.description = memoLines(Memo1);
     file.program = memoLines(Memo2);
     file.curve = curveSnapshot();
+    file.applied = document().applied();
     return file;
 }
 
@@ -428,19 +430,37 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, bool recovered)
     XYFactors();
     SetPeriod();
     SetCurrent();
+    // A text of more lines than the memos take (a file made by another
+    // program) is cut there, and the user is told after the graph.
+    const qsizetype descriptionLines = file.description.size(), programLines = file.program.size();
+    if (descriptionLines > ProgramLineLimit)
+        file.description.resize(ProgramLineLimit);
+    if (programLines > ProgramLineLimit)
+        file.program.resize(ProgramLineLimit);
     setMemoLines(Memo1, file.description);
     setMemoLines(Memo2, file.program);
     std::vector<TDataPoint> points;
     convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document().period(), CurrentValue, points);
-    // A programmed run's file holds no currents: they come from its program.
-    if (const ParsedProgram program = runProgram(); program.ok() && !program.steps.empty())
+    // A file holds no currents: they come from what the run applied, or,
+    // in a file that keeps no record of it, from its program.
+    if (!file.applied.empty())
+        applyAppliedCurrents(file.applied, points);
+    else if (const ParsedProgram program = runProgram(); program.ok() && !program.steps.empty())
         applyProgramCurrents(program.steps, points);
-    reportJournal(recovered ? engine_.recovered(std::move(points))
-                            : engine_.replacePoints(std::move(points)));
+    AppliedRecord applied = std::move(file.applied);
+    reportJournal(recovered ? engine_.recovered(std::move(points), std::move(applied))
+                            : engine_.replacePoints(std::move(points), std::move(applied)));
     showPointCount();
     for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
         panel->clear();
     DrawGraph();
+    if (std::max(descriptionLines, programLines) > ProgramLineLimit)
+        context_.prompts->error(
+            ErrorTitle,
+            tr("The description or the current program had more than %1 lines (%2 and %3): "
+               "only the first %1 of each were taken. The file itself is unchanged.")
+                .arg(numtext::intText(ProgramLineLimit), numtext::intText(descriptionLines),
+                     numtext::intText(programLines)));
 }
 
 // New points in the store: the old pick goes, the count shows.

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -57,7 +59,29 @@ ProgramUnits TSDIAppForm::programUnits() const
 // or why the program cannot run.
 ParsedProgram TSDIAppForm::runProgram() const
 {
-    if (!Edit8->text().isEmpty() || !programHasCommands(programLines()))
+    if (!Edit8->text().isEmpty())
+        return {};
+    // Counted without reading the text: a pasted program of a million
+    // lines is refused at once.
+    if (const int lines = Memo2->blockCount(); lines > ProgramLineLimit) {
+        ParsedProgram refused;
+        refused.error = tr("The current program has %1 lines, more than the %2 a program may have. Repeat "
+                           "... End runs lines many times over.")
+                            .arg(numtext::intText(lines), numtext::intText(ProgramLineLimit));
+        return refused;
+    }
+    // A line pasted by mistake (megabytes of a data file) is refused before
+    // the text is copied out of the memo.
+    int number = 1;
+    for (QTextBlock block = Memo2->document()->begin(); block.isValid(); block = block.next(), ++number) {
+        if (block.length() - 1 > ProgramLineLength) {
+            ParsedProgram refused;
+            refused.error =
+                programLineError(number, block.text().left(200), programLineTooLong(block.length() - 1));
+            return refused;
+        }
+    }
+    if (!programHasCommands(programLines()))
         return {};
     return parseCurrentProgram(programLines(), programUnits());
 }
@@ -94,8 +118,9 @@ void TSDIAppForm::BitBtn1Click()
     // The planned length and the potential range follow the axis fields as
     // they stand, also when their redraw is still pending.
     XYFactors();
-    const QString refused = engine_.start({CurrentValue, std::move(program.steps), Axes.PotentialSpan,
-                                           ComboBox5->currentIndex(), Axes.TimeMax, StopIfMaxTime->isChecked()});
+    const QString refused =
+        engine_.start({CurrentValue, std::move(program.steps), Axes.PotentialSpan, ComboBox5->currentIndex(),
+                       Axes.TimeMax, StopIfMaxTime->isChecked()});
     if (!refused.isEmpty()) {
         context_.prompts->error(ErrorTitle, refused);
         return;
@@ -109,6 +134,8 @@ void TSDIAppForm::showRunStarted()
     Panel5->setText(tr("Measuring"));
     setRunControls(true);
     panelTime_ = -PanelInterval;
+    committedCurrent_ = CurrentValue;
+    runNotice_.clear();
     // An empty field is a run at 0 A (without a program): the panel says so.
     Panel7->setText(Edit8->text().isEmpty() ? currentText(0.0)
                                             : Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
@@ -129,6 +156,25 @@ QString TSDIAppForm::currentText(double amperes) const
     return QString::number(amperes / units.currentFactor, 'g', 4) + QLatin1Char(' ') + units.currentUnit;
 }
 
+// A current typed during a run at constant current goes out once it is
+// committed; the status bar says when the run applied it (showDelivery).
+void TSDIAppForm::applyTypedCurrent()
+{
+    if (!runInProgress() || CurrentValue == committedCurrent_)
+        return;
+    if (!engine_.programSteps().empty()) {
+        statusBar()->showMessage(
+            tr("The current program drives this run: a typed current is not applied until the next run."));
+        return;
+    }
+    if (const QString refused = RunController::currentTextError(Edit8->text()); !refused.isEmpty()) {
+        statusBar()->showMessage(tr("Not applied: %1").arg(refused));
+        return;
+    }
+    committedCurrent_ = CurrentValue;
+    engine_.setCurrent(CurrentValue, Axes.PotentialSpan, ComboBox5->currentIndex());
+}
+
 void TSDIAppForm::BitBtn3Click()
 {
     if (runInProgress())
@@ -142,17 +188,50 @@ void TSDIAppForm::Timer1Timer()
         showDelivery(engine_.deliver());
 }
 
+// What the run applied since the last delivery, as far as the user is to
+// hear of it: a typed current and when it went out, a step that ended at
+// the first reading it took (its limit was passed already).
+void TSDIAppForm::showChanges(const AppliedRecord& changes)
+{
+    for (const AppliedChange& c : changes) {
+        const QString at = numtext::fixedText(c.time / Axes.TimeFactor, Axes.TimeDecimals) +
+            QLatin1Char(' ') + ComboBox2->currentText();
+        if (c.cause == AppliedChange::Cause::Typed) {
+            runNotice_ = tr("Current %1 applied at %2 of the run.").arg(currentText(c.current), at);
+            runNoticeUntil_ = qInf();
+            statusBar()->showMessage(runNotice_);
+        } else if (c.firstReading) {
+            // A limit ends one step: the one before the step this change began.
+            const int ended =
+                c.cause == AppliedChange::Cause::End ? int(engine_.programSteps().size()) : c.step - 1;
+            runNotice_ =
+                tr("Step %1 ended at its first reading at %2: its potential limit was passed already.")
+                    .arg(ended)
+                    .arg(at);
+            runNoticeUntil_ = c.time + 5.0;
+            statusBar()->showMessage(runNotice_);
+        }
+    }
+}
+
 void TSDIAppForm::showDelivery(const RunDelivery& delivery)
 {
+    showChanges(delivery.changes);
     const std::span<const TDataPoint> points = engine_.document().points().span();
     for (qint32 i = delivery.first; i < delivery.first + delivery.count; ++i)
-        DrawPoint(points[std::size_t(i)].Time, points[std::size_t(i)].Current, points[std::size_t(i)].Potential);
+        DrawPoint(points[std::size_t(i)].Time, points[std::size_t(i)].Current,
+                  points[std::size_t(i)].Potential);
     if (delivery.count > 0 && !delivery.ended) {
         const qint32 last = delivery.first + delivery.count - 1;
         showPointInPanels(points[std::size_t(last)], last);
-        if (const std::vector<ProgramStep>& steps = engine_.programSteps(); !steps.empty())
-            statusBar()->showMessage(RunController::programStatus(steps, delivery.progress,
-                                                                  points[std::size_t(last)].Time, programUnits()));
+        const double now = points[std::size_t(last)].Time;
+        if (const std::vector<ProgramStep>& steps = engine_.programSteps(); !steps.empty()) {
+            const QString status =
+                RunController::programStatus(steps, delivery.progress, now, programUnits());
+            statusBar()->showMessage(now < runNoticeUntil_ && !runNotice_.isEmpty()
+                                         ? runNotice_ + QLatin1Char(' ') + status
+                                         : status);
+        }
     }
     if (!delivery.journalError.isEmpty())
         context_.prompts->error(ErrorTitle, delivery.journalError);
@@ -173,9 +252,12 @@ void TSDIAppForm::showRunEnded(const RunEnd& end)
     Redraw(); // the finished curve with what the analysis draws over it
     if (examine_.zoomed())
         Panel5->setText(tr("Zoom"));
-    const QString missed = RunController::missedPeriodsMessage(end.missedPeriods, engine_.document().period());
+    const QString missed =
+        RunController::missedPeriodsMessage(end.missedPeriods, engine_.document().period());
     if (end.reason == TickEnd::ProgramEnd)
-        statusBar()->showMessage(tr("The current program has ended."));
+        statusBar()->showMessage(runNotice_.isEmpty() || runNoticeUntil_ == qInf()
+                                     ? tr("The current program has ended.")
+                                     : runNotice_ + QLatin1Char(' ') + tr("The current program has ended."));
     else if (!missed.isEmpty())
         statusBar()->showMessage(tr("%1 periods without a reading: the curve has gaps there.")
                                      .arg(numtext::intText(end.missedPeriods)));

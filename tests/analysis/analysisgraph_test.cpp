@@ -145,9 +145,9 @@ private slots:
         // The whole result: each step, then the reversal.
         const QStringList details = w().Panel4->toolTip().split(QLatin1Char('\n'));
         QCOMPARE(details.size(), 3);
-        QCOMPARE(details[0], QStringLiteral("Step 1 (100.0 nA, from 0 s): no transition"));
-        QVERIFY2(details[1].startsWith(QStringLiteral("Step 2 (-100.0 nA, from 18 s): τ ")) &&
-                     details[1].endsWith(QStringLiteral(" s after its start")),
+        QCOMPARE(details[0], QStringLiteral("Step 1 (Level 100.0 nA, from 0 s): no transition"));
+        QVERIFY2(details[1].startsWith(QStringLiteral("Step 2 (Level -100.0 nA, from 18.00 s): τ ")) &&
+                     details[1].contains(QStringLiteral(" s after its start, i·τ½ -")),
                  qPrintable(details[1]));
         QCOMPARE(details[2], text);
     }

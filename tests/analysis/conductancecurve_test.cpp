@@ -6,6 +6,7 @@
 #include "support/plaincurve.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -76,6 +77,44 @@ private slots:
             QVERIFY(std::fabs(g.max - max) < 1e-9 * std::fabs(max));
             QVERIFY2(g.maxText.endsWith(QStringLiteral("S")), qPrintable(g.maxText));
         }
+    }
+
+    // The double layer's charging at the start of a run gives G far above
+    // the rest of the curve: the scale is then logarithmic and says so, so
+    // that the transition takes a good part of the plot's height instead of
+    // lying in its lowest few per cent.
+    void chargingAtTheStartTakesALogScale()
+    {
+        std::vector<TDataPoint> points{{0, 1e-7, 0.020}};
+        for (int k = 1; k <= 600; ++k) {
+            const double t = k * 0.1;
+            // Charging (1 uF) over the first second, a plateau, the transition at 40 s.
+            const double e = 0.020 + std::min(t * 0.1, 0.040) + (t > 40 ? 0.100 * std::min(1.0, t - 40) : 0.0);
+            points.push_back({t, 1e-7, e});
+        }
+        const CurveSnapshot view = plainCurve(points, 0, 60);
+        const ValueCurve g = conductanceCurve(view);
+        QVERIFY(g.logarithmic);
+        QVERIFY(g.max > 10 * g.min);
+        const double before = g.fraction(1e-7 / 0.040), after = g.fraction(1e-7 / 0.140);
+        QVERIFY2(before - after > 0.2, qPrintable(QStringLiteral("%1 .. %2").arg(after).arg(before)));
+        QCOMPARE(g.footText(), g.minText + QStringLiteral(" (log scale)"));
+        QVERIFY(curveAnalysisText(analysis::ConductanceGraph, view).endsWith(QStringLiteral(", log scale")));
+        // Values the scale cannot show lift the pen.
+        QVERIFY(std::isnan(g.fraction(0)) && std::isnan(g.fraction(-1e-6)));
+        // A reversed current: the potential crosses the rest potential, where
+        // G runs off to both infinities; the scale keeps to the bulk of the
+        // values above 0.
+        std::vector<TDataPoint> reversed = points;
+        for (int k = 1; k <= 60; ++k) {
+            const double t = 60 + k * 0.1;
+            reversed.push_back({t, -1e-7, 0.160 - 0.003 * k});
+        }
+        const ValueCurve r = conductanceCurve(plainCurve(reversed, 0, 66));
+        QVERIFY(r.min > 7e-7 && r.max < 1e-5);
+        // Within a decade it stays linear.
+        const std::vector<TDataPoint> flat{{0, 1e-6, 0.1}, {1, 1e-6, 0.3}, {2, 1e-6, 0.6}};
+        QVERIFY(!conductanceCurve(plainCurve(flat, 0, 2)).logarithmic);
     }
 
     // Only the points on the time axis are drawn, but the rest potential

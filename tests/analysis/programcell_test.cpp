@@ -5,6 +5,7 @@
 #include "support/scriptedprompts.h"
 #include "ui/application.h"
 #include "support/programfixture.h"
+#include "ui/analyzecommand.h"
 #include "ui/sdimain.h"
 
 #include <QComboBox>
@@ -12,9 +13,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -76,7 +79,7 @@ struct ProgramCell {
     QTemporaryDir folder;
     ScriptedPrompts prompts;
     FakePlatform platform;
-    SimulatedInstrument instrument{options()};
+    SimulatedInstrument instrument;
     TimedBus bus{instrument};
     std::unique_ptr<StepvaneApplication> program;
 
@@ -87,7 +90,7 @@ struct ProgramCell {
         o.cell.bulkRatio = 1e-6;
         return o;
     }
-    ProgramCell()
+    explicit ProgramCell(const SimulatedInstrument::Options& cell = options()) : instrument(cell)
     {
         ApplicationSetup setup;
         setup.settingsFolder = folder.path();
@@ -98,6 +101,33 @@ struct ProgramCell {
         program = std::make_unique<StepvaneApplication>(setup);
     }
     TSDIAppForm& w() { return program->mainWindow(); }
+
+    // Saves the measurement as `name` in the folder; the path.
+    QString save(const QString& name)
+    {
+        const QString path = folder.filePath(name);
+        prompts.fileNames = {path};
+        w().FileSave1->trigger();
+        return path;
+    }
+
+    // `stepvane --analyze` of a saved file: its rows, without the header.
+    QStringList analyze(const QString& path)
+    {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        analyzeFiles({path}, TransitionMethod::Steepest, out, err);
+        std::rewind(out);
+        QByteArray bytes;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+            bytes.append(buffer, qsizetype(n));
+        std::fclose(out);
+        std::fclose(err);
+        QStringList rows = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        rows.removeFirst();
+        return rows;
+    }
 
     // Runs `lines` (currents in nA, times in s) to the program's end, at a
     // period of 10 ms, the potential axis -300..300 mV.
@@ -148,6 +178,9 @@ struct ProgramCell {
         return p[best].Time + shift * (p[best + 1].Time - p[best].Time);
     }
 };
+
+// Field `index` of a CSV row (no quoted commas before it).
+QString csvField(const QString& row, int index) { return row.section(QLatin1Char(','), index, index); }
 
 } // namespace
 
@@ -205,7 +238,7 @@ private slots:
         // The analysis panel reports the reversal: forward time, reverse
         // transition and their ratio.
         const QString panel = cell.w().Panel4->text();
-        QVERIFY2(panel.startsWith(QStringLiteral("Reversal: τr ")) && panel.contains(QStringLiteral("after tf 18 s")),
+        QVERIFY2(panel.startsWith(QStringLiteral("Reversal: τr ")) && panel.contains(QStringLiteral("after tf 18.00 s")),
                  qPrintable(panel));
         const double ratio = panel.section(QStringLiteral("τr/tf "), 1).toDouble();
         QVERIFY2(std::fabs(ratio - 1.0 / 3.0) < 0.03 / 3.0, qPrintable(panel));
@@ -286,6 +319,139 @@ private slots:
         QVERIFY(clockStart >= 0 && change > 0);
         QVERIFY2(change >= 10.0 && change - 10.0 <= longestReading,
                  qPrintable(QStringLiteral("changed at %1 s, a reading takes up to %2 s").arg(change).arg(longestReading)));
+    }
+
+    // Cyclic chronopotentiometry: each step ends at the first reading past
+    // its limit. The record keeps where the steps really changed, so the
+    // reopened file gives each step its real length and each point the
+    // current that flowed, and the analysis puts the transitions there.
+    void cyclicProgramKeepsItsSteps()
+    {
+        ProgramCell cell;
+        QVERIFY(cell.run(QStringLiteral("Repeat 2\n  Level 100,120,150\n  Level -100,120,-150\nEnd")));
+        const AppliedRecord record = cell.w().document().applied();
+        QCOMPARE(record.size(), std::size_t(5)); // four steps and the end
+        const std::span<const TDataPoint> live = cell.w().document().points().span();
+        for (std::size_t i = 1; i < record.size(); ++i) {
+            const AppliedChange& c = record[i];
+            QVERIFY(c.limit && !c.firstReading);
+            QCOMPARE(c.step, i < 4 ? int(i) + 1 : 0);
+            // The step ended at a reading past its limit, between two points
+            // whose means had not reached it.
+            const double limit = i % 2 == 1 ? 0.150 : -0.150;
+            const auto after = std::upper_bound(live.begin(), live.end(), c.time,
+                                                [](double t, const TDataPoint& p) { return t < p.Time; });
+            QVERIFY(after != live.begin());
+            QVERIFY2((after - 1)->Potential * (limit > 0 ? 1 : -1) < std::fabs(limit),
+                     qPrintable(QString::number((after - 1)->Potential)));
+        }
+        const double forward = record[1].time;
+        QVERIFY2(std::fabs(forward - 40.0) < 0.05 * 40.0, qPrintable(QString::number(forward)));
+        QCOMPARE(cell.w().Panel4->text().left(8), QStringLiteral("Step 1: "));
+
+        const QString path = cell.save(QStringLiteral("cyclic.pem"));
+        ProgramCell again;
+        again.w().openFile(path);
+        QVERIFY(again.w().document().applied() == record);
+        const std::span<const TDataPoint> back = again.w().document().points().span();
+        QCOMPARE(back.size(), live.size());
+        for (std::size_t k = 1; k < back.size(); ++k) {
+            // Exactly the current of its step, except where a step changed
+            // within the point's period.
+            const bool change = std::any_of(record.begin(), record.end(), [&](const AppliedChange& c) {
+                return c.time > back[k - 1].Time && c.time <= back[k].Time + 1e-9;
+            });
+            if (!change)
+                QVERIFY2(back[k].Current == live[k].Current, qPrintable(QString::number(back[k].Time)));
+            else
+                QVERIFY(std::fabs(back[k].Current - live[k].Current) <= 2e-7);
+        }
+        QCOMPARE(again.w().Panel4->text(), cell.w().Panel4->text());
+        // --analyze: one row per step, each at its limit, timed from its start.
+        const QStringList rows = again.analyze(path);
+        QCOMPARE(rows.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(csvField(rows[i], 1), QString::number(i + 1));
+            QCOMPARE(csvField(rows[i], 2).toDouble(), i % 2 == 0 ? 1e-7 : -1e-7);
+            QVERIFY2(std::fabs(csvField(rows[i], 3).toDouble() - (record[i + 1].time - record[i].time)) < 1e-5,
+                     qPrintable(rows[i]));
+            QVERIFY2(rows[i].endsWith(QStringLiteral("transition in step %1 (Level) at its limit").arg(i + 1)),
+                     qPrintable(rows[i]));
+        }
+    }
+
+    // --analyze follows the program of the file: the reversal's reverse
+    // transition (a third of the forward time on this cell), the transition
+    // of the Level step after a rest at open circuit (the diffusion
+    // integral's 52.9 s from the run's start), a ramp's transition from its
+    // start with the ramp's own Sand quantity (Duhamel: (2/3)·β·τ^(3/2) is
+    // the cell's I·τ½).
+    void analyzeFollowsTheProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("row");       // the row with the transition
+        QTest::addColumn<double>("tau");    // s from its step's start
+        QTest::addColumn<QString>("result");
+        QTest::newRow("reversal") << "Level 100,18\nLevel -100,20" << 2 << 1 << 6.0
+                                  << "reverse transition in step 2 (Level) (tau_r/t_f 0.3";
+        const double rest = duhamelTransition(
+            [](double t) { return 2e-7 * (std::sqrt(t) - std::sqrt(t - 20) + std::sqrt(t - 30)); }, 30, 70);
+        QTest::newRow("rest at open circuit") << "Level 100,20\nOpen 10\nLevel 100,40" << 2 << 1 << rest - 30
+                                              << "transition in step 3 (Level)";
+        QTest::newRow("ramp") << "Linear 0,500,10" << 1 << 0
+                              << std::pow(3 * SandConstant / (4 * 1e-8), 2.0 / 3.0)
+                              << "transition in step 1 (Linear); i_sqrt_tau holds the ramp's Sand quantity "
+                                 "(2/3)*beta*tau^(3/2)";
+    }
+    void analyzeFollowsTheProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, rows);
+        QFETCH(int, row);
+        QFETCH(double, tau);
+        QFETCH(QString, result);
+        ProgramCell cell;
+        QVERIFY(cell.run(program));
+        const QStringList out = cell.analyze(cell.save(QStringLiteral("run.pem")));
+        QCOMPARE(out.size(), rows);
+        const double seen = csvField(out[row], 3).toDouble();
+        QVERIFY2(std::fabs(seen - tau) < 0.03 * tau, qPrintable(out[row] + QStringLiteral(", expected %1").arg(tau)));
+        QVERIFY2(out[row].contains(result), qPrintable(out[row]));
+        if (program.startsWith(QLatin1String("Linear"))) {
+            // The ramp's Sand quantity is the cell's I·τ½, within the error of τ.
+            QVERIFY2(std::fabs(csvField(out[row], 4).toDouble() - SandConstant / 2) < 0.05 * SandConstant / 2,
+                     qPrintable(out[row]));
+            QVERIFY(csvField(out[row], 8).isEmpty() && csvField(out[row], 9).isEmpty()); // no n, no αn
+        }
+        // The window's results say the same.
+        QVERIFY2(cell.w().Panel4->text() != QStringLiteral("No transition in any step"),
+                 qPrintable(cell.w().Panel4->text()));
+    }
+
+    // A first step's limit is tested against readings only: the cell sits
+    // near 20 mV, above the cathodic step's 10 mV limit, so the step runs
+    // its 20 s.
+    void firstStepLimitAgainstReadings()
+    {
+        ProgramCell cell{SimulatedInstrument::Options{}}; // the default cell: at rest near 21 mV
+        QVERIFY(cell.run(QStringLiteral("Level -1,20,10\nLevel 100,5")));
+        const AppliedRecord record = cell.w().document().applied();
+        QCOMPARE(record.size(), std::size_t(3));
+        QVERIFY(!record[1].limit);
+        QVERIFY2(record[1].time >= 20.0 && record[1].time < 20.01, qPrintable(QString::number(record[1].time)));
+        // A step whose first own reading is past its limit ends there, and
+        // the status bar and the analysis say so.
+        ProgramCell passed;
+        QVERIFY(passed.run(QStringLiteral("Level 100,5\nLevel 1,5,10")));
+        const AppliedRecord r = passed.w().document().applied();
+        QCOMPARE(r.size(), std::size_t(3));
+        QVERIFY(r[2].limit && r[2].firstReading);
+        QVERIFY2(passed.w().statusBar()->currentMessage().contains(QStringLiteral("Step 2 ended at its first reading")),
+                 qPrintable(passed.w().statusBar()->currentMessage()));
+        QVERIFY2(passed.w().Panel4->text().startsWith(QStringLiteral("Step 2: τ ")) &&
+                     passed.w().Panel4->text().contains(QStringLiteral("at its first reading")),
+                 qPrintable(passed.w().Panel4->text()));
     }
 
     // A program that cannot run says why, and nothing starts.

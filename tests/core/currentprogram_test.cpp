@@ -158,6 +158,45 @@ private slots:
         QVERIFY(run.at(15.0, 0.0).finished);
     }
 
+    // A limit is tested against readings only, each taken under the step's
+    // own set-point: not at the start (no reading yet), not at the reading
+    // at which the step began (taken under the step before). A step whose
+    // first own reading is past its limit ends there, and says so.
+    void limitTestedAgainstOwnReadings()
+    {
+        const ParsedProgram p = parseCurrentProgram({"Level -1,20,10", "Level 100,5"}, ProgramUnits{});
+        QVERIFY(p.ok());
+        ProgramRun run(p.steps);
+        const ProgramSetpoint start = run.start();
+        QVERIFY(start.stepBegan && !start.finished);
+        QCOMPARE(start.current, -1e-9);
+        // The cell sits near 20 mV, above the cathodic step's 10 mV limit.
+        for (double t = 0.001; t < 20.0; t += 0.5)
+            QCOMPARE(run.at(t, 0.020).step, 0);
+        ProgramSetpoint s = run.at(20.0, 0.020);
+        QVERIFY(s.stepBegan && !s.endedByLimit);
+        QCOMPARE(s.step, 1);
+
+        // A step begun at a reading past its limit is not ended by it; its
+        // first own reading past the limit ends it at once.
+        const ParsedProgram q = parseCurrentProgram({"Level 100,10", "Level 100,10,50", "Level 50,10"}, ProgramUnits{});
+        ProgramRun r(q.steps);
+        r.start();
+        s = r.at(10.0, 0.2);
+        QVERIFY(s.stepBegan && !s.endedByLimit);
+        QCOMPARE(s.step, 1);
+        s = r.at(10.01, 0.2);
+        QVERIFY(s.stepBegan && s.endedByLimit && s.firstReading);
+        QCOMPARE(s.step, 2);
+        // A limit passed after earlier readings under the step is no first reading.
+        ProgramRun later(q.steps);
+        later.start();
+        later.at(10.0, 0.0);
+        later.at(10.5, 0.01);
+        s = later.at(11.0, 0.2);
+        QVERIFY(s.endedByLimit && !s.firstReading);
+    }
+
     // Where each step began as the points show it: at its programmed time,
     // or at the point that passed its limit.
     void stepSpans()

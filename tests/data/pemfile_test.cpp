@@ -114,6 +114,65 @@ private:
     qint64 m_left;
 };
 
+// What a reader of the four-section format gets, by its four passes over
+// the lines (a line ends at a CR, an LF after it skipped), each from the
+// start: the labelled header values from "%[Setup]" on until the text last
+// examined holds a "[", the "%[Info]" and "%[Program]" lines up to and
+// including the first holding "%[" (that last one dropped again, each
+// without its first character), and every line after "%[Data]".
+struct FourSectionRead {
+    QStringList fields, description, program, data;
+    bool operator==(const FourSectionRead&) const = default;
+};
+FourSectionRead readFourSections(const QByteArray& bytes)
+{
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            lines << line;
+            line.clear();
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            line += QLatin1Char(bytes[i]);
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    FourSectionRead out;
+    qsizetype k = lines.indexOf(QStringLiteral("%[Setup]"));
+    QString examined;
+    for (++k; k > 0 && k < lines.size() && !examined.contains(QLatin1Char('[')); ++k) {
+        QString s = lines[k];
+        for (const char* label : {"%Time: ", "%Potential: ", "%Period: ", "%Damping: ", "%Current: "}) {
+            if (s.contains(QLatin1String(label))) {
+                s.remove(0, qsizetype(std::strlen(label)));
+                out.fields << QLatin1String(label) + s;
+            }
+        }
+        examined = s;
+    }
+    auto text = [&](const QString& section, QStringList& into) {
+        qsizetype j = lines.indexOf(section);
+        if (j < 0)
+            return;
+        for (++j; j < lines.size(); ++j) {
+            into << lines[j].mid(1);
+            if (lines[j].contains(QLatin1String("%[")))
+                break;
+        }
+        if (!into.isEmpty())
+            into.removeLast();
+    };
+    text(QStringLiteral("%[Info]"), out.description);
+    text(QStringLiteral("%[Program]"), out.program);
+    const qsizetype data = lines.indexOf(QStringLiteral("%[Data]"));
+    if (data >= 0)
+        out.data = lines.mid(data + 1);
+    return out;
+}
+
 } // namespace
 
 class PemFileTest : public QObject {
@@ -161,6 +220,68 @@ private slots:
                      qPrintable(QString::number(i)));
             QCOMPARE(back[i].Current, 1.5e-6);
         }
+    }
+
+    // What the run applied sits between the program and the data: a reader
+    // of the four sections reads the same fields, texts and points with it
+    // as without it, and ours reads it back entry by entry.
+    void appliedSectionLeavesTheFourSections()
+    {
+        PemWriteInput in;
+        in.header = startupHeader();
+        in.header.current = QString();
+        in.description = {"cell 3", "[not a section]"};
+        in.program = {"Repeat 2", "  Level 100,120,150", "  Level -100,120,-150", "End"};
+        const std::vector<TDataPoint> points{{0, 1e-7, 0.01}, {0.1, 1e-7, 0.02}, {0.2, -1e-7, 0.15}};
+        in.curve = plainCurve(points);
+        const QByteArray without = pemFileBytes(in);
+        AppliedChange first;
+        first.cause = AppliedChange::Cause::Start;
+        first.kind = AppliedChange::Kind::Level;
+        first.current = 1e-7;
+        first.step = 1;
+        first.line = 2;
+        AppliedChange second = first;
+        second.cause = AppliedChange::Cause::Step;
+        second.time = 0.1503;
+        second.current = -1e-7;
+        second.step = 2;
+        second.line = 3;
+        second.limit = true;
+        in.applied = {first, second};
+        const QByteArray with = pemFileBytes(in);
+        QVERIFY(with.contains("%End\r\n%[Applied]\r\n%0\t1e-07\t0\tstart level step 1 line 2\r\n"
+                              "%0.1503\t-1e-07\t0\tnext level step 2 line 3 after limit\r\n%[Data]\r\n"));
+        const FourSectionRead old = readFourSections(without);
+        QCOMPARE(old.program, in.program);
+        QCOMPARE(old.data.size(), 3);
+        QVERIFY(readFourSections(with) == old);
+
+        PemReadResult r;
+        parsePemBytes(with, r);
+        QCOMPARE(sectionsText(r), QStringLiteral("SIPD"));
+        QCOMPARE(r.program, in.program);
+        QVERIFY(r.appliedFound);
+        QVERIFY(r.applied == in.applied);
+        QCOMPARE(r.dataLineCount, 3);
+        PemReadResult plain;
+        parsePemBytes(without, plain);
+        QVERIFY(!plain.appliedFound && plain.applied.empty());
+    }
+
+    // Entries that are none, or that go back in time, are left out; the
+    // record ends at the next section line.
+    void appliedSectionKeepsOnlyEntries()
+    {
+        const QByteArray bytes = standardHead.left(standardHead.indexOf("%[Data]")) +
+            "%[Applied]\r\n%0\t1e-07\t0\tstart constant\r\n%garbage\r\n%5\t2e-07\t0\ttyped constant\r\n"
+            "%4\t3e-07\t0\ttyped constant\r\n%[Data]\r\n0.0\t1.0\r\n";
+        PemReadResult r;
+        parsePemBytes(bytes, r);
+        QCOMPARE(r.program, QStringList{"p1"});
+        QCOMPARE(r.applied.size(), std::size_t(2));
+        QCOMPARE(r.applied[1].current, 2e-7);
+        QCOMPARE(r.dataLineCount, 1);
     }
 
     void writtenBytes_data()

@@ -177,6 +177,52 @@ private slots:
     // What a start finds, and what it offers: the header the program holds
     // now is `header`, so a journal without points and with that header
     // holds nothing to recover.
+    // The set-point changes of a run wait beside the journal until the run
+    // ends: a crash leaves them there, and the recovery joins them to the
+    // record of the header; the end writes them into the header and they go.
+    void changesBesideTheJournal()
+    {
+        const QString changes = journalChangesPath(path());
+        AppliedChange start;
+        start.current = 3e-7;
+        PemWriteInput in = startInput();
+        in.applied = {start};
+        RunJournal journal(path(), [] { return qint64(0); });
+        QString error;
+        QVERIFY2(journal.start(in, &error), qPrintable(error));
+        QVERIFY(!QFile::exists(changes));
+        AppliedChange typed;
+        typed.time = 18.0035;
+        typed.current = 6e-7;
+        typed.cause = AppliedChange::Cause::Typed;
+        const std::vector<TDataPoint> points = somePoints(3, 0.1);
+        QVERIFY(journal.appendPoints(points, &error));
+        QVERIFY(journal.appendChanges(std::vector<AppliedChange>{typed}, &error));
+        // A power cut in the middle of a later change: that line is left out.
+        QFile more(changes);
+        QVERIFY(more.open(QIODevice::Append));
+        more.write("%19\t9e-07\t0\ttyp");
+        more.close();
+
+        JournalFound found = findJournal(path());
+        QVERIFY(found.readable);
+        QCOMPARE(found.file.dataLineCount, 3);
+        QVERIFY(found.file.applied == (AppliedRecord{start, typed}));
+
+        in.applied = {start, typed};
+        QVERIFY2(journal.finish(in, &error), qPrintable(error));
+        QVERIFY(!QFile::exists(changes));
+        found = findJournal(path());
+        QVERIFY(found.file.applied == (AppliedRecord{start, typed}));
+        QVERIFY(fileBytes(path()).contains("%[Applied]\r\n%0\t3e-07\t0\tstart constant\r\n"
+                                           "%18.0035\t6e-07\t0\ttyped constant\r\n%[Data]\r\n"));
+        // A new journal does not take an earlier run's changes.
+        writeBytes(changes, "%1\t1e-06\t0\ttyped constant\r\n");
+        QVERIFY(journal.start(startInput(), &error));
+        QVERIFY(!QFile::exists(changes));
+        QVERIFY(journal.remove());
+    }
+
     void find_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -187,7 +187,8 @@ private slots:
     }
 
     // A new current reaches the instrument between two readings and is
-    // recorded from the next point on.
+    // recorded with its time: the point under way records the mean over its
+    // readings, the points after it the new current.
     void currentChangedDuringTheRun()
     {
         Engine e;
@@ -195,7 +196,13 @@ private slots:
         e.tick();
         e.engine.setCurrent(2e-7, 0.2, 0);
         e.tick();
+        e.tick();
         QCOMPARE(e.engine.document().points().back().Current, 2e-7);
+        const AppliedRecord& record = e.engine.document().applied();
+        QCOMPARE(record.size(), std::size_t(2));
+        QCOMPARE(record[1].cause, AppliedChange::Cause::Typed);
+        QCOMPARE(record[1].current, 2e-7);
+        QVERIFY(record[1].time > 0);
         QVERIFY(qAbs(e.instrument.cellCurrent() - 2e-7) < 1e-9);
         e.engine.stop();
     }

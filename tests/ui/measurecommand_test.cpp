@@ -196,16 +196,20 @@ private slots:
 
         const Run analysis = stepvane({QStringLiteral("--analyze"), file});
         QCOMPARE(analysis.exitCode, 0);
-        // One row: the reverse step's transition, timed from the reversal
-        // (later than a third of the forward time: the double layer of the
+        // A row per step: the forward step without a transition of its own,
+        // then the reverse step's transition, timed from the reversal (later
+        // than a third of the forward time: the double layer of the
         // simulated cell is charged through first).
-        QCOMPARE(analysis.lines.size(), 2);
-        const QStringList f = analysis.lines[1].split(QLatin1Char(','));
+        QCOMPARE(analysis.lines.size(), 3);
+        QVERIFY2(analysis.lines[1].contains(
+                     QStringLiteral("no transition in step 1 (Level): the forward step of a reversal (t_f 3.0")),
+                 qPrintable(analysis.lines[1]));
+        const QStringList f = analysis.lines[2].split(QLatin1Char(','));
         QCOMPARE(f.size(), 11);
         QCOMPARE(f[2].toDouble(), -3e-7);
-        QVERIFY2(f[10].startsWith(QStringLiteral("reverse transition in step 2 (tau_r/t_f ")), qPrintable(f[10]));
+        QVERIFY2(f[10].startsWith(QStringLiteral("reverse transition in step 2 (Level) (tau_r/t_f ")), qPrintable(f[10]));
         const double tau = f[3].toDouble();
-        QVERIFY2(tau > 1.0 && tau < 3.0, qPrintable(analysis.lines[1]));
+        QVERIFY2(tau > 1.0 && tau < 3.0, qPrintable(analysis.lines[2]));
     }
 
     // SIGINT stops the run as Stop does: exit 0, and the file holds every

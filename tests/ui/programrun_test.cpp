@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "data/pemfile.h"
 #include "support/windowtest.h"
 #include "ui/sdimain.h"
 
@@ -114,6 +115,50 @@ private slots:
         for (const TDataPoint& p : w().document().points().span())
             QCOMPARE(p.Current, 1e-7);
         w().BitBtn3->click();
+    }
+
+    // A pasted line of megabytes with an error: the message quotes its
+    // start only, and nothing starts.
+    void hugeLineIsQuotedShort()
+    {
+        w().Edit8->setText(QString());
+        w().Memo2->setPlainText(QStringLiteral("Level 100,") + QString(10 << 20, QLatin1Char('7')) +
+                                QStringLiteral("x"));
+        w().BitBtn1->click();
+        QVERIFY(!w().runInProgress());
+        const QStringList errors = fx->prompts.texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].size() < 400, qPrintable(errors[0].left(400)));
+        QVERIFY2(errors[0].contains(QStringLiteral("Line 1, \"Level 100,777")) && errors[0].contains(QStringLiteral("…\": the line has 10485771 characters; a program line may have at most 1000")),
+                 qPrintable(errors[0]));
+    }
+
+    // A file whose program has a million lines opens with the first ten
+    // thousand in the memo, and says so; a memo of more lines is refused at
+    // Run without reading it.
+    void millionLineProgram()
+    {
+        PemWriteInput in;
+        in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "", "nA"};
+        in.program = QStringList(1000000, QStringLiteral("Level 100,1"));
+        const std::vector<TDataPoint> points{{0, 0, 0.01}, {0.1, 0, 0.02}};
+        in.curve.points = points;
+        in.curve.axes.TimeFactor = in.curve.axes.PotFactor = 1;
+        const QString path = fx->path(QStringLiteral("long.pem"));
+        QString error;
+        QVERIFY(writePemFile(path, in, &error));
+        w().openFile(path);
+        QCOMPARE(w().Memo2->blockCount(), int(ProgramLineLimit));
+        QCOMPARE(w().document().points().size(), 2);
+        QCOMPARE(fx->prompts.texts("error"),
+                 QStringList{"The description or the current program had more than 10000 lines (0 and "
+                             "1000000): only the first 10000 of each were taken. The file itself is unchanged."});
+        w().Memo2->appendPlainText(QStringLiteral("Level 100,1"));
+        w().BitBtn1->click();
+        QVERIFY(!w().runInProgress());
+        QCOMPARE(fx->prompts.texts("error").last(),
+                 QStringLiteral("The current program cannot run.\n\nThe current program has 10001 lines, more than "
+                                "the 10000 a program may have. Repeat ... End runs lines many times over."));
     }
 };
 

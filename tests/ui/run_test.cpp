@@ -365,8 +365,10 @@ private slots:
         QVERIFY(w().Panel5->text().isEmpty());
     }
 
-    // The new current is put out at once and recorded from the next point;
-    // the current panel keeps the text of the start.
+    // A new current is put out once it is committed (Return), and recorded
+    // from then on: the point under way records the mean over its readings,
+    // the points after it the new current. The current panel keeps the text
+    // of the start.
     void currentChangedDuringRun()
     {
         startRun();
@@ -374,6 +376,10 @@ private slots:
         const qint32 before = w().document().points().size();
         QVERIFY(before > 0); // a tick of 0.11 s at 100 ms stores a point
         w().Edit8->setText(QStringLiteral("200"));
+        tickRun(w());
+        QCOMPARE(w().document().points().back().Current, 1e-7); // not yet committed
+        QTest::keyClick(w().Edit8, Qt::Key_Return);
+        tickRun(w());
         tickRun(w());
         QCOMPARE(w().document().points()[before - 1].Current, 1e-7);
         QCOMPARE(w().document().points().back().Current, 2e-7);

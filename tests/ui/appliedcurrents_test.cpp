@@ -1,0 +1,146 @@
+#include "testmain.h"
+
+#include "data/pemfile.h"
+#include "support/programfixture.h"
+#include "ui/sdimain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+using Answer = Prompts::Answer;
+
+// A current typed during a run: it reaches the cell when it is committed,
+// not digit by digit, and the measurement keeps when it was applied, in the
+// file and in the journal.
+class AppliedCurrentsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFixture> fx;
+    TSDIAppForm& w() { return fx->main(); }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            fx->tick();
+    }
+    // A run at 300 nA in which "600" is typed after some 5 s, a tick between
+    // the keys, and committed with Return.
+    void runWithTypedCurrent()
+    {
+        w().Edit8->setText(QStringLiteral("300"));
+        w().ComboBox6->setCurrentIndex(1); // nA
+        w().BitBtn1->click();
+        QVERIFY(w().runInProgress());
+        ticks(45);
+        w().Edit8->selectAll();
+        for (const char* key : {"6", "0", "0"}) {
+            QTest::keyClicks(w().Edit8, QLatin1String(key));
+            ticks(2);
+        }
+        QTest::keyClick(w().Edit8, Qt::Key_Return);
+        ticks(30);
+    }
+
+private slots:
+    void init() { fx = std::make_unique<ProgramFixture>(); }
+    void cleanup()
+    {
+        QVERIFY2(fx->prompts.unexpected.isEmpty(), qPrintable(fx->prompts.unexpected.join(", ")));
+        fx.reset();
+    }
+
+    void typedCurrentAppliedOnCommit()
+    {
+        runWithTypedCurrent();
+        const AppliedRecord record = w().document().applied();
+        QCOMPARE(record.size(), std::size_t(2));
+        QCOMPARE(record[0].current, 3e-7);
+        QCOMPARE(record[1].cause, AppliedChange::Cause::Typed);
+        QCOMPARE(record[1].current, 6e-7);
+        const double at = record[1].time;
+        QVERIFY2(at > 5.0 && at < 6.0, qPrintable(QString::number(at)));
+        // While "6" and "60" stood in the field, 300 nA flowed.
+        for (const TDataPoint& p : w().document().points().span()) {
+            if (p.Time < at)
+                QCOMPARE(p.Current, 3e-7);
+            else if (p.Time > at + 0.1)
+                QCOMPARE(p.Current, 6e-7);
+        }
+        const QString status = w().statusBar()->currentMessage();
+        QVERIFY2(status.startsWith(QStringLiteral("Current 600 nA applied at ")) && status.endsWith(" s of the run."),
+                 qPrintable(status));
+        // Committing the same current again changes nothing.
+        w().Edit8->setFocus();
+        QTest::keyClick(w().Edit8, Qt::Key_Return);
+        ticks(2);
+        QCOMPARE(w().document().applied().size(), std::size_t(2));
+    }
+
+    // Saved and opened again, the points get the currents that flowed,
+    // although the header names only the last one.
+    void typedCurrentSurvivesSaveAndOpen()
+    {
+        runWithTypedCurrent();
+        w().BitBtn3->click();
+        const std::vector<TDataPoint> live(w().document().points().span().begin(),
+                                           w().document().points().span().end());
+        const AppliedRecord record = w().document().applied();
+        const QString path = fx->path("typed.pem");
+        fx->prompts.fileNames = {path};
+        w().FileSave1->trigger();
+        PemReadResult file;
+        QString error;
+        QVERIFY(readPemFile(path, file, &error));
+        QVERIFY(file.applied == record);
+
+        w().FileNew1->trigger();
+        w().openFile(path);
+        QVERIFY(w().document().applied() == record);
+        const std::span<const TDataPoint> back = w().document().points().span();
+        QCOMPARE(back.size(), live.size());
+        for (std::size_t k = 0; k < back.size(); ++k) {
+            const bool change = k > 0 && record[1].time > back[k - 1].Time && record[1].time <= back[k].Time;
+            if (!change)
+                QCOMPARE(back[k].Current, live[k].Current);
+        }
+    }
+
+    // The journal keeps it too: a run left by a crash comes back with the
+    // currents that flowed.
+    void typedCurrentSurvivesRecovery()
+    {
+        runWithTypedCurrent();
+        const AppliedRecord record = w().document().applied();
+        const qint32 count = w().document().points().size();
+        fx->prompts.answers = {Answer::Yes};
+        fx->start(); // the program ends without Stop or close: a crash
+        QCOMPARE(fx->prompts.count("question"), 1);
+        QCOMPARE(w().document().points().size(), count);
+        QVERIFY(w().document().applied() == record);
+        const std::span<const TDataPoint> back = w().document().points().span();
+        QCOMPARE(back[10].Current, 3e-7);
+        QCOMPARE(back[back.size() - 2].Current, 6e-7);
+    }
+
+    // A text that is no number is not put out; the status bar says why.
+    void badTypedCurrentIsNotApplied()
+    {
+        w().Edit8->setText(QStringLiteral("300"));
+        w().BitBtn1->click();
+        ticks(3);
+        w().Edit8->setText(QStringLiteral("3OO"));
+        QTest::keyClick(w().Edit8, Qt::Key_Return);
+        ticks(3);
+        QCOMPARE(w().document().applied().size(), std::size_t(1));
+        QVERIFY2(w().statusBar()->currentMessage().startsWith(QStringLiteral("Not applied: ")),
+                 qPrintable(w().statusBar()->currentMessage()));
+    }
+};
+
+STEPVANE_TEST(AppliedCurrentsTest)
+#include "appliedcurrents_test.moc"
