@@ -1,7 +1,10 @@
 // Builds the main window's controls, menus and tool bar. Layout only: the
 // behaviour is in sdimain*.cpp.
 #include "anchorlayout.h"
+#include "core/currentprogram.h"
 #include "core/mobrixtypes.h"
+#include "core/numbertext.h"
+#include "data/pemfile.h"
 #include "graph/plotcanvas.h"
 #include "mainwindowwidgets.h"
 
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -74,8 +78,9 @@ QLineEdit* edit(QWidget* parent, const char* name, const QString& hint = {})
         setHint(e, hint);
     // A text wider than the field (typed, or from a file) is shown from its
     // start while the field is not being edited, and whole in the tooltip.
+    // Typed text (modified) keeps its cursor where the typing goes on.
     QObject::connect(e, &QLineEdit::textChanged, e, [e, hint](const QString& text) {
-        if (!e->hasFocus())
+        if (!e->hasFocus() && !e->isModified())
             e->setCursorPosition(0);
         const QString shortHint = hint.section(QLatin1Char('|'), 0, 0);
         const int room = e->width() - 10; // the frame and the text margins
@@ -101,9 +106,51 @@ QComboBox* list(QWidget* parent, const char* name, const std::array<const char*,
     return c;
 }
 
-QPlainTextEdit* memo(QWidget* parent, const char* name, const QString& hint)
+} // namespace
+
+TextMemo::TextMemo(qsizetype maxLineLength, qsizetype maxLines, QWidget* parent)
+    : QPlainTextEdit(parent), maxLineLength_(maxLineLength), maxLines_(maxLines)
+{}
+
+// The text is measured before any of it reaches the document: its longest
+// line (CR, LF or CR LF end a line) and the lines the memo would then hold.
+void TextMemo::insertFromMimeData(const QMimeData* source)
 {
-    auto* m = named(new QPlainTextEdit(parent), name);
+    if (source && source->hasText()) {
+        const QString text = source->text();
+        qsizetype longest = 0, start = 0, breaks = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r'))
+                continue;
+            longest = std::max(longest, i - start);
+            if (i < text.size() &&
+                !(text[i] == QLatin1Char('\n') && i > 0 && text[i - 1] == QLatin1Char('\r')))
+                ++breaks;
+            start = i + 1;
+        }
+        QString why;
+        if (longest > maxLineLength_)
+            why = QObject::tr("Nothing was pasted: it holds a line of %1 characters, and a line here may "
+                              "have %2 at most.")
+                      .arg(numtext::intText(longest), numtext::intText(maxLineLength_));
+        else if (document()->blockCount() + breaks > maxLines_)
+            why = QObject::tr("Nothing was pasted: the text would then have %1 lines, and it may have %2 "
+                              "at most.")
+                      .arg(numtext::intText(document()->blockCount() + breaks), numtext::intText(maxLines_));
+        if (!why.isEmpty()) {
+            if (refused)
+                refused(why);
+            return;
+        }
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+namespace {
+
+TextMemo* memo(QWidget* parent, const char* name, const QString& hint, qsizetype maxLineLength)
+{
+    auto* m = named(new TextMemo(maxLineLength, ProgramLineLimit, parent), name);
     m->setFont(arial(11));
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -458,7 +505,8 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
         g3->anchors().add(list(g3, "ComboBox6", mobrix::CurrentUnitNames), QRect(128, 10, 49, 23), lt);
     Memo2 = memo(g3, "Memo2",
                  QObject::tr("Current program. Commands: Level current,time, Linear start,end,speed, "
-                             "Close time, Open time"));
+                             "Close time, Open time"),
+                 ProgramLineLength);
     Memo2->setPlainText(QStringLiteral("Level 100,10"));
     g3->anchors().add(Memo2, QRect(8, 38, 169, 144), AnchorLeft | AnchorTop | AnchorBottom);
 
@@ -530,8 +578,8 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
         l->raise();
     }
 
-    Memo1 = a.add(memo(right, "Memo1", QObject::tr("Description of the experiment")), QRect(8, 360, 524, 57),
-                  AnchorLeft | AnchorRight | AnchorBottom);
+    Memo1 = a.add(memo(right, "Memo1", QObject::tr("Description of the experiment"), PemMaxTextLineLength),
+                  QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
 
     row->addWidget(Panel1);
     row->addWidget(Panel2, 1);

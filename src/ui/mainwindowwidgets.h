@@ -3,6 +3,9 @@
 // behaviour. Each control's objectName is its member name.
 #pragma once
 
+#include <QPlainTextEdit>
+#include <functional>
+
 #include "analysis/transitiontime.h"
 
 #include <array>
@@ -16,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolBar;
@@ -27,6 +29,22 @@ class PlotCanvas;
 // The main window's least size by its design: 508 pixels high (a width of 0:
 // what its layout needs). A screen with less room lowers it (windowplacement.h).
 inline const QSize MainWindowDesignMinimum(0, 508);
+
+// A memo that refuses a paste or a drop of a line longer than it takes, or
+// of more lines than it may hold: laying out a line of megabytes would stop
+// the window for many seconds. `refused` hears why nothing was inserted.
+class TextMemo : public QPlainTextEdit {
+public:
+    TextMemo(qsizetype maxLineLength, qsizetype maxLines, QWidget* parent);
+    std::function<void(const QString&)> refused;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    qsizetype maxLineLength_;
+    qsizetype maxLines_;
+};
 
 struct MainWindowWidgets {
     QToolBar* ToolBar1 = nullptr;
@@ -55,8 +73,8 @@ struct MainWindowWidgets {
     QComboBox* ComboBox4 = nullptr;   // damping unit
     QComboBox* ComboBox5 = nullptr;   // working mode
     QComboBox* ComboBox6 = nullptr;   // current unit
-    QPlainTextEdit* Memo1 = nullptr;  // description of the experiment
-    QPlainTextEdit* Memo2 = nullptr;  // current program
+    TextMemo* Memo1 = nullptr;        // description of the experiment
+    TextMemo* Memo2 = nullptr;        // current program
     QLabel* Panel3 = nullptr;         // number of point
     QLabel* Panel4 = nullptr;         // analysis result
     QLabel* Panel5 = nullptr;         // status

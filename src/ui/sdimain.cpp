@@ -56,8 +56,9 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
         statusBar()->addPermanentWidget(readOnly);
     } else if (const QString problem = settingsFolderProblem(context_.settingsFolder); !problem.isEmpty()) {
         // Said at once, not only when the first write fails at Run or Exit.
-        const QString text = tr("Settings and the run journal cannot be kept: the folder %1 cannot be written (%2).")
-                                 .arg(QDir::toNativeSeparators(context_.settingsFolder), problem);
+        const QString text =
+            tr("Settings and the run journal cannot be kept: the folder %1 cannot be written (%2).")
+                .arg(QDir::toNativeSeparators(context_.settingsFolder), problem);
         auto* folder = new QLabel(text, statusBar());
         folder->setObjectName(QStringLiteral("SettingsFolderLabel"));
         folder->setToolTip(text);
@@ -78,6 +79,10 @@ void TSDIAppForm::connectFieldHandlers()
     // would otherwise put out 6 nA and 60 nA on the way.
     connect(Edit8, &QLineEdit::textChanged, this, &TSDIAppForm::SetCurrent);
     connect(Edit8, &QLineEdit::editingFinished, this, &TSDIAppForm::applyTypedCurrent);
+    // A paste the memos refuse (a line of megabytes) is said in the status bar.
+    const auto saidRefused = [this](const QString& why) { statusBar()->showMessage(why); };
+    Memo1->refused = saidRefused;
+    Memo2->refused = saidRefused;
     connect(ComboBox6, &QComboBox::activated, this, [this] {
         SetCurrent();
         applyTypedCurrent();
@@ -268,8 +273,8 @@ void TSDIAppForm::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
         const QString preface = runInProgress()
-                                    ? tr("A measurement is running: closing Stepvane stops it.") + QStringLiteral("\n\n")
-                                    : QString();
+            ? tr("A measurement is running: closing Stepvane stops it.") + QStringLiteral("\n\n")
+            : QString();
         if (!ConfirmUnsavedData(preface)) {
             event->ignore();
             return;

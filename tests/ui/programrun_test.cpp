@@ -5,6 +5,8 @@
 #include "ui/sdimain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +133,46 @@ private slots:
         QVERIFY2(errors[0].size() < 400, qPrintable(errors[0].left(400)));
         QVERIFY2(errors[0].contains(QStringLiteral("Line 1, \"Level 100,777")) && errors[0].contains(QStringLiteral("…\": the line has 10485771 characters; a program line may have at most 1000")),
                  qPrintable(errors[0]));
+    }
+
+    // A paste into a memo is measured before it reaches the memo: a line
+    // longer than the memo takes, or more lines than it may hold, is
+    // refused whole, at once, and the status bar says why; a fitting paste
+    // goes in.
+    void pasteIntoMemo_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("said");
+        const QString megabytes = QStringLiteral("Level 100,") + QString(10 << 20, QLatin1Char('7'));
+        QTest::newRow("program, 10 MB line") << "Memo2" << megabytes
+                                             << "Nothing was pasted: it holds a line of 10485770 characters, "
+                                                "and a line here may have 1000 at most.";
+        QTest::newRow("program, too many lines")
+            << "Memo2" << QStringLiteral("Level 100,1\r\n").repeated(int(ProgramLineLimit))
+            << "Nothing was pasted: the text would then have 10001 lines, and it may have 10000 at most.";
+        QTest::newRow("description, long line") << "Memo1" << QString(20000, QLatin1Char('d'))
+                                                << "Nothing was pasted: it holds a line of 20000 characters, "
+                                                   "and a line here may have 10000 at most.";
+        QTest::newRow("program, fitting") << "Memo2" << QStringLiteral("\nLevel -100,5") << "";
+    }
+    void pasteIntoMemo()
+    {
+        QFETCH(QString, memo);
+        QFETCH(QString, text);
+        QFETCH(QString, said);
+        auto* m = w().findChild<QPlainTextEdit*>(memo);
+        QVERIFY(m);
+        const QString before = m->toPlainText();
+        m->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(text);
+        m->paste();
+        if (said.isEmpty()) {
+            QCOMPARE(m->toPlainText(), before + text);
+        } else {
+            QCOMPARE(m->toPlainText(), before);
+            QCOMPARE(w().statusBar()->currentMessage(), said);
+        }
     }
 
     // A file whose program has a million lines opens with the first ten
