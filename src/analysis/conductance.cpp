@@ -26,7 +26,8 @@ double conductanceAt(const CurveSnapshot& curve, qsizetype index, const DampedCh
 {
     if (index < 0 || index >= qsizetype(curve.points.size()))
         return std::numeric_limits<double>::quiet_NaN();
-    return conductance(curve.points[std::size_t(index)].Current, dampedPotentialOf(curve, index, checkpoints));
+    return conductance(curve.points[std::size_t(index)].Current,
+                       dampedPotentialOf(curve, index, checkpoints));
 }
 
 ConductanceSummary conductanceSummary(const CurveSnapshot& curve)

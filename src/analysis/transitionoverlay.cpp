@@ -1,15 +1,11 @@
 #include "analysis/transitionoverlay.h"
 
-
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-OverlayLine lineOver(const FittedLine& line, double from, double to)
-{
-    return {line, from, to};
-}
+OverlayLine lineOver(const FittedLine& line, double from, double to) { return {line, from, to}; }
 
 void addConstruction(TransitionOverlay& overlay, const Transition& t, TransitionMethod method)
 {
@@ -18,9 +14,11 @@ void addConstruction(TransitionOverlay& overlay, const Transition& t, Transition
     case TransitionMethod::Tangents:
         if (std::isfinite(t.footTime)) {
             overlay.lines.push_back(lineOver(t.plateauBefore, t.plateauBeforeSpan.from, t.footTime));
-            overlay.lines.push_back(lineOver(t.tangent, t.footTime, std::max(t.tangentSpan.to, t.steepestTime)));
+            overlay.lines.push_back(
+                lineOver(t.tangent, t.footTime, std::max(t.tangentSpan.to, t.steepestTime)));
         } else {
-            overlay.lines.push_back(lineOver(t.plateauBefore, t.plateauBeforeSpan.from, t.plateauBeforeSpan.to));
+            overlay.lines.push_back(
+                lineOver(t.plateauBefore, t.plateauBeforeSpan.from, t.plateauBeforeSpan.to));
             overlay.lines.push_back(lineOver(t.tangent, t.tangentSpan.from, t.tangentSpan.to));
         }
         break;
@@ -56,4 +54,3 @@ TransitionOverlay transitionOverlay(const ProgramAnalysis& analysis, TransitionM
             addConstruction(overlay, *step.transition, method);
     return overlay;
 }
-

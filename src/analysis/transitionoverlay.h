@@ -21,4 +21,3 @@ TransitionOverlay transitionOverlay(const TransitionAnalysis& analysis);
 // ones its panel names), by `method`; a step that ended at its potential
 // limit has no construction.
 TransitionOverlay transitionOverlay(const ProgramAnalysis& analysis, TransitionMethod method);
-

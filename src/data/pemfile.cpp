@@ -359,7 +359,6 @@ void readHead(const QByteArray& head, PemReadResult& out)
             section.read(head, start, out);
 }
 
-
 // Counts the lines that hold at least one byte, that is the runs of bytes
 // that are neither CR nor LF, over text handed to it piece by piece: each
 // data line is one point, and an empty line is none. A run starts at a byte

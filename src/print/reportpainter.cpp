@@ -512,8 +512,8 @@ void paintConstruction(QPainter& p, const GraphLayout& g, const AxisState& axes,
     p.setPen(reportPen(int(bgrFromRgb(TransitionOverlayColor.rgb())), g.framePen, Qt::SolidLine));
     for (const OverlayLine& line : overlay.lines) {
         QPoint from, to;
-        if (clipToImage(x(line.from), y(line.line.at(line.from)), x(line.to), y(line.line.at(line.to)), f.width(),
-                        f.height(), from, to))
+        if (clipToImage(x(line.from), y(line.line.at(line.from)), x(line.to), y(line.line.at(line.to)),
+                        f.width(), f.height(), from, to))
             p.drawLine(from + f.topLeft(), to + f.topLeft());
     }
     const int arm = printerPixels(MarkerArm, dpi);

@@ -253,7 +253,7 @@ private:
     QString runNotice_;
     double runNoticeUntil_ = 0;
     DampingWeights Damping; // of the damping field, as the last full redraw took it
-    CurveState Curve;               // FilterState, LastX, LastY, PenUp
+    CurveState Curve;       // FilterState, LastX, LastY, PenUp
     int AnalysisMode = 0;
     TransitionMethod transitionMethod_ = TransitionMethod::Steepest;
     // What a picked point's result needs of the whole curve (the damped

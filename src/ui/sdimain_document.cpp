@@ -183,7 +183,8 @@ bool TSDIAppForm::ConfirmUnsavedData(const QString& preface)
 {
     if (document().saved())
         return true;
-    switch (context_.prompts->warningYesNoCancel(QStringLiteral("Warning"), preface + tr("Data not saved. Save?"))) {
+    switch (context_.prompts->warningYesNoCancel(QStringLiteral("Warning"),
+                                                 preface + tr("Data not saved. Save?"))) {
     case Prompts::Answer::Yes:
         // Only points that are now in a file may be replaced: a cancelled
         // save dialog ends the command like Cancel, and so does a failed write.
@@ -199,8 +200,7 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     request.caption = tr("Save As");
     // The measurement's own file, once it has one: its folder and its name.
     const QString offered = document().fileName();
-    request.directory =
-        offered.isEmpty() ? document().initialDir() : QFileInfo(offered).absolutePath();
+    request.directory = offered.isEmpty() ? document().initialDir() : QFileInfo(offered).absolutePath();
     request.selectedFile = offered;
     request.filters = {tr("Data Files (*.pem)")};
     request.defaultSuffix = QStringLiteral("pem");

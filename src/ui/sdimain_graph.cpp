@@ -92,7 +92,8 @@ void TSDIAppForm::DrawGraph()
 // Over the finished curve (never during a run): the construction of the
 // transitions for the slope analysis, the conductance curve with its scale
 // for the conductance graph.
-void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const CurveAnalysis& analysis)
+void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve,
+                                      const CurveAnalysis& analysis)
 {
     drawTransitionOverlay(image, curve.axes, analysis.construction, TransitionOverlayColor);
     if (!analysis.conductance.empty())
@@ -105,8 +106,9 @@ void TSDIAppForm::DrawPoint(double time, double current, double potential)
     Q_UNUSED(current);
     QImage& image = PaintBox2->image();
     QPainter painter(&image);
-    const QRect touched = drawCurvePoint(painter, image.height(), Curve, Axes, Damping.damping, Damping.complement,
-                                         time, potential, colorFromBgr(colors_.colorCLine));
+    const QRect touched =
+        drawCurvePoint(painter, image.height(), Curve, Axes, Damping.damping, Damping.complement, time,
+                       potential, colorFromBgr(colors_.colorCLine));
     painter.end();
     if (!touched.isEmpty())
         PaintBox2->update(touched);
