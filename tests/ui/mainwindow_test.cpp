@@ -239,7 +239,7 @@ private slots:
             QCOMPARE(fitted.geometry, wanted);
     }
 
-    // The issue as reported: 1600 x 1000 at scale 2 is 800 x 500 logical
+    // The case that put the title bar off the screen: 1600 x 1000 at scale 2 is 800 x 500 logical
     // pixels; the title bar stays on the screen and the window is lowered.
     void scaledByTwoKeepsTheTitleBar()
     {
