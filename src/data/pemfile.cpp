@@ -442,7 +442,8 @@ public:
     qint64 read(char* to, qint64 room) override
     {
         const qint64 n = std::min<qint64>(room, bytes_.size() - position_);
-        std::memcpy(to, bytes_.data() + position_, std::size_t(n));
+        if (n > 0) // an empty view may have no data at all
+            std::memcpy(to, bytes_.data() + position_, std::size_t(n));
         position_ += n;
         return n;
     }
