@@ -201,9 +201,11 @@ private slots:
         // than a third of the forward time: the double layer of the
         // simulated cell is charged through first).
         QCOMPARE(analysis.lines.size(), 3);
-        QVERIFY2(analysis.lines[1].contains(
-                     QStringLiteral("no transition in step 1 (Level): the forward step of a reversal (t_f 3.0")),
-                 qPrintable(analysis.lines[1]));
+        // The reversal comes at the first reading from 3 s on: 3 s or a
+        // little more, as the readings fell.
+        static const QRegularExpression forward(QStringLiteral(
+            "no transition in step 1 \\(Level\\): the forward step of a reversal \\(t_f 3(\\.00\\d*)? s\\)"));
+        QVERIFY2(analysis.lines[1].contains(forward), qPrintable(analysis.lines[1]));
         const QStringList f = analysis.lines[2].split(QLatin1Char(','));
         QCOMPARE(f.size(), 11);
         QCOMPARE(f[2].toDouble(), -3e-7);
