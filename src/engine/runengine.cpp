@@ -485,10 +485,11 @@ void RunEngine::setPeriod(double seconds)
 bool RunEngine::takeOutbox(RunDelivery& d)
 {
     QString journalReason;
+    AppliedRecord changes;
     {
         std::lock_guard lock(shared_->mutex);
         incoming_.swap(shared_->points);
-        d.changes.swap(shared_->applied);
+        changes.swap(shared_->applied);
         d.progress = shared_->progress;
         journalReason.swap(shared_->journalError);
     }
@@ -509,7 +510,10 @@ bool RunEngine::takeOutbox(RunDelivery& d)
         ++d.count;
     }
     incoming_.clear();
-    document_.appendApplied(d.changes);
+    // A delivery may take the outbox twice (a run that ended is finished
+    // in the same call): what it already holds stays.
+    document_.appendApplied(changes);
+    d.changes.insert(d.changes.end(), changes.begin(), changes.end());
     // A point stored after a save awaits saving: New, Exit and Run ask again.
     if (d.count > 0)
         document_.setSaved(false);

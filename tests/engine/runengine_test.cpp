@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "core/currentprogram.h"
 #include "data/pemfile.h"
 #include "engine/runengine.h"
 #include "instrument/sim/simulatedinstrument.h"
@@ -184,6 +185,34 @@ private slots:
                  qPrintable(d.end.message));
         QVERIFY(e.engine.document().points().size() >= before);
         QVERIFY(!e.instrument.galvanostatOn());
+    }
+
+    // Every set-point change reaches the owner in a delivery, also those of
+    // the tick that ends the run (the delivery that finishes it takes the
+    // outbox a second time): what the deliveries brought is the record.
+    void deliveriesBringEveryChange()
+    {
+        Engine e;
+        RunRequest request;
+        request.potentialSpan = 0.2;
+        request.workingModeRow = 0;
+        request.timeMax = 10;
+        request.program = parseCurrentProgram({"Level 100,0.3", "Level -100,0.3"}, ProgramUnits{}).steps;
+        QCOMPARE(request.program.size(), std::size_t(2));
+        QCOMPARE(e.engine.start(request), QString());
+        AppliedRecord delivered = e.engine.document().applied(); // the start
+        RunDelivery d;
+        for (int i = 0; i < 100 && !d.ended; ++i) {
+            d = e.tick();
+            delivered.insert(delivered.end(), d.changes.begin(), d.changes.end());
+        }
+        QVERIFY(d.ended);
+        QCOMPARE(int(d.end.reason), int(TickEnd::ProgramEnd));
+        const AppliedRecord& record = e.engine.document().applied();
+        QCOMPARE(record.size(), std::size_t(3));
+        QCOMPARE(record.back().cause, AppliedChange::Cause::End);
+        QCOMPARE(delivered.size(), record.size());
+        QCOMPARE(delivered.back().cause, AppliedChange::Cause::End);
     }
 
     // A new current reaches the instrument between two readings and is
