@@ -226,3 +226,27 @@ QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index,
     default: return {};
     }
 }
+
+QString typedCurrentsText(std::span<const AppliedChange> record)
+{
+    const bool typed = std::any_of(record.begin(), record.end(), [](const AppliedChange& c) {
+        return c.cause == AppliedChange::Cause::Typed;
+    });
+    const bool constant = std::all_of(record.begin(), record.end(), [](const AppliedChange& c) {
+        return c.kind == AppliedChange::Kind::Constant;
+    });
+    if (!typed || !constant)
+        return {};
+    QStringList parts;
+    for (const AppliedChange& c : record) {
+        if (parts.size() == 12) {
+            parts << QStringLiteral("+%1 more").arg(record.size() - 12);
+            break;
+        }
+        parts << QStringLiteral("%1 from %2 s%3")
+                     .arg(siText(c.current, QStringLiteral("A")),
+                          c.time == 0 ? QStringLiteral("0") : numtext::formatStr(c.time, 4),
+                          c.cause == AppliedChange::Cause::Typed ? QStringLiteral(" (typed)") : QString());
+    }
+    return parts.join(QStringLiteral(", "));
+}

@@ -9,6 +9,7 @@
 #include "analysis/transitiontime.h"
 
 #include <QString>
+#include <span>
 
 // The values of the main window's AnalysisMode (the Options menu choice).
 namespace analysis {
@@ -25,6 +26,11 @@ QString siText(double value, const QString& unit);
 // The sign of a current in words: "anodic" (an oxidation, positive),
 // "cathodic" (a reduction, negative); empty for 0.
 QString currentSense(double current);
+
+// The currents of a run at constant current whose current was typed during
+// it, from its record: "300 nA from 0 s, 600 nA from 18.00 s (typed)", at
+// most a dozen, then how many more; "" for any other run.
+QString typedCurrentsText(std::span<const AppliedChange> record);
 
 // The first transition in one short line, in the curve's time unit:
 // "τ 40.02 s (steepest), iτ½ 632.5 nA·s½ anodic", with ", +2 more" when

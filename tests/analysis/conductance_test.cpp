@@ -2,11 +2,15 @@
 
 #include "analysis/analysistext.h"
 #include "analysis/conductance.h"
+#include "core/appliedrecord.h"
 #include "support/plaincurve.h"
 
+#include <QStringList>
 #include <QTest>
 #include <cmath>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::vector<AppliedChange>)
 
 class ConductanceTest : public QObject {
     Q_OBJECT
@@ -58,6 +62,44 @@ private slots:
         QCOMPARE(s.min, 2e-6);
         QCOMPARE(s.max, 8e-6);
         QCOMPARE(conductanceSummary(plainCurve(points, 2, 2)).used, 0);
+    }
+
+    // The report's line of typed currents: only for a constant-current run
+    // in which a current was typed; a dozen entries, then how many more.
+    void typedCurrentsText_data()
+    {
+        QTest::addColumn<std::vector<AppliedChange>>("record");
+        QTest::addColumn<QString>("text");
+        const auto change = [](double t, double amperes, AppliedChange::Cause cause,
+                               AppliedChange::Kind kind = AppliedChange::Kind::Constant) {
+            AppliedChange c;
+            c.time = t;
+            c.current = amperes;
+            c.cause = cause;
+            c.kind = kind;
+            return c;
+        };
+        using Cause = AppliedChange::Cause;
+        QTest::newRow("typed") << std::vector{change(0, 3e-7, Cause::Start), change(18, 6e-7, Cause::Typed)}
+                               << "300.0 nA from 0 s, 600.0 nA from 18.00 s (typed)";
+        QTest::newRow("nothing typed") << std::vector{change(0, 3e-7, Cause::Start)} << "";
+        QTest::newRow("program") << std::vector{change(0, 3e-7, Cause::Start, AppliedChange::Kind::Level),
+                                                change(5, 6e-7, Cause::Typed)}
+                                 << "";
+        std::vector<AppliedChange> many{change(0, 1e-7, Cause::Start)};
+        QStringList parts{QStringLiteral("100.0 nA from 0 s")};
+        for (int i = 1; i < 14; ++i) {
+            many.push_back(change(i, 1e-7, Cause::Typed));
+            if (i < 12)
+                parts << QStringLiteral("100.0 nA from %1 s (typed)").arg(double(i), 0, 'f', i < 10 ? 3 : 2);
+        }
+        QTest::newRow("many") << many << parts.join(QStringLiteral(", ")) + ", +2 more";
+    }
+    void typedCurrentsText()
+    {
+        QFETCH(std::vector<AppliedChange>, record);
+        QFETCH(QString, text);
+        QCOMPARE(::typedCurrentsText(record), text);
     }
 
     void siText_data()
