@@ -1,7 +1,10 @@
 #include "measurementsniff.h"
+#include "pemlines.h"
 
 #include <QFile>
 #include <QObject>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,18 +16,10 @@ QString notMeasurementReason(QByteArrayView head)
 {
     head = head.first(std::min(head.size(), MeasurementSniffBytes));
     // CR LF, CR and LF all end a line, as the reader takes them.
-    qsizetype start = 0;
-    while (start < head.size()) {
-        qsizetype end = start;
-        while (end < head.size() && head[end] != '\r' && head[end] != '\n')
-            ++end;
-        const QByteArrayView line = head.sliced(start, end - start);
-        for (const char* section : {"%[Setup]", "%[Info]", "%[Program]", "%[Data]"})
-            if (line == QByteArrayView(section))
-                return {};
-        start = end + 1;
-        if (end < head.size() && head[end] == '\r' && start < head.size() && head[start] == '\n')
-            ++start;
+    for (LineReader lines(head, 0); !lines.atEnd();) {
+        const std::string_view line = lines.next();
+        if (std::find(PemSectionLines.begin(), PemSectionLines.end(), line) != PemSectionLines.end())
+            return {};
     }
     const QString missing = QObject::tr("its first lines hold none of the section lines of a measurement "
                                         "(\"%[Setup]\", \"%[Info]\", \"%[Program]\", \"%[Data]\")");

@@ -1,4 +1,5 @@
 #include "pemfile.h"
+#include "pemlines.h"
 
 #include "core/numbertext.h"
 #include "core/filesave.h"
@@ -139,38 +140,6 @@ bool writePemFile(const QString& path, const PemWriteInput& in, QString* error)
 // ---------------------------------------------------------------- reading
 
 namespace {
-
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// Lines of the file as the reader sees them: a line ends at CR LF, at a CR
-// alone or at an LF alone, so files written on any platform read alike. The
-// file has ended once every byte has been taken.
-class LineReader {
-public:
-    LineReader(const QByteArray& bytes, qsizetype pos)
-        : m_data(bytes.constData()), m_pos(pos), m_end(bytes.size())
-    {}
-
-    bool atEnd() const { return m_pos >= m_end; }
-    qsizetype pos() const { return m_pos; }
-
-    std::string_view next()
-    {
-        const qsizetype start = m_pos;
-        qsizetype end = start;
-        while (end < m_end && !isLineEnd(m_data[end]))
-            ++end;
-        m_pos = end;
-        if (m_pos < m_end && m_data[m_pos++] == '\r' && m_pos < m_end && m_data[m_pos] == '\n')
-            ++m_pos;
-        return {m_data + start, std::size_t(end - start)};
-    }
-
-private:
-    const char* m_data;
-    qsizetype m_pos;
-    qsizetype m_end;
-};
 
 // Position just after the first line equal to `section` (whole line, with
 // case), or -1 when the file has no such line.
@@ -393,7 +362,7 @@ public:
             m_afterLineEnd = previous != 0;
         }
         for (; p < end; ++p) {
-            const bool lineEnd = isLineEnd(*p);
+            const bool lineEnd = isPemLineEnd(*p);
             m_count += (!lineEnd && m_afterLineEnd) ? 1 : 0;
             m_afterLineEnd = lineEnd;
         }
@@ -475,7 +444,7 @@ qsizetype findDataLine(const QByteArray& head, qsizetype& from, bool atEnd)
     qsizetype pos = from;
     while (pos < size) {
         qsizetype end = pos;
-        while (end < size && !isLineEnd(data[end]))
+        while (end < size && !isPemLineEnd(data[end]))
             ++end;
         qsizetype next = end;
         if (end < size) {
@@ -548,9 +517,9 @@ PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, F
         }
         if (count > 0) {
             lines.add(data, data + count);
-            lastWasLineEnd = isLineEnd(data[count - 1]);
+            lastWasLineEnd = isPemLineEnd(data[count - 1]);
             for (qint64 i = count; i > 0; --i) {
-                if (isLineEnd(data[i - 1])) {
+                if (isPemLineEnd(data[i - 1])) {
                     afterLastLineEnd = pass.textSize + (data - piece.data()) + i;
                     break;
                 }
@@ -626,11 +595,11 @@ PemReadStatus readPoints(ByteSource& source, const PemReadOptions& options, cons
         // Lines whose end is in the buffer, and the last one at the end.
         const char* lastEnd = end;
         if (!ended) {
-            while (lastEnd > p && !isLineEnd(lastEnd[-1]))
+            while (lastEnd > p && !isPemLineEnd(lastEnd[-1]))
                 --lastEnd;
         }
         while (p < lastEnd && points.size() < wanted) {
-            if (isLineEnd(*p)) {
+            if (isPemLineEnd(*p)) {
                 ++p;
                 continue;
             }
@@ -770,7 +739,7 @@ const char* readDataLine(const char* p, const char* const end, TDataPoint& point
     const PlainNumber time = parsePlainNumber(p, end);
     if (time.ok && time.stop < end && *time.stop == '\t') {
         const PlainNumber pot = parsePlainNumber(time.stop + 1, end);
-        if (pot.ok && (pot.stop == end || isLineEnd(*pot.stop))) {
+        if (pot.ok && (pot.stop == end || isPemLineEnd(*pot.stop))) {
             point.Time = time.value;
             point.Potential = pot.value;
             point.Current = 0;
@@ -781,7 +750,7 @@ const char* readDataLine(const char* p, const char* const end, TDataPoint& point
     // potential) and parse both texts in full.
     const char* const start = p;
     const char* tab = nullptr;
-    for (; p < end && !isLineEnd(*p); ++p) {
+    for (; p < end && !isPemLineEnd(*p); ++p) {
         if (*p == '\t' && !tab)
             tab = p;
     }
