@@ -32,11 +32,11 @@ const QString ErrorTitle = QStringLiteral("Error");
 void ReportCommands::applyPageSetup(const PageSettings& page)
 {
     if (dialog_) {
-        dialog_->Edit1->setText(page.left);
-        dialog_->Edit2->setText(page.top);
-        dialog_->Edit3->setText(page.right);
-        dialog_->Edit4->setText(page.bottom);
-        dialog_->CheckBox1->setChecked(page.printGrid);
+        dialog_->leftMarginEdit->setText(page.left);
+        dialog_->topMarginEdit->setText(page.top);
+        dialog_->rightMarginEdit->setText(page.right);
+        dialog_->bottomMarginEdit->setText(page.bottom);
+        dialog_->gridBox->setChecked(page.printGrid);
     }
     page_ = page;
     printer_.setLandscape(page.landscape);
@@ -47,11 +47,11 @@ PageSettings ReportCommands::pageSetup() const
 {
     PageSettings page = page_;
     if (dialog_) {
-        page.left = dialog_->Edit1->text();
-        page.top = dialog_->Edit2->text();
-        page.right = dialog_->Edit3->text();
-        page.bottom = dialog_->Edit4->text();
-        page.printGrid = dialog_->CheckBox1->isChecked();
+        page.left = dialog_->leftMarginEdit->text();
+        page.top = dialog_->topMarginEdit->text();
+        page.right = dialog_->rightMarginEdit->text();
+        page.bottom = dialog_->bottomMarginEdit->text();
+        page.printGrid = dialog_->gridBox->isChecked();
     }
     page.landscape = printer_.isLandscape();
     page.takeFont(font_);
@@ -67,19 +67,19 @@ void ReportCommands::printerSetup()
 
 void ReportCommands::fillDialog(const QString& printerName)
 {
-    TPrintRep& dialog = *dialog_;
+    ReportDialog& dialog = *dialog_;
     dialog.PrinterBox->clear();
     dialog.PrinterBox->addItems(printer_.printers());
     dialog.PrinterBox->addItem(PdfFileText);
     const int row = printerName.isEmpty() ? -1 : dialog.PrinterBox->findText(printerName, Qt::MatchExactly);
     dialog.PrinterBox->setCurrentIndex(row >= 0 ? row : dialog.PrinterBox->count() - 1);
-    dialog.RadioGroup1->setItemIndex(printer_.isLandscape() ? 1 : 0);
-    dialog.Shape2->setPenColor(colorFromBgr(page_.frameColor));
-    dialog.Shape5->setPenColor(colorFromBgr(page_.lineColor));
+    dialog.orientationGroup->setItemIndex(printer_.isLandscape() ? 1 : 0);
+    dialog.frameShape->setPenColor(colorFromBgr(page_.frameColor));
+    dialog.curveShape->setPenColor(colorFromBgr(page_.lineColor));
     dialog.PrintFont = font_;
     dialog.PrintFontColor = page_.fontColor;
-    dialog.SpinEdit1->setValue(page_.lineWidth);
-    dialog.SpinEdit2->setValue(page_.frameWidth);
+    dialog.signalWidthBox->setValue(page_.lineWidth);
+    dialog.frameWidthBox->setValue(page_.frameWidth);
     dialog.FormActivate();
 }
 
@@ -88,7 +88,7 @@ ReportStyle ReportCommands::keepDialogChoices()
 {
     const bool toPdf = dialog_->PrinterBox->currentIndex() == dialog_->PrinterBox->count() - 1;
     printer_.choosePrinter(toPdf ? QString() : dialog_->PrinterBox->currentText());
-    printer_.setLandscape(dialog_->RadioGroup1->itemIndex() == 1);
+    printer_.setLandscape(dialog_->orientationGroup->itemIndex() == 1);
     const ReportStyle style = dialog_->reportStyle();
     page_.frameColor = style.frameColor;
     page_.lineColor = style.lineColor;

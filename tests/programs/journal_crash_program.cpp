@@ -41,23 +41,23 @@ int main(int argc, char** argv)
     setup.platform = &platform;
     setup.pacedAcquisition = true;
     StepvaneApplication program(setup);
-    TSDIAppForm& w = program.mainWindow();
+    MainWindow& w = program.mainWindow();
 
-    w.Edit6->setText(QStringLiteral("20"));
-    w.ComboBox3->setCurrentIndex(w.ComboBox3->findText(QStringLiteral("ms")));
+    w.periodEdit->setText(QStringLiteral("20"));
+    w.periodUnitBox->setCurrentIndex(w.periodUnitBox->findText(QStringLiteral("ms")));
     w.SetPeriod();
-    w.Edit7->setText(QStringLiteral("3"));
-    w.ComboBox6->setCurrentIndex(w.ComboBox6->findText(QStringLiteral("nA")));
-    w.Edit8->setText(QStringLiteral("250"));
-    w.Memo1->setPlainText(QStringLiteral("Cell 7\n0.1 M KCl"));
-    w.BitBtn1->click();
+    w.dampingEdit->setText(QStringLiteral("3"));
+    w.currentUnitBox->setCurrentIndex(w.currentUnitBox->findText(QStringLiteral("nA")));
+    w.currentEdit->setText(QStringLiteral("250"));
+    w.descriptionMemo->setPlainText(QStringLiteral("Cell 7\n0.1 M KCl"));
+    w.runButton->click();
     if (!w.runInProgress())
         return 3;
 
     // Each tick has appended its points to the journal before it is done.
     for (int tick = 0; tick < ticks; ++tick) {
         w.engine().stepAcquisition();
-        w.Timer1Timer();
+        w.refreshTick();
     }
     const PointStore& m = w.document().points();
     std::printf("%d\n", int(m.size()));

@@ -14,7 +14,7 @@ class WindowTest : public QObject {
 
 protected:
     std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
+    MainWindow& w() { return fx->main(); }
 
 private slots:
     void init() { fx = std::make_unique<ProgramFixture>(); }

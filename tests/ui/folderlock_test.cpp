@@ -21,7 +21,7 @@ class FolderLockTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
+    MainWindow& w() { return fx->main(); }
     QString lockPath() const { return fx->path("stepvane.lock"); }
 
     // The program ends as a crash leaves it (its run journal kept) and a
@@ -71,8 +71,8 @@ private slots:
     {
         QFETCH(QByteArray, lock);
         QFETCH(QStringList, said);
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        w().currentEdit->setText("100");
+        w().runButton->click();
         for (int i = 0; i < 4; ++i)
             fx->tick();
         crashLeavingLock(lock);

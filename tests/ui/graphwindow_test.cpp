@@ -23,14 +23,14 @@ class GraphWindowTest : public WindowTest {
     // The redraw timer's expiry, delivered as the event loop would.
     void fireRedrawTimer()
     {
-        QTimerEvent expired(w().Timer2->timerId());
-        QCoreApplication::sendEvent(w().Timer2, &expired);
+        QTimerEvent expired(w().redrawTimer->timerId());
+        QCoreApplication::sendEvent(w().redrawTimer, &expired);
     }
 
     void designSize()
     {
-        w().Panel2->resize(539, 425); // the plot at 64,56 and 451 × 273
-        QCOMPARE(w().PaintBox2->size(), QSize(451, 273));
+        w().graphPanel->resize(539, 425); // the plot at 64,56 and 451 × 273
+        QCOMPARE(w().plotCanvas->size(), QSize(451, 273));
     }
 
 private slots:
@@ -50,19 +50,19 @@ private slots:
         QFETCH(QString, max);
         QFETCH(bool, shown);
         designSize();
-        w().ComboBox1->setCurrentIndex(1);
-        w().Edit2->setText(min);
-        w().Edit3->setText(max);
+        w().potentialUnitBox->setCurrentIndex(1);
+        w().potentialMinEdit->setText(min);
+        w().potentialMaxEdit->setText(max);
         w().DrawGraph();
-        QCOMPARE(w().Label9->isVisibleTo(w().Panel2), shown);
+        QCOMPARE(w().zeroLabel->isVisibleTo(w().graphPanel), shown);
         if (shown) {
-            QTEST(w().Label9->y(), "top");
-            QCOMPARE(w().PaintBox2->image().pixelColor(200, 136), QColor(128, 128, 128));
+            QTEST(w().zeroLabel->y(), "top");
+            QCOMPARE(w().plotCanvas->image().pixelColor(200, 136), QColor(128, 128, 128));
         }
-        QCOMPARE(w().Label5->text(), max);
-        QCOMPARE(w().Label6->text(), min);
-        QCOMPARE(w().Label7->text(), QStringLiteral("0"));
-        QCOMPARE(w().Label8->text(), QStringLiteral("100"));
+        QCOMPARE(w().potentialMaxLabel->text(), max);
+        QCOMPARE(w().potentialMinLabel->text(), min);
+        QCOMPARE(w().timeMinLabel->text(), QStringLiteral("0"));
+        QCOMPARE(w().timeMaxLabel->text(), QStringLiteral("100"));
         // The axes name their quantity and unit.
         QCOMPARE(w().PotentialTitle->text(), QStringLiteral("Potential / V"));
         QCOMPARE(w().TimeTitle->text(), QStringLiteral("Time / s"));
@@ -76,19 +76,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         w().DrawGraph();
         QApplication::clipboard()->clear();
-        w().PaintBox2->setFocus();
-        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().PaintBox2));
-        w().EditCopy1->trigger();
+        w().plotCanvas->setFocus();
+        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().plotCanvas));
+        w().copyAction->trigger();
         const QImage copied = QApplication::clipboard()->image();
-        QCOMPARE(copied.size(), w().PaintBox1->size() * w().devicePixelRatio());
+        QCOMPARE(copied.size(), w().graphFrame->size() * w().devicePixelRatio());
         // The plot's frame is in it, where the plot lies within the frame.
-        const QPoint corner = w().PaintBox2->geometry().topLeft() - w().PaintBox1->pos();
+        const QPoint corner = w().plotCanvas->geometry().topLeft() - w().graphFrame->pos();
         QCOMPARE(copied.pixelColor(corner * w().devicePixelRatio()), QColor(Qt::black));
 
-        w().Edit5->setFocus();
-        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().Edit5));
-        w().Edit5->selectAll();
-        w().EditCopy1->trigger();
+        w().timeMaxEdit->setFocus();
+        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().timeMaxEdit));
+        w().timeMaxEdit->selectAll();
+        w().copyAction->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100"));
     }
 
@@ -97,21 +97,21 @@ private slots:
     // the latest fields, and nothing stays pending.
     void redrawRequestsCoalesce()
     {
-        w().Timer2Timer(); // the start-up redraw
-        QVERIFY(!w().Timer2->isActive());
-        QSignalSpy fired(w().Timer2, &QTimer::timeout);
-        w().Edit7->setText(QStringLiteral("10"));
-        QVERIFY(w().Timer2->isActive());
-        QVERIFY(w().Timer2->isSingleShot());
-        QCOMPARE(w().Timer2->interval(), 100);
-        w().Edit7->setText(QStringLiteral("20"));
-        w().ComboBox4->setCurrentIndex(0);
-        emit w().ComboBox4->activated(0);
-        QVERIFY(w().Timer2->isActive());
+        w().redrawTick(); // the start-up redraw
+        QVERIFY(!w().redrawTimer->isActive());
+        QSignalSpy fired(w().redrawTimer, &QTimer::timeout);
+        w().dampingEdit->setText(QStringLiteral("10"));
+        QVERIFY(w().redrawTimer->isActive());
+        QVERIFY(w().redrawTimer->isSingleShot());
+        QCOMPARE(w().redrawTimer->interval(), 100);
+        w().dampingEdit->setText(QStringLiteral("20"));
+        w().dampingUnitBox->setCurrentIndex(0);
+        emit w().dampingUnitBox->activated(0);
+        QVERIFY(w().redrawTimer->isActive());
         QCOMPARE(w().damping().damping, 0.0); // nothing drawn yet
         fireRedrawTimer();
         QCOMPARE(fired.count(), 1);
-        QVERIFY(!w().Timer2->isActive());
+        QVERIFY(!w().redrawTimer->isActive());
         QCOMPARE(w().damping().damping, 0.2);
     }
 
@@ -121,11 +121,11 @@ private slots:
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         w().resize(w().width() + 120, w().height() + 40);
-        const QSize size = w().PaintBox2->size();
-        QTRY_COMPARE(w().PaintBox2->image().size(), size);
+        const QSize size = w().plotCanvas->size();
+        QTRY_COMPARE(w().plotCanvas->image().size(), size);
         // Background and frame painted: the frame's corner is black, the inside white.
-        QTRY_COMPARE(w().PaintBox2->image().pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::black));
-        QCOMPARE(w().PaintBox2->image().pixelColor(size.width() / 2 + 3, 5), QColor(Qt::white));
+        QTRY_COMPARE(w().plotCanvas->image().pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::black));
+        QCOMPARE(w().plotCanvas->image().pixelColor(size.width() / 2 + 3, 5), QColor(Qt::white));
     }
 
     // An idle window settles: a redraw repaints the plot (and may move the
@@ -136,13 +136,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         QCoreApplication::sendPostedEvents();
         int redraws = 0;
-        while (w().Timer2->isActive() && redraws < 5) {
+        while (w().redrawTimer->isActive() && redraws < 5) {
             fireRedrawTimer();
             ++redraws;
             QCoreApplication::sendPostedEvents(); // the paints the redraw asked for
         }
         QVERIFY2(redraws <= 2, qPrintable(QString::number(redraws)));
-        QVERIFY(!w().Timer2->isActive());
+        QVERIFY(!w().redrawTimer->isActive());
     }
 };
 
