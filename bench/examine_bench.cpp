@@ -9,6 +9,7 @@
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/sdimain.h"
+#include "support/windowcontrols.h"
 #include "ui/viewdta.h"
 
 #include <QFile>
@@ -151,9 +152,9 @@ void BM_CursorClick(benchmark::State& state)
     window.resize(800, 600);
     const auto count = std::size_t(state.range(0));
     window.LoadPoints(samplePoints(count));
-    window.timeMaxEdit->setText(QString::number(double(count) * 0.1));
+    controls(window).timeMaxEdit->setText(QString::number(double(count) * 0.1));
     window.DrawGraph();
-    const int column = window.plotCanvas->width() + 5; // right of the last point
+    const int column = controls(window).plotCanvas->width() + 5; // right of the last point
     for (auto _ : state)
         window.plotMousePress(Qt::LeftButton, {}, column, 10);
     if (window.examining().lastPick().index != qsizetype(count) - 1)

@@ -38,6 +38,7 @@
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/sdimain.h"
+#include "support/windowcontrols.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -317,11 +318,11 @@ void BM_WindowAnswerDuringRun(benchmark::State& state)
         w.show();
         QCoreApplication::processEvents();
 
-        w.timeMinEdit->setText(QStringLiteral("0"));
-        w.timeMaxEdit->setText(QString::number(AnswerRunSeconds));
-        w.timeUnitBox->setCurrentIndex(1); // s
-        w.currentEdit->setText(QStringLiteral("100"));
-        w.stopAtAxisEndAction->setChecked(true);
+        controls(w).timeMinEdit->setText(QStringLiteral("0"));
+        controls(w).timeMaxEdit->setText(QString::number(AnswerRunSeconds));
+        controls(w).timeUnitBox->setCurrentIndex(1); // s
+        controls(w).currentEdit->setText(QStringLiteral("100"));
+        controls(w).stopAtAxisEndAction->setChecked(true);
 
         std::vector<double> delays; // ms
         delays.reserve(1024);
@@ -329,7 +330,7 @@ void BM_WindowAnswerDuringRun(benchmark::State& state)
         clock.start();
         qint64 lastRefresh = -1;
         double refreshGap = 0;
-        QObject::connect(w.refreshTimer, &QTimer::timeout, &w, [&] {
+        QObject::connect(controls(w).refreshTimer, &QTimer::timeout, &w, [&] {
             const qint64 now = clock.nsecsElapsed();
             if (lastRefresh >= 0)
                 refreshGap = std::max(refreshGap, double(now - lastRefresh) * 1e-6);
@@ -351,8 +352,8 @@ void BM_WindowAnswerDuringRun(benchmark::State& state)
         // one: the smallest named is tried again.
         double period = 1e-4, smallestNamed = std::numeric_limits<double>::infinity();
         for (int attempt = 0; attempt < 6 && !w.runInProgress(); ++attempt) {
-            w.periodEdit->setText(QString::number(period * 1e3, 'g', 6));
-            w.periodUnitBox->setCurrentIndex(0); // ms
+            controls(w).periodEdit->setText(QString::number(period * 1e3, 'g', 6));
+            controls(w).periodUnitBox->setCurrentIndex(0); // ms
             w.SetPeriod();
             prompts.messages.clear();
             w.onRunClicked();

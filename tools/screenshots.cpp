@@ -31,6 +31,7 @@
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/sdimain.h"
+#include "support/windowcontrols.h"
 #include "ui/viewdta.h"
 
 #include <QAction>
@@ -187,7 +188,8 @@ bool writeCalibratedSettings(const QString& folder, const RangeErrors& errors)
 int columnOf(MainWindow& w, double seconds)
 {
     const AxisState& axes = w.axes();
-    return int((seconds - axes.TimeMin) / (axes.TimeMax - axes.TimeMin) * (w.plotCanvas->width() - 1));
+    return int((seconds - axes.TimeMin) / (axes.TimeMax - axes.TimeMin) *
+               (controls(w).plotCanvas->width() - 1));
 }
 
 } // namespace
@@ -233,12 +235,12 @@ int main(int argc, char** argv)
     w.show();
     QCoreApplication::processEvents();
 
-    w.currentEdit->setText(QStringLiteral("100"));
-    w.descriptionMemo->setPlainText(QStringLiteral("Simulated cell, 100 nA"));
+    controls(w).currentEdit->setText(QStringLiteral("100"));
+    controls(w).descriptionMemo->setPlainText(QStringLiteral("Simulated cell, 100 nA"));
     w.DrawGraph();
     bool ok = save(w, out, "mainwindow.png");
 
-    w.stopAtAxisEndAction->setChecked(true);
+    controls(w).stopAtAxisEndAction->setChecked(true);
     w.onRunClicked();
     for (int tick = 0; tick < 5000 && w.runInProgress(); ++tick) {
         w.engine().stepAcquisition();
@@ -246,20 +248,21 @@ int main(int argc, char** argv)
     }
     w.DrawGraph();
     ok = save(w, out, "mainwindow-run.png") && ok;
-    std::printf("  analysis: %s\n", qPrintable(w.analysisPanel->text()));
+    std::printf("  analysis: %s\n", qPrintable(controls(w).analysisPanel->text()));
 
     // Zoom onto the transition with the right button, then pick the point
     // at the transition time with the left one.
     const TransitionAnalysis transition = findTransitions(w.curveSnapshot());
     const double tau = transition.outcome == TransitionOutcome::Found ? transition.first()->time : 45.0;
-    const int bottom = w.plotCanvas->height() - 1;
+    const int bottom = controls(w).plotCanvas->height() - 1;
     w.plotMousePress(Qt::RightButton, Qt::NoModifier, columnOf(w, tau - 15), 0);
     w.plotMouseMove(Qt::NoModifier, columnOf(w, tau + 15), bottom);
     w.plotMouseRelease(Qt::RightButton, Qt::NoModifier, columnOf(w, tau + 15), bottom);
     w.redrawTick();
     w.plotMousePress(Qt::LeftButton, Qt::NoModifier, columnOf(w, tau), bottom / 2);
     ok = save(w, out, "mainwindow-zoom.png") && ok;
-    std::printf("  point %s: %s\n", qPrintable(w.pointCountPanel->text()), qPrintable(w.analysisPanel->text()));
+    std::printf("  point %s: %s\n", qPrintable(controls(w).pointCountPanel->text()),
+                qPrintable(controls(w).analysisPanel->text()));
     w.plotDoubleClick();
     w.redrawTick();
 

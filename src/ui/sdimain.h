@@ -84,8 +84,13 @@ struct MainWindowContext {
     bool pacedAcquisition = false;
 };
 
-class MainWindow : public QMainWindow, public MainWindowWidgets {
+class MainWindow : public QMainWindow, private MainWindowWidgets {
     Q_OBJECT
+    // The controls are the window's own; tests reach them through this
+    // accessor (tests/support/windowcontrols.h), everyone else through the
+    // methods below.
+    friend struct MainWindowControls;
+
 public:
     explicit MainWindow(const MainWindowContext& context, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -270,9 +275,11 @@ private:
     bool FormKeyDown(int key);
     void copyGraphImage();
     void updateAxisTexts();
-    QStringList programLines() const;
     ProgramUnits programUnits() const;
     ParsedProgram runProgram() const;
+    // The current panel's one form: `amperes` in the chosen unit, four
+    // significant digits without trailing zeros (during a run, for a picked
+    // point and in the status bar alike).
     QString currentText(double amperes) const;
     void growTimeAxis();
     void showRunStarted();
@@ -283,7 +290,7 @@ private:
     void showPointInPanels(const TDataPoint& point, qint32 index);
     SandPlotWindow* sandPlotForm_ = nullptr;
     AnalysisResultsWindow* analysisResults_ = nullptr; // made when first opened
-    QString analysisDetails_;                     // the whole result, as ShowAnalysis last made it
+    QString analysisDetails_;                          // the whole result, as ShowAnalysis last made it
     void applyAnalysisMode(int mode);
     // What the analysis choice draws over the curve after a full redraw.
     void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const CurveAnalysis& analysis);

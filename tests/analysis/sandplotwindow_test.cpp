@@ -30,7 +30,7 @@ private slots:
         } runs[] = {{"100", "100"}, {"200", "30"}, {"400", "8"}};
         for (const auto& r : runs) {
             SimulatedCellProgram cell(1e-6);
-            cell.main().periodEdit->setText(QStringLiteral("10"));
+            controls(cell.main()).periodEdit->setText(QStringLiteral("10"));
             QVERIFY(cell.measure(QString::fromLatin1(r.current), QString::fromLatin1(r.seconds)));
             const QString path = files.filePath(QStringLiteral("run%1.pem").arg(QLatin1String(r.current)));
             cell.prompts.fileNames.push_back(path);
@@ -48,7 +48,7 @@ private slots:
         // The foot: the charge before it went to the double layer, before the
         // wave's end rounds the rise (the steepest point lags with 1 µF).
         w.findChild<QAction*>(QStringLiteral("transitionTangents"))->trigger();
-        w.sandPlotAction->trigger();
+        controls(w).sandPlotAction->trigger();
         auto* form = w.findChild<SandPlotWindow*>();
         QVERIFY(form);
         QVERIFY(form->isVisible());

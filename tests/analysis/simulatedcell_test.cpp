@@ -32,21 +32,22 @@ class SimulatedCellTest : public QObject {
 
     std::unique_ptr<SimulatedCellProgram> cell;
     MainWindow& w() { return cell->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
 
     // A run at `nanoamperes` over a time axis of `seconds`, to its planned end.
     void measure(const char* nanoamperes, const char* seconds)
     {
-        w().timeMaxEdit->setText(QString::fromLatin1(seconds));
-        w().currentEdit->setText(QString::fromLatin1(nanoamperes));
-        w().stopAtAxisEndAction->setChecked(true);
-        w().runButton->click();
+        ui().timeMaxEdit->setText(QString::fromLatin1(seconds));
+        ui().currentEdit->setText(QString::fromLatin1(nanoamperes));
+        ui().stopAtAxisEndAction->setChecked(true);
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         w().redrawTick(); // the redraw Run asks for
         for (int i = 0; i < 5; ++i)
             tickRun(w());
-        QVERIFY(w().analysisPanel->text().isEmpty()); // no result while measuring
+        QVERIFY(ui().analysisPanel->text().isEmpty()); // no result while measuring
         w().redrawTick();
-        QVERIFY(w().analysisPanel->text().isEmpty());
+        QVERIFY(ui().analysisPanel->text().isEmpty());
         for (int i = 0; i < 5000 && w().runInProgress(); ++i)
             tickRun(w());
         QVERIFY(!w().runInProgress());
@@ -67,11 +68,11 @@ private slots:
         const Transition at100 = *found100.first();
         QVERIFY2(std::fabs(at100.time - 40) < 0.02 * 40, qPrintable(QString::number(at100.time)));
         // Stop put the result into analysisPanel in the axis units, with the method.
-        QVERIFY2(w().analysisPanel->text().startsWith(QStringLiteral("τ ")), qPrintable(w().analysisPanel->text()));
-        QVERIFY2(w().analysisPanel->text().endsWith(QStringLiteral("(steepest), iτ½ ") +
+        QVERIFY2(ui().analysisPanel->text().startsWith(QStringLiteral("τ ")), qPrintable(ui().analysisPanel->text()));
+        QVERIFY2(ui().analysisPanel->text().endsWith(QStringLiteral("(steepest), iτ½ ") +
                                              siText(at100.sandProduct, QStringLiteral("A·s½")) +
                                              QStringLiteral(" anodic")),
-                 qPrintable(w().analysisPanel->text()));
+                 qPrintable(ui().analysisPanel->text()));
 
         // The next run, on the same instrument, starts from a stirred cell.
         cell->prompts.answers.push_back(Prompts::Answer::No); // "Data not saved. Save?"
@@ -91,33 +92,33 @@ private slots:
     void panelFollowsZoomAndChoice()
     {
         measure("200", "25");
-        const QString full = w().analysisPanel->text();
+        const QString full = ui().analysisPanel->text();
         QVERIFY(full.startsWith(QStringLiteral("τ ")));
 
-        w().timeMinEdit->setText(QStringLiteral("15"));
-        w().timeMaxEdit->setText(QStringLiteral("25"));
+        ui().timeMinEdit->setText(QStringLiteral("15"));
+        ui().timeMaxEdit->setText(QStringLiteral("25"));
         w().redrawTick();
-        QCOMPARE(w().analysisPanel->text(), QStringLiteral("No transition")); // past the transition
+        QCOMPARE(ui().analysisPanel->text(), QStringLiteral("No transition")); // past the transition
 
-        w().timeMinEdit->setText(QStringLiteral("5"));
-        w().timeMaxEdit->setText(QStringLiteral("15"));
+        ui().timeMinEdit->setText(QStringLiteral("5"));
+        ui().timeMaxEdit->setText(QStringLiteral("15"));
         w().redrawTick();
-        QVERIFY(w().analysisPanel->text().startsWith(QStringLiteral("τ ")));
+        QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("τ ")));
 
         const qint32 k = 100; // 10 s
         QVERIFY(w().PointAnalysisText(k).endsWith(QStringLiteral(" mV/s")));
 
-        w().conductanceAnalysisAction->trigger();
-        QVERIFY(w().analysisPanel->text().startsWith(QStringLiteral("Mean G ")));
+        ui().conductanceAnalysisAction->trigger();
+        QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("Mean G ")));
         const TDataPoint& p = w().document().points()[size_t(k)];
         QCOMPARE(w().PointAnalysisText(k),
                  QStringLiteral("G ") + siText(p.Current / p.Potential, QStringLiteral("S")));
 
-        w().conductanceGraphAction->trigger();
-        QVERIFY(w().analysisPanel->text().contains(QStringLiteral(" … ")));
+        ui().conductanceGraphAction->trigger();
+        QVERIFY(ui().analysisPanel->text().contains(QStringLiteral(" … ")));
 
-        w().slopeAnalysisAction->trigger();
-        QVERIFY(w().analysisPanel->text().startsWith(QStringLiteral("τ ")));
+        ui().slopeAnalysisAction->trigger();
+        QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("τ ")));
     }
 
     // The Options menu's method names itself in analysisPanel and places τ by its
@@ -128,23 +129,23 @@ private slots:
         measure("200", "25");
         const CurveSnapshot curve = w().curveSnapshot();
         const Transition steepest = *findTransitions(curve, TransitionMethod::Steepest).first();
-        QVERIFY(w().transitionMethodItems[0]->isChecked());
+        QVERIFY(ui().transitionMethodItems[0]->isChecked());
 
-        w().transitionMethodItems[1]->trigger();
+        ui().transitionMethodItems[1]->trigger();
         QCOMPARE(w().transitionMethod(), TransitionMethod::Tangents);
-        QVERIFY(!w().transitionMethodItems[0]->isChecked());
+        QVERIFY(!ui().transitionMethodItems[0]->isChecked());
         const Transition foot = *findTransitions(curve, TransitionMethod::Tangents).first();
-        QCOMPARE(w().analysisPanel->text(), transitionText(findTransitions(curve, TransitionMethod::Tangents), curve));
-        QVERIFY2(w().analysisPanel->text().contains(QStringLiteral(" s (tangents), iτ½ ")), qPrintable(w().analysisPanel->text()));
+        QCOMPARE(ui().analysisPanel->text(), transitionText(findTransitions(curve, TransitionMethod::Tangents), curve));
+        QVERIFY2(ui().analysisPanel->text().contains(QStringLiteral(" s (tangents), iτ½ ")), qPrintable(ui().analysisPanel->text()));
         QVERIFY2(foot.time < steepest.time && foot.time > 0.8 * steepest.time, qPrintable(QString::number(foot.time)));
 
-        w().transitionMethodItems[2]->trigger();
-        QVERIFY(w().analysisPanel->text().contains(QStringLiteral("(half height)")));
+        ui().transitionMethodItems[2]->trigger();
+        QVERIFY(ui().analysisPanel->text().contains(QStringLiteral("(half height)")));
         cell->prompts.answers.push_back(Prompts::Answer::No); // the run is not saved
         w().close();
         cell->start();
         QCOMPARE(w().transitionMethod(), TransitionMethod::HalfHeight);
-        QVERIFY(w().transitionMethodItems[2]->isChecked());
+        QVERIFY(ui().transitionMethodItems[2]->isChecked());
     }
 };
 

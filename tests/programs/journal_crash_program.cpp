@@ -9,6 +9,7 @@
 // Usage: journal_crash_program FOLDER TICKS
 #include "instrument/sim/simulatedinstrument.h"
 #include "support/scriptedprompts.h"
+#include "support/windowcontrols.h"
 #include "ui/application.h"
 #include "ui/sdimain.h"
 
@@ -43,14 +44,14 @@ int main(int argc, char** argv)
     StepvaneApplication program(setup);
     MainWindow& w = program.mainWindow();
 
-    w.periodEdit->setText(QStringLiteral("20"));
-    w.periodUnitBox->setCurrentIndex(w.periodUnitBox->findText(QStringLiteral("ms")));
+    controls(w).periodEdit->setText(QStringLiteral("20"));
+    controls(w).periodUnitBox->setCurrentIndex(controls(w).periodUnitBox->findText(QStringLiteral("ms")));
     w.SetPeriod();
-    w.dampingEdit->setText(QStringLiteral("3"));
-    w.currentUnitBox->setCurrentIndex(w.currentUnitBox->findText(QStringLiteral("nA")));
-    w.currentEdit->setText(QStringLiteral("250"));
-    w.descriptionMemo->setPlainText(QStringLiteral("Cell 7\n0.1 M KCl"));
-    w.runButton->click();
+    controls(w).dampingEdit->setText(QStringLiteral("3"));
+    controls(w).currentUnitBox->setCurrentIndex(controls(w).currentUnitBox->findText(QStringLiteral("nA")));
+    controls(w).currentEdit->setText(QStringLiteral("250"));
+    controls(w).descriptionMemo->setPlainText(QStringLiteral("Cell 7\n0.1 M KCl"));
+    controls(w).runButton->click();
     if (!w.runInProgress())
         return 3;
 

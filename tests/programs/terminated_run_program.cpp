@@ -9,6 +9,7 @@
 #include "instrument/mobrixports.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "support/scriptedprompts.h"
+#include "support/windowcontrols.h"
 #include "ui/application.h"
 #include "ui/sdimain.h"
 #include "ui/terminationsignals.h"
@@ -74,10 +75,10 @@ int main(int argc, char** argv)
             stored = w.document().points().size();
             QCoreApplication::quit();
         });
-        w.periodEdit->setText(QStringLiteral("10")); // ms
+        controls(w).periodEdit->setText(QStringLiteral("10")); // ms
         w.SetPeriod();
-        w.currentEdit->setText(QStringLiteral("100"));
-        w.runButton->click();
+        controls(w).currentEdit->setText(QStringLiteral("100"));
+        controls(w).runButton->click();
         if (!w.runInProgress())
             return 3;
         QTimer poll;

@@ -25,10 +25,10 @@ struct SimulatedCellProgram : ProgramFixture {
     bool measure(const QString& current, const QString& seconds)
     {
         MainWindow& w = main();
-        w.timeMaxEdit->setText(seconds);
-        w.currentEdit->setText(current);
-        w.stopAtAxisEndAction->setChecked(true);
-        w.runButton->click();
+        controls(w).timeMaxEdit->setText(seconds);
+        controls(w).currentEdit->setText(current);
+        controls(w).stopAtAxisEndAction->setChecked(true);
+        controls(w).runButton->click();
         if (!w.runInProgress())
             return false;
         for (int i = 0; i < 20000 && w.runInProgress(); ++i)

@@ -12,6 +12,7 @@
 #include "scriptedprompts.h"
 #include "ui/application.h"
 #include "ui/sdimain.h"
+#include "windowcontrols.h"
 
 #include <QTemporaryDir>
 #include <QTest>

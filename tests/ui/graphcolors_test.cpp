@@ -133,6 +133,7 @@ class GraphSetupTest : public QObject {
 
     std::unique_ptr<ProgramFixture> fx;
     MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
 
     // The dialog "shown": chooses a new signal line colour, then closes with `result`.
     void script(int result)
@@ -148,17 +149,17 @@ private slots:
     void init()
     {
         fx = std::make_unique<ProgramFixture>();
-        w().redrawTimer->stop();
+        ui().redrawTimer->stop();
     }
     void cleanup() { fx.reset(); }
 
     void cancelKeepsEverything()
     {
         script(QDialog::Rejected);
-        w().graphSetupAction->trigger();
+        ui().graphSetupAction->trigger();
         QCOMPARE(fx->prompts.count("color"), 1);
         QCOMPARE(w().graphColors().colorCLine, 16711680);
-        QVERIFY(!w().redrawTimer->isActive());
+        QVERIFY(!ui().redrawTimer->isActive());
     }
 
     // Stored colours as the next start reads them.
@@ -169,19 +170,19 @@ private slots:
         ini.write("[Graph setup]\r\n" + keys);
         ini.close();
         fx->start();
-        w().redrawTimer->stop();
+        ui().redrawTimer->stop();
     }
 
     void okTakesColours()
     {
         startWithColours("ColorPLine=1193046\r\n"); // 0x123456
         script(QDialog::Accepted);
-        w().graphSetupAction->trigger();
+        ui().graphSetupAction->trigger();
         QCOMPARE(w().graphColors().colorCLine, 0x0000FF);
         QCOMPARE(w().graphColors().colorGBkg, 16777215);
         QCOMPARE(w().graphColors().colorFLine, 16777215);
         QCOMPARE(w().graphColors().colorPLine, 0x123456);
-        QVERIFY(w().redrawTimer->isActive());
+        QVERIFY(ui().redrawTimer->isActive());
     }
 
     // OK without a change still redraws once; the samples start from the fields.
@@ -194,8 +195,8 @@ private slots:
                        ? QDialog::Accepted
                        : QDialog::Rejected;
         });
-        w().graphSetupAction->trigger();
-        QVERIFY(w().redrawTimer->isActive());
+        ui().graphSetupAction->trigger();
+        QVERIFY(ui().redrawTimer->isActive());
         QCOMPARE(w().graphColors().colorFLine, 0x00FF00);
         QCOMPARE(w().graphColors().colorCLine, 16711680);
     }

@@ -23,14 +23,14 @@ class GraphWindowTest : public WindowTest {
     // The redraw timer's expiry, delivered as the event loop would.
     void fireRedrawTimer()
     {
-        QTimerEvent expired(w().redrawTimer->timerId());
-        QCoreApplication::sendEvent(w().redrawTimer, &expired);
+        QTimerEvent expired(ui().redrawTimer->timerId());
+        QCoreApplication::sendEvent(ui().redrawTimer, &expired);
     }
 
     void designSize()
     {
-        w().graphPanel->resize(539, 425); // the plot at 64,56 and 451 × 273
-        QCOMPARE(w().plotCanvas->size(), QSize(451, 273));
+        ui().graphPanel->resize(539, 425); // the plot at 64,56 and 451 × 273
+        QCOMPARE(ui().plotCanvas->size(), QSize(451, 273));
     }
 
 private slots:
@@ -50,22 +50,22 @@ private slots:
         QFETCH(QString, max);
         QFETCH(bool, shown);
         designSize();
-        w().potentialUnitBox->setCurrentIndex(1);
-        w().potentialMinEdit->setText(min);
-        w().potentialMaxEdit->setText(max);
+        ui().potentialUnitBox->setCurrentIndex(1);
+        ui().potentialMinEdit->setText(min);
+        ui().potentialMaxEdit->setText(max);
         w().DrawGraph();
-        QCOMPARE(w().zeroLabel->isVisibleTo(w().graphPanel), shown);
+        QCOMPARE(ui().zeroLabel->isVisibleTo(ui().graphPanel), shown);
         if (shown) {
-            QTEST(w().zeroLabel->y(), "top");
-            QCOMPARE(w().plotCanvas->image().pixelColor(200, 136), QColor(128, 128, 128));
+            QTEST(ui().zeroLabel->y(), "top");
+            QCOMPARE(ui().plotCanvas->image().pixelColor(200, 136), QColor(128, 128, 128));
         }
-        QCOMPARE(w().potentialMaxLabel->text(), max);
-        QCOMPARE(w().potentialMinLabel->text(), min);
-        QCOMPARE(w().timeMinLabel->text(), QStringLiteral("0"));
-        QCOMPARE(w().timeMaxLabel->text(), QStringLiteral("100"));
+        QCOMPARE(ui().potentialMaxLabel->text(), max);
+        QCOMPARE(ui().potentialMinLabel->text(), min);
+        QCOMPARE(ui().timeMinLabel->text(), QStringLiteral("0"));
+        QCOMPARE(ui().timeMaxLabel->text(), QStringLiteral("100"));
         // The axes name their quantity and unit.
-        QCOMPARE(w().PotentialTitle->text(), QStringLiteral("Potential / V"));
-        QCOMPARE(w().TimeTitle->text(), QStringLiteral("Time / s"));
+        QCOMPARE(ui().PotentialTitle->text(), QStringLiteral("Potential / V"));
+        QCOMPARE(ui().TimeTitle->text(), QStringLiteral("Time / s"));
     }
 
     // Edit, Copy with the graph focused puts the framed graph on the
@@ -76,19 +76,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         w().DrawGraph();
         QApplication::clipboard()->clear();
-        w().plotCanvas->setFocus();
-        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().plotCanvas));
-        w().copyAction->trigger();
+        ui().plotCanvas->setFocus();
+        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(ui().plotCanvas));
+        ui().copyAction->trigger();
         const QImage copied = QApplication::clipboard()->image();
-        QCOMPARE(copied.size(), w().graphFrame->size() * w().devicePixelRatio());
+        QCOMPARE(copied.size(), ui().graphFrame->size() * w().devicePixelRatio());
         // The plot's frame is in it, where the plot lies within the frame.
-        const QPoint corner = w().plotCanvas->geometry().topLeft() - w().graphFrame->pos();
+        const QPoint corner = ui().plotCanvas->geometry().topLeft() - ui().graphFrame->pos();
         QCOMPARE(copied.pixelColor(corner * w().devicePixelRatio()), QColor(Qt::black));
 
-        w().timeMaxEdit->setFocus();
-        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().timeMaxEdit));
-        w().timeMaxEdit->selectAll();
-        w().copyAction->trigger();
+        ui().timeMaxEdit->setFocus();
+        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(ui().timeMaxEdit));
+        ui().timeMaxEdit->selectAll();
+        ui().copyAction->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100"));
     }
 
@@ -98,20 +98,20 @@ private slots:
     void redrawRequestsCoalesce()
     {
         w().redrawTick(); // the start-up redraw
-        QVERIFY(!w().redrawTimer->isActive());
-        QSignalSpy fired(w().redrawTimer, &QTimer::timeout);
-        w().dampingEdit->setText(QStringLiteral("10"));
-        QVERIFY(w().redrawTimer->isActive());
-        QVERIFY(w().redrawTimer->isSingleShot());
-        QCOMPARE(w().redrawTimer->interval(), 100);
-        w().dampingEdit->setText(QStringLiteral("20"));
-        w().dampingUnitBox->setCurrentIndex(0);
-        emit w().dampingUnitBox->activated(0);
-        QVERIFY(w().redrawTimer->isActive());
+        QVERIFY(!ui().redrawTimer->isActive());
+        QSignalSpy fired(ui().redrawTimer, &QTimer::timeout);
+        ui().dampingEdit->setText(QStringLiteral("10"));
+        QVERIFY(ui().redrawTimer->isActive());
+        QVERIFY(ui().redrawTimer->isSingleShot());
+        QCOMPARE(ui().redrawTimer->interval(), 100);
+        ui().dampingEdit->setText(QStringLiteral("20"));
+        ui().dampingUnitBox->setCurrentIndex(0);
+        emit ui().dampingUnitBox->activated(0);
+        QVERIFY(ui().redrawTimer->isActive());
         QCOMPARE(w().damping().damping, 0.0); // nothing drawn yet
         fireRedrawTimer();
         QCOMPARE(fired.count(), 1);
-        QVERIFY(!w().redrawTimer->isActive());
+        QVERIFY(!ui().redrawTimer->isActive());
         QCOMPARE(w().damping().damping, 0.2);
     }
 
@@ -121,11 +121,11 @@ private slots:
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         w().resize(w().width() + 120, w().height() + 40);
-        const QSize size = w().plotCanvas->size();
-        QTRY_COMPARE(w().plotCanvas->image().size(), size);
+        const QSize size = ui().plotCanvas->size();
+        QTRY_COMPARE(ui().plotCanvas->image().size(), size);
         // Background and frame painted: the frame's corner is black, the inside white.
-        QTRY_COMPARE(w().plotCanvas->image().pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::black));
-        QCOMPARE(w().plotCanvas->image().pixelColor(size.width() / 2 + 3, 5), QColor(Qt::white));
+        QTRY_COMPARE(ui().plotCanvas->image().pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::black));
+        QCOMPARE(ui().plotCanvas->image().pixelColor(size.width() / 2 + 3, 5), QColor(Qt::white));
     }
 
     // An idle window settles: a redraw repaints the plot (and may move the
@@ -136,13 +136,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         QCoreApplication::sendPostedEvents();
         int redraws = 0;
-        while (w().redrawTimer->isActive() && redraws < 5) {
+        while (ui().redrawTimer->isActive() && redraws < 5) {
             fireRedrawTimer();
             ++redraws;
             QCoreApplication::sendPostedEvents(); // the paints the redraw asked for
         }
         QVERIFY2(redraws <= 2, qPrintable(QString::number(redraws)));
-        QVERIFY(!w().redrawTimer->isActive());
+        QVERIFY(!ui().redrawTimer->isActive());
     }
 };
 

@@ -470,14 +470,14 @@ private slots:
             (ok ? setup.okButton : setup.cancelButton)->click();
             return setup.result();
         });
-        fx.main().hardwareSetupAction->trigger();
+        controls(fx.main()).hardwareSetupAction->trigger();
         QCOMPARE(whileShown, 1); // in force while the dialog probes
         QCOMPARE(fx.prompts.texts("dialog"), QStringList{"DetSet"});
         const int row = ok ? 1 : 0;
         QCOMPARE(fx.program->hardwareSetup().timerSelection(), row);
         QCOMPARE(fx.program->hardwareSetup().galvanostatSelection(), row);
-        fx.main().currentEdit->setText(QStringLiteral("100"));
-        fx.main().runButton->click();
+        controls(fx.main()).currentEdit->setText(QStringLiteral("100"));
+        controls(fx.main()).runButton->click();
         QVERIFY(fx.main().runInProgress());
         QCOMPARE(fx.instrument.timerRunning(), !ok); // the card timer starts no CLK-510
         fx.main().close();
@@ -489,18 +489,18 @@ private slots:
     {
         ProgramFixture fx;
         MainWindow& w = fx.main();
-        QVERIFY(w.hardwareSetupAction->isEnabled() && w.calibrationAction->isEnabled());
-        w.runButton->click();
+        QVERIFY(controls(w).hardwareSetupAction->isEnabled() && controls(w).calibrationAction->isEnabled());
+        controls(w).runButton->click();
         QVERIFY(w.runInProgress());
-        for (QAction* a : {w.hardwareSetupAction, w.calibrationAction, w.setupMenu->menuAction()}) {
+        for (QAction* a : {controls(w).hardwareSetupAction, controls(w).calibrationAction, controls(w).setupMenu->menuAction()}) {
             QVERIFY(a->statusTip().contains(QLatin1String("not available while a measurement runs")));
         }
-        QVERIFY(!w.hardwareSetupAction->isEnabled() && !w.calibrationAction->isEnabled());
-        w.calibrationAction->trigger();
+        QVERIFY(!controls(w).hardwareSetupAction->isEnabled() && !controls(w).calibrationAction->isEnabled());
+        controls(w).calibrationAction->trigger();
         QCOMPARE(fx.prompts.count("dialog"), 0);
-        w.stopButton->click();
-        QVERIFY(w.hardwareSetupAction->isEnabled() && w.calibrationAction->isEnabled());
-        QVERIFY(w.calibrationAction->statusTip().isEmpty() && w.setupMenu->menuAction()->statusTip().isEmpty());
+        controls(w).stopButton->click();
+        QVERIFY(controls(w).hardwareSetupAction->isEnabled() && controls(w).calibrationAction->isEnabled());
+        QVERIFY(controls(w).calibrationAction->statusTip().isEmpty() && controls(w).setupMenu->menuAction()->statusTip().isEmpty());
     }
 
     // On the calibration load (10 kΩ, 10 uA: 100 mV on "0.5 V" and "10 uA"):
@@ -515,15 +515,15 @@ private slots:
         options.cell.load = 10e3;
         ProgramFixture fx(options);
         MainWindow& w = fx.main();
-        w.currentUnitBox->setCurrentIndex(2); // uA
-        w.currentEdit->setText(QStringLiteral("10"));
+        controls(w).currentUnitBox->setCurrentIndex(2); // uA
+        controls(w).currentEdit->setText(QStringLiteral("10"));
         const double truth = 0.1;
         const double code = 0.000244 * 1.03;
         auto run = [&] {
-            w.runButton->click();
+            controls(w).runButton->click();
             for (int i = 0; i < 20; ++i)
                 tickRun(w);
-            w.stopButton->click();
+            controls(w).stopButton->click();
             return meanPotential(w);
         };
         const double uncalibrated = run();
@@ -546,7 +546,7 @@ private slots:
             c.exitButton->click();
             return c.result();
         });
-        w.calibrationAction->trigger();
+        controls(w).calibrationAction->trigger();
         QVERIFY2(qAbs(readout - truth) <= code, qPrintable(QString::number(readout)));
         QVERIFY(!fx.instrument.galvanostatOn());
 

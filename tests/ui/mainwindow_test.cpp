@@ -86,8 +86,8 @@ private slots:
         QFETCH(QStringList, rows);
         MainWindow& w = fx->main();
         // Panels at their design size put every child at its design place.
-        w.graphPanel->resize(539, 425);
-        w.parameterPanel->resize(193, 425);
+        ::controls(w).graphPanel->resize(539, 425);
+        ::controls(w).parameterPanel->resize(193, 425);
         QWidget* control = find(name);
         QVERIFY2(control, qPrintable(name));
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
@@ -157,31 +157,31 @@ private slots:
             bar << a->text() + "|" + a->statusTip();
         QCOMPARE(bar, (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Work|",
                                    "&Options|", "Se&tup|", "&Help|Help topics"}));
-        QCOMPARE(captions(w.fileMenu), (QStringList{"FileNew1", "FileOpen1", "Recentfiles1", "FileSave1", "FileSaveAs1",
+        QCOMPARE(captions(::controls(w).fileMenu), (QStringList{"FileNew1", "FileOpen1", "Recentfiles1", "FileSave1", "FileSaveAs1",
                                                  "ExportGraph1", "SandPlot1", "-", "Printersetup1", "Print1", "-", "FileExit1"}));
-        QCOMPARE(captions(w.editMenu), (QStringList{"EditCut1", "EditCopy1", "EditPaste1", "-", "Viewdatatext1"}));
-        QCOMPARE(captions(w.workMenu), (QStringList{"Run1", "Stop1"}));
-        QCOMPARE(captions(w.optionsMenu), (QStringList{"StopIfMaxTime", "-", "Slopeanalysis1",
+        QCOMPARE(captions(::controls(w).editMenu), (QStringList{"EditCut1", "EditCopy1", "EditPaste1", "-", "Viewdatatext1"}));
+        QCOMPARE(captions(::controls(w).workMenu), (QStringList{"Run1", "Stop1"}));
+        QCOMPARE(captions(::controls(w).optionsMenu), (QStringList{"StopIfMaxTime", "-", "Slopeanalysis1",
                                                     "Conductanceanalysis1", "Conductancegraph1", "-",
                                                     "transitionSteepest", "transitionTangents",
                                                     "transitionHalfHeight", "-", "AnalysisResults1"}));
-        QCOMPARE(captions(w.setupMenu), (QStringList{"Graphsetup1", "Hardwaresetup1", "Calibration1"}));
-        QCOMPARE(captions(w.helpMenu), (QStringList{"Helpindex1", "HelpAbout1"}));
-        QCOMPARE(w.printerSetupAction->text(), QStringLiteral("Pri&nter setup"));
-        QCOMPARE(w.viewDataTextAction->text(), QStringLiteral("&View data text"));
-        QCOMPARE(w.stopAtAxisEndAction->text(), QStringLiteral("&Stop if max time"));
-        QVERIFY(w.stopAtAxisEndAction->isCheckable());
-        for (QAction* a : {w.slopeAnalysisAction, w.conductanceAnalysisAction, w.conductanceGraphAction}) {
+        QCOMPARE(captions(::controls(w).setupMenu), (QStringList{"Graphsetup1", "Hardwaresetup1", "Calibration1"}));
+        QCOMPARE(captions(::controls(w).helpMenu), (QStringList{"Helpindex1", "HelpAbout1"}));
+        QCOMPARE(::controls(w).printerSetupAction->text(), QStringLiteral("Pri&nter setup"));
+        QCOMPARE(::controls(w).viewDataTextAction->text(), QStringLiteral("&View data text"));
+        QCOMPARE(::controls(w).stopAtAxisEndAction->text(), QStringLiteral("&Stop if max time"));
+        QVERIFY(::controls(w).stopAtAxisEndAction->isCheckable());
+        for (QAction* a : {::controls(w).slopeAnalysisAction, ::controls(w).conductanceAnalysisAction, ::controls(w).conductanceGraphAction}) {
             QVERIFY(a->isCheckable());
             // Radio items: one exclusive group holds the three.
             QVERIFY(a->actionGroup() && a->actionGroup()->isExclusive());
-            QCOMPARE(a->actionGroup(), w.slopeAnalysisAction->actionGroup());
+            QCOMPARE(a->actionGroup(), ::controls(w).slopeAnalysisAction->actionGroup());
         }
         // The standard keys for printing and quitting.
-        QCOMPARE(w.printAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-        QCOMPARE(w.exitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-        QCOMPARE(w.slopeAnalysisAction->text(), QStringLiteral("S&lope analysis"));
-        QCOMPARE(w.conductanceGraphAction->text(), QStringLiteral("Conductance &graph"));
+        QCOMPARE(::controls(w).printAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QCOMPARE(::controls(w).exitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(::controls(w).slopeAnalysisAction->text(), QStringLiteral("S&lope analysis"));
+        QCOMPARE(::controls(w).conductanceGraphAction->text(), QStringLiteral("Conductance &graph"));
     }
 
     // The main window and the help window, frames included, on the screens
@@ -294,15 +294,15 @@ private slots:
         MainWindow& w = fx->main();
         w.resize(759, 525);
         const QString text = QString::fromUtf8("\xCF\x84 12.34 s (inflection), i\xCF\x84\xC2\xBD 691.5 \xC2\xB5" "A\xC2\xB7s\xC2\xBD, +2 more");
-        w.analysisPanel->setText(text);
-        w.analysisPanel->grab(); // painted: the panel finds it does not fit
-        QCOMPARE(w.analysisPanel->toolTip(), QStringLiteral("Displaying analysis result: ") + text);
-        w.analysisPanel->setText(QStringLiteral("G 1 mS"));
-        w.analysisPanel->grab();
-        QCOMPARE(w.analysisPanel->toolTip(), QStringLiteral("Displaying analysis result"));
+        ::controls(w).analysisPanel->setText(text);
+        ::controls(w).analysisPanel->grab(); // painted: the panel finds it does not fit
+        QCOMPARE(::controls(w).analysisPanel->toolTip(), QStringLiteral("Displaying analysis result: ") + text);
+        ::controls(w).analysisPanel->setText(QStringLiteral("G 1 mS"));
+        ::controls(w).analysisPanel->grab();
+        QCOMPARE(::controls(w).analysisPanel->toolTip(), QStringLiteral("Displaying analysis result"));
         // A field's text too long for it is whole in the tooltip.
-        w.timeMaxEdit->setText(QStringLiteral("123456789012"));
-        QCOMPARE(w.timeMaxEdit->toolTip(), QStringLiteral("123456789012"));
+        ::controls(w).timeMaxEdit->setText(QStringLiteral("123456789012"));
+        QCOMPARE(::controls(w).timeMaxEdit->toolTip(), QStringLiteral("123456789012"));
     }
 
     // The window itself, shown: within the free area with its frame, its
@@ -326,10 +326,10 @@ private slots:
     {
         MainWindow& w = fx->main();
         QStringList order;
-        for (QAction* a : w.toolBar->actions()) {
+        for (QAction* a : ::controls(w).toolBar->actions()) {
             if (a->isSeparator())
                 order << "-";
-            else if (QWidget* widget = w.toolBar->widgetForAction(a); widget && !a->text().size())
+            else if (QWidget* widget = ::controls(w).toolBar->widgetForAction(a); widget && !a->text().size())
                 order << widget->objectName();
             else
                 order << a->objectName();
@@ -337,25 +337,25 @@ private slots:
         QCOMPARE(order, (QStringList{"FileNew1", "FileOpen1", "FileSave1", "-", "EditCut1", "EditCopy1",
                                      "EditPaste1", "-", "ToolButton8", "ToolButton9", "BitBtn1", "-",
                                      "BitBtn3"}));
-        QCOMPARE(w.printToolAction->toolTip(), QStringLiteral("Printing of report from measurements"));
-        QCOMPARE(w.runButton->text(), QStringLiteral("&Run"));
-        QCOMPARE(w.runButton->toolTip(), QStringLiteral("Start of measurement"));
-        QCOMPARE(w.stopButton->toolTip(), QStringLiteral("Stop of measurement"));
-        QCOMPARE(w.runButton->size(), QSize(75, 22));
-        QVERIFY(w.runButton->isEnabled() && w.runAction->isEnabled());
-        QVERIFY(!w.stopButton->isEnabled() && !w.stopAction->isEnabled());
-        QCOMPARE(w.refreshTimer->interval(), 40); // the refresh of a run
-        QCOMPARE(w.redrawTimer->interval(), 100);
-        QVERIFY(!w.refreshTimer->isActive());
+        QCOMPARE(::controls(w).printToolAction->toolTip(), QStringLiteral("Printing of report from measurements"));
+        QCOMPARE(::controls(w).runButton->text(), QStringLiteral("&Run"));
+        QCOMPARE(::controls(w).runButton->toolTip(), QStringLiteral("Start of measurement"));
+        QCOMPARE(::controls(w).stopButton->toolTip(), QStringLiteral("Stop of measurement"));
+        QCOMPARE(::controls(w).runButton->size(), QSize(75, 22));
+        QVERIFY(::controls(w).runButton->isEnabled() && ::controls(w).runAction->isEnabled());
+        QVERIFY(!::controls(w).stopButton->isEnabled() && !::controls(w).stopAction->isEnabled());
+        QCOMPARE(::controls(w).refreshTimer->interval(), 40); // the refresh of a run
+        QCOMPARE(::controls(w).redrawTimer->interval(), 100);
+        QVERIFY(!::controls(w).refreshTimer->isActive());
         // The start-up redraw is pending once, on the one-shot timer; when it
         // has run, nothing more is.
-        QVERIFY(w.redrawTimer->isSingleShot());
-        QVERIFY(w.redrawTimer->isActive());
+        QVERIFY(::controls(w).redrawTimer->isSingleShot());
+        QVERIFY(::controls(w).redrawTimer->isActive());
         w.redrawTick();
-        QVERIFY(!w.redrawTimer->isActive());
+        QVERIFY(!::controls(w).redrawTimer->isActive());
         QCOMPARE(w.minimumHeight(), 508);
         QCOMPARE(w.windowTitle(), QStringLiteral("Stepvane"));
-        for (QLabel* p : {w.pointCountPanel, w.analysisPanel, w.runStatusPanel, w.timePanel, w.currentPanel, w.potentialPanel})
+        for (QLabel* p : {::controls(w).pointCountPanel, ::controls(w).analysisPanel, ::controls(w).runStatusPanel, ::controls(w).timePanel, ::controls(w).currentPanel, ::controls(w).potentialPanel})
             QVERIFY(p->text().isEmpty());
     }
 
@@ -366,24 +366,24 @@ private slots:
         MainWindow& w = fx->main();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QRect graph = w.plotCanvas->geometry();
-        const QRect memo1 = w.descriptionMemo->geometry();
-        const QRect memo2 = w.programMemo->geometry();
-        const QRect panel4 = w.analysisPanel->geometry();
-        const QRect panel5 = w.runStatusPanel->geometry();
-        const QRect label8 = w.timeMaxLabel->geometry();
-        const int leftWidth = w.parameterPanel->width();
+        const QRect graph = ::controls(w).plotCanvas->geometry();
+        const QRect memo1 = ::controls(w).descriptionMemo->geometry();
+        const QRect memo2 = ::controls(w).programMemo->geometry();
+        const QRect panel4 = ::controls(w).analysisPanel->geometry();
+        const QRect panel5 = ::controls(w).runStatusPanel->geometry();
+        const QRect label8 = ::controls(w).timeMaxLabel->geometry();
+        const int leftWidth = ::controls(w).parameterPanel->width();
         w.resize(w.width() + 100, w.height() + 60);
-        QTRY_COMPARE(w.plotCanvas->width(), graph.width() + 100);
-        QCOMPARE(w.plotCanvas->height(), graph.height() + 60);
-        QCOMPARE(w.plotCanvas->pos(), graph.topLeft());
-        QCOMPARE(w.parameterPanel->width(), leftWidth);
-        QCOMPARE(w.descriptionMemo->width(), memo1.width() + 100);
-        QCOMPARE(w.descriptionMemo->y(), memo1.y() + 60);
-        QCOMPARE(w.programMemo->height(), memo2.height() + 60);
-        QCOMPARE(w.analysisPanel->width(), panel4.width() + 100);
-        QCOMPARE(w.runStatusPanel->geometry(), panel5);
-        QCOMPARE(w.timeMaxLabel->pos(), label8.topLeft() + QPoint(100, 60));
+        QTRY_COMPARE(::controls(w).plotCanvas->width(), graph.width() + 100);
+        QCOMPARE(::controls(w).plotCanvas->height(), graph.height() + 60);
+        QCOMPARE(::controls(w).plotCanvas->pos(), graph.topLeft());
+        QCOMPARE(::controls(w).parameterPanel->width(), leftWidth);
+        QCOMPARE(::controls(w).descriptionMemo->width(), memo1.width() + 100);
+        QCOMPARE(::controls(w).descriptionMemo->y(), memo1.y() + 60);
+        QCOMPARE(::controls(w).programMemo->height(), memo2.height() + 60);
+        QCOMPARE(::controls(w).analysisPanel->width(), panel4.width() + 100);
+        QCOMPARE(::controls(w).runStatusPanel->geometry(), panel5);
+        QCOMPARE(::controls(w).timeMaxLabel->pos(), label8.topLeft() + QPoint(100, 60));
         w.resize(w.width(), 300);
         QCOMPARE(w.height(), 508);
     }
@@ -406,34 +406,34 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, row);
         MainWindow& w = fx->main();
-        w.currentUnitBox->setCurrentIndex(row);
-        w.currentEdit->setText(QStringLiteral("1"));
-        w.currentEdit->setText(text); // typing and setting from code both run SetCurrent
+        ::controls(w).currentUnitBox->setCurrentIndex(row);
+        ::controls(w).currentEdit->setText(QStringLiteral("1"));
+        ::controls(w).currentEdit->setText(text); // typing and setting from code both run SetCurrent
         QTEST(w.currentValue(), "amperes");
-        QTEST(w.programMemo->isEnabled(), "memoEditable");
+        QTEST(::controls(w).programMemo->isEnabled(), "memoEditable");
     }
 
     // A row chosen by the user converts at once; a row set from code does not.
     void unitRowChosenByUser()
     {
         MainWindow& w = fx->main();
-        w.currentUnitBox->setCurrentIndex(1);
-        w.currentEdit->setText(QStringLiteral("100"));
+        ::controls(w).currentUnitBox->setCurrentIndex(1);
+        ::controls(w).currentEdit->setText(QStringLiteral("100"));
         QCOMPARE(w.currentValue(), 1e-7);
-        w.currentUnitBox->setCurrentIndex(2);
+        ::controls(w).currentUnitBox->setCurrentIndex(2);
         QCOMPARE(w.currentValue(), 1e-7);
-        emit w.currentUnitBox->activated(2);
+        emit ::controls(w).currentUnitBox->activated(2);
         QCOMPARE(w.currentValue(), 1e-4);
         // The program memo is kept, never interpreted.
-        w.currentEdit->clear();
-        w.programMemo->setPlainText(QStringLiteral("Linear 1,2,3"));
+        ::controls(w).currentEdit->clear();
+        ::controls(w).programMemo->setPlainText(QStringLiteral("Linear 1,2,3"));
         QCOMPARE(w.currentValue(), 0.0);
     }
 
     void helpAndAbout()
     {
         MainWindow& w = fx->main();
-        w.helpIndexAction->trigger();
+        ::controls(w).helpIndexAction->trigger();
         QCOMPARE(fx->platform.helpOpened, QStringList{QString()}); // the manual's contents
         // What the box showed, read while it is up.
         QStringList shown;
@@ -443,7 +443,7 @@ private slots:
                       << about->Copyright->text();
             return int(QDialog::Accepted);
         });
-        w.aboutAction->trigger();
+        ::controls(w).aboutAction->trigger();
         QCOMPARE(shown, (QStringList{"Programmable stepvane", "Version 1.0", "26 January 2005"}));
         QCOMPARE(fx->prompts.count("dialog"), 1);
         QCOMPARE(fx->prompts.asked.back().title, QStringLiteral("About"));

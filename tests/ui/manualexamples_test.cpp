@@ -58,12 +58,12 @@ struct ExampleRun {
         if (fx.program->calibration().currentFactor(4) != QStringLiteral("0.96"))
             qFatal("the calibration was not taken");
         MainWindow& w = fx.main();
-        w.currentUnitBox->setCurrentIndex(1); // nA
-        w.potentialMinEdit->setText(QStringLiteral("-200"));
-        w.potentialMaxEdit->setText(QStringLiteral("200"));
-        w.currentEdit->setText(QString());
-        w.programMemo->setPlainText(program);
-        w.runButton->click();
+        controls(w).currentUnitBox->setCurrentIndex(1); // nA
+        controls(w).potentialMinEdit->setText(QStringLiteral("-200"));
+        controls(w).potentialMaxEdit->setText(QStringLiteral("200"));
+        controls(w).currentEdit->setText(QString());
+        controls(w).programMemo->setPlainText(program);
+        controls(w).runButton->click();
         for (int i = 0; i < 5000 && w.runInProgress(); ++i)
             fx.tick();
     }

@@ -63,8 +63,8 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->text(), DeniedPort::reason());
 
-        w.currentEdit->setText("100");
-        w.runButton->click();
+        controls(w).currentEdit->setText("100");
+        controls(w).runButton->click();
         QVERIFY(!w.runInProgress());
         QCOMPARE(prompts.texts("error"), QStringList{"Device not ready\n\n" + DeniedPort::reason()});
         QVERIFY(prompts.unexpected.isEmpty());

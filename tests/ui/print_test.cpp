@@ -29,6 +29,7 @@ class PrintCommandTest : public QObject {
 
     std::unique_ptr<ProgramFixture> fx;
     MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
     ReportDialog& dialog() { return fx->program->printReport(); }
 
     // The dialog closes with one of its buttons after `change` has been made in it.
@@ -46,11 +47,11 @@ class PrintCommandTest : public QObject {
 
     void measure()
     {
-        w().currentEdit->setText("100");
-        w().runButton->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         for (int i = 0; i < 10; ++i)
             tickRun(w());
-        w().stopButton->click();
+        ui().stopButton->click();
     }
 
 private slots:
@@ -106,7 +107,7 @@ private slots:
             d.leftMarginEdit->setText("1.5");
             d.gridBox->click();
         });
-        w().printAction->trigger();
+        ui().printAction->trigger();
         QVERIFY(fx->printer.documents.isEmpty());
         QCOMPARE(w().pageSetup().frameColor, 0xFF8000); // 0x00BBGGRR
         QCOMPARE(w().pageSetup().lineWidth, 3);
@@ -122,7 +123,7 @@ private slots:
             QVERIFY(!d.gridBox->isChecked());
             QCOMPARE(d.frameWidthBox->value(), -2);
         });
-        w().printAction->trigger();
+        ui().printAction->trigger();
         QCOMPARE(frame, QColor(0, 128, 255));
         QCOMPARE(row, 1);
     }
@@ -138,7 +139,7 @@ private slots:
             line = d.PrinterBox->currentText();
         });
         fx->prompts.fileNames = {QString()}; // the save dialog cancelled
-        w().printAction->trigger();
+        ui().printAction->trigger();
         QCOMPARE(rows, QStringList{"Print to PDF file"});
         QCOMPARE(line, QStringLiteral("Print to PDF file"));
         QVERIFY(fx->printer.documents.isEmpty());
@@ -146,7 +147,7 @@ private slots:
         scriptDialog(&ReportDialog::printButton);
         const QString pdf = fx->path("report.pdf");
         fx->prompts.fileNames = {pdf};
-        w().printAction->trigger();
+        ui().printAction->trigger();
         QCOMPARE(fx->prompts.asked.back().file.filters, QStringList{"PDF Files (*.pdf)"});
         QCOMPARE(fx->printer.documents.size(), 1);
         QCOMPARE(fx->printer.documents.front().outputFile, pdf);
@@ -168,7 +169,7 @@ private slots:
         });
         const QString pdf = fx->path("report.pdf");
         fx->prompts.fileNames = {pdf};
-        w().printAction->trigger();
+        ui().printAction->trigger();
         QCOMPARE(rows, (QStringList{"Test printer", "Lab laser", "Print to PDF file"}));
         QCOMPARE(fx->printer.documents.size(), 1);
         QCOMPARE(fx->printer.documents.back().outputFile, pdf);
@@ -179,7 +180,7 @@ private slots:
             d.PrinterBox->setCurrentIndex(1);
             emit d.PrinterBox->activated(1);
         });
-        w().printAction->trigger();
+        ui().printAction->trigger();
         QCOMPARE(shown, QStringLiteral("Print to PDF file"));
         QCOMPARE(fx->printer.documents.size(), 2);
         QCOMPARE(fx->printer.printerName(), QStringLiteral("Lab laser"));
@@ -193,11 +194,11 @@ private slots:
     {
         measure();
         w().setWindowTitle("Stepvane - [cell.pem]");
-        w().analysisPanel->setText(QStringLiteral("Mean G 1.2 mS"));
+        ui().analysisPanel->setText(QStringLiteral("Mean G 1.2 mS"));
         fx->prompts.previewPdf = fx->path("preview.pdf");
         scriptDialog(&ReportDialog::cancelButton, [](ReportDialog& d) { d.previewButton->click(); });
         const QDateTime before = QDateTime::currentDateTime();
-        w().printAction->trigger();
+        ui().printAction->trigger();
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(fx->prompts.count("preview"), 1);
         QVERIFY(fx->printer.documents.isEmpty());
@@ -221,11 +222,11 @@ private slots:
     {
         fx->printer.name.clear();
         fx->printer.installedAtRefresh = QStringLiteral("Lab laser");
-        w().printerSetupAction->trigger();
+        ui().printerSetupAction->trigger();
         QCOMPARE(fx->printer.refreshes, 1);
         QString line;
         scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) { line = d.PrinterBox->currentText(); });
-        w().printAction->trigger();
+        ui().printAction->trigger();
         QCOMPARE(fx->printer.refreshes, 2);
         QCOMPARE(line, QStringLiteral("Lab laser"));
         QCOMPARE(fx->prompts.count("save"), 0); // printed, not a PDF file
@@ -254,8 +255,8 @@ private slots:
         fx->prompts.fileNames = {path};
         if (!typed.isEmpty())
             fx->prompts.inputs = {typed};
-        QCOMPARE(w().exportGraphAction->text(), QStringLiteral("Export &graph..."));
-        w().exportGraphAction->trigger();
+        QCOMPARE(ui().exportGraphAction->text(), QStringLiteral("Export &graph..."));
+        ui().exportGraphAction->trigger();
         const auto& save = fx->prompts.asked.front();
         QCOMPARE(save.kind, QStringLiteral("save"));
         QCOMPARE(save.file.filters, (QStringList{"PNG image (*.png)", "SVG image (*.svg)"}));
@@ -280,11 +281,11 @@ private slots:
         const QString path = fx->path("graph.png");
         fx->prompts.fileNames = {path, path};
         fx->prompts.inputs = {"big", ""};
-        w().exportGraphAction->trigger();
+        ui().exportGraphAction->trigger();
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{"\"big\" is not an image size. Give the width and the height in pixels, each from "
                              "100 to 20000, as in \"1600 x 1000\"; nothing was saved."});
-        w().exportGraphAction->trigger();
+        ui().exportGraphAction->trigger();
         QCOMPARE(fx->prompts.count("error"), 1);
         QVERIFY(!QFile::exists(path));
     }
@@ -307,7 +308,7 @@ private slots:
         measure();
         fx->prompts.fileNames = {path};
         fx->prompts.inputs = {"1600 x 1000"};
-        w().exportGraphAction->trigger();
+        ui().exportGraphAction->trigger();
         QCOMPARE(fx->prompts.texts("error"), QStringList{path + " could not be saved: No space left on device"});
         QFile old(path);
         QVERIFY(old.open(QIODevice::ReadOnly));
@@ -318,14 +319,14 @@ private slots:
     {
         fx->printer.failNext = true;
         scriptDialog(&ReportDialog::printButton);
-        w().printAction->trigger();
+        ui().printAction->trigger();
         QCOMPARE(fx->prompts.texts("error"), QStringList{"The printer refused the job."});
         QVERIFY(!fx->program->printBox().isVisible());
     }
 
     void printerSetup()
     {
-        w().printerSetupAction->trigger();
+        ui().printerSetupAction->trigger();
         QCOMPARE(fx->prompts.count("printer"), 1);
         QVERIFY(fx->printer.documents.isEmpty());
     }
@@ -339,7 +340,7 @@ private slots:
             d.topMarginEdit->setText("3.25");
             d.orientationGroup->button(1)->click();
         });
-        w().printAction->trigger();
+        ui().printAction->trigger();
         w().close();
         const IniFile ini(fx->path("stepvane.ini"));
         QCOMPARE(ini.readString("Page setup", "Top", ""), QStringLiteral("3.25"));

@@ -41,8 +41,8 @@ class RunTest : public WindowTest {
 
     void startRun()
     {
-        w().currentEdit->setText(QStringLiteral("100"));
-        w().runButton->click();
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
     }
 
@@ -54,7 +54,7 @@ private slots:
     {
         startRun();
         QVERIFY(w().document().points().empty());
-        QVERIFY(w().refreshTimer->isActive()); // the refresh that draws what was measured
+        QVERIFY(ui().refreshTimer->isActive()); // the refresh that draws what was measured
         tickRun(w());
         QVERIFY(w().runInProgress());
         QCOMPARE(w().document().points().size(), 2); // 0 and 0.1 s of the tick's 0.11 s
@@ -65,12 +65,12 @@ private slots:
     // ends after point 999 at 99.9 s and beeps.
     void stopsAtPlannedEnd()
     {
-        w().stopAtAxisEndAction->setChecked(true);
+        ui().stopAtAxisEndAction->setChecked(true);
         startRun();
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
-        QCOMPARE(w().runStatusPanel->text(), QStringLiteral("Measuring"));
-        QCOMPARE(w().currentPanel->text(), QStringLiteral("100 nA"));
-        QVERIFY(!w().runAction->isEnabled() && w().stopAction->isEnabled() && w().refreshTimer->isActive());
+        QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("Measuring"));
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("100 nA"));
+        QVERIFY(!ui().runAction->isEnabled() && ui().stopAction->isEnabled() && ui().refreshTimer->isActive());
         QVERIFY(w().document().saved()); // no point to lose yet
         QCOMPARE(w().document().points().capacity(), 1000);
         tickUntilStopped(1200);
@@ -80,9 +80,9 @@ private slots:
         QVERIFY(qFuzzyCompare(w().document().points().back().Time, 99.9));
         QCOMPARE(w().document().points().back().Current, 1e-7);
         QCOMPARE(fx->platform.beeps, 1);
-        QVERIFY(!w().refreshTimer->isActive() && !w().stopAction->isEnabled());
-        QCOMPARE(w().timeMaxEdit->text(), QStringLiteral("100")); // the axis stays
-        for (QLabel* p : {w().pointCountPanel, w().runStatusPanel, w().timePanel, w().currentPanel, w().potentialPanel})
+        QVERIFY(!ui().refreshTimer->isActive() && !ui().stopAction->isEnabled());
+        QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("100")); // the axis stays
+        for (QLabel* p : {ui().pointCountPanel, ui().runStatusPanel, ui().timePanel, ui().currentPanel, ui().potentialPanel})
             QVERIFY(p->text().isEmpty());
         QVERIFY(!fx->instrument.galvanostatOn());
         // The simulated cell answers with a real curve: the potential rises.
@@ -101,40 +101,40 @@ private slots:
         // A point at 100 s is still on the axis; past its end the axis
         // doubles, like a chart recorder's next page.
         if (w().document().points().back().Time <= 100) {
-            QCOMPARE(w().timeMaxEdit->text(), QStringLiteral("100"));
+            QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("100"));
             tickRun(w());
         }
-        QCOMPARE(w().timeMaxEdit->text(), QStringLiteral("200"));
-        QCOMPARE(w().timeMaxLabel->text(), QStringLiteral("200"));
+        QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("200"));
+        QCOMPARE(ui().timeMaxLabel->text(), QStringLiteral("200"));
         QCOMPARE(w().axes().TimeMax, 200.0);
         // The panels show the last point: time in the axis unit, potential, index.
         const qint32 last = w().document().points().size() - 1;
-        QCOMPARE(w().pointCountPanel->text(), QString::number(last));
-        QVERIFY(w().timePanel->text().endsWith(QStringLiteral(" s")));
-        QVERIFY(w().potentialPanel->text().endsWith(QStringLiteral(" mV")));
+        QCOMPARE(ui().pointCountPanel->text(), QString::number(last));
+        QVERIFY(ui().timePanel->text().endsWith(QStringLiteral(" s")));
+        QVERIFY(ui().potentialPanel->text().endsWith(QStringLiteral(" mV")));
         // Live points are drawn in the curve colour.
-        const QImage& image = w().plotCanvas->image();
+        const QImage& image = ui().plotCanvas->image();
         bool curve = false;
         for (int x = 0; x < image.width() && !curve; ++x)
             for (int y = 0; y < image.height() && !curve; ++y)
                 curve = image.pixelColor(x, y) == QColor(0, 0, 255);
         QVERIFY(curve);
-        w().stopButton->click();
+        ui().stopButton->click();
         QVERIFY(!w().runInProgress());
         QVERIFY(!w().document().saved());
     }
 
     void shortPeriodLeavesPanelsAlone()
     {
-        w().periodEdit->setText(QStringLiteral("5"));
+        ui().periodEdit->setText(QStringLiteral("5"));
         startRun();
         for (int i = 0; i < 5; ++i)
             tickRun(w());
         QVERIFY(w().document().points().size() > 50);
-        QVERIFY(w().timePanel->text().isEmpty() && w().potentialPanel->text().isEmpty() &&
-                w().pointCountPanel->text().isEmpty());
-        QCOMPARE(w().runStatusPanel->text(), QStringLiteral("Measuring"));
-        QCOMPARE(w().currentPanel->text(), QStringLiteral("100 nA"));
+        QVERIFY(ui().timePanel->text().isEmpty() && ui().potentialPanel->text().isEmpty() &&
+                ui().pointCountPanel->text().isEmpty());
+        QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("Measuring"));
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("100 nA"));
     }
 
     // An instrument that stops answering as it should ends the run and says
@@ -198,7 +198,7 @@ private slots:
         // With the port back, the next run starts afresh.
         fx->instrument.setFaults({});
         fx->prompts.answers = {Prompts::Answer::No}; // the unsaved points
-        w().runButton->click();
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         QVERIFY(fx->prompts.unexpected.isEmpty());
     }
@@ -210,11 +210,11 @@ private slots:
     // the run says how many there were.
     void sixHourRunKeepsItsGrid()
     {
-        w().timeMinEdit->setText(QStringLiteral("0"));
-        w().timeMaxEdit->setText(QStringLiteral("7"));
-        w().timeUnitBox->setCurrentIndex(3); // h
-        w().periodEdit->setText(QStringLiteral("10"));
-        w().periodUnitBox->setCurrentIndex(1); // s
+        ui().timeMinEdit->setText(QStringLiteral("0"));
+        ui().timeMaxEdit->setText(QStringLiteral("7"));
+        ui().timeUnitBox->setCurrentIndex(3); // h
+        ui().periodEdit->setText(QStringLiteral("10"));
+        ui().periodUnitBox->setCurrentIndex(1); // s
         w().SetPeriod();
         startRun();
         QCOMPARE(w().document().points().capacity(), 2520);
@@ -231,8 +231,8 @@ private slots:
             QVERIFY(i == 0 || points[i].Time > points[i - 1].Time);
         }
         QVERIFY(points.size() < 300); // not one point per period: the held-up ones have none
-        QCOMPARE(w().timePanel->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().axes().TimeDecimals));
-        w().stopButton->click();
+        QCOMPARE(ui().timePanel->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().axes().TimeDecimals));
+        ui().stopButton->click();
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("passed without a reading")), qPrintable(errors[0]));
@@ -240,11 +240,11 @@ private slots:
 
     void stopWhenIdleChangesNothing()
     {
-        w().analysisPanel->setText(QStringLiteral("x"));
+        ui().analysisPanel->setText(QStringLiteral("x"));
         w().onStopClicked();
         QCOMPARE(fx->platform.beeps, 0);
-        QCOMPARE(w().analysisPanel->text(), QStringLiteral("x"));
-        QVERIFY(w().runButton->isEnabled());
+        QCOMPARE(ui().analysisPanel->text(), QStringLiteral("x"));
+        QVERIFY(ui().runButton->isEnabled());
     }
 
     // A module that is absent, or not selected in the hardware setup (a run
@@ -279,14 +279,14 @@ private slots:
         selection.timer = timerSelection;
         selection.galvanostat = galvanostatSelection;
         fx->program->hardwareSetup().applySettings(selection);
-        w().currentEdit->setText(QStringLiteral("100"));
-        w().runButton->click();
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QFETCH(QString, message);
         // One message, also when both modules fail; nothing of the run starts.
         QCOMPARE(fx->prompts.texts("error"), QStringList{message});
         QVERIFY(!w().runInProgress());
         QVERIFY(w().document().saved());
-        QVERIFY(w().runStatusPanel->text().isEmpty());
+        QVERIFY(ui().runStatusPanel->text().isEmpty());
     }
 
     // A current text that the number parser rejects is refused with a
@@ -305,21 +305,21 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, runs);
-        w().currentEdit->setText(text);
-        w().runButton->click();
+        ui().currentEdit->setText(text);
+        ui().runButton->click();
         QCOMPARE(w().runInProgress(), runs);
         if (runs) {
             QVERIFY(fx->prompts.asked.empty());
             tickRun(w());
             QCOMPARE(w().document().points().back().Current, text.isEmpty() ? 0.0 : 1e-7);
-            w().stopButton->click();
+            ui().stopButton->click();
             return;
         }
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QLatin1Char('"') + text + QLatin1Char('"')), qPrintable(errors[0]));
         QVERIFY(w().document().saved());
-        QVERIFY(w().runStatusPanel->text().isEmpty() && w().currentPanel->text().isEmpty());
+        QVERIFY(ui().runStatusPanel->text().isEmpty() && ui().currentPanel->text().isEmpty());
         QVERIFY(!fx->instrument.galvanostatOn());
     }
 
@@ -328,10 +328,10 @@ private slots:
     {
         startRun();
         tickRun(w());
-        QTest::keyClick(w().timeMaxEdit, Qt::Key_Escape);
+        QTest::keyClick(ui().timeMaxEdit, Qt::Key_Escape);
         QVERIFY(!w().runInProgress());
         QCOMPARE(fx->platform.beeps, 1);
-        QTest::keyClick(w().timeMaxEdit, Qt::Key_Escape);
+        QTest::keyClick(ui().timeMaxEdit, Qt::Key_Escape);
         QCOMPARE(fx->platform.beeps, 1);
     }
 
@@ -344,7 +344,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w()));
         startRun();
         tickRun(w());
-        w().periodEdit->setFocus();
+        ui().periodEdit->setFocus();
         QTest::keyClick(&w(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(!w().runInProgress()); // a mnemonic clicks its button as the mouse would, briefly later
         QCOMPARE(fx->platform.beeps, 1);
@@ -353,16 +353,16 @@ private slots:
     // A count of points that cannot be stored is refused before the run starts.
     void plannedCountTooLarge()
     {
-        w().timeMaxEdit->setText(QStringLiteral("1e12"));
+        ui().timeMaxEdit->setText(QStringLiteral("1e12"));
         w().XYFactors();
         w().LoadPoints(std::vector<TDataPoint>(3));
         fx->prompts.answers = {Prompts::Answer::No}; // the points are in no file
-        w().currentEdit->setText(QStringLiteral("100"));
-        w().runButton->click();
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QVERIFY(!w().runInProgress());
         QCOMPARE(fx->prompts.count("error"), 1);
         QCOMPARE(w().document().points().size(), 3);
-        QVERIFY(w().runStatusPanel->text().isEmpty());
+        QVERIFY(ui().runStatusPanel->text().isEmpty());
     }
 
     // A new current is put out once it is committed (Return), and recorded
@@ -375,15 +375,15 @@ private slots:
         tickRun(w());
         const qint32 before = w().document().points().size();
         QVERIFY(before > 0); // a tick of 0.11 s at 100 ms stores a point
-        w().currentEdit->setText(QStringLiteral("200"));
+        ui().currentEdit->setText(QStringLiteral("200"));
         tickRun(w());
         QCOMPARE(w().document().points().back().Current, 1e-7); // not yet committed
-        QTest::keyClick(w().currentEdit, Qt::Key_Return);
+        QTest::keyClick(ui().currentEdit, Qt::Key_Return);
         tickRun(w());
         tickRun(w());
         QCOMPARE(w().document().points()[before - 1].Current, 1e-7);
         QCOMPARE(w().document().points().back().Current, 2e-7);
-        QCOMPARE(w().currentPanel->text(), QStringLiteral("100 nA"));
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("100 nA"));
         QVERIFY(qAbs(fx->instrument.cellCurrent() - 2e-7) < 1e-9);
     }
 
@@ -391,10 +391,10 @@ private slots:
     // with the shortest period it allows; that one runs.
     void periodShorterThanAReadingIsRefused()
     {
-        w().periodEdit->setText(QStringLiteral("0.001")); // ms: 1 µs
+        ui().periodEdit->setText(QStringLiteral("0.001")); // ms: 1 µs
         w().SetPeriod();
-        w().currentEdit->setText(QStringLiteral("100"));
-        w().runButton->click();
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QVERIFY(!w().runInProgress());
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
@@ -402,12 +402,12 @@ private slots:
         const QRegularExpressionMatch match = shortest.match(errors[0]);
         QVERIFY2(match.hasMatch(), qPrintable(errors[0]));
         QVERIFY(!fx->instrument.galvanostatOn());
-        w().periodEdit->setText(match.captured(1));
+        ui().periodEdit->setText(match.captured(1));
         w().SetPeriod();
-        w().runButton->click();
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         tickRun(w());
-        w().stopButton->click();
+        ui().stopButton->click();
         QVERIFY2(fx->prompts.count("error") == 1, qPrintable(fx->prompts.texts("error").join('|')));
     }
 
@@ -422,12 +422,12 @@ private slots:
             fx.paced = false;
             fx.start();
             MainWindow& w = fx.main();
-            w.timeMaxEdit->setText(QStringLiteral("20"));
-            w.periodEdit->setText(QStringLiteral("10")); // ms
+            controls(w).timeMaxEdit->setText(QStringLiteral("20"));
+            controls(w).periodEdit->setText(QStringLiteral("10")); // ms
             w.SetPeriod();
-            w.currentEdit->setText(QStringLiteral("100"));
-            w.stopAtAxisEndAction->setChecked(true);
-            w.runButton->click();
+            controls(w).currentEdit->setText(QStringLiteral("100"));
+            controls(w).stopAtAxisEndAction->setChecked(true);
+            controls(w).runButton->click();
             if (block) {
                 QElapsedTimer held;
                 held.start();

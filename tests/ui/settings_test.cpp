@@ -40,26 +40,26 @@ class SettingsTest : public WindowTest {
     // program's own table, which is what is checked).
     static QStringList fields(MainWindow& m)
     {
-        return {m.potentialMinEdit->text(), m.potentialMaxEdit->text(), m.potentialUnitBox->currentText(),
-                m.timeMinEdit->text(), m.timeMaxEdit->text(), m.timeUnitBox->currentText(),
-                m.periodEdit->text(), m.periodUnitBox->currentText(),
-                m.dampingEdit->text(), m.dampingUnitBox->currentText(),
-                m.currentEdit->text(), m.currentUnitBox->currentText()};
+        return {controls(m).potentialMinEdit->text(), controls(m).potentialMaxEdit->text(), controls(m).potentialUnitBox->currentText(),
+                controls(m).timeMinEdit->text(), controls(m).timeMaxEdit->text(), controls(m).timeUnitBox->currentText(),
+                controls(m).periodEdit->text(), controls(m).periodUnitBox->currentText(),
+                controls(m).dampingEdit->text(), controls(m).dampingUnitBox->currentText(),
+                controls(m).currentEdit->text(), controls(m).currentUnitBox->currentText()};
     }
     static void setFields(MainWindow& m, const QStringList& v)
     {
-        m.potentialMinEdit->setText(v[0]);
-        m.potentialMaxEdit->setText(v[1]);
-        m.potentialUnitBox->setCurrentText(v[2]);
-        m.timeMinEdit->setText(v[3]);
-        m.timeMaxEdit->setText(v[4]);
-        m.timeUnitBox->setCurrentText(v[5]);
-        m.periodEdit->setText(v[6]);
-        m.periodUnitBox->setCurrentText(v[7]);
-        m.dampingEdit->setText(v[8]);
-        m.dampingUnitBox->setCurrentText(v[9]);
-        m.currentEdit->setText(v[10]);
-        m.currentUnitBox->setCurrentText(v[11]);
+        controls(m).potentialMinEdit->setText(v[0]);
+        controls(m).potentialMaxEdit->setText(v[1]);
+        controls(m).potentialUnitBox->setCurrentText(v[2]);
+        controls(m).timeMinEdit->setText(v[3]);
+        controls(m).timeMaxEdit->setText(v[4]);
+        controls(m).timeUnitBox->setCurrentText(v[5]);
+        controls(m).periodEdit->setText(v[6]);
+        controls(m).periodUnitBox->setCurrentText(v[7]);
+        controls(m).dampingEdit->setText(v[8]);
+        controls(m).dampingUnitBox->setCurrentText(v[9]);
+        controls(m).currentEdit->setText(v[10]);
+        controls(m).currentUnitBox->setCurrentText(v[11]);
     }
     void closeAndRestart()
     {
@@ -72,16 +72,16 @@ private slots:
     void defaultsWithoutFile()
     {
         MainWindow& m = w();
-        const QStringList texts{m.potentialMinEdit->text(), m.potentialMaxEdit->text(), m.potentialUnitBox->currentText(),
-                                m.timeMinEdit->text(), m.timeMaxEdit->text(), m.timeUnitBox->currentText(),
-                                m.periodEdit->text(), m.periodUnitBox->currentText(), m.dampingEdit->text(),
-                                m.dampingUnitBox->currentText(), m.currentEdit->text(), m.currentUnitBox->currentText(),
-                                m.modeBox->currentText()};
+        const QStringList texts{controls(m).potentialMinEdit->text(), controls(m).potentialMaxEdit->text(), controls(m).potentialUnitBox->currentText(),
+                                controls(m).timeMinEdit->text(), controls(m).timeMaxEdit->text(), controls(m).timeUnitBox->currentText(),
+                                controls(m).periodEdit->text(), controls(m).periodUnitBox->currentText(), controls(m).dampingEdit->text(),
+                                controls(m).dampingUnitBox->currentText(), controls(m).currentEdit->text(), controls(m).currentUnitBox->currentText(),
+                                controls(m).modeBox->currentText()};
         QCOMPARE(texts, (QStringList{"0", "200", "mV", "0", "100", "s", "100", "ms", "0", "%", "0",
                                      "nA", "2 electrodes"}));
-        QVERIFY(!m.stopAtAxisEndAction->isChecked());
-        QVERIFY(m.slopeAnalysisAction->isChecked() && !m.conductanceGraphAction->isChecked());
-        QVERIFY(m.descriptionMemo->toPlainText().isEmpty() && m.programMemo->toPlainText().isEmpty());
+        QVERIFY(!controls(m).stopAtAxisEndAction->isChecked());
+        QVERIFY(controls(m).slopeAnalysisAction->isChecked() && !controls(m).conductanceGraphAction->isChecked());
+        QVERIFY(controls(m).descriptionMemo->toPlainText().isEmpty() && controls(m).programMemo->toPlainText().isEmpty());
         QCOMPARE(m.document().period(), 0.1);
         QVERIFY(m.document().saved());
         QCOMPARE(m.graphColors().colorCLine, 16711680);
@@ -103,45 +103,45 @@ private slots:
     void restartRestoresEverything()
     {
         MainWindow& m = w();
-        m.potentialMinEdit->setText("-1");
-        m.potentialMaxEdit->setText("1.5");
-        m.potentialUnitBox->setCurrentIndex(1);
-        m.timeMinEdit->setText("2");
-        m.timeMaxEdit->setText("30");
-        m.timeUnitBox->setCurrentIndex(2);
-        m.periodEdit->setText("2");
-        m.periodUnitBox->setCurrentIndex(1);
-        m.dampingEdit->setText("5");
-        m.dampingUnitBox->setCurrentIndex(2);
-        m.currentEdit->setText("");
-        m.currentUnitBox->setCurrentIndex(3);
-        m.modeBox->setCurrentIndex(2);
-        m.stopAtAxisEndAction->setChecked(true);
+        controls(m).potentialMinEdit->setText("-1");
+        controls(m).potentialMaxEdit->setText("1.5");
+        controls(m).potentialUnitBox->setCurrentIndex(1);
+        controls(m).timeMinEdit->setText("2");
+        controls(m).timeMaxEdit->setText("30");
+        controls(m).timeUnitBox->setCurrentIndex(2);
+        controls(m).periodEdit->setText("2");
+        controls(m).periodUnitBox->setCurrentIndex(1);
+        controls(m).dampingEdit->setText("5");
+        controls(m).dampingUnitBox->setCurrentIndex(2);
+        controls(m).currentEdit->setText("");
+        controls(m).currentUnitBox->setCurrentIndex(3);
+        controls(m).modeBox->setCurrentIndex(2);
+        controls(m).stopAtAxisEndAction->setChecked(true);
         m.chooseConductanceGraph();
-        m.descriptionMemo->setPlainText("Pt electrode\n0.1 M KCl");
-        m.programMemo->setPlainText("Level 100,10\nOpen 5");
+        controls(m).descriptionMemo->setPlainText("Pt electrode\n0.1 M KCl");
+        controls(m).programMemo->setPlainText("Level 100,10\nOpen 5");
         fx->prompts.colors = {QColor(0x33, 0x22, 0x11)}; // background 0x112233
         fx->prompts.dialogs.push_back([](QDialog& dialog) {
             static_cast<GraphColorsDialog&>(dialog).backgroundButton->click();
             return int(QDialog::Accepted);
         });
-        m.graphSetupAction->trigger();
+        controls(m).graphSetupAction->trigger();
         fx->program->hardwareSetup().galvanostatBox->setCurrentIndex(1);
         closeAndRestart();
         MainWindow& r = w();
-        const QStringList texts{r.potentialMinEdit->text(), r.potentialMaxEdit->text(), r.potentialUnitBox->currentText(),
-                                r.timeMinEdit->text(), r.timeMaxEdit->text(), r.timeUnitBox->currentText(),
-                                r.periodEdit->text(), r.periodUnitBox->currentText(), r.dampingEdit->text(),
-                                r.dampingUnitBox->currentText(), r.currentEdit->text(), r.currentUnitBox->currentText(),
-                                r.modeBox->currentText()};
+        const QStringList texts{controls(r).potentialMinEdit->text(), controls(r).potentialMaxEdit->text(), controls(r).potentialUnitBox->currentText(),
+                                controls(r).timeMinEdit->text(), controls(r).timeMaxEdit->text(), controls(r).timeUnitBox->currentText(),
+                                controls(r).periodEdit->text(), controls(r).periodUnitBox->currentText(), controls(r).dampingEdit->text(),
+                                controls(r).dampingUnitBox->currentText(), controls(r).currentEdit->text(), controls(r).currentUnitBox->currentText(),
+                                controls(r).modeBox->currentText()};
         QCOMPARE(texts, (QStringList{"-1", "1.5", "V", "2", "30", "min", "2", "s", "5", "s", "", "mA",
                                      "4 electrodes"}));
-        QVERIFY(r.stopAtAxisEndAction->isChecked());
+        QVERIFY(controls(r).stopAtAxisEndAction->isChecked());
         QCOMPARE(r.analysisMode(), 2);
-        QVERIFY(r.conductanceGraphAction->isChecked() && !r.slopeAnalysisAction->isChecked());
-        QCOMPARE(r.descriptionMemo->toPlainText(), QStringLiteral("Pt electrode\n0.1 M KCl"));
-        QCOMPARE(r.programMemo->toPlainText(), QStringLiteral("Level 100,10\nOpen 5"));
-        QVERIFY(r.programMemo->isEnabled()); // the current field is empty
+        QVERIFY(controls(r).conductanceGraphAction->isChecked() && !controls(r).slopeAnalysisAction->isChecked());
+        QCOMPARE(controls(r).descriptionMemo->toPlainText(), QStringLiteral("Pt electrode\n0.1 M KCl"));
+        QCOMPARE(controls(r).programMemo->toPlainText(), QStringLiteral("Level 100,10\nOpen 5"));
+        QVERIFY(controls(r).programMemo->isEnabled()); // the current field is empty
         QCOMPARE(r.document().period(), 2.0);
         QCOMPARE(r.graphColors().colorGBkg, 0x112233);
         QCOMPARE(fx->program->hardwareSetup().galvanostatSelection(), 1);
@@ -160,12 +160,12 @@ private slots:
     void descriptionLinesAsKeys()
     {
         QFETCH(QString, text);
-        w().descriptionMemo->setPlainText(text);
-        w().currentEdit->clear(); // the program memo is editable
-        w().programMemo->setPlainText(text);
+        ui().descriptionMemo->setPlainText(text);
+        ui().currentEdit->clear(); // the program memo is editable
+        ui().programMemo->setPlainText(text);
         closeAndRestart();
-        QTEST(w().descriptionMemo->toPlainText(), "restored");
-        QTEST(w().programMemo->toPlainText(), "restored");
+        QTEST(ui().descriptionMemo->toPlainText(), "restored");
+        QTEST(ui().programMemo->toPlainText(), "restored");
     }
 
     // Every measurement field with a value of its own, none the default,
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(fields(w()), values);
         const QString file = fx->path("fields.pem");
         fx->prompts.fileNames = {file};
-        w().saveAction->trigger();
+        ui().saveAction->trigger();
         QFile pem(file);
         QVERIFY(pem.open(QIODevice::ReadOnly));
         const QList<QByteArray> header = pem.readAll().split('\n').mid(0, 7);
@@ -199,7 +199,7 @@ private slots:
         ProgramFixture fresh; // another folder: every field at its default
         QVERIFY(fields(fresh.main()) != values);
         fresh.prompts.fileNames = {file};
-        fresh.main().openAction->trigger();
+        controls(fresh.main()).openAction->trigger();
         QCOMPARE(fields(fresh.main()), values);
         QCOMPARE(fresh.main().document().period(), 5.0);
         QCOMPARE(fresh.main().currentValue(), 7e-6);
@@ -239,10 +239,10 @@ private slots:
                  "[Hardware setup]\r\nTimer=1\r\nGalvanostat=2\r\n"
                  "[Current calibration]\r\nFactor 6=1.02\r\n[Potential calibration]\r\nZero 1=-3\r\n");
         MainWindow& m = w();
-        QCOMPARE(m.modeBox->currentIndex(), -1);
-        QVERIFY(!m.slopeAnalysisAction->isChecked() && !m.conductanceAnalysisAction->isChecked() &&
-                !m.conductanceGraphAction->isChecked());
-        QCOMPARE(m.currentUnitBox->currentIndex(), -1);
+        QCOMPARE(controls(m).modeBox->currentIndex(), -1);
+        QVERIFY(!controls(m).slopeAnalysisAction->isChecked() && !controls(m).conductanceAnalysisAction->isChecked() &&
+                !controls(m).conductanceGraphAction->isChecked());
+        QCOMPARE(controls(m).currentUnitBox->currentIndex(), -1);
         QCOMPARE(m.currentValue(), 0.0); // no unit, no current
         QVERIFY(fx->printer.isLandscape());
         QVERIFY(fx->program->printReport().gridBox->isChecked()); // not an integer: the default

@@ -18,13 +18,13 @@ class StartFilesTest : public WindowTest {
     // A short measurement, saved as `name`; the number of its points.
     qint32 measureAndSave(const QString& name)
     {
-        w().currentEdit->setText("100");
-        w().runButton->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         for (int i = 0; i < 6; ++i)
             tickRun(w());
-        w().stopButton->click();
+        ui().stopButton->click();
         fx->prompts.fileNames = {fx->path(name)};
-        w().saveAction->trigger();
+        ui().saveAction->trigger();
         return w().document().points().size();
     }
 
@@ -33,7 +33,7 @@ private slots:
     {
         const qint32 count = measureAndSave("run7.pem");
         QVERIFY(count > 0);
-        w().exitAction->trigger();
+        ui().exitAction->trigger();
         fx->filesToOpen = {fx->path("run7.pem")};
         fx->start();
         QCOMPARE(w().document().points().size(), count);
@@ -69,7 +69,7 @@ private slots:
         QFETCH(Answer, unsaved);
         QFETCH(bool, opened);
         const qint32 inFile = measureAndSave("a.pem");
-        w().runButton->click();
+        ui().runButton->click();
         for (int i = 0; i < 9; ++i)
             tickRun(w());
         const qint32 inJournal = w().document().points().size();

@@ -158,6 +158,7 @@ class ViewDataTextTest : public QObject {
 
     std::unique_ptr<ProgramFixture> fx;
     MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
     DataTextDialog& view() { return fx->program->viewData(); }
 
     // Opens the view; `look` runs while it is shown.
@@ -167,7 +168,7 @@ class ViewDataTextTest : public QObject {
             look(static_cast<DataTextDialog&>(dialog));
             return int(QDialog::Accepted);
         });
-        w().viewDataTextAction->trigger();
+        ui().viewDataTextAction->trigger();
         QCOMPARE(fx->prompts.count("dialog"), 1);
     }
 
@@ -201,12 +202,12 @@ private slots:
     {
         QFETCH(QString, damping);
         w().LoadPoints({{0.0, 1e-7, 0.010}, {0.1, 1e-7, 0.020}, {0.2, 1e-7, 0.030}});
-        w().timeUnitBox->setCurrentIndex(1); // s
-        w().potentialUnitBox->setCurrentIndex(0); // mV
-        w().potentialMinEdit->setText(QStringLiteral("0"));
-        w().potentialMaxEdit->setText(QStringLiteral("200"));
-        w().dampingEdit->setText(damping);
-        w().dampingUnitBox->setCurrentIndex(0); // %
+        ui().timeUnitBox->setCurrentIndex(1); // s
+        ui().potentialUnitBox->setCurrentIndex(0); // mV
+        ui().potentialMinEdit->setText(QStringLiteral("0"));
+        ui().potentialMaxEdit->setText(QStringLiteral("200"));
+        ui().dampingEdit->setText(damping);
+        ui().dampingUnitBox->setCurrentIndex(0); // %
         w().DrawGraph();
         open([](DataTextDialog&) {});
         const QStringList lines = areaLines();
@@ -222,13 +223,13 @@ private slots:
     // from the clipboard's columns is the point's, to the shown decimals.
     void measuredPointsCopied()
     {
-        w().dampingEdit->setText(QStringLiteral("20"));
-        w().dampingUnitBox->setCurrentIndex(0);
-        w().currentEdit->setText(QStringLiteral("100"));
-        w().runButton->click();
+        ui().dampingEdit->setText(QStringLiteral("20"));
+        ui().dampingUnitBox->setCurrentIndex(0);
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         for (int i = 0; i < 60; ++i)
             tickRun(w());
-        w().stopButton->click();
+        ui().stopButton->click();
         w().DrawGraph();
         const qint32 count = w().document().points().size();
         QVERIFY(count > 50);
