@@ -11,9 +11,10 @@
 #include <QString>
 
 struct PreviewInput {
-    PageMetrics page;                 // the printer in its present setting
-    QString left, top, right, bottom; // margin texts in cm (leftMarginEdit, topMarginEdit, rightMarginEdit, bottomMarginEdit)
-    int orientationRow = 0;           // 0 "Portrait", 1 "Ladscape"
+    PageMetrics page; // the printer in its present setting
+    QString left, top, right,
+        bottom; // margin texts in cm (leftMarginEdit, topMarginEdit, rightMarginEdit, bottomMarginEdit)
+    int orientationRow = 0; // 0 "Portrait", 1 "Ladscape"
     bool grid = true;
 };
 

@@ -14,8 +14,8 @@ class PrintingWindow : public QDialog, public ReportProgress {
 public:
     explicit PrintingWindow(QWidget* parent = nullptr);
 
-    QLabel* captionLabel = nullptr;             // "Printing: "
-    QLabel* Status = nullptr;             // the stage
+    QLabel* captionLabel = nullptr;      // "Printing: "
+    QLabel* Status = nullptr;            // the stage
     QProgressBar* progressBar = nullptr; // 0..100
 
     void status(const QString& stage) override;

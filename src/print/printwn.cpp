@@ -346,6 +346,39 @@ ReportStyle ReportDialog::reportStyle() const
     return style;
 }
 
+void ReportDialog::setReportStyle(const ReportStyle& style)
+{
+    leftMarginEdit->setText(style.marginLeft);
+    topMarginEdit->setText(style.marginTop);
+    rightMarginEdit->setText(style.marginRight);
+    bottomMarginEdit->setText(style.marginBottom);
+    gridBox->setChecked(style.grid);
+    frameShape->setPenColor(QColor::fromRgb(rgbFromBgr(style.frameColor)));
+    frameWidthBox->setValue(style.frameWidth);
+    curveShape->setPenColor(QColor::fromRgb(rgbFromBgr(style.lineColor)));
+    signalWidthBox->setValue(style.lineWidth);
+    PrintFont = style.font;
+    PrintFontColor = style.fontColor;
+}
+
+void ReportDialog::setPrinterRows(const QStringList& printers, const QString& lastRow, const QString& chosen)
+{
+    PrinterBox->clear();
+    PrinterBox->addItems(printers);
+    PrinterBox->addItem(lastRow);
+    const int row = chosen.isEmpty() ? -1 : PrinterBox->findText(chosen, Qt::MatchExactly);
+    PrinterBox->setCurrentIndex(row >= 0 ? row : PrinterBox->count() - 1);
+}
+
+QString ReportDialog::chosenPrinter() const
+{
+    return PrinterBox->currentIndex() == PrinterBox->count() - 1 ? QString() : PrinterBox->currentText();
+}
+
+void ReportDialog::setLandscape(bool landscape) { orientationGroup->setItemIndex(landscape ? 1 : 0); }
+
+bool ReportDialog::landscape() const { return orientationGroup->itemIndex() == 1; }
+
 void ReportDialog::setReportPaint(ReportPaint paint)
 {
     paint_ = std::move(paint);
@@ -366,7 +399,7 @@ void ReportDialog::previewReport()
         preview.setResolution(target->resolution());
     }
     preview.setPageOrientation(orientationGroup->itemIndex() == 1 ? QPageLayout::Landscape
-                                                             : QPageLayout::Portrait);
+                                                                  : QPageLayout::Portrait);
     choosers_.showPreview(preview, [this](QPrinter* printer) {
         if (printer)
             paintPreview(*printer);

@@ -115,28 +115,28 @@ public:
     // name stood.
     QComboBox* PrinterBox = nullptr;
     QFrame* separator = nullptr;
-    QGroupBox* pageGroup = nullptr;    // "Page size: ..."
-    QWidget* pagePreview = nullptr;         // the page preview
-    PreviewShape* marginShape = nullptr;    // inside the margins
-    QLabel* headingSample = nullptr;          // heading sample
-    ClickLabel* descriptionSample = nullptr;      // description sample: the text font
-    PreviewShape* frameShape = nullptr;    // graph frame: the frame colour
-    PreviewShape* horizontalGridShape = nullptr;    // horizontal grid band
-    PreviewShape* verticalGridShape = nullptr;    // vertical grid band
-    PreviewShape* curveShape = nullptr;    // curve: the signal line colour
-    RadioGroup* orientationGroup = nullptr; // "Portrait", "Ladscape"
-    QGroupBox* marginsGroup = nullptr;    // "Margins [cm]"
-    QLineEdit* leftMarginEdit = nullptr;        // left
-    QLineEdit* topMarginEdit = nullptr;        // top
+    QGroupBox* pageGroup = nullptr;              // "Page size: ..."
+    QWidget* pagePreview = nullptr;              // the page preview
+    PreviewShape* marginShape = nullptr;         // inside the margins
+    QLabel* headingSample = nullptr;             // heading sample
+    ClickLabel* descriptionSample = nullptr;     // description sample: the text font
+    PreviewShape* frameShape = nullptr;          // graph frame: the frame colour
+    PreviewShape* horizontalGridShape = nullptr; // horizontal grid band
+    PreviewShape* verticalGridShape = nullptr;   // vertical grid band
+    PreviewShape* curveShape = nullptr;          // curve: the signal line colour
+    RadioGroup* orientationGroup = nullptr;      // "Portrait", "Ladscape"
+    QGroupBox* marginsGroup = nullptr;           // "Margins [cm]"
+    QLineEdit* leftMarginEdit = nullptr;         // left
+    QLineEdit* topMarginEdit = nullptr;          // top
     QLineEdit* rightMarginEdit = nullptr;        // right
-    QLineEdit* bottomMarginEdit = nullptr;        // bottom
-    QGroupBox* lineWidthGroup = nullptr;    // "Line width [pixels]"
-    QSpinBox* signalWidthBox = nullptr;     // signal
-    QSpinBox* frameWidthBox = nullptr;     // frame
-    QCheckBox* gridBox = nullptr;    // "Grid"
-    QPushButton* cancelButton = nullptr;    // "&Cancel"
-    QPushButton* printButton = nullptr;    // "&Print"
-    QPushButton* previewButton = nullptr;    // "Pre&view": the report as it would print, in Qt's print preview
+    QLineEdit* bottomMarginEdit = nullptr;       // bottom
+    QGroupBox* lineWidthGroup = nullptr;         // "Line width [pixels]"
+    QSpinBox* signalWidthBox = nullptr;          // signal
+    QSpinBox* frameWidthBox = nullptr;           // frame
+    QCheckBox* gridBox = nullptr;                // "Grid"
+    QPushButton* cancelButton = nullptr;         // "&Cancel"
+    QPushButton* printButton = nullptr;          // "&Print"
+    QPushButton* previewButton = nullptr; // "Pre&view": the report as it would print, in Qt's print preview
 
     // ---- Fields
     double PageWidthCm = 0, PageHeightCm = 0;
@@ -155,6 +155,15 @@ public:
     // The report's look as the dialog's controls stand: margins, grid,
     // frame and curve colours and widths, font and its colour.
     ReportStyle reportStyle() const;
+    // The controls set to `style`: what reportStyle() then gives back.
+    void setReportStyle(const ReportStyle& style);
+    // The printer rows: `printers`, then `lastRow` (the report as a file);
+    // `chosen` is selected, or the last row when it is not among them.
+    void setPrinterRows(const QStringList& printers, const QString& lastRow, const QString& chosen);
+    // The printer chosen; empty when the last row is.
+    QString chosenPrinter() const;
+    void setLandscape(bool landscape);
+    bool landscape() const;
     // How the preview paints the report; without it the preview is disabled.
     void setReportPaint(ReportPaint paint);
     // The page of `printer` painted with the dialog's choices (what the

@@ -309,7 +309,10 @@ void CalibrationDialog::readoutTick()
 }
 
 QString CalibrationDialog::potentialZero(int range) const { return textAt(PotentialZeroTexts, range, "0"); }
-QString CalibrationDialog::potentialFactor(int range) const { return textAt(PotentialFactorTexts, range, "1"); }
+QString CalibrationDialog::potentialFactor(int range) const
+{
+    return textAt(PotentialFactorTexts, range, "1");
+}
 QString CalibrationDialog::currentZero(int range) const { return textAt(CurrentZeroTexts, range, "0"); }
 QString CalibrationDialog::currentFactor(int range) const { return textAt(CurrentFactorTexts, range, "1"); }
 

@@ -61,12 +61,12 @@ GraphColorsDialog::GraphColorsDialog(Prompts& prompts, QWidget* parent) : QDialo
         return s;
     };
     backgroundSample = shape(this, "Shape1", QRect(16, 16, 121, 89), Qt::DragMoveCursor,
-                   tr("Color of the graph background"));
+                             tr("Color of the graph background"));
     // The line samples lie on the background sample (positions in the dialog).
     potentialLineSample = shape(this, "Shape2", QRect(24, 24, 105, 3), Qt::PointingHandCursor,
-                   tr("Color of the potential signal line"));
+                                tr("Color of the potential signal line"));
     programLineSample = shape(this, "Shape3", QRect(24, 56, 105, 3), Qt::PointingHandCursor,
-                   tr("Color of the current program line"));
+                              tr("Color of the current program line"));
 
     auto button = [this](const char* name, const QString& caption, QRect place) {
         auto* b = new QPushButton(caption, this);
@@ -112,7 +112,10 @@ void GraphColorsDialog::chooseProgramLineColor()
     programLineSample->setOutlineColor(c);
 }
 
-void GraphColorsDialog::chooseBackgroundColor() { backgroundSample->setFillColor(chooseFor(backgroundSample)); }
+void GraphColorsDialog::chooseBackgroundColor()
+{
+    backgroundSample->setFillColor(chooseFor(backgroundSample));
+}
 
 void GraphColorsDialog::backgroundSamplePressed(Qt::MouseButton button)
 {
@@ -130,4 +133,23 @@ void GraphColorsDialog::programLineSamplePressed(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton)
         chooseProgramLineColor();
+}
+
+void GraphColorsDialog::setColors(const GraphSetupSettings& colors)
+{
+    given_ = colors;
+    backgroundSample->setFillColor(colors.colorGBkg);
+    potentialLineSample->setFillColor(colors.colorCLine);
+    potentialLineSample->setOutlineColor(colors.colorCLine);
+    programLineSample->setFillColor(colors.colorFLine);
+    programLineSample->setOutlineColor(colors.colorFLine);
+}
+
+GraphSetupSettings GraphColorsDialog::colors() const
+{
+    GraphSetupSettings colors = given_;
+    colors.colorGBkg = backgroundSample->fillColor();
+    colors.colorCLine = potentialLineSample->fillColor();
+    colors.colorFLine = programLineSample->fillColor();
+    return colors;
 }

@@ -4,6 +4,8 @@
 // colour fields before showing it and takes them back after OK.
 #pragma once
 
+#include "data/programsettings.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -41,14 +43,20 @@ public:
     explicit GraphColorsDialog(Prompts& prompts, QWidget* parent = nullptr);
 
     QFrame* sampleFrame = nullptr;
-    ColorShape* backgroundSample = nullptr;   // graph background
-    ColorShape* potentialLineSample = nullptr;   // potential signal line
-    ColorShape* programLineSample = nullptr;   // current program line
-    QPushButton* cancelButton = nullptr; // "&Cancel"
-    QPushButton* okButton = nullptr; // "&OK"
+    ColorShape* backgroundSample = nullptr;     // graph background
+    ColorShape* potentialLineSample = nullptr;  // potential signal line
+    ColorShape* programLineSample = nullptr;    // current program line
+    QPushButton* cancelButton = nullptr;        // "&Cancel"
+    QPushButton* okButton = nullptr;            // "&OK"
     QPushButton* potentialLineButton = nullptr; // "&Potential signal line"
-    QPushButton* programLineButton = nullptr; // "Current p&rogram line"
-    QPushButton* backgroundButton = nullptr; // "&Background"
+    QPushButton* programLineButton = nullptr;   // "Current p&rogram line"
+    QPushButton* backgroundButton = nullptr;    // "&Background"
+
+    // The samples set to the background, potential line and program line
+    // colours of `colors`; colors() gives them back as chosen, the rest of
+    // `colors` as it was given.
+    void setColors(const GraphSetupSettings& colors);
+    GraphSetupSettings colors() const;
 
     void choosePotentialLineColor();
     void chooseProgramLineColor();
@@ -63,4 +71,5 @@ private:
     int chooseFor(const ColorShape* shape);
 
     Prompts& prompts_;
+    GraphSetupSettings given_;
 };

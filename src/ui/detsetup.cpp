@@ -59,13 +59,13 @@ HardwareSetupDialog::HardwareSetupDialog(PortIo& port, QWidget* parent) : QDialo
     };
     timerGroup = group("GroupBox1", tr("Timer"), 8);
     timerBox = list(timerGroup, "ComboBox1",
-                     {QStringLiteral("Mobrix2 (LPT1): CLK-510 (address $84)"),
-                      QStringLiteral("Mobrix: CLK-77 (address $100)")});
+                    {QStringLiteral("Mobrix2 (LPT1): CLK-510 (address $84)"),
+                     QStringLiteral("Mobrix: CLK-77 (address $100)")});
     timerStatus = status(timerGroup, "Label1");
     galvanostatGroup = group("GroupBox2", tr("Galvanostat"), 72);
     galvanostatBox = list(galvanostatGroup, "ComboBox2",
-                     {QStringLiteral("Mobrix2 (LPT1): GSX-310 ($AE), QLM-640 ($F8)"),
-                      QStringLiteral("Mobrix: GSX-520 ($114), WVF-330 ($110), QLM-350 ($106)")});
+                          {QStringLiteral("Mobrix2 (LPT1): GSX-310 ($AE), QLM-640 ($F8)"),
+                           QStringLiteral("Mobrix: GSX-520 ($114), WVF-330 ($110), QLM-350 ($106)")});
     galvanostatStatus = status(galvanostatGroup, "Label2");
 
     cancelButton = named(new QPushButton(tr("&Cancel"), this), "Button2");
@@ -105,8 +105,8 @@ void HardwareSetupDialog::probeTick()
     // The probes of the ready check, with this dialog's bus cycles (the same
     // driver); the CLK-510 probe leaves the timer counting.
     timerStatus->setText(moduleStatusText(probeTimerSelection(port_, timerSelection()), timerStatus->text()));
-    galvanostatStatus->setText(
-        moduleStatusText(probeGalvanostatSelection(port_, galvanostatSelection()), galvanostatStatus->text()));
+    galvanostatStatus->setText(moduleStatusText(probeGalvanostatSelection(port_, galvanostatSelection()),
+                                                galvanostatStatus->text()));
 }
 
 int HardwareSetupDialog::timerSelection() const { return timerBox->currentIndex(); }

@@ -27,15 +27,15 @@ public:
     // dialog keeps no driver of its own.
     explicit HardwareSetupDialog(PortIo& port, QWidget* parent = nullptr);
 
-    QGroupBox* timerGroup = nullptr; // "Timer"
-    QComboBox* timerBox = nullptr; // timer configuration
-    QLabel* timerStatus = nullptr;       // timer status
+    QGroupBox* timerGroup = nullptr;       // "Timer"
+    QComboBox* timerBox = nullptr;         // timer configuration
+    QLabel* timerStatus = nullptr;         // timer status
     QGroupBox* galvanostatGroup = nullptr; // "Galvanostat"
-    QComboBox* galvanostatBox = nullptr; // galvanostat configuration
-    QLabel* galvanostatStatus = nullptr;       // galvanostat status
-    QPushButton* okButton = nullptr; // "&OK"
-    QPushButton* cancelButton = nullptr; // "&Cancel"
-    QTimer* probeTimer = nullptr;       // probing, 200 ms, only while shown
+    QComboBox* galvanostatBox = nullptr;   // galvanostat configuration
+    QLabel* galvanostatStatus = nullptr;   // galvanostat status
+    QPushButton* okButton = nullptr;       // "&OK"
+    QPushButton* cancelButton = nullptr;   // "&Cancel"
+    QTimer* probeTimer = nullptr;          // probing, 200 ms, only while shown
 
     void FormShow();
     void FormHide();

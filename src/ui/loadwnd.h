@@ -22,8 +22,8 @@ public:
     bool cancelRequested() const { return cancelled_; }
     void finish();
 
-    QLabel* fileLabel = nullptr; // "File: "
-    QLabel* sizeLabel = nullptr; // "Size: "
+    QLabel* fileLabel = nullptr;   // "File: "
+    QLabel* sizeLabel = nullptr;   // "Size: "
     QLabel* pointsLabel = nullptr; // "Loaded points:"
     QProgressBar* progressBar = nullptr;
     QPushButton* CancelButton = nullptr;

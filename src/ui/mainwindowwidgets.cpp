@@ -114,6 +114,16 @@ TextMemo::TextMemo(qsizetype maxLineLength, qsizetype maxLines, QWidget* parent)
 
 // The text is measured before any of it reaches the document: its longest
 // line (CR, LF or CR LF end a line) and the lines the memo would then hold.
+QStringList TextMemo::lines() const
+{
+    const QString text = toPlainText();
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1Char('\n'));
+}
+
+void TextMemo::setLines(const QStringList& lines) { setPlainText(lines.join(QLatin1Char('\n'))); }
+
 void TextMemo::insertFromMimeData(const QMimeData* source)
 {
     if (source && source->hasText()) {
@@ -312,30 +322,31 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
     const QString file = QStringLiteral("File");
     const QString editCategory = QStringLiteral("Edit");
     newAction = action("FileNew1", file, QObject::tr("&New"), QObject::tr("New|Create a new file"),
-                      QKeySequence(Qt::CTRL | Qt::Key_N));
+                       QKeySequence(Qt::CTRL | Qt::Key_N));
     openAction = action("FileOpen1", file, QObject::tr("&Open"), QObject::tr("Open|Open a file"),
-                       QKeySequence(Qt::CTRL | Qt::Key_O));
+                        QKeySequence(Qt::CTRL | Qt::Key_O));
     saveAction = action("FileSave1", file, QObject::tr("&Save"), QObject::tr("Save|Save current file"),
-                       QKeySequence(Qt::CTRL | Qt::Key_S));
+                        QKeySequence(Qt::CTRL | Qt::Key_S));
     saveAsAction = action("FileSaveAs1", file, QObject::tr("Save &As..."),
-                         QObject::tr("Save As|Save current file with different name"), {});
+                          QObject::tr("Save As|Save current file with different name"), {});
     exportGraphAction = action("ExportGraph1", file, QObject::tr("Export &graph..."),
-                          QObject::tr("Export graph|Save the graph as a PNG or SVG image"), {});
+                               QObject::tr("Export graph|Save the graph as a PNG or SVG image"), {});
     sandPlotAction =
         action("SandPlot1", file, QObject::tr("Sand p&lot..."),
                QObject::tr("Sand plot|Transition times of several measurements against their currents"), {});
     exitAction = action("FileExit1", file, QObject::tr("E&xit"), QObject::tr("Exit|Exit application"),
-                       QKeySequence(Qt::CTRL | Qt::Key_Q));
+                        QKeySequence(Qt::CTRL | Qt::Key_Q));
     cutAction = action("EditCut1", editCategory, QObject::tr("Cu&t"),
-                      QObject::tr("Cut|Cuts the selection and puts it on the Clipboard"),
-                      QKeySequence(Qt::CTRL | Qt::Key_X));
+                       QObject::tr("Cut|Cuts the selection and puts it on the Clipboard"),
+                       QKeySequence(Qt::CTRL | Qt::Key_X));
     copyAction = action("EditCopy1", editCategory, QObject::tr("&Copy"),
-                       QObject::tr("Copy|Copies the selection and puts it on the Clipboard"),
-                       QKeySequence(Qt::CTRL | Qt::Key_C));
+                        QObject::tr("Copy|Copies the selection and puts it on the Clipboard"),
+                        QKeySequence(Qt::CTRL | Qt::Key_C));
     pasteAction = action("EditPaste1", editCategory, QObject::tr("&Paste"),
-                        QObject::tr("Paste|Inserts Clipboard contents"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    aboutAction = action("HelpAbout1", QStringLiteral("Help"), QObject::tr("&About..."),
-                        QObject::tr("About|Displays program information, version number, and copyright"), {});
+                         QObject::tr("Paste|Inserts Clipboard contents"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    aboutAction =
+        action("HelpAbout1", QStringLiteral("Help"), QObject::tr("&About..."),
+               QObject::tr("About|Displays program information, version number, and copyright"), {});
     newAction->setIcon(glyph("new"));
     openAction->setIcon(glyph("open"));
     saveAction->setIcon(glyph("save"));
@@ -346,7 +357,7 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
     printerSetupAction = action("Printersetup1", {}, QObject::tr("Pri&nter setup"), {}, {});
     printAction = action("Print1", {}, QObject::tr("&Print"), {}, QKeySequence(Qt::CTRL | Qt::Key_P));
     printToolAction = action("ToolButton8", {}, QObject::tr("Print"),
-                         QObject::tr("Printing of report from measurements"), {});
+                             QObject::tr("Printing of report from measurements"), {});
     printToolAction->setIcon(glyph("print"));
     viewDataTextAction = action("Viewdatatext1", {}, QObject::tr("&View data text"), {}, {});
     runAction = action("Run1", {}, QObject::tr("&Run"), {}, {});
@@ -355,7 +366,8 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
     stopAtAxisEndAction = action("StopIfMaxTime", {}, QObject::tr("&Stop if max time"), {}, {});
     stopAtAxisEndAction->setCheckable(true);
     slopeAnalysisAction = action("Slopeanalysis1", {}, QObject::tr("S&lope analysis"), {}, {});
-    conductanceAnalysisAction = action("Conductanceanalysis1", {}, QObject::tr("&Conductance analysis"), {}, {});
+    conductanceAnalysisAction =
+        action("Conductanceanalysis1", {}, QObject::tr("&Conductance analysis"), {}, {});
     conductanceGraphAction = action("Conductancegraph1", {}, QObject::tr("Conductance &graph"), {}, {});
     // One of the three is always chosen: an exclusive group, shown as radio items.
     auto* analysisChoice = new QActionGroup(&window);
@@ -473,26 +485,28 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     const int lt = AnchorLeft | AnchorTop;
     periodLabel = g1->anchors().add(label(g1, "Label1", QObject::tr("Period")), QRect(8, 14, 58, 15), lt);
     periodEdit = g1->anchors().add(edit(g1, "Edit6", QObject::tr("Value of measurement period")),
-                              QRect(68, 10, 57, 23), lt);
+                                   QRect(68, 10, 57, 23), lt);
     periodUnitBox = g1->anchors().add(
         list(g1, "ComboBox3", mobrix::PeriodUnitNames, QObject::tr("Units of measurement period")),
         QRect(128, 10, 49, 23), lt);
     dampingLabel = g1->anchors().add(label(g1, "Label2", QObject::tr("Damping")), QRect(8, 40, 58, 15), lt);
-    dampingEdit = g1->anchors().add(edit(g1, "Edit7", QObject::tr("Value of noise damping")), QRect(68, 36, 57, 23),
-                              lt);
+    dampingEdit = g1->anchors().add(edit(g1, "Edit7", QObject::tr("Value of noise damping")),
+                                    QRect(68, 36, 57, 23), lt);
     dampingUnitBox = g1->anchors().add(
         list(g1, "ComboBox4", mobrix::DampingUnitNames, QObject::tr("Units of noise damping")),
         QRect(128, 36, 49, 23), lt);
 
-    potentialAxisLabel = g2->anchors().add(label(g2, "Label3", QObject::tr("Potential axis")), QRect(8, 6, 120, 15), lt);
+    potentialAxisLabel =
+        g2->anchors().add(label(g2, "Label3", QObject::tr("Potential axis")), QRect(8, 6, 120, 15), lt);
     potentialMinEdit = g2->anchors().add(edit(g2, "Edit2", QObject::tr("Minimum value on signal axis")),
-                              QRect(8, 22, 57, 23), lt);
+                                         QRect(8, 22, 57, 23), lt);
     potentialMaxEdit = g2->anchors().add(edit(g2, "Edit3", QObject::tr("Maximum value on signal axis")),
-                              QRect(68, 22, 57, 23), lt);
+                                         QRect(68, 22, 57, 23), lt);
     potentialUnitBox = g2->anchors().add(
         list(g2, "ComboBox1", mobrix::PotentialUnitNames, QObject::tr("Units of signal axis")),
         QRect(128, 22, 49, 23), lt);
-    timeAxisLabel = g2->anchors().add(label(g2, "Label4", QObject::tr("Time axis")), QRect(8, 52, 120, 15), lt);
+    timeAxisLabel =
+        g2->anchors().add(label(g2, "Label4", QObject::tr("Time axis")), QRect(8, 52, 120, 15), lt);
     timeMinEdit = g2->anchors().add(edit(g2, "Edit4"), QRect(8, 68, 57, 23), lt);
     timeMaxEdit = g2->anchors().add(edit(g2, "Edit5"), QRect(68, 68, 57, 23), lt);
     timeUnitBox = g2->anchors().add(list(g2, "ComboBox2", mobrix::TimeUnitNames), QRect(128, 68, 49, 23), lt);
@@ -504,13 +518,14 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     currentUnitBox =
         g3->anchors().add(list(g3, "ComboBox6", mobrix::CurrentUnitNames), QRect(128, 10, 49, 23), lt);
     programMemo = memo(g3, "Memo2",
-                 QObject::tr("Current program. Commands: Level current,time, Linear start,end,speed, "
-                             "Close time, Open time"),
-                 ProgramLineLength);
+                       QObject::tr("Current program. Commands: Level current,time, Linear start,end,speed, "
+                                   "Close time, Open time"),
+                       ProgramLineLength);
     programMemo->setPlainText(QStringLiteral("Level 100,10"));
     g3->anchors().add(programMemo, QRect(8, 38, 169, 144), AnchorLeft | AnchorTop | AnchorBottom);
 
-    modeLabel = g4->anchors().add(label(g4, "Label11", QObject::tr("Working mode")), QRect(8, 8, 120, 15), lt);
+    modeLabel =
+        g4->anchors().add(label(g4, "Label11", QObject::tr("Working mode")), QRect(8, 8, 120, 15), lt);
     modeBox = g4->anchors().add(
         list(g4, "ComboBox5", mobrix::WorkingModeNames, QObject::tr("Selection of the input of signal ")),
         QRect(12, 26, 160, 23), lt);
@@ -573,13 +588,15 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     // The axes' quantities and units, in the strip above the plot.
     PotentialTitle = axisLabel("PotentialTitle", QRect(64, 41, 200, 15), lt, Qt::AlignLeft);
     TimeTitle = axisLabel("TimeTitle", QRect(315, 41, 200, 15), AnchorRight | AnchorTop, Qt::AlignRight);
-    for (QLabel* l : {potentialMaxLabel, potentialMinLabel, timeMinLabel, timeMaxLabel, zeroLabel, PotentialTitle, TimeTitle}) {
+    for (QLabel* l : {potentialMaxLabel, potentialMinLabel, timeMinLabel, timeMaxLabel, zeroLabel,
+                      PotentialTitle, TimeTitle}) {
         l->setAutoFillBackground(false);
         l->raise();
     }
 
-    descriptionMemo = a.add(memo(right, "Memo1", QObject::tr("Description of the experiment"), PemMaxTextLineLength),
-                  QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
+    descriptionMemo =
+        a.add(memo(right, "Memo1", QObject::tr("Description of the experiment"), PemMaxTextLineLength),
+              QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
 
     row->addWidget(parameterPanel);
     row->addWidget(graphPanel, 1);

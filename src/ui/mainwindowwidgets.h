@@ -37,6 +37,11 @@ class TextMemo : public QPlainTextEdit {
 public:
     TextMemo(qsizetype maxLineLength, qsizetype maxLines, QWidget* parent);
     std::function<void(const QString&)> refused;
+    // The lines as the user sees them: none for an empty text; a final line
+    // break starts an empty last line, so that lines -> memo -> lines keeps
+    // a trailing empty line.
+    QStringList lines() const;
+    void setLines(const QStringList& lines);
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
@@ -50,49 +55,49 @@ struct MainWindowWidgets {
     QToolBar* toolBar = nullptr;
     QWidget* parameterPanel = nullptr;
     QWidget* graphPanel = nullptr;
-    QGroupBox* periodGroup = nullptr;   // period and damping
-    QGroupBox* axesGroup = nullptr;   // axes
-    QGroupBox* currentGroup = nullptr;   // current and program
-    QGroupBox* modeGroup = nullptr;   // working mode
+    QGroupBox* periodGroup = nullptr;      // period and damping
+    QGroupBox* axesGroup = nullptr;        // axes
+    QGroupBox* currentGroup = nullptr;     // current and program
+    QGroupBox* modeGroup = nullptr;        // working mode
     QLabel* periodLabel = nullptr;         // "Period"
-    QLabel* dampingLabel = nullptr;         // "Damping"
-    QLabel* potentialAxisLabel = nullptr;         // "Potential axis"
-    QLabel* timeAxisLabel = nullptr;         // "Time axis"
+    QLabel* dampingLabel = nullptr;        // "Damping"
+    QLabel* potentialAxisLabel = nullptr;  // "Potential axis"
+    QLabel* timeAxisLabel = nullptr;       // "Time axis"
     QLabel* currentLabel = nullptr;        // "Current"
-    QLabel* modeLabel = nullptr;        // "Working mode"
-    QLineEdit* potentialMinEdit = nullptr;       // potential minimum
-    QLineEdit* potentialMaxEdit = nullptr;       // potential maximum
-    QLineEdit* timeMinEdit = nullptr;       // time minimum
-    QLineEdit* timeMaxEdit = nullptr;       // time maximum
+    QLabel* modeLabel = nullptr;           // "Working mode"
+    QLineEdit* potentialMinEdit = nullptr; // potential minimum
+    QLineEdit* potentialMaxEdit = nullptr; // potential maximum
+    QLineEdit* timeMinEdit = nullptr;      // time minimum
+    QLineEdit* timeMaxEdit = nullptr;      // time maximum
     QLineEdit* periodEdit = nullptr;       // period
-    QLineEdit* dampingEdit = nullptr;       // damping
-    QLineEdit* currentEdit = nullptr;       // current
-    QComboBox* potentialUnitBox = nullptr;   // potential unit
-    QComboBox* timeUnitBox = nullptr;   // time unit
-    QComboBox* periodUnitBox = nullptr;   // period unit
+    QLineEdit* dampingEdit = nullptr;      // damping
+    QLineEdit* currentEdit = nullptr;      // current
+    QComboBox* potentialUnitBox = nullptr; // potential unit
+    QComboBox* timeUnitBox = nullptr;      // time unit
+    QComboBox* periodUnitBox = nullptr;    // period unit
     QComboBox* dampingUnitBox = nullptr;   // damping unit
-    QComboBox* modeBox = nullptr;   // working mode
+    QComboBox* modeBox = nullptr;          // working mode
     QComboBox* currentUnitBox = nullptr;   // current unit
-    TextMemo* descriptionMemo = nullptr;        // description of the experiment
-    TextMemo* programMemo = nullptr;        // current program
-    QLabel* pointCountPanel = nullptr;         // number of point
-    QLabel* analysisPanel = nullptr;         // analysis result
-    QLabel* runStatusPanel = nullptr;         // status
-    QLabel* timePanel = nullptr;         // time
-    QLabel* currentPanel = nullptr;         // current
-    QLabel* potentialPanel = nullptr;         // potential
-    PaintBox* graphFrame = nullptr;    // frame around the plot
-    PlotCanvas* plotCanvas = nullptr;  // the plot
-    QLabel* potentialMaxLabel = nullptr;         // potential maximum
-    QLabel* potentialMinLabel = nullptr;         // potential minimum
-    QLabel* timeMinLabel = nullptr;         // time minimum
-    QLabel* timeMaxLabel = nullptr;         // time maximum
-    QLabel* zeroLabel = nullptr;         // "0" marker of the zero line
-    QLabel* PotentialTitle = nullptr; // "Potential / mV" above the plot
-    QLabel* TimeTitle = nullptr;      // "Time / s"
-    QPushButton* runButton = nullptr;   // Run
-    QPushButton* stopButton = nullptr;   // Stop
-    QTimer* refreshTimer = nullptr;         // a run's refresh, 40 ms: the points measured, drawn
+    TextMemo* descriptionMemo = nullptr;   // description of the experiment
+    TextMemo* programMemo = nullptr;       // current program
+    QLabel* pointCountPanel = nullptr;     // number of point
+    QLabel* analysisPanel = nullptr;       // analysis result
+    QLabel* runStatusPanel = nullptr;      // status
+    QLabel* timePanel = nullptr;           // time
+    QLabel* currentPanel = nullptr;        // current
+    QLabel* potentialPanel = nullptr;      // potential
+    PaintBox* graphFrame = nullptr;        // frame around the plot
+    PlotCanvas* plotCanvas = nullptr;      // the plot
+    QLabel* potentialMaxLabel = nullptr;   // potential maximum
+    QLabel* potentialMinLabel = nullptr;   // potential minimum
+    QLabel* timeMinLabel = nullptr;        // time minimum
+    QLabel* timeMaxLabel = nullptr;        // time maximum
+    QLabel* zeroLabel = nullptr;           // "0" marker of the zero line
+    QLabel* PotentialTitle = nullptr;      // "Potential / mV" above the plot
+    QLabel* TimeTitle = nullptr;           // "Time / s"
+    QPushButton* runButton = nullptr;      // Run
+    QPushButton* stopButton = nullptr;     // Stop
+    QTimer* refreshTimer = nullptr;        // a run's refresh, 40 ms: the points measured, drawn
     QTimer* redrawTimer = nullptr;         // coalesced redraw, 100 ms one-shot
 
     // Actions and menu items.
@@ -100,7 +105,7 @@ struct MainWindowWidgets {
     QAction* openAction = nullptr;
     QAction* saveAction = nullptr;
     QAction* saveAsAction = nullptr;
-    QAction* sandPlotAction = nullptr;        // File, Sand plot: several measurements' τ against their currents
+    QAction* sandPlotAction = nullptr; // File, Sand plot: several measurements' τ against their currents
     QAction* analysisResultsAction = nullptr; // Options, Analysis results: the whole result in a window
     QAction* exportGraphAction = nullptr;     // File, Export graph: the graph as a PNG or SVG image
     QAction* exitAction = nullptr;

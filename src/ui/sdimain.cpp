@@ -96,7 +96,8 @@ void MainWindow::connectFieldHandlers()
         connect(e, &QLineEdit::textChanged, this, &MainWindow::Redraw);
     for (QComboBox* c : {potentialUnitBox, timeUnitBox, dampingUnitBox})
         connect(c, &QComboBox::activated, this, &MainWindow::Redraw);
-    for (QLineEdit* e : {potentialMinEdit, potentialMaxEdit, timeMinEdit, timeMaxEdit, periodEdit, dampingEdit})
+    for (QLineEdit* e :
+         {potentialMinEdit, potentialMaxEdit, timeMinEdit, timeMaxEdit, periodEdit, dampingEdit})
         e->installEventFilter(this);
     graphFrame->setPaintHandler([this](QPainter& p) { paintGraphFrame(p); });
 }
@@ -207,7 +208,10 @@ void MainWindow::SetCurrent()
         mobrix::factorAt(mobrix::CurrentUnitFactors, currentUnitBox->currentIndex(), 0.0);
 }
 
-void MainWindow::SetPeriod() { engine_.setPeriod(periodSeconds(periodEdit->text(), periodUnitBox->currentIndex())); }
+void MainWindow::SetPeriod()
+{
+    engine_.setPeriod(periodSeconds(periodEdit->text(), periodUnitBox->currentIndex()));
+}
 
 // The check mark is the option; it is read only when the store fills up.
 // (A click on the menu item inverts it through the checkable action.)

@@ -32,22 +32,6 @@ namespace {
 const QString AppTitle = QStringLiteral("Stepvane");
 const QString ErrorTitle = QStringLiteral("Error");
 
-// The lines of a memo as the user sees them: none for an empty text; a
-// final line break starts an empty last line, so that lines -> memo -> lines
-// keeps a trailing empty line.
-QStringList memoLines(const QPlainTextEdit* memo)
-{
-    const QString text = memo->toPlainText();
-    if (text.isEmpty())
-        return {};
-    return text.split(QLatin1Char('\n'));
-}
-
-void setMemoLines(QPlainTextEdit* memo, const QStringList& lines)
-{
-    memo->setPlainText(lines.join(QLatin1Char('\n')));
-}
-
 QString fileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
 
 } // namespace
@@ -67,8 +51,8 @@ void MainWindow::FormCreate()
         applyTransitionMethod(transitionMethodFromInt(setup.transitionMethod));
         engine_.document().setInitialDir(setup.initialDir);
         const DescriptionSettings texts = DescriptionSettings::read(ini);
-        setMemoLines(descriptionMemo, texts.description);
-        setMemoLines(programMemo, texts.program);
+        descriptionMemo->setLines(texts.description);
+        programMemo->setLines(texts.program);
         recent_ = RecentFilesSettings::read(ini);
         fillRecentFilesMenu();
         restoreWindowFrame(*this, WindowSettings::read(ini), MainWindowDesignMinimum);
@@ -105,7 +89,7 @@ void MainWindow::writeSettings(IniFile& ini)
     colors_.write(ini);
     setup.write(ini);
     writeInstrumentSettings(ini);
-    DescriptionSettings{memoLines(descriptionMemo), memoLines(programMemo)}.write(ini);
+    DescriptionSettings{descriptionMemo->lines(), programMemo->lines()}.write(ini);
     pageSetup().write(ini);
     recent_.write(ini);
     WindowSettings{isMaximized() ? normalGeometry() : geometry(), isMaximized()}.write(ini);
@@ -239,8 +223,8 @@ PemWriteInput MainWindow::pemWriteInput()
     XYFactors();
     PemWriteInput file;
     file.header = fieldTexts();
-    file.description = memoLines(descriptionMemo);
-    file.program = memoLines(programMemo);
+    file.description = descriptionMemo->lines();
+    file.program = programMemo->lines();
     file.curve = curveSnapshot();
     file.applied = document().applied();
     return file;
@@ -437,8 +421,8 @@ void MainWindow::applyPemFile(PemReadResult& file, bool recovered)
         file.description.resize(ProgramLineLimit);
     if (programLines > ProgramLineLimit)
         file.program.resize(ProgramLineLimit);
-    setMemoLines(descriptionMemo, file.description);
-    setMemoLines(programMemo, file.program);
+    descriptionMemo->setLines(file.description);
+    programMemo->setLines(file.program);
     std::vector<TDataPoint> points;
     convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document().period(), CurrentValue, points);
     // A file holds no currents: they come from what the run applied, or,

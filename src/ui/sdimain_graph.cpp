@@ -92,8 +92,7 @@ void MainWindow::DrawGraph()
 // Over the finished curve (never during a run): the construction of the
 // transitions for the slope analysis, the conductance curve with its scale
 // for the conductance graph.
-void MainWindow::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve,
-                                      const CurveAnalysis& analysis)
+void MainWindow::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const CurveAnalysis& analysis)
 {
     drawTransitionOverlay(image, curve.axes, analysis.construction, TransitionOverlayColor);
     if (!analysis.conductance.empty())

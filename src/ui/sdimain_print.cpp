@@ -9,20 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-namespace {
-
-QStringList memoLines(const QPlainTextEdit* memo)
-{
-    QString text = memo->toPlainText();
-    if (text.isEmpty())
-        return {};
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.split(QLatin1Char('\n'));
-}
-
-} // namespace
-
 void MainWindow::printerSetup() { reports_.printerSetup(); }
 
 void MainWindow::printReport()
@@ -37,9 +23,10 @@ ReportContent MainWindow::reportContent()
     ReportContent c;
     c.title = windowTitle();
     c.texts = fieldTexts();
-    c.description = memoLines(descriptionMemo);
-    if (currentEdit->text().isEmpty() && programHasCommands(programLines()))
-        c.program = programLines();
+    c.description = descriptionMemo->lines();
+    // The program as the run would take it, whether it would run or not.
+    if (const ParsedProgram program = runProgram(); !program.ok() || !program.steps.empty())
+        c.program = programMemo->lines();
     c.curve = curveSnapshot();
     c.applied = typedCurrentsText(c.curve.applied);
     CurveAnalysis analysis = curveAnalysis(c.curve);

@@ -28,15 +28,6 @@ constexpr double PanelInterval = 0.1;
 
 } // namespace
 
-// The program memo's lines.
-QStringList MainWindow::programLines() const
-{
-    QString text = programMemo->toPlainText();
-    if (text.isEmpty())
-        return {};
-    return text.split(QLatin1Char('\n'));
-}
-
 // The units of numbers without their own: the current field's and the
 // potential axis's.
 ProgramUnits MainWindow::programUnits() const
@@ -55,7 +46,8 @@ ProgramUnits MainWindow::programUnits() const
 }
 
 // With the current field empty the program memo is the run's program, when
-// it holds a command. "" and the steps (none for a constant-current run),
+// it holds a command: the one place that says so (Run, the analyses, the
+// report). "" and the steps (none for a constant-current run),
 // or why the program cannot run.
 ParsedProgram MainWindow::runProgram() const
 {
@@ -73,7 +65,8 @@ ParsedProgram MainWindow::runProgram() const
     // A line pasted by mistake (megabytes of a data file) is refused before
     // the text is copied out of the memo.
     int number = 1;
-    for (QTextBlock block = programMemo->document()->begin(); block.isValid(); block = block.next(), ++number) {
+    for (QTextBlock block = programMemo->document()->begin(); block.isValid();
+         block = block.next(), ++number) {
         if (block.length() - 1 > ProgramLineLength) {
             ParsedProgram refused;
             refused.error =
@@ -81,9 +74,10 @@ ParsedProgram MainWindow::runProgram() const
             return refused;
         }
     }
-    if (!programHasCommands(programLines()))
+    const QStringList lines = programMemo->lines();
+    if (!programHasCommands(lines))
         return {};
-    return parseCurrentProgram(programLines(), programUnits());
+    return parseCurrentProgram(lines, programUnits());
 }
 
 // From Run, once the instrument is ready, until the run ends.
@@ -137,8 +131,7 @@ void MainWindow::showRunStarted()
     committedCurrent_ = CurrentValue;
     runNotice_.clear();
     // An empty field is a run at 0 A (without a program): the panel says so.
-    currentPanel->setText(currentEdit->text().isEmpty() ? currentText(0.0)
-                                            : currentEdit->text() + QLatin1Char(' ') + currentUnitBox->currentText());
+    currentPanel->setText(currentText(CurrentValue));
     if (const std::vector<ProgramStep>& steps = engine_.programSteps(); !steps.empty()) {
         currentPanel->setText(currentText(engine_.startCurrent()));
         statusBar()->showMessage(
@@ -153,7 +146,14 @@ void MainWindow::showRunStarted()
 QString MainWindow::currentText(double amperes) const
 {
     const ProgramUnits units = programUnits();
-    return QString::number(amperes / units.currentFactor, 'g', 4) + QLatin1Char(' ') + units.currentUnit;
+    QString number = numtext::formatStr(amperes / units.currentFactor, 4);
+    if (number.contains(QLatin1Char('.'))) { // 100 nA, 12.5 nA: no trailing zeros
+        while (number.endsWith(QLatin1Char('0')))
+            number.chop(1);
+        if (number.endsWith(QLatin1Char('.')))
+            number.chop(1);
+    }
+    return number + QLatin1Char(' ') + units.currentUnit;
 }
 
 // A current typed during a run at constant current goes out once it is
@@ -246,7 +246,8 @@ void MainWindow::showRunEnded(const RunEnd& end)
     context_.platform->beep();
     refreshTimer->stop();
     setRunControls(false);
-    for (QLabel* panel : {pointCountPanel, analysisPanel, runStatusPanel, timePanel, currentPanel, potentialPanel})
+    for (QLabel* panel :
+         {pointCountPanel, analysisPanel, runStatusPanel, timePanel, currentPanel, potentialPanel})
         panel->clear();
     ShowAnalysis();
     Redraw(); // the finished curve with what the analysis draws over it
@@ -292,10 +293,10 @@ void MainWindow::showPointInPanels(const TDataPoint& point, qint32 index)
     if (!(engine_.document().period() >= 0.01) || point.Time - panelTime_ < PanelInterval)
         return;
     panelTime_ = point.Time;
-    timePanel->setText(numtext::fixedText(point.Time / Axes.TimeFactor, Axes.TimeDecimals) + QLatin1Char(' ') +
-                    timeUnitBox->currentText());
+    timePanel->setText(numtext::fixedText(point.Time / Axes.TimeFactor, Axes.TimeDecimals) +
+                       QLatin1Char(' ') + timeUnitBox->currentText());
     potentialPanel->setText(numtext::fixedText(point.Potential / Axes.PotFactor, Axes.PotDecimals) +
-                    QLatin1Char(' ') + potentialUnitBox->currentText());
+                            QLatin1Char(' ') + potentialUnitBox->currentText());
     pointCountPanel->setText(numtext::intText(index));
     if (!engine_.programSteps().empty())
         currentPanel->setText(currentText(point.Current));

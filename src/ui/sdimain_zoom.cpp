@@ -36,7 +36,7 @@ void MainWindow::showZoomReadout(int x, int y)
 {
     timePanel->setText(zoomTimeText(Axes, x) + QLatin1Char(' ') + timeUnitBox->currentText());
     potentialPanel->setText(zoomPotentialText(Axes, plotCanvas->height(), y) + QLatin1Char(' ') +
-                    potentialUnitBox->currentText());
+                            potentialUnitBox->currentText());
 }
 
 void MainWindow::plotMousePress(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
@@ -58,12 +58,10 @@ void MainWindow::plotMousePress(Qt::MouseButton button, Qt::KeyboardModifiers, i
     const QLatin1Char blank(' ');
     pointCountPanel->setText(numtext::intText(pick.index));
     timePanel->setText(numtext::fixedText(pick.point.Time / axes.TimeFactor, axes.TimeDecimals) + blank +
-                    curve.timeUnit);
-    const double currentFactor = mobrix::factorAt(mobrix::CurrentUnitFactors, currentUnitBox->currentIndex(), 1.0);
-    currentPanel->setText(numtext::formatStr(pick.point.Current / currentFactor, 4) + blank +
-                    currentUnitBox->currentText());
-    potentialPanel->setText(numtext::fixedText(pick.dampedPotential / axes.PotFactor, axes.PotDecimals) + blank +
-                    curve.potUnit);
+                       curve.timeUnit);
+    currentPanel->setText(currentText(pick.point.Current));
+    potentialPanel->setText(numtext::fixedText(pick.dampedPotential / axes.PotFactor, axes.PotDecimals) +
+                            blank + curve.potUnit);
     examine_.pick(pick);
     invertCross(image, examine_.cursorX(), examine_.cursorY());
     plotCanvas->update();
@@ -149,15 +147,9 @@ void MainWindow::showGraphSetup()
 {
     if (!graphColors_ || !context_.prompts)
         return;
-    graphColors_->backgroundSample->setFillColor(colors_.colorGBkg);
-    graphColors_->potentialLineSample->setFillColor(colors_.colorCLine);
-    graphColors_->potentialLineSample->setOutlineColor(colors_.colorCLine);
-    graphColors_->programLineSample->setFillColor(colors_.colorFLine);
-    graphColors_->programLineSample->setOutlineColor(colors_.colorFLine);
+    graphColors_->setColors(colors_);
     if (context_.prompts->execDialog(*graphColors_) != QDialog::Accepted)
         return;
-    colors_.colorGBkg = graphColors_->backgroundSample->fillColor();
-    colors_.colorCLine = graphColors_->potentialLineSample->fillColor();
-    colors_.colorFLine = graphColors_->programLineSample->fillColor();
+    colors_ = graphColors_->colors();
     Redraw();
 }

@@ -76,7 +76,8 @@ DataTextDialog::DataTextDialog(Prompts& prompts, QString settingsFilePath, QWidg
     textArea->setFont(fixed);
     textArea->setLineWrapMode(QPlainTextEdit::NoWrap);
     textArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    textArea->setTabStopDistance(TextLines::TabWidth * QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')));
+    textArea->setTabStopDistance(TextLines::TabWidth *
+                                 QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')));
     longTextView = new LargeTextView(this);
     longTextView->setObjectName(QStringLiteral("Memo1ReadOnly"));
     longTextView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -28,11 +28,11 @@ public:
     DataTextDialog(Prompts& prompts, QString settingsFilePath, QWidget* parent = nullptr);
 
     QGroupBox* sourceGroup = nullptr;
-    QRadioButton* dataChoice = nullptr; // "Data"
-    QRadioButton* iniChoice = nullptr;  // "Ini file"
-    QPushButton* copyButton = nullptr;          // copy to the clipboard
-    QPlainTextEdit* textArea = nullptr;         // the editable text area
-    LargeTextView* longTextView = nullptr;  // the text area for a text too long to edit
+    QRadioButton* dataChoice = nullptr;    // "Data"
+    QRadioButton* iniChoice = nullptr;     // "Ini file"
+    QPushButton* copyButton = nullptr;     // copy to the clipboard
+    QPlainTextEdit* textArea = nullptr;    // the editable text area
+    LargeTextView* longTextView = nullptr; // the text area for a text too long to edit
     QLabel* TooLongNotice = nullptr;
     QPushButton* closeButton = nullptr; // "&Close"
 
