@@ -9,6 +9,7 @@
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/sdimain.h"
+#include "support/windowcontrols.h"
 #include "ui/viewdta.h"
 
 #include <QFile>
@@ -115,7 +116,7 @@ void BM_ViewOpen(benchmark::State& state)
     const std::vector<TDataPoint> points = samplePoints(std::size_t(state.range(0)));
     const CurveSnapshot in = sampleInput(points);
     NoPrompts prompts;
-    TViewdata view(prompts, QString());
+    DataTextDialog view(prompts, QString());
     double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,15 +148,15 @@ void BM_CursorClick(benchmark::State& state)
     setup.prompts = &prompts;
     setup.platform = &platform;
     StepvaneApplication program(setup);
-    TSDIAppForm& window = program.mainWindow();
+    MainWindow& window = program.mainWindow();
     window.resize(800, 600);
     const auto count = std::size_t(state.range(0));
     window.LoadPoints(samplePoints(count));
-    window.Edit5->setText(QString::number(double(count) * 0.1));
+    controls(window).timeMaxEdit->setText(QString::number(double(count) * 0.1));
     window.DrawGraph();
-    const int column = window.PaintBox2->width() + 5; // right of the last point
+    const int column = controls(window).plotCanvas->width() + 5; // right of the last point
     for (auto _ : state)
-        window.PaintBox2MouseDown(Qt::LeftButton, {}, column, 10);
+        window.plotMousePress(Qt::LeftButton, {}, column, 10);
     if (window.examining().lastPick().index != qsizetype(count) - 1)
         state.SkipWithError("the click did not pick the last point");
 }

@@ -38,6 +38,7 @@
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/sdimain.h"
+#include "support/windowcontrols.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -311,17 +312,17 @@ void BM_WindowAnswerDuringRun(benchmark::State& state)
         setup.prompts = &prompts;
         setup.platform = &platform;
         StepvaneApplication program(setup);
-        TSDIAppForm& w = program.mainWindow();
+        MainWindow& w = program.mainWindow();
         prompts.setParent(&w);
         w.resize(759, 525);
         w.show();
         QCoreApplication::processEvents();
 
-        w.Edit4->setText(QStringLiteral("0"));
-        w.Edit5->setText(QString::number(AnswerRunSeconds));
-        w.ComboBox2->setCurrentIndex(1); // s
-        w.Edit8->setText(QStringLiteral("100"));
-        w.StopIfMaxTime->setChecked(true);
+        controls(w).timeMinEdit->setText(QStringLiteral("0"));
+        controls(w).timeMaxEdit->setText(QString::number(AnswerRunSeconds));
+        controls(w).timeUnitBox->setCurrentIndex(1); // s
+        controls(w).currentEdit->setText(QStringLiteral("100"));
+        controls(w).stopAtAxisEndAction->setChecked(true);
 
         std::vector<double> delays; // ms
         delays.reserve(1024);
@@ -329,7 +330,7 @@ void BM_WindowAnswerDuringRun(benchmark::State& state)
         clock.start();
         qint64 lastRefresh = -1;
         double refreshGap = 0;
-        QObject::connect(w.Timer1, &QTimer::timeout, &w, [&] {
+        QObject::connect(controls(w).refreshTimer, &QTimer::timeout, &w, [&] {
             const qint64 now = clock.nsecsElapsed();
             if (lastRefresh >= 0)
                 refreshGap = std::max(refreshGap, double(now - lastRefresh) * 1e-6);
@@ -351,11 +352,11 @@ void BM_WindowAnswerDuringRun(benchmark::State& state)
         // one: the smallest named is tried again.
         double period = 1e-4, smallestNamed = std::numeric_limits<double>::infinity();
         for (int attempt = 0; attempt < 6 && !w.runInProgress(); ++attempt) {
-            w.Edit6->setText(QString::number(period * 1e3, 'g', 6));
-            w.ComboBox3->setCurrentIndex(0); // ms
+            controls(w).periodEdit->setText(QString::number(period * 1e3, 'g', 6));
+            controls(w).periodUnitBox->setCurrentIndex(0); // ms
             w.SetPeriod();
             prompts.messages.clear();
-            w.BitBtn1Click();
+            w.onRunClicked();
             static const QRegularExpression shortest(QStringLiteral("allows is ([0-9.]+) ms"));
             if (const QRegularExpressionMatch m = shortest.match(prompts.messages.value(0)); m.hasMatch()) {
                 smallestNamed = std::min(smallestNamed, m.captured(1).toDouble() * 1e-3);
@@ -383,7 +384,7 @@ void BM_WindowAnswerDuringRun(benchmark::State& state)
         const bool stillRunning = w.runInProgress();
         const qint64 points = w.document().points().size();
         period = w.document().period();
-        w.BitBtn3Click();
+        w.onStopClicked();
         program.mainWindow().engine().pointsDiscarded();
         if (stillRunning) {
             state.SkipWithError("the run did not end");

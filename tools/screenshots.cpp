@@ -31,6 +31,7 @@
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/sdimain.h"
+#include "support/windowcontrols.h"
 #include "ui/viewdta.h"
 
 #include <QAction>
@@ -184,10 +185,11 @@ bool writeCalibratedSettings(const QString& folder, const RangeErrors& errors)
 }
 
 // Pixel column of time `seconds` on the main window's time axis.
-int columnOf(TSDIAppForm& w, double seconds)
+int columnOf(MainWindow& w, double seconds)
 {
     const AxisState& axes = w.axes();
-    return int((seconds - axes.TimeMin) / (axes.TimeMax - axes.TimeMin) * (w.PaintBox2->width() - 1));
+    return int((seconds - axes.TimeMin) / (axes.TimeMax - axes.TimeMin) *
+               (controls(w).plotCanvas->width() - 1));
 }
 
 } // namespace
@@ -227,50 +229,51 @@ int main(int argc, char** argv)
     PicturePrinter printer;
     setup.printer = &printer;
     StepvaneApplication program(setup);
-    TSDIAppForm& w = program.mainWindow();
+    MainWindow& w = program.mainWindow();
     prompts.setParent(&w);
     w.resize(759, 525);
     w.show();
     QCoreApplication::processEvents();
 
-    w.Edit8->setText(QStringLiteral("100"));
-    w.Memo1->setPlainText(QStringLiteral("Simulated cell, 100 nA"));
+    controls(w).currentEdit->setText(QStringLiteral("100"));
+    controls(w).descriptionMemo->setPlainText(QStringLiteral("Simulated cell, 100 nA"));
     w.DrawGraph();
     bool ok = save(w, out, "mainwindow.png");
 
-    w.StopIfMaxTime->setChecked(true);
-    w.BitBtn1Click();
+    controls(w).stopAtAxisEndAction->setChecked(true);
+    w.onRunClicked();
     for (int tick = 0; tick < 5000 && w.runInProgress(); ++tick) {
         w.engine().stepAcquisition();
-        w.Timer1Timer();
+        w.refreshTick();
     }
     w.DrawGraph();
     ok = save(w, out, "mainwindow-run.png") && ok;
-    std::printf("  analysis: %s\n", qPrintable(w.Panel4->text()));
+    std::printf("  analysis: %s\n", qPrintable(controls(w).analysisPanel->text()));
 
     // Zoom onto the transition with the right button, then pick the point
     // at the transition time with the left one.
     const TransitionAnalysis transition = findTransitions(w.curveSnapshot());
     const double tau = transition.outcome == TransitionOutcome::Found ? transition.first()->time : 45.0;
-    const int bottom = w.PaintBox2->height() - 1;
-    w.PaintBox2MouseDown(Qt::RightButton, Qt::NoModifier, columnOf(w, tau - 15), 0);
-    w.PaintBox2MouseMove(Qt::NoModifier, columnOf(w, tau + 15), bottom);
-    w.PaintBox2MouseUp(Qt::RightButton, Qt::NoModifier, columnOf(w, tau + 15), bottom);
-    w.Timer2Timer();
-    w.PaintBox2MouseDown(Qt::LeftButton, Qt::NoModifier, columnOf(w, tau), bottom / 2);
+    const int bottom = controls(w).plotCanvas->height() - 1;
+    w.plotMousePress(Qt::RightButton, Qt::NoModifier, columnOf(w, tau - 15), 0);
+    w.plotMouseMove(Qt::NoModifier, columnOf(w, tau + 15), bottom);
+    w.plotMouseRelease(Qt::RightButton, Qt::NoModifier, columnOf(w, tau + 15), bottom);
+    w.redrawTick();
+    w.plotMousePress(Qt::LeftButton, Qt::NoModifier, columnOf(w, tau), bottom / 2);
     ok = save(w, out, "mainwindow-zoom.png") && ok;
-    std::printf("  point %s: %s\n", qPrintable(w.Panel3->text()), qPrintable(w.Panel4->text()));
-    w.PaintBox2DblClick();
-    w.Timer2Timer();
+    std::printf("  point %s: %s\n", qPrintable(controls(w).pointCountPanel->text()),
+                qPrintable(controls(w).analysisPanel->text()));
+    w.plotDoubleClick();
+    w.redrawTick();
 
     prompts.nextDialog("viewdata.png");
-    w.Viewdatatext1Click();
+    w.showDataText();
     prompts.nextDialog("graphcolors.png");
-    w.Graphsetup1Click();
+    w.showGraphSetup();
     prompts.nextDialog("printreport.png");
-    w.Print1Click();
-    prompts.nextDialog("hardwaresetup.png", [&](QDialog&) { program.hardwareSetup().Timer1Timer(); });
-    w.Hardwaresetup1Click();
+    w.printReport();
+    prompts.nextDialog("hardwaresetup.png", [&](QDialog&) { program.hardwareSetup().probeTick(); });
+    w.showHardwareSetup();
 
     // The calibration check of the manual: the 10 kΩ calibration load in
     // place of the cell, "10 uA" with 10 uA out, read on "0.5 V".
@@ -278,15 +281,15 @@ int main(int argc, char** argv)
     load.load = 10e3;
     instrument.cell() = CellModel(load);
     prompts.nextDialog("calibration.png", [&](QDialog&) {
-        TCalibration& c = program.calibration();
-        c.ComboBox1->setCurrentIndex(2);
-        c.ComboBox1Change();
-        c.ComboBox2->setCurrentIndex(2);
-        c.ComboBox2Change();
-        c.Edit5->setText(QStringLiteral("10"));
-        c.Timer1Timer();
+        CalibrationDialog& c = program.calibration();
+        c.potentialRangeBox->setCurrentIndex(2);
+        c.potentialRangeChanged();
+        c.currentRangeBox->setCurrentIndex(2);
+        c.currentRangeChanged();
+        c.outputCurrentEdit->setText(QStringLiteral("10"));
+        c.readoutTick();
     });
-    w.Calibration1Click();
+    w.showCalibration();
 
     program.aboutBox().show();
     ok = save(program.aboutBox(), out, "about.png") && ok;

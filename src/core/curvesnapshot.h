@@ -17,8 +17,8 @@ struct CurveSnapshot {
     std::span<const TDataPoint> points; // the point store; valid while the store is unchanged
     AxisState axes;                     // as the axis fields last gave it
     DampingWeights damping;             // as the last full redraw left it
-    QString timeUnit;                   // text of the selected time unit (ComboBox2)
-    QString potUnit;                    // text of the selected potential unit (ComboBox1)
+    QString timeUnit;                   // text of the selected time unit (timeUnitBox)
+    QString potUnit;                    // text of the selected potential unit (potentialUnitBox)
     // What the run applied (none for points of a file that keeps no record);
     // valid while the document is unchanged.
     std::span<const AppliedChange> applied;

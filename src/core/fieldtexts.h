@@ -7,9 +7,9 @@
 #include <QString>
 
 struct MeasurementFieldTexts {
-    QString timeMin, timeMax, timeUnit; // Edit4, Edit5, ComboBox2
-    QString potMin, potMax, potUnit;    // Edit2, Edit3, ComboBox1
-    QString period, periodUnit;         // Edit6, ComboBox3
-    QString damping, dampingUnit;       // Edit7, ComboBox4
-    QString current, currentUnit;       // Edit8, ComboBox6
+    QString timeMin, timeMax, timeUnit; // timeMinEdit, timeMaxEdit, timeUnitBox
+    QString potMin, potMax, potUnit;    // potentialMinEdit, potentialMaxEdit, potentialUnitBox
+    QString period, periodUnit;         // periodEdit, periodUnitBox
+    QString damping, dampingUnit;       // dampingEdit, dampingUnitBox
+    QString current, currentUnit;       // currentEdit, currentUnitBox
 };

@@ -9,13 +9,13 @@
 
 namespace mobrix {
 
-// Period selector ComboBox3: "ms", "s". Seconds per unit.
+// Period selector periodUnitBox: "ms", "s". Seconds per unit.
 inline constexpr std::array<double, 2> PeriodUnitFactors{0.001, 1.0};
-// Time-axis selector ComboBox2: "ms", "s", "min", "h". Seconds per unit.
+// Time-axis selector timeUnitBox: "ms", "s", "min", "h". Seconds per unit.
 inline constexpr std::array<double, 4> TimeUnitFactors{0.001, 1.0, 60.0, 3600.0};
-// Potential-axis selector ComboBox1: "mV", "V". Volts per unit.
+// Potential-axis selector potentialUnitBox: "mV", "V". Volts per unit.
 inline constexpr std::array<double, 2> PotentialUnitFactors{0.001, 1.0};
-// Current selector ComboBox6: "pA", "nA", "uA", "mA", "A". Amperes per unit.
+// Current selector currentUnitBox: "pA", "nA", "uA", "mA", "A". Amperes per unit.
 inline constexpr std::array<double, 5> CurrentUnitFactors{1e-12, 1e-9, 1e-6, 0.001, 1.0};
 
 // Row texts of the selectors, in row order.

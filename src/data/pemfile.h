@@ -38,8 +38,8 @@ using PemHeaderTexts = MeasurementFieldTexts;
 // carries the field texts).
 struct PemWriteInput {
     PemHeaderTexts header;
-    QStringList description; // Memo1, one entry per line
-    QStringList program;     // Memo2
+    QStringList description; // descriptionMemo, one entry per line
+    QStringList program;     // programMemo
     CurveSnapshot curve;
     // What the run applied: written as the section "%[Applied]" between the
     // program and the data when there is any.

@@ -13,7 +13,7 @@
 class ExamineState {
 public:
     // The axis field texts in the order time minimum, time maximum,
-    // potential minimum, potential maximum (Edit4, Edit5, Edit2, Edit3).
+    // potential minimum, potential maximum (timeMinEdit, timeMaxEdit, potentialMinEdit, potentialMaxEdit).
     using AxisTexts = std::array<QString, 4>;
 
     // ---- Zoom

@@ -35,8 +35,8 @@ struct ZoomFrame {
 bool zoomFrameZooms(const ZoomFrame& frame);
 
 // New texts of the axis fields for a frame that zooms, in the order time
-// minimum, time maximum, potential minimum, potential maximum (Edit4, Edit5,
-// Edit2, Edit3).
+// minimum, time maximum, potential minimum, potential maximum (timeMinEdit, timeMaxEdit,
+// potentialMinEdit, potentialMaxEdit).
 std::array<QString, 4> zoomAxisTexts(const AxisState& axes, int height, const ZoomFrame& frame);
 
 // Index of the stored point nearest in time to `seconds`: a halving search

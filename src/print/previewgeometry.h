@@ -11,9 +11,10 @@
 #include <QString>
 
 struct PreviewInput {
-    PageMetrics page;                 // the printer in its present setting
-    QString left, top, right, bottom; // margin texts in cm (Edit1, Edit2, Edit3, Edit4)
-    int orientationRow = 0;           // 0 "Portrait", 1 "Ladscape"
+    PageMetrics page; // the printer in its present setting
+    QString left, top, right,
+        bottom; // margin texts in cm (leftMarginEdit, topMarginEdit, rightMarginEdit, bottomMarginEdit)
+    int orientationRow = 0; // 0 "Portrait", 1 "Ladscape"
     bool grid = true;
 };
 
@@ -25,7 +26,7 @@ struct PreviewGeometry {
     double PageWidthCm = 0, PageHeightCm = 0; // after turning to the chosen orientation
     double MarginLeft = 0, MarginRight = 0, MarginTop = 0, MarginBottom = 0; // cm
     QString caption;       // of the "Page" group: the paper in the chosen orientation
-    QRect panel;           // Panel1
+    QRect panel;           // pagePreview
     QRect shape1;          // inside the margins
     QRect shape2;          // graph frame
     QRect shape3;          // horizontal grid band
@@ -33,10 +34,10 @@ struct PreviewGeometry {
     QRect shape5;          // curve sample
     QRect label3;          // heading sample
     QRect label4;          // description sample
-    bool gridShown = true; // Shape3 and Shape4 visible
+    bool gridShown = true; // horizontalGridShape and verticalGridShape visible
 };
 
 inline constexpr int PreviewLabelHeight = 9; // px, for the samples' 7-pixel font
-inline constexpr int PreviewCurveHeight = 4; // px, Shape5
+inline constexpr int PreviewCurveHeight = 4; // px, curveShape
 
 PreviewGeometry previewGeometry(const PreviewInput& input);

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
-TPrintBox1::TPrintBox1(QWidget* parent) : QDialog(parent)
+PrintingWindow::PrintingWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PrintBox1"));
     setWindowTitle(tr("Printing"));
@@ -12,32 +12,32 @@ TPrintBox1::TPrintBox1(QWidget* parent) : QDialog(parent)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11); // fixed places: a fixed font keeps the texts whole
     setFont(font);
-    Label1 = new QLabel(tr("Printing: "), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 8, 48, 16);
+    captionLabel = new QLabel(tr("Printing: "), this);
+    captionLabel->setObjectName(QStringLiteral("Label1"));
+    captionLabel->setGeometry(8, 8, 48, 16);
     Status = new QLabel(this);
     Status->setObjectName(QStringLiteral("Status"));
     Status->setGeometry(56, 8, 106, 16);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(8, 32, 150, 16);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setGeometry(8, 32, 150, 16);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
 }
 
 // The page is composed without returning to the event loop: what the window
 // shows is painted at once.
-void TPrintBox1::status(const QString& stage)
+void PrintingWindow::status(const QString& stage)
 {
     Status->setText(stage);
     if (isVisible())
         Status->repaint();
 }
 
-void TPrintBox1::progress(int percent)
+void PrintingWindow::progress(int percent)
 {
-    ProgressBar1->setValue(percent);
+    progressBar->setValue(percent);
     if (isVisible())
-        ProgressBar1->repaint();
+        progressBar->repaint();
 }

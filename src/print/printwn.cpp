@@ -103,7 +103,7 @@ void RadioGroup::setItemIndex(int row)
 
 QRadioButton* RadioGroup::button(int row) const { return qobject_cast<QRadioButton*>(buttons_->button(row)); }
 
-// ---- TPrintRep
+// ---- ReportDialog
 
 namespace {
 
@@ -130,7 +130,7 @@ QRect shown(const QRect& r)
 
 } // namespace
 
-TPrintRep::TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* parent)
+ReportDialog::ReportDialog(ReportPrinter& printer, ReportChoosers& choosers, QWidget* parent)
     : QDialog(parent), printer_(printer), choosers_(choosers)
 {
     setObjectName(QStringLiteral("PrintRep"));
@@ -144,147 +144,147 @@ TPrintRep::TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* 
     font.setPixelSize(11);
     setFont(font);
 
-    Bevel1 = named(new QFrame(this), "Bevel1");
-    Bevel1->setFrameShape(QFrame::Panel);
-    Bevel1->setFrameShadow(QFrame::Raised);
-    Bevel1->setGeometry(8, 6, 305, 20);
-    Label1 = named(new QLabel(tr("Printer:"), this), "Label1");
+    separator = named(new QFrame(this), "Bevel1");
+    separator->setFrameShape(QFrame::Panel);
+    separator->setFrameShadow(QFrame::Raised);
+    separator->setGeometry(8, 6, 305, 20);
+    printerLabel = named(new QLabel(tr("Printer:"), this), "Label1");
     // The printer's name a little right of its designed place, so that it
     // clears "Printer:" in the wider fonts of today's desktops.
-    Label1->setGeometry(16, 8, 48, 16);
+    printerLabel->setGeometry(16, 8, 48, 16);
     PrinterBox = named(new QComboBox(this), "PrinterBox");
     PrinterBox->setGeometry(66, 7, 244, 18);
     PrinterBox->setToolTip(tr("The printer the report goes to, or a PDF file"));
 
-    GroupBox2 = named(new QGroupBox(tr("Page"), this), "GroupBox2");
-    GroupBox2->setGeometry(8, 32, 193, 193);
-    Panel1 = named(new QWidget(GroupBox2), "Panel1");
-    Panel1->setAutoFillBackground(true);
-    QPalette white = Panel1->palette();
+    pageGroup = named(new QGroupBox(tr("Page"), this), "GroupBox2");
+    pageGroup->setGeometry(8, 32, 193, 193);
+    pagePreview = named(new QWidget(pageGroup), "Panel1");
+    pagePreview->setAutoFillBackground(true);
+    QPalette white = pagePreview->palette();
     white.setColor(QPalette::Window, Qt::white);
-    Panel1->setPalette(white);
-    Panel1->setToolTip(tr("View of printed page"));
+    pagePreview->setPalette(white);
+    pagePreview->setToolTip(tr("View of printed page"));
 
-    Shape1 = named(new PreviewShape(Panel1), "Shape1");
-    Shape1->setFilled(false);
-    Shape1->setPenColor(QColor(128, 128, 128));
-    Shape1->setPenStyle(Qt::DotLine);
-    Label3 = named(new QLabel(QStringLiteral("Stepvane"), Panel1), "Label3");
-    Label3->setFont(sampleFont());
-    Label4 = named(new ClickLabel(tr("Description"), Panel1), "Label4");
-    Label4->setFont(sampleFont());
-    Label4->setCursor(Qt::PointingHandCursor);
-    Label4->setToolTip(tr("Text font and color"));
-    Shape2 = named(new PreviewShape(Panel1), "Shape2");
-    Shape2->setCursor(Qt::PointingHandCursor);
-    Shape2->setToolTip(tr("Frame color"));
-    Shape3 = named(new PreviewShape(Panel1), "Shape3");
-    Shape4 = named(new PreviewShape(Panel1), "Shape4");
-    for (PreviewShape* band : {Shape3, Shape4}) {
+    marginShape = named(new PreviewShape(pagePreview), "Shape1");
+    marginShape->setFilled(false);
+    marginShape->setPenColor(QColor(128, 128, 128));
+    marginShape->setPenStyle(Qt::DotLine);
+    headingSample = named(new QLabel(QStringLiteral("Stepvane"), pagePreview), "Label3");
+    headingSample->setFont(sampleFont());
+    descriptionSample = named(new ClickLabel(tr("Description"), pagePreview), "Label4");
+    descriptionSample->setFont(sampleFont());
+    descriptionSample->setCursor(Qt::PointingHandCursor);
+    descriptionSample->setToolTip(tr("Text font and color"));
+    frameShape = named(new PreviewShape(pagePreview), "Shape2");
+    frameShape->setCursor(Qt::PointingHandCursor);
+    frameShape->setToolTip(tr("Frame color"));
+    horizontalGridShape = named(new PreviewShape(pagePreview), "Shape3");
+    verticalGridShape = named(new PreviewShape(pagePreview), "Shape4");
+    for (PreviewShape* band : {horizontalGridShape, verticalGridShape}) {
         band->setFilled(false);
         band->setPenStyle(Qt::DotLine);
         band->setToolTip(tr("Frame color"));
     }
-    Shape5 = named(new PreviewShape(Panel1), "Shape5");
-    Shape5->setToolTip(tr("Signal line color"));
+    curveShape = named(new PreviewShape(pagePreview), "Shape5");
+    curveShape->setToolTip(tr("Signal line color"));
 
-    RadioGroup1 =
+    orientationGroup =
         named(new RadioGroup(tr("Orientation"), {tr("Portrait"), tr("Ladscape")}, this), "RadioGroup1");
-    RadioGroup1->setGeometry(208, 32, 105, 65);
-    RadioGroup1->setItemIndex(0);
+    orientationGroup->setGeometry(208, 32, 105, 65);
+    orientationGroup->setItemIndex(0);
 
-    GroupBox3 = named(new QGroupBox(tr("Margins [cm]"), this), "GroupBox3");
-    GroupBox3->setGeometry(208, 104, 105, 121);
+    marginsGroup = named(new QGroupBox(tr("Margins [cm]"), this), "GroupBox3");
+    marginsGroup->setGeometry(208, 104, 105, 121);
     auto marginRow = [this](const char* name, const QString& caption, int row) {
-        auto* label = new QLabel(caption, GroupBox3);
+        auto* label = new QLabel(caption, marginsGroup);
         label->setGeometry(8, 24 + 24 * row, 44, 16);
-        auto* edit = named(new QLineEdit(GroupBox3), name);
+        auto* edit = named(new QLineEdit(marginsGroup), name);
         edit->setGeometry(56, 20 + 24 * row, 41, 21);
         return edit;
     };
     // Top to bottom: left, right, top, bottom.
-    Edit1 = marginRow("Edit1", tr("Left"), 0);
-    Edit3 = marginRow("Edit3", tr("Right"), 1);
-    Edit2 = marginRow("Edit2", tr("Top"), 2);
-    Edit4 = marginRow("Edit4", tr("Bottom"), 3);
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
+    leftMarginEdit = marginRow("Edit1", tr("Left"), 0);
+    rightMarginEdit = marginRow("Edit3", tr("Right"), 1);
+    topMarginEdit = marginRow("Edit2", tr("Top"), 2);
+    bottomMarginEdit = marginRow("Edit4", tr("Bottom"), 3);
+    for (QLineEdit* e : {leftMarginEdit, topMarginEdit, rightMarginEdit, bottomMarginEdit})
         e->setText(QStringLiteral("2.0"));
 
-    GroupBox1 = named(new QGroupBox(tr("Line width [pixels]"), this), "GroupBox1");
-    GroupBox1->setGeometry(8, 232, 121, 65);
+    lineWidthGroup = named(new QGroupBox(tr("Line width [pixels]"), this), "GroupBox1");
+    lineWidthGroup->setGeometry(8, 232, 121, 65);
     auto widthRow = [this](const char* name, const QString& caption, int row) {
-        auto* label = new QLabel(caption, GroupBox1);
+        auto* label = new QLabel(caption, lineWidthGroup);
         label->setGeometry(8, 22 + 20 * row, 44, 16);
-        auto* spin = named(new QSpinBox(GroupBox1), name);
+        auto* spin = named(new QSpinBox(lineWidthGroup), name);
         spin->setGeometry(56, 18 + 20 * row, 57, 21);
         spin->setRange(INT_MIN, INT_MAX); // no limits either way
         spin->setValue(1);
         return spin;
     };
-    SpinEdit1 = widthRow("SpinEdit1", tr("Signal"), 0);
-    SpinEdit2 = widthRow("SpinEdit2", tr("Frame"), 1);
+    signalWidthBox = widthRow("SpinEdit1", tr("Signal"), 0);
+    frameWidthBox = widthRow("SpinEdit2", tr("Frame"), 1);
 
-    CheckBox1 = named(new QCheckBox(tr("Grid"), this), "CheckBox1");
-    CheckBox1->setGeometry(144, 240, 60, 17);
-    CheckBox1->setChecked(true);
+    gridBox = named(new QCheckBox(tr("Grid"), this), "CheckBox1");
+    gridBox->setGeometry(144, 240, 60, 17);
+    gridBox->setChecked(true);
 
-    Button3 = named(new QPushButton(tr("&Cancel"), this), "Button3");
-    Button3->setGeometry(216, 240, 89, 25);
-    Button2 = named(new QPushButton(tr("&Print"), this), "Button2");
-    Button2->setGeometry(216, 272, 89, 25);
-    Button2->setDefault(true);
-    Button4 = named(new QPushButton(tr("Pre&view"), this), "Button4");
-    Button4->setGeometry(132, 272, 80, 25);
-    Button4->setToolTip(tr("The report as it will be printed"));
-    Button4->setEnabled(false);
+    cancelButton = named(new QPushButton(tr("&Cancel"), this), "Button3");
+    cancelButton->setGeometry(216, 240, 89, 25);
+    printButton = named(new QPushButton(tr("&Print"), this), "Button2");
+    printButton->setGeometry(216, 272, 89, 25);
+    printButton->setDefault(true);
+    previewButton = named(new QPushButton(tr("Pre&view"), this), "Button4");
+    previewButton->setGeometry(132, 272, 80, 25);
+    previewButton->setToolTip(tr("The report as it will be printed"));
+    previewButton->setEnabled(false);
 
-    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button4, &QPushButton::clicked, this, &TPrintRep::Button4Click);
-    connect(RadioGroup1, &RadioGroup::clicked, this, &TPrintRep::RadioGroup1Click);
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
-        connect(e, &QLineEdit::textChanged, this, &TPrintRep::RadioGroup1Click);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TPrintRep::RadioGroup1Click);
-    for (PreviewShape* s : {Shape2, Shape3, Shape4})
-        connect(s, &PreviewShape::pressed, this, &TPrintRep::Shape2MouseDown);
-    connect(Shape5, &PreviewShape::pressed, this, &TPrintRep::Shape5MouseDown);
-    connect(Label4, &ClickLabel::clicked, this, &TPrintRep::Label4Click);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(printButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(previewButton, &QPushButton::clicked, this, &ReportDialog::previewReport);
+    connect(orientationGroup, &RadioGroup::clicked, this, &ReportDialog::orientationChosen);
+    for (QLineEdit* e : {leftMarginEdit, topMarginEdit, rightMarginEdit, bottomMarginEdit})
+        connect(e, &QLineEdit::textChanged, this, &ReportDialog::orientationChosen);
+    connect(gridBox, &QCheckBox::clicked, this, &ReportDialog::orientationChosen);
+    for (PreviewShape* s : {frameShape, horizontalGridShape, verticalGridShape})
+        connect(s, &PreviewShape::pressed, this, &ReportDialog::chooseFrameColor);
+    connect(curveShape, &PreviewShape::pressed, this, &ReportDialog::chooseCurveColor);
+    connect(descriptionSample, &ClickLabel::clicked, this, &ReportDialog::chooseTextFont);
     // Another printer has another paper: the page size and preview follow
     // the choice at once. The last row prints to a PDF file.
     connect(PrinterBox, &QComboBox::activated, this, [this](int row) {
         printer_.choosePrinter(row == PrinterBox->count() - 1 ? QString() : PrinterBox->itemText(row));
-        RadioGroup1Click();
+        orientationChosen();
     });
 }
 
-void TPrintRep::changeEvent(QEvent* event)
+void ReportDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
 
-void TPrintRep::FormActivate()
+void ReportDialog::FormActivate()
 {
-    Shape5->setBrushColor(Shape5->penColor());
-    QPalette palette = Label4->palette();
+    curveShape->setBrushColor(curveShape->penColor());
+    QPalette palette = descriptionSample->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgb(rgbFromBgr(PrintFontColor)));
-    Label4->setPalette(palette);
-    Shape3->setPenColor(Shape2->penColor());
-    Shape4->setPenColor(Shape2->penColor());
-    RadioGroup1Click();
+    descriptionSample->setPalette(palette);
+    horizontalGridShape->setPenColor(frameShape->penColor());
+    verticalGridShape->setPenColor(frameShape->penColor());
+    orientationChosen();
 }
 
-void TPrintRep::RadioGroup1Click()
+void ReportDialog::orientationChosen()
 {
     PreviewInput in;
     in.page = printer_.metrics();
-    in.left = Edit1->text();
-    in.top = Edit2->text();
-    in.right = Edit3->text();
-    in.bottom = Edit4->text();
-    in.orientationRow = RadioGroup1->itemIndex();
-    in.grid = CheckBox1->isChecked();
+    in.left = leftMarginEdit->text();
+    in.top = topMarginEdit->text();
+    in.right = rightMarginEdit->text();
+    in.bottom = bottomMarginEdit->text();
+    in.orientationRow = orientationGroup->itemIndex();
+    in.grid = gridBox->isChecked();
     const PreviewGeometry g = previewGeometry(in);
 
     PageWidthCm = g.PageWidthCm;
@@ -293,68 +293,101 @@ void TPrintRep::RadioGroup1Click()
     MarginRight = g.MarginRight;
     MarginTop = g.MarginTop;
     MarginBottom = g.MarginBottom;
-    GroupBox2->setTitle(g.caption);
-    Panel1->setGeometry(g.panel);
-    Shape1->setGeometry(shown(g.shape1));
-    Shape2->setGeometry(shown(g.shape2));
-    Shape3->setGeometry(shown(g.shape3));
-    Shape4->setGeometry(shown(g.shape4));
-    Shape5->setGeometry(shown(g.shape5));
-    Label3->setGeometry(shown(g.label3));
-    Label4->setGeometry(shown(g.label4));
-    Shape3->setVisible(g.gridShown);
-    Shape4->setVisible(g.gridShown);
+    pageGroup->setTitle(g.caption);
+    pagePreview->setGeometry(g.panel);
+    marginShape->setGeometry(shown(g.shape1));
+    frameShape->setGeometry(shown(g.shape2));
+    horizontalGridShape->setGeometry(shown(g.shape3));
+    verticalGridShape->setGeometry(shown(g.shape4));
+    curveShape->setGeometry(shown(g.shape5));
+    headingSample->setGeometry(shown(g.label3));
+    descriptionSample->setGeometry(shown(g.label4));
+    horizontalGridShape->setVisible(g.gridShown);
+    verticalGridShape->setVisible(g.gridShown);
 }
 
-void TPrintRep::Shape2MouseDown()
+void ReportDialog::chooseFrameColor()
 {
-    const QColor c = choosers_.chooseColor(Shape2->penColor());
-    for (PreviewShape* s : {Shape2, Shape3, Shape4})
+    const QColor c = choosers_.chooseColor(frameShape->penColor());
+    for (PreviewShape* s : {frameShape, horizontalGridShape, verticalGridShape})
         s->setPenColor(c);
 }
 
-void TPrintRep::Shape5MouseDown()
+void ReportDialog::chooseCurveColor()
 {
-    const QColor c = choosers_.chooseColor(Shape5->penColor());
-    Shape5->setPenColor(c);
-    Shape5->setBrushColor(c);
+    const QColor c = choosers_.chooseColor(curveShape->penColor());
+    curveShape->setPenColor(c);
+    curveShape->setBrushColor(c);
 }
 
 // The platform's font chooser has no colour: the text keeps its colour.
-void TPrintRep::Label4Click()
+void ReportDialog::chooseTextFont()
 {
     PrintFont = choosers_.chooseFont(PrintFont);
-    QPalette palette = Label4->palette();
+    QPalette palette = descriptionSample->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgb(rgbFromBgr(PrintFontColor)));
-    Label4->setPalette(palette);
+    descriptionSample->setPalette(palette);
 }
 
-ReportStyle TPrintRep::reportStyle() const
+ReportStyle ReportDialog::reportStyle() const
 {
     ReportStyle style;
-    style.marginLeft = Edit1->text();
-    style.marginTop = Edit2->text();
-    style.marginRight = Edit3->text();
-    style.marginBottom = Edit4->text();
-    style.grid = CheckBox1->isChecked();
-    style.frameColor = bgrFromRgb(Shape2->penColor().rgb());
-    style.frameWidth = SpinEdit2->value();
-    style.lineColor = bgrFromRgb(Shape5->penColor().rgb());
-    style.lineWidth = SpinEdit1->value();
+    style.marginLeft = leftMarginEdit->text();
+    style.marginTop = topMarginEdit->text();
+    style.marginRight = rightMarginEdit->text();
+    style.marginBottom = bottomMarginEdit->text();
+    style.grid = gridBox->isChecked();
+    style.frameColor = bgrFromRgb(frameShape->penColor().rgb());
+    style.frameWidth = frameWidthBox->value();
+    style.lineColor = bgrFromRgb(curveShape->penColor().rgb());
+    style.lineWidth = signalWidthBox->value();
     style.font = PrintFont;
     style.fontColor = PrintFontColor;
     return style;
 }
 
-void TPrintRep::setReportPaint(ReportPaint paint)
+void ReportDialog::setReportStyle(const ReportStyle& style)
+{
+    leftMarginEdit->setText(style.marginLeft);
+    topMarginEdit->setText(style.marginTop);
+    rightMarginEdit->setText(style.marginRight);
+    bottomMarginEdit->setText(style.marginBottom);
+    gridBox->setChecked(style.grid);
+    frameShape->setPenColor(QColor::fromRgb(rgbFromBgr(style.frameColor)));
+    frameWidthBox->setValue(style.frameWidth);
+    curveShape->setPenColor(QColor::fromRgb(rgbFromBgr(style.lineColor)));
+    signalWidthBox->setValue(style.lineWidth);
+    PrintFont = style.font;
+    PrintFontColor = style.fontColor;
+}
+
+void ReportDialog::setPrinterRows(const QStringList& printers, const QString& lastRow, const QString& chosen)
+{
+    PrinterBox->clear();
+    PrinterBox->addItems(printers);
+    PrinterBox->addItem(lastRow);
+    const int row = chosen.isEmpty() ? -1 : PrinterBox->findText(chosen, Qt::MatchExactly);
+    PrinterBox->setCurrentIndex(row >= 0 ? row : PrinterBox->count() - 1);
+}
+
+QString ReportDialog::chosenPrinter() const
+{
+    return PrinterBox->currentIndex() == PrinterBox->count() - 1 ? QString() : PrinterBox->currentText();
+}
+
+void ReportDialog::setLandscape(bool landscape) { orientationGroup->setItemIndex(landscape ? 1 : 0); }
+
+bool ReportDialog::landscape() const { return orientationGroup->itemIndex() == 1; }
+
+void ReportDialog::setReportPaint(ReportPaint paint)
 {
     paint_ = std::move(paint);
-    Button4->setEnabled(bool(paint_));
+    previewButton->setEnabled(bool(paint_));
 }
 
 // The preview shows the selected printer's paper in the orientation chosen
 // here; printing stays with the Print button.
-void TPrintRep::Button4Click()
+void ReportDialog::previewReport()
 {
     if (!paint_)
         return;
@@ -365,15 +398,15 @@ void TPrintRep::Button4Click()
         preview.setPageLayout(target->pageLayout());
         preview.setResolution(target->resolution());
     }
-    preview.setPageOrientation(RadioGroup1->itemIndex() == 1 ? QPageLayout::Landscape
-                                                             : QPageLayout::Portrait);
+    preview.setPageOrientation(orientationGroup->itemIndex() == 1 ? QPageLayout::Landscape
+                                                                  : QPageLayout::Portrait);
     choosers_.showPreview(preview, [this](QPrinter* printer) {
         if (printer)
             paintPreview(*printer);
     });
 }
 
-void TPrintRep::paintPreview(QPrinter& printer) const
+void ReportDialog::paintPreview(QPrinter& printer) const
 {
     if (!paint_)
         return;

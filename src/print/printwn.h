@@ -103,40 +103,40 @@ private:
     QButtonGroup* buttons_;
 };
 
-class TPrintRep : public QDialog {
+class ReportDialog : public QDialog {
     Q_OBJECT
 public:
-    TPrintRep(ReportPrinter& printer, ReportChoosers& choosers, QWidget* parent = nullptr);
+    ReportDialog(ReportPrinter& printer, ReportChoosers& choosers, QWidget* parent = nullptr);
 
     // ---- Controls (objectName = member name)
-    QLabel* Label1 = nullptr; // "Printer:"
+    QLabel* printerLabel = nullptr; // "Printer:"
     // The printer the report goes to: the installed printers, then "Print
     // to PDF file" (always the last row). It stands where the printer's
     // name stood.
     QComboBox* PrinterBox = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;    // "Page size: ..."
-    QWidget* Panel1 = nullptr;         // the page preview
-    PreviewShape* Shape1 = nullptr;    // inside the margins
-    QLabel* Label3 = nullptr;          // heading sample
-    ClickLabel* Label4 = nullptr;      // description sample: the text font
-    PreviewShape* Shape2 = nullptr;    // graph frame: the frame colour
-    PreviewShape* Shape3 = nullptr;    // horizontal grid band
-    PreviewShape* Shape4 = nullptr;    // vertical grid band
-    PreviewShape* Shape5 = nullptr;    // curve: the signal line colour
-    RadioGroup* RadioGroup1 = nullptr; // "Portrait", "Ladscape"
-    QGroupBox* GroupBox3 = nullptr;    // "Margins [cm]"
-    QLineEdit* Edit1 = nullptr;        // left
-    QLineEdit* Edit2 = nullptr;        // top
-    QLineEdit* Edit3 = nullptr;        // right
-    QLineEdit* Edit4 = nullptr;        // bottom
-    QGroupBox* GroupBox1 = nullptr;    // "Line width [pixels]"
-    QSpinBox* SpinEdit1 = nullptr;     // signal
-    QSpinBox* SpinEdit2 = nullptr;     // frame
-    QCheckBox* CheckBox1 = nullptr;    // "Grid"
-    QPushButton* Button3 = nullptr;    // "&Cancel"
-    QPushButton* Button2 = nullptr;    // "&Print"
-    QPushButton* Button4 = nullptr;    // "Pre&view": the report as it would print, in Qt's print preview
+    QFrame* separator = nullptr;
+    QGroupBox* pageGroup = nullptr;              // "Page size: ..."
+    QWidget* pagePreview = nullptr;              // the page preview
+    PreviewShape* marginShape = nullptr;         // inside the margins
+    QLabel* headingSample = nullptr;             // heading sample
+    ClickLabel* descriptionSample = nullptr;     // description sample: the text font
+    PreviewShape* frameShape = nullptr;          // graph frame: the frame colour
+    PreviewShape* horizontalGridShape = nullptr; // horizontal grid band
+    PreviewShape* verticalGridShape = nullptr;   // vertical grid band
+    PreviewShape* curveShape = nullptr;          // curve: the signal line colour
+    RadioGroup* orientationGroup = nullptr;      // "Portrait", "Ladscape"
+    QGroupBox* marginsGroup = nullptr;           // "Margins [cm]"
+    QLineEdit* leftMarginEdit = nullptr;         // left
+    QLineEdit* topMarginEdit = nullptr;          // top
+    QLineEdit* rightMarginEdit = nullptr;        // right
+    QLineEdit* bottomMarginEdit = nullptr;       // bottom
+    QGroupBox* lineWidthGroup = nullptr;         // "Line width [pixels]"
+    QSpinBox* signalWidthBox = nullptr;          // signal
+    QSpinBox* frameWidthBox = nullptr;           // frame
+    QCheckBox* gridBox = nullptr;                // "Grid"
+    QPushButton* cancelButton = nullptr;         // "&Cancel"
+    QPushButton* printButton = nullptr;          // "&Print"
+    QPushButton* previewButton = nullptr; // "Pre&view": the report as it would print, in Qt's print preview
 
     // ---- Fields
     double PageWidthCm = 0, PageHeightCm = 0;
@@ -146,15 +146,24 @@ public:
 
     // ---- Handlers
     void FormActivate();
-    void RadioGroup1Click();
-    void Shape2MouseDown();
-    void Shape5MouseDown();
-    void Label4Click();
-    void Button4Click();
+    void orientationChosen();
+    void chooseFrameColor();
+    void chooseCurveColor();
+    void chooseTextFont();
+    void previewReport();
 
     // The report's look as the dialog's controls stand: margins, grid,
     // frame and curve colours and widths, font and its colour.
     ReportStyle reportStyle() const;
+    // The controls set to `style`: what reportStyle() then gives back.
+    void setReportStyle(const ReportStyle& style);
+    // The printer rows: `printers`, then `lastRow` (the report as a file);
+    // `chosen` is selected, or the last row when it is not among them.
+    void setPrinterRows(const QStringList& printers, const QString& lastRow, const QString& chosen);
+    // The printer chosen; empty when the last row is.
+    QString chosenPrinter() const;
+    void setLandscape(bool landscape);
+    bool landscape() const;
     // How the preview paints the report; without it the preview is disabled.
     void setReportPaint(ReportPaint paint);
     // The page of `printer` painted with the dialog's choices (what the

@@ -36,7 +36,7 @@ QIcon programIcon()
     return icon;
 }
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(tr("About"));
@@ -95,10 +95,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 }
 
 // The designed 298 x 159, or more when the texts need it.
-void TAboutBox::fitToContents() { setFixedSize(sizeHint().expandedTo(QSize(298, 159))); }
+void AboutBox::fitToContents() { setFixedSize(sizeHint().expandedTo(QSize(298, 159))); }
 
 // A changed font or style reaches the layout as a layout request.
-bool TAboutBox::event(QEvent* event)
+bool AboutBox::event(QEvent* event)
 {
     const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LayoutRequest)

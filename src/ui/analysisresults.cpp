@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TAnalysisResults::TAnalysisResults(QWidget* parent) : QDialog(parent)
+AnalysisResultsWindow::AnalysisResultsWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AnalysisResults"));
     setWindowTitle(tr("Analysis results"));
@@ -34,7 +34,7 @@ TAnalysisResults::TAnalysisResults(QWidget* parent) : QDialog(parent)
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void TAnalysisResults::setResult(const QString& text)
+void AnalysisResultsWindow::setResult(const QString& text)
 {
     ResultText->setPlainText(text.isEmpty() ? tr("No result (no points, or a run in progress).") : text);
 }

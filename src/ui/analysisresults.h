@@ -9,10 +9,10 @@
 class QPlainTextEdit;
 class QPushButton;
 
-class TAnalysisResults : public QDialog {
+class AnalysisResultsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TAnalysisResults(QWidget* parent = nullptr);
+    explicit AnalysisResultsWindow(QWidget* parent = nullptr);
 
     // The result shown; empty: "No result (no points, or a run in progress)."
     void setResult(const QString& text);

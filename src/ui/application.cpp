@@ -150,22 +150,22 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     context.pacedAcquisition = setup_.pacedAcquisition;
 
     // Fixed order: the main window first, then the windows it opens.
-    main_ = std::make_unique<TSDIAppForm>(context);
-    about_ = std::make_unique<TAboutBox>(main_.get());
+    main_ = std::make_unique<MainWindow>(context);
+    about_ = std::make_unique<AboutBox>(main_.get());
     // The hardware setup probes through the main window's port driver.
-    detSet_ = std::make_unique<TDetSet>(*main_->context().port, main_.get());
+    detSet_ = std::make_unique<HardwareSetupDialog>(*main_->context().port, main_.get());
     CalibrationContext calibration;
     calibration.port = main_->context().port;
     calibration.prompts = setup_.prompts;
     calibration.platform = setup_.platform;
     calibration.settingsFile = main_->settingsFilePath();
     calibration.readOnly = readOnly_;
-    calibration_ = std::make_unique<TCalibration>(calibration, main_.get());
-    load_ = std::make_unique<TLoadwnd>(main_.get());
-    printRep_ = std::make_unique<TPrintRep>(*setup_.printer, *choosers_, main_.get());
-    printBox_ = std::make_unique<TPrintBox1>(main_.get());
-    viewData_ = std::make_unique<TViewdata>(*setup_.prompts, main_->settingsFilePath(), main_.get());
-    graphColors_ = std::make_unique<TForm3>(*setup_.prompts, main_.get());
+    calibration_ = std::make_unique<CalibrationDialog>(calibration, main_.get());
+    load_ = std::make_unique<LoadWindow>(main_.get());
+    printRep_ = std::make_unique<ReportDialog>(*setup_.printer, *choosers_, main_.get());
+    printBox_ = std::make_unique<PrintingWindow>(main_.get());
+    viewData_ = std::make_unique<DataTextDialog>(*setup_.prompts, main_->settingsFilePath(), main_.get());
+    graphColors_ = std::make_unique<GraphColorsDialog>(*setup_.prompts, main_.get());
 
     main_->setAboutBox(about_.get());
     main_->setPrintWindows(printRep_.get(), printBox_.get());

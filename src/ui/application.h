@@ -10,18 +10,18 @@
 class Prompts;
 class PlatformServices;
 class PortIo;
-class TSDIAppForm;
-class TAboutBox;
-class TLoadwnd;
-class TDetSet;
-class TCalibration;
-class TViewdata;
-class TForm3;
+class MainWindow;
+class AboutBox;
+class LoadWindow;
+class HardwareSetupDialog;
+class CalibrationDialog;
+class DataTextDialog;
+class GraphColorsDialog;
 struct MonotonicClock;
 class ReportPrinter;
 class ReportChoosers;
-class TPrintRep;
-class TPrintBox1;
+class ReportDialog;
+class PrintingWindow;
 class SettingsFolderLock;
 class FileHandOverServer;
 
@@ -61,16 +61,16 @@ public:
     // Another program holds the folder and this one writes nothing there.
     bool readOnly() const { return readOnly_; }
 
-    TSDIAppForm& mainWindow() { return *main_; }
-    TAboutBox& aboutBox() { return *about_; }
-    TLoadwnd& loadWindow() { return *load_; }
-    TPrintRep& printReport() { return *printRep_; }
-    TPrintBox1& printBox() { return *printBox_; }
+    MainWindow& mainWindow() { return *main_; }
+    AboutBox& aboutBox() { return *about_; }
+    LoadWindow& loadWindow() { return *load_; }
+    ReportDialog& printReport() { return *printRep_; }
+    PrintingWindow& printBox() { return *printBox_; }
     ReportPrinter& printer() { return *setup_.printer; }
-    TDetSet& hardwareSetup() { return *detSet_; }
-    TCalibration& calibration() { return *calibration_; }
-    TViewdata& viewData() { return *viewData_; }
-    TForm3& graphColors() { return *graphColors_; }
+    HardwareSetupDialog& hardwareSetup() { return *detSet_; }
+    CalibrationDialog& calibration() { return *calibration_; }
+    DataTextDialog& viewData() { return *viewData_; }
+    GraphColorsDialog& graphColors() { return *graphColors_; }
 
 private:
     bool mayUseFolder();
@@ -85,15 +85,15 @@ private:
     std::unique_ptr<MonotonicClock> clock_;
     std::unique_ptr<ReportPrinter> printer_;
     std::unique_ptr<ReportChoosers> choosers_;
-    std::unique_ptr<TSDIAppForm> main_;
-    std::unique_ptr<TAboutBox> about_;
-    std::unique_ptr<TDetSet> detSet_;
-    std::unique_ptr<TCalibration> calibration_;
-    std::unique_ptr<TLoadwnd> load_;
-    std::unique_ptr<TPrintRep> printRep_;
-    std::unique_ptr<TPrintBox1> printBox_;
-    std::unique_ptr<TViewdata> viewData_;
-    std::unique_ptr<TForm3> graphColors_;
+    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<AboutBox> about_;
+    std::unique_ptr<HardwareSetupDialog> detSet_;
+    std::unique_ptr<CalibrationDialog> calibration_;
+    std::unique_ptr<LoadWindow> load_;
+    std::unique_ptr<ReportDialog> printRep_;
+    std::unique_ptr<PrintingWindow> printBox_;
+    std::unique_ptr<DataTextDialog> viewData_;
+    std::unique_ptr<GraphColorsDialog> graphColors_;
 };
 
 // Folder with its final separator, the form the settings and help paths are built from.

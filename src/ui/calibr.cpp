@@ -58,7 +58,7 @@ void showCalibrationText(QLineEdit* edit, CalibrationTextKind kind)
     red.setColor(QPalette::Text, Qt::red);
     edit->setPalette(red);
     edit->setToolTip(
-        TCalibration::tr("Not a number: the value in use is %1").arg(QString::number(value.inUse)));
+        CalibrationDialog::tr("Not a number: the value in use is %1").arg(QString::number(value.inUse)));
 }
 
 template <std::size_t N>
@@ -72,7 +72,7 @@ QStringList rangeNames(const std::array<const char*, N>& names)
 
 } // namespace
 
-TCalibration::TCalibration(const CalibrationContext& context, QWidget* parent)
+CalibrationDialog::CalibrationDialog(const CalibrationContext& context, QWidget* parent)
     : QDialog(parent), context_(context)
 {
     const CalibrationSettings defaults;
@@ -81,19 +81,19 @@ TCalibration::TCalibration(const CalibrationContext& context, QWidget* parent)
 
     // Edits report every change, also one made from code; the lists only a
     // row chosen by the user.
-    connect(ComboBox1, &QComboBox::activated, this, &TCalibration::ComboBox1Change);
-    connect(ComboBox2, &QComboBox::activated, this, &TCalibration::ComboBox2Change);
-    connect(Edit1, &QLineEdit::textChanged, this, &TCalibration::Edit1Change);
-    connect(Edit2, &QLineEdit::textChanged, this, &TCalibration::Edit2Change);
-    connect(Edit3, &QLineEdit::textChanged, this, &TCalibration::Edit3Change);
-    connect(Edit4, &QLineEdit::textChanged, this, &TCalibration::Edit4Change);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &TCalibration::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TCalibration::Button3Click);
-    connect(Timer1, &QTimer::timeout, this, &TCalibration::Timer1Timer);
+    connect(potentialRangeBox, &QComboBox::activated, this, &CalibrationDialog::potentialRangeChanged);
+    connect(currentRangeBox, &QComboBox::activated, this, &CalibrationDialog::currentRangeChanged);
+    connect(potentialZeroEdit, &QLineEdit::textChanged, this, &CalibrationDialog::potentialZeroEdited);
+    connect(potentialFactorEdit, &QLineEdit::textChanged, this, &CalibrationDialog::potentialFactorEdited);
+    connect(currentZeroEdit, &QLineEdit::textChanged, this, &CalibrationDialog::currentZeroEdited);
+    connect(currentFactorEdit, &QLineEdit::textChanged, this, &CalibrationDialog::currentFactorEdited);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(saveButton, &QPushButton::clicked, this, &CalibrationDialog::saveCalibration);
+    connect(helpButton, &QPushButton::clicked, this, &CalibrationDialog::showHelp);
+    connect(readoutTimer, &QTimer::timeout, this, &CalibrationDialog::readoutTick);
 }
 
-void TCalibration::buildControls()
+void CalibrationDialog::buildControls()
 {
     setObjectName(QStringLiteral("Calibration"));
     setWindowTitle(tr("Calibration GSX-310, QLM-640"));
@@ -131,68 +131,68 @@ void TCalibration::buildControls()
         return l;
     };
 
-    GroupBox1 = group("GroupBox1", tr("Potential calibration"), QRect(8, 8, 168, 112));
-    Label1 = label(GroupBox1, "Label1", tr("Range"), QRect(10, 23, 46, 17));
-    Label2 = label(GroupBox1, "Label2", tr("Zero"), QRect(10, 53, 46, 17));
-    Label3 = label(GroupBox1, "Label3", tr("Factor"), QRect(10, 83, 46, 17));
-    ComboBox1 = list(GroupBox1, "ComboBox1", rangeNames(mobrix::PotentialRangeNames));
-    Edit1 = edit(GroupBox1, "Edit1", 50);
-    Edit2 = edit(GroupBox1, "Edit2", 80);
+    potentialGroup = group("GroupBox1", tr("Potential calibration"), QRect(8, 8, 168, 112));
+    potentialRangeLabel = label(potentialGroup, "Label1", tr("Range"), QRect(10, 23, 46, 17));
+    potentialZeroLabel = label(potentialGroup, "Label2", tr("Zero"), QRect(10, 53, 46, 17));
+    potentialFactorLabel = label(potentialGroup, "Label3", tr("Factor"), QRect(10, 83, 46, 17));
+    potentialRangeBox = list(potentialGroup, "ComboBox1", rangeNames(mobrix::PotentialRangeNames));
+    potentialZeroEdit = edit(potentialGroup, "Edit1", 50);
+    potentialFactorEdit = edit(potentialGroup, "Edit2", 80);
 
-    GroupBox2 = group("GroupBox2", tr("Current calibration"), QRect(187, 8, 168, 112));
-    Label4 = label(GroupBox2, "Label4", tr("Range"), QRect(10, 23, 46, 17));
-    Label5 = label(GroupBox2, "Label5", tr("Zero"), QRect(10, 53, 46, 17));
-    Label6 = label(GroupBox2, "Label6", tr("Factor"), QRect(10, 83, 46, 17));
-    ComboBox2 = list(GroupBox2, "ComboBox2", rangeNames(mobrix::CurrentRangeNames));
-    Edit3 = edit(GroupBox2, "Edit3", 50);
-    Edit4 = edit(GroupBox2, "Edit4", 80);
+    currentGroup = group("GroupBox2", tr("Current calibration"), QRect(187, 8, 168, 112));
+    currentRangeLabel = label(currentGroup, "Label4", tr("Range"), QRect(10, 23, 46, 17));
+    currentZeroLabel = label(currentGroup, "Label5", tr("Zero"), QRect(10, 53, 46, 17));
+    currentFactorLabel = label(currentGroup, "Label6", tr("Factor"), QRect(10, 83, 46, 17));
+    currentRangeBox = list(currentGroup, "ComboBox2", rangeNames(mobrix::CurrentRangeNames));
+    currentZeroEdit = edit(currentGroup, "Edit3", 50);
+    currentFactorEdit = edit(currentGroup, "Edit4", 80);
 
-    Label7 = bevelled(label(this, "Label7", tr("Read potential"), QRect(8, 128, 90, 25)));
-    Panel1 = named(new QLabel(this), "Panel1");
-    Panel1->setGeometry(100, 128, 76, 25);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setAlignment(Qt::AlignCenter);
-    QFont bold = Panel1->font();
+    readPotentialLabel = bevelled(label(this, "Label7", tr("Read potential"), QRect(8, 128, 90, 25)));
+    potentialReadout = named(new QLabel(this), "Panel1");
+    potentialReadout->setGeometry(100, 128, 76, 25);
+    potentialReadout->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    potentialReadout->setAlignment(Qt::AlignCenter);
+    QFont bold = potentialReadout->font();
     bold.setPixelSize(13);
     bold.setBold(true);
-    Panel1->setFont(bold);
-    Label8 = bevelled(label(this, "Label8", tr("Output current"), QRect(187, 128, 90, 25)));
-    Edit5 = named(new QLineEdit(this), "Edit5");
-    Edit5->setGeometry(281, 129, 50, 23);
+    potentialReadout->setFont(bold);
+    outputCurrentLabel = bevelled(label(this, "Label8", tr("Output current"), QRect(187, 128, 90, 25)));
+    outputCurrentEdit = named(new QLineEdit(this), "Edit5");
+    outputCurrentEdit->setGeometry(281, 129, 50, 23);
     OutputCurrentUnit = named(new QLabel(this), "OutputCurrentUnit");
     OutputCurrentUnit->setGeometry(334, 129, 24, 23);
     OutputCurrentUnit->setText(testCurrentUnit(0));
 
-    GroupBox3 = group("GroupBox3", tr("Zero"), QRect(8, 160, 110, 40));
-    Label9 = label(GroupBox3, "Label9", QStringLiteral("-50.0  ..  50.0"), QRect(10, 18, 92, 17));
-    GroupBox4 = group("GroupBox4", tr("Factor"), QRect(124, 160, 110, 40));
-    Label10 = label(GroupBox4, "Label10", QStringLiteral("0.90  ..  1.10"), QRect(10, 18, 92, 17));
+    zeroHintGroup = group("GroupBox3", tr("Zero"), QRect(8, 160, 110, 40));
+    zeroHint = label(zeroHintGroup, "Label9", QStringLiteral("-50.0  ..  50.0"), QRect(10, 18, 92, 17));
+    factorHintGroup = group("GroupBox4", tr("Factor"), QRect(124, 160, 110, 40));
+    factorHint = label(factorHintGroup, "Label10", QStringLiteral("0.90  ..  1.10"), QRect(10, 18, 92, 17));
 
-    Button1 = named(new QPushButton(tr("&Exit"), this), "Button1");
-    Button1->setGeometry(118, 206, 75, 25);
-    Button2 = named(new QPushButton(tr("&Save"), this), "Button2");
-    Button2->setGeometry(199, 206, 75, 25);
-    Button3 = named(new QPushButton(tr("&Help"), this), "Button3");
-    Button3->setGeometry(280, 206, 75, 25);
+    exitButton = named(new QPushButton(tr("&Exit"), this), "Button1");
+    exitButton->setGeometry(118, 206, 75, 25);
+    saveButton = named(new QPushButton(tr("&Save"), this), "Button2");
+    saveButton->setGeometry(199, 206, 75, 25);
+    helpButton = named(new QPushButton(tr("&Help"), this), "Button3");
+    helpButton->setGeometry(280, 206, 75, 25);
 
     SaveStatus = named(new QLabel(this), "SaveStatus");
     SaveStatus->setGeometry(8, 236, 347, 17);
 
-    Timer1 = named(new QTimer(this), "Timer1");
-    Timer1->setInterval(200);
+    readoutTimer = named(new QTimer(this), "Timer1");
+    readoutTimer->setInterval(200);
 }
 
 // The dialog is activated when it is shown and deactivated when it closes;
 // switching to another program in between leaves the read-out running, as
 // the modal dialog is still the program's active window.
-void TCalibration::showEvent(QShowEvent* event)
+void CalibrationDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormActivate();
 }
 
-void TCalibration::hideEvent(QHideEvent* event)
+void CalibrationDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (!event->spontaneous())
@@ -200,63 +200,63 @@ void TCalibration::hideEvent(QHideEvent* event)
 }
 
 // Every showing starts at "5 V" and "1 mA" with no output current.
-void TCalibration::FormActivate()
+void CalibrationDialog::FormActivate()
 {
-    ComboBox1->setCurrentIndex(0);
-    ComboBox2->setCurrentIndex(0);
+    potentialRangeBox->setCurrentIndex(0);
+    currentRangeBox->setCurrentIndex(0);
     SaveStatus->clear();
-    ComboBox1Change();
-    ComboBox2Change();
-    Timer1->start();
+    potentialRangeChanged();
+    currentRangeChanged();
+    readoutTimer->start();
 }
 
-void TCalibration::FormDeactivate()
+void CalibrationDialog::FormDeactivate()
 {
-    Timer1->stop();
+    readoutTimer->stop();
     if (context_.port)
         InstrumentCodec(*context_.port, DirectBusCycles).switchGalvanostatOff();
 }
 
-void TCalibration::ComboBox1Change()
+void CalibrationDialog::potentialRangeChanged()
 {
-    Edit1->setText(potentialZero(ComboBox1->currentIndex()));
-    Edit2->setText(potentialFactor(ComboBox1->currentIndex()));
+    potentialZeroEdit->setText(potentialZero(potentialRangeBox->currentIndex()));
+    potentialFactorEdit->setText(potentialFactor(potentialRangeBox->currentIndex()));
 }
 
 // A new current range starts at zero current.
-void TCalibration::ComboBox2Change()
+void CalibrationDialog::currentRangeChanged()
 {
-    Edit3->setText(currentZero(ComboBox2->currentIndex()));
-    Edit4->setText(currentFactor(ComboBox2->currentIndex()));
-    Edit5->setText(QStringLiteral("0"));
-    OutputCurrentUnit->setText(testCurrentUnit(ComboBox2->currentIndex()));
+    currentZeroEdit->setText(currentZero(currentRangeBox->currentIndex()));
+    currentFactorEdit->setText(currentFactor(currentRangeBox->currentIndex()));
+    outputCurrentEdit->setText(QStringLiteral("0"));
+    OutputCurrentUnit->setText(testCurrentUnit(currentRangeBox->currentIndex()));
 }
 
-void TCalibration::Edit1Change()
+void CalibrationDialog::potentialZeroEdited()
 {
-    storeAt(PotentialZeroTexts, ComboBox1, Edit1);
-    showCalibrationText(Edit1, CalibrationTextKind::Zero);
+    storeAt(PotentialZeroTexts, potentialRangeBox, potentialZeroEdit);
+    showCalibrationText(potentialZeroEdit, CalibrationTextKind::Zero);
 }
 
-void TCalibration::Edit2Change()
+void CalibrationDialog::potentialFactorEdited()
 {
-    storeAt(PotentialFactorTexts, ComboBox1, Edit2);
-    showCalibrationText(Edit2, CalibrationTextKind::PotentialFactor);
+    storeAt(PotentialFactorTexts, potentialRangeBox, potentialFactorEdit);
+    showCalibrationText(potentialFactorEdit, CalibrationTextKind::PotentialFactor);
 }
 
-void TCalibration::Edit3Change()
+void CalibrationDialog::currentZeroEdited()
 {
-    storeAt(CurrentZeroTexts, ComboBox2, Edit3);
-    showCalibrationText(Edit3, CalibrationTextKind::Zero);
+    storeAt(CurrentZeroTexts, currentRangeBox, currentZeroEdit);
+    showCalibrationText(currentZeroEdit, CalibrationTextKind::Zero);
 }
 
-void TCalibration::Edit4Change()
+void CalibrationDialog::currentFactorEdited()
 {
-    storeAt(CurrentFactorTexts, ComboBox2, Edit4);
-    showCalibrationText(Edit4, CalibrationTextKind::CurrentFactor);
+    storeAt(CurrentFactorTexts, currentRangeBox, currentFactorEdit);
+    showCalibrationText(currentFactorEdit, CalibrationTextKind::CurrentFactor);
 }
 
-void TCalibration::Button2Click()
+void CalibrationDialog::saveCalibration()
 {
     if (context_.readOnly) {
         if (context_.prompts)
@@ -285,35 +285,38 @@ void TCalibration::Button2Click()
     SaveStatus->setToolTip(SaveStatus->text());
 }
 
-void TCalibration::Button3Click()
+void CalibrationDialog::showHelp()
 {
     if (context_.platform)
         context_.platform->openHelp(QStringLiteral("calibration.html"));
 }
 
-void TCalibration::Timer1Timer()
+void CalibrationDialog::readoutTick()
 {
     if (!context_.port)
         return;
     CalibrationTickInput in;
-    in.potentialRange = ComboBox1->currentIndex();
-    in.currentRange = ComboBox2->currentIndex();
-    in.outputCurrent = Edit5->text();
-    in.currentZero = Edit3->text();
-    in.currentFactor = Edit4->text();
+    in.potentialRange = potentialRangeBox->currentIndex();
+    in.currentRange = currentRangeBox->currentIndex();
+    in.outputCurrent = outputCurrentEdit->text();
+    in.currentZero = currentZeroEdit->text();
+    in.currentFactor = currentFactorEdit->text();
     in.potentialZero = potentialZero(in.potentialRange);
     in.potentialFactor = potentialFactor(in.potentialRange);
     const QString text = calibrationTick(*context_.port, in);
     if (!text.isEmpty())
-        Panel1->setText(text);
+        potentialReadout->setText(text);
 }
 
-QString TCalibration::potentialZero(int range) const { return textAt(PotentialZeroTexts, range, "0"); }
-QString TCalibration::potentialFactor(int range) const { return textAt(PotentialFactorTexts, range, "1"); }
-QString TCalibration::currentZero(int range) const { return textAt(CurrentZeroTexts, range, "0"); }
-QString TCalibration::currentFactor(int range) const { return textAt(CurrentFactorTexts, range, "1"); }
+QString CalibrationDialog::potentialZero(int range) const { return textAt(PotentialZeroTexts, range, "0"); }
+QString CalibrationDialog::potentialFactor(int range) const
+{
+    return textAt(PotentialFactorTexts, range, "1");
+}
+QString CalibrationDialog::currentZero(int range) const { return textAt(CurrentZeroTexts, range, "0"); }
+QString CalibrationDialog::currentFactor(int range) const { return textAt(CurrentFactorTexts, range, "1"); }
 
-void TCalibration::applySettings(const CalibrationSettings& settings)
+void CalibrationDialog::applySettings(const CalibrationSettings& settings)
 {
     PotentialZeroTexts = settings.potentialZeros;
     PotentialFactorTexts = settings.potentialFactors;
@@ -321,7 +324,7 @@ void TCalibration::applySettings(const CalibrationSettings& settings)
     CurrentFactorTexts = settings.currentFactors;
 }
 
-CalibrationSettings TCalibration::settings() const
+CalibrationSettings CalibrationDialog::settings() const
 {
     CalibrationSettings s;
     s.potentialZeros = PotentialZeroTexts;

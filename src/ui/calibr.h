@@ -37,39 +37,39 @@ struct CalibrationContext {
     bool readOnly = false;                // another program holds the settings folder: Save stores nothing
 };
 
-class TCalibration : public QDialog, public CalibrationSource {
+class CalibrationDialog : public QDialog, public CalibrationSource {
     Q_OBJECT
 public:
-    explicit TCalibration(const CalibrationContext& context, QWidget* parent = nullptr);
+    explicit CalibrationDialog(const CalibrationContext& context, QWidget* parent = nullptr);
 
-    QGroupBox* GroupBox1 = nullptr;      // "Potential calibration"
-    QLabel* Label1 = nullptr;            // "Range"
-    QLabel* Label2 = nullptr;            // "Zero"
-    QLabel* Label3 = nullptr;            // "Factor"
-    QComboBox* ComboBox1 = nullptr;      // potential range
-    QLineEdit* Edit1 = nullptr;          // Zero of the potential range (codes)
-    QLineEdit* Edit2 = nullptr;          // Factor of the potential range
-    QLabel* Label7 = nullptr;            // "Read potential"
-    QLabel* Panel1 = nullptr;            // the read-out, "… mV"
-    QGroupBox* GroupBox2 = nullptr;      // "Current calibration"
-    QLabel* Label4 = nullptr;            // "Range"
-    QLabel* Label5 = nullptr;            // "Zero"
-    QLabel* Label6 = nullptr;            // "Factor"
-    QComboBox* ComboBox2 = nullptr;      // current range
-    QLineEdit* Edit3 = nullptr;          // Zero of the current range (codes)
-    QLineEdit* Edit4 = nullptr;          // Factor of the current range
-    QLabel* Label8 = nullptr;            // "Output current"
-    QLineEdit* Edit5 = nullptr;          // test current: mA, uA or nA by range
-    QLabel* OutputCurrentUnit = nullptr; // the unit of Edit5 on the chosen current range
-    QGroupBox* GroupBox3 = nullptr;      // "Zero"
-    QLabel* Label9 = nullptr;            // its usual span
-    QGroupBox* GroupBox4 = nullptr;      // "Factor"
-    QLabel* Label10 = nullptr;           // its usual span
-    QPushButton* Button1 = nullptr;      // "&Exit"
-    QPushButton* Button2 = nullptr;      // "&Save"
-    QPushButton* Button3 = nullptr;      // "&Help"
-    QTimer* Timer1 = nullptr;            // read-out, 200 ms
-    QLabel* SaveStatus = nullptr;        // "Calibration stored in …" after a save
+    QGroupBox* potentialGroup = nullptr;      // "Potential calibration"
+    QLabel* potentialRangeLabel = nullptr;    // "Range"
+    QLabel* potentialZeroLabel = nullptr;     // "Zero"
+    QLabel* potentialFactorLabel = nullptr;   // "Factor"
+    QComboBox* potentialRangeBox = nullptr;   // potential range
+    QLineEdit* potentialZeroEdit = nullptr;   // Zero of the potential range (codes)
+    QLineEdit* potentialFactorEdit = nullptr; // Factor of the potential range
+    QLabel* readPotentialLabel = nullptr;     // "Read potential"
+    QLabel* potentialReadout = nullptr;       // the read-out, "… mV"
+    QGroupBox* currentGroup = nullptr;        // "Current calibration"
+    QLabel* currentRangeLabel = nullptr;      // "Range"
+    QLabel* currentZeroLabel = nullptr;       // "Zero"
+    QLabel* currentFactorLabel = nullptr;     // "Factor"
+    QComboBox* currentRangeBox = nullptr;     // current range
+    QLineEdit* currentZeroEdit = nullptr;     // Zero of the current range (codes)
+    QLineEdit* currentFactorEdit = nullptr;   // Factor of the current range
+    QLabel* outputCurrentLabel = nullptr;     // "Output current"
+    QLineEdit* outputCurrentEdit = nullptr;   // test current: mA, uA or nA by range
+    QLabel* OutputCurrentUnit = nullptr;      // the unit of outputCurrentEdit on the chosen current range
+    QGroupBox* zeroHintGroup = nullptr;       // "Zero"
+    QLabel* zeroHint = nullptr;               // its usual span
+    QGroupBox* factorHintGroup = nullptr;     // "Factor"
+    QLabel* factorHint = nullptr;             // its usual span
+    QPushButton* exitButton = nullptr;        // "&Exit"
+    QPushButton* saveButton = nullptr;        // "&Save"
+    QPushButton* helpButton = nullptr;        // "&Help"
+    QTimer* readoutTimer = nullptr;           // read-out, 200 ms
+    QLabel* SaveStatus = nullptr;             // "Calibration stored in …" after a save
 
     // The calibration as typed: Zero in converter codes, Factor a multiplier
     // of the nominal step. Current index 7 has no range; it is carried through.
@@ -78,15 +78,15 @@ public:
 
     void FormActivate();
     void FormDeactivate();
-    void ComboBox1Change();
-    void ComboBox2Change();
-    void Edit1Change();
-    void Edit2Change();
-    void Edit3Change();
-    void Edit4Change();
-    void Button2Click();
-    void Button3Click();
-    void Timer1Timer();
+    void potentialRangeChanged();
+    void currentRangeChanged();
+    void potentialZeroEdited();
+    void potentialFactorEdited();
+    void currentZeroEdited();
+    void currentFactorEdited();
+    void saveCalibration();
+    void showHelp();
+    void readoutTick();
 
     // CalibrationSource: the texts above, "0"/"1" outside their tables.
     QString potentialZero(int range) const override;

@@ -32,7 +32,7 @@ void ColorShape::paintEvent(QPaintEvent*)
 
 void ColorShape::mousePressEvent(QMouseEvent* event) { emit pressed(event->button()); }
 
-TForm3::TForm3(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts)
+GraphColorsDialog::GraphColorsDialog(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(tr("Graph colors"));
@@ -45,11 +45,11 @@ TForm3::TForm3(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(pr
     font.setPixelSize(11);
     setFont(font);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::Box);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(8, 8, 257, 105);
+    sampleFrame = new QFrame(this);
+    sampleFrame->setObjectName(QStringLiteral("Bevel1"));
+    sampleFrame->setFrameShape(QFrame::Box);
+    sampleFrame->setFrameShadow(QFrame::Sunken);
+    sampleFrame->setGeometry(8, 8, 257, 105);
 
     auto shape = [](QWidget* parent, const char* name, QRect place, Qt::CursorShape cursor,
                     const QString& hint) {
@@ -60,13 +60,13 @@ TForm3::TForm3(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(pr
         s->setToolTip(hint);
         return s;
     };
-    Shape1 = shape(this, "Shape1", QRect(16, 16, 121, 89), Qt::DragMoveCursor,
-                   tr("Color of the graph background"));
+    backgroundSample = shape(this, "Shape1", QRect(16, 16, 121, 89), Qt::DragMoveCursor,
+                             tr("Color of the graph background"));
     // The line samples lie on the background sample (positions in the dialog).
-    Shape2 = shape(this, "Shape2", QRect(24, 24, 105, 3), Qt::PointingHandCursor,
-                   tr("Color of the potential signal line"));
-    Shape3 = shape(this, "Shape3", QRect(24, 56, 105, 3), Qt::PointingHandCursor,
-                   tr("Color of the current program line"));
+    potentialLineSample = shape(this, "Shape2", QRect(24, 24, 105, 3), Qt::PointingHandCursor,
+                                tr("Color of the potential signal line"));
+    programLineSample = shape(this, "Shape3", QRect(24, 56, 105, 3), Qt::PointingHandCursor,
+                              tr("Color of the current program line"));
 
     auto button = [this](const char* name, const QString& caption, QRect place) {
         auto* b = new QPushButton(caption, this);
@@ -75,59 +75,81 @@ TForm3::TForm3(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(pr
         b->setAutoDefault(false);
         return b;
     };
-    Button3 = button("Button3", tr("&Potential signal line"), QRect(144, 16, 113, 25));
-    Button4 = button("Button4", tr("Current p&rogram line"), QRect(144, 48, 113, 25));
-    Button5 = button("Button5", tr("&Background"), QRect(144, 80, 113, 25));
-    Button1 = button("Button1", tr("&Cancel"), QRect(96, 120, 75, 25));
-    Button2 = button("Button2", tr("&OK"), QRect(184, 120, 75, 25));
+    potentialLineButton = button("Button3", tr("&Potential signal line"), QRect(144, 16, 113, 25));
+    programLineButton = button("Button4", tr("Current p&rogram line"), QRect(144, 48, 113, 25));
+    backgroundButton = button("Button5", tr("&Background"), QRect(144, 80, 113, 25));
+    cancelButton = button("Button1", tr("&Cancel"), QRect(96, 120, 75, 25));
+    okButton = button("Button2", tr("&OK"), QRect(184, 120, 75, 25));
     // Return presses OK wherever the focus is, as in the other dialogs.
-    Button2->setDefault(true);
+    okButton->setDefault(true);
 
-    connect(Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm3::Button5Click);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Shape1, &ColorShape::pressed, this, &TForm3::Shape1MouseDown);
-    connect(Shape2, &ColorShape::pressed, this, &TForm3::Shape2MouseDown);
-    connect(Shape3, &ColorShape::pressed, this, &TForm3::Shape3MouseDown);
+    connect(potentialLineButton, &QPushButton::clicked, this, &GraphColorsDialog::choosePotentialLineColor);
+    connect(programLineButton, &QPushButton::clicked, this, &GraphColorsDialog::chooseProgramLineColor);
+    connect(backgroundButton, &QPushButton::clicked, this, &GraphColorsDialog::chooseBackgroundColor);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(backgroundSample, &ColorShape::pressed, this, &GraphColorsDialog::backgroundSamplePressed);
+    connect(potentialLineSample, &ColorShape::pressed, this, &GraphColorsDialog::potentialLineSamplePressed);
+    connect(programLineSample, &ColorShape::pressed, this, &GraphColorsDialog::programLineSamplePressed);
 }
 
-int TForm3::chooseFor(const ColorShape* shape)
+int GraphColorsDialog::chooseFor(const ColorShape* shape)
 {
     return bgrFromColor(prompts_.chooseColor(colorFromBgr(shape->fillColor())));
 }
 
-void TForm3::Button3Click()
+void GraphColorsDialog::choosePotentialLineColor()
 {
-    const int c = chooseFor(Shape2);
-    Shape2->setFillColor(c);
-    Shape2->setOutlineColor(c);
+    const int c = chooseFor(potentialLineSample);
+    potentialLineSample->setFillColor(c);
+    potentialLineSample->setOutlineColor(c);
 }
 
-void TForm3::Button4Click()
+void GraphColorsDialog::chooseProgramLineColor()
 {
-    const int c = chooseFor(Shape3);
-    Shape3->setFillColor(c);
-    Shape3->setOutlineColor(c);
+    const int c = chooseFor(programLineSample);
+    programLineSample->setFillColor(c);
+    programLineSample->setOutlineColor(c);
 }
 
-void TForm3::Button5Click() { Shape1->setFillColor(chooseFor(Shape1)); }
+void GraphColorsDialog::chooseBackgroundColor()
+{
+    backgroundSample->setFillColor(chooseFor(backgroundSample));
+}
 
-void TForm3::Shape1MouseDown(Qt::MouseButton button)
+void GraphColorsDialog::backgroundSamplePressed(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton)
-        Button5Click();
+        chooseBackgroundColor();
 }
 
-void TForm3::Shape2MouseDown(Qt::MouseButton button)
+void GraphColorsDialog::potentialLineSamplePressed(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton)
-        Button3Click();
+        choosePotentialLineColor();
 }
 
-void TForm3::Shape3MouseDown(Qt::MouseButton button)
+void GraphColorsDialog::programLineSamplePressed(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton)
-        Button4Click();
+        chooseProgramLineColor();
+}
+
+void GraphColorsDialog::setColors(const GraphSetupSettings& colors)
+{
+    given_ = colors;
+    backgroundSample->setFillColor(colors.colorGBkg);
+    potentialLineSample->setFillColor(colors.colorCLine);
+    potentialLineSample->setOutlineColor(colors.colorCLine);
+    programLineSample->setFillColor(colors.colorFLine);
+    programLineSample->setOutlineColor(colors.colorFLine);
+}
+
+GraphSetupSettings GraphColorsDialog::colors() const
+{
+    GraphSetupSettings colors = given_;
+    colors.colorGBkg = backgroundSample->fillColor();
+    colors.colorCLine = potentialLineSample->fillColor();
+    colors.colorFLine = programLineSample->fillColor();
+    return colors;
 }

@@ -4,6 +4,8 @@
 // colour fields before showing it and takes them back after OK.
 #pragma once
 
+#include "data/programsettings.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -35,27 +37,33 @@ private:
     int outline_ = 0;
 };
 
-class TForm3 : public QDialog {
+class GraphColorsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(Prompts& prompts, QWidget* parent = nullptr);
+    explicit GraphColorsDialog(Prompts& prompts, QWidget* parent = nullptr);
 
-    QFrame* Bevel1 = nullptr;
-    ColorShape* Shape1 = nullptr;   // graph background
-    ColorShape* Shape2 = nullptr;   // potential signal line
-    ColorShape* Shape3 = nullptr;   // current program line
-    QPushButton* Button1 = nullptr; // "&Cancel"
-    QPushButton* Button2 = nullptr; // "&OK"
-    QPushButton* Button3 = nullptr; // "&Potential signal line"
-    QPushButton* Button4 = nullptr; // "Current p&rogram line"
-    QPushButton* Button5 = nullptr; // "&Background"
+    QFrame* sampleFrame = nullptr;
+    ColorShape* backgroundSample = nullptr;     // graph background
+    ColorShape* potentialLineSample = nullptr;  // potential signal line
+    ColorShape* programLineSample = nullptr;    // current program line
+    QPushButton* cancelButton = nullptr;        // "&Cancel"
+    QPushButton* okButton = nullptr;            // "&OK"
+    QPushButton* potentialLineButton = nullptr; // "&Potential signal line"
+    QPushButton* programLineButton = nullptr;   // "Current p&rogram line"
+    QPushButton* backgroundButton = nullptr;    // "&Background"
 
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Shape1MouseDown(Qt::MouseButton button);
-    void Shape2MouseDown(Qt::MouseButton button);
-    void Shape3MouseDown(Qt::MouseButton button);
+    // The samples set to the background, potential line and program line
+    // colours of `colors`; colors() gives them back as chosen, the rest of
+    // `colors` as it was given.
+    void setColors(const GraphSetupSettings& colors);
+    GraphSetupSettings colors() const;
+
+    void choosePotentialLineColor();
+    void chooseProgramLineColor();
+    void chooseBackgroundColor();
+    void backgroundSamplePressed(Qt::MouseButton button);
+    void potentialLineSamplePressed(Qt::MouseButton button);
+    void programLineSamplePressed(Qt::MouseButton button);
 
 private:
     // The chooser, preset with the sample's fill colour; a cancelled
@@ -63,4 +71,5 @@ private:
     int chooseFor(const ColorShape* shape);
 
     Prompts& prompts_;
+    GraphSetupSettings given_;
 };

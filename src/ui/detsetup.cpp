@@ -30,7 +30,7 @@ void selectRow(QComboBox* list, int row)
 
 } // namespace
 
-TDetSet::TDetSet(PortIo& port, QWidget* parent) : QDialog(parent), port_(port)
+HardwareSetupDialog::HardwareSetupDialog(PortIo& port, QWidget* parent) : QDialog(parent), port_(port)
 {
     setObjectName(QStringLiteral("DetSet"));
     setWindowTitle(tr("Hardware setup"));
@@ -57,72 +57,72 @@ TDetSet::TDetSet(PortIo& port, QWidget* parent) : QDialog(parent), port_(port)
         l->setGeometry(318, 25, 68, 17);
         return l;
     };
-    GroupBox1 = group("GroupBox1", tr("Timer"), 8);
-    ComboBox1 = list(GroupBox1, "ComboBox1",
-                     {QStringLiteral("Mobrix2 (LPT1): CLK-510 (address $84)"),
-                      QStringLiteral("Mobrix: CLK-77 (address $100)")});
-    Label1 = status(GroupBox1, "Label1");
-    GroupBox2 = group("GroupBox2", tr("Galvanostat"), 72);
-    ComboBox2 = list(GroupBox2, "ComboBox2",
-                     {QStringLiteral("Mobrix2 (LPT1): GSX-310 ($AE), QLM-640 ($F8)"),
-                      QStringLiteral("Mobrix: GSX-520 ($114), WVF-330 ($110), QLM-350 ($106)")});
-    Label2 = status(GroupBox2, "Label2");
+    timerGroup = group("GroupBox1", tr("Timer"), 8);
+    timerBox = list(timerGroup, "ComboBox1",
+                    {QStringLiteral("Mobrix2 (LPT1): CLK-510 (address $84)"),
+                     QStringLiteral("Mobrix: CLK-77 (address $100)")});
+    timerStatus = status(timerGroup, "Label1");
+    galvanostatGroup = group("GroupBox2", tr("Galvanostat"), 72);
+    galvanostatBox = list(galvanostatGroup, "ComboBox2",
+                          {QStringLiteral("Mobrix2 (LPT1): GSX-310 ($AE), QLM-640 ($F8)"),
+                           QStringLiteral("Mobrix: GSX-520 ($114), WVF-330 ($110), QLM-350 ($106)")});
+    galvanostatStatus = status(galvanostatGroup, "Label2");
 
-    Button2 = named(new QPushButton(tr("&Cancel"), this), "Button2");
-    Button2->setGeometry(244, 144, 75, 25);
-    Button1 = named(new QPushButton(tr("&OK"), this), "Button1");
-    Button1->setGeometry(325, 144, 75, 25);
-    Button1->setDefault(true);
+    cancelButton = named(new QPushButton(tr("&Cancel"), this), "Button2");
+    cancelButton->setGeometry(244, 144, 75, 25);
+    okButton = named(new QPushButton(tr("&OK"), this), "Button1");
+    okButton->setGeometry(325, 144, 75, 25);
+    okButton->setDefault(true);
     // Neither button restores or confirms anything: the lists are in force.
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    Timer1 = named(new QTimer(this), "Timer1");
-    Timer1->setInterval(200);
-    connect(Timer1, &QTimer::timeout, this, &TDetSet::Timer1Timer);
+    probeTimer = named(new QTimer(this), "Timer1");
+    probeTimer->setInterval(200);
+    connect(probeTimer, &QTimer::timeout, this, &HardwareSetupDialog::probeTick);
 }
 
-void TDetSet::showEvent(QShowEvent* event)
+void HardwareSetupDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void TDetSet::hideEvent(QHideEvent* event)
+void HardwareSetupDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (!event->spontaneous())
         FormHide();
 }
 
-void TDetSet::FormShow() { Timer1->start(); }
+void HardwareSetupDialog::FormShow() { probeTimer->start(); }
 
-void TDetSet::FormHide() { Timer1->stop(); }
+void HardwareSetupDialog::FormHide() { probeTimer->stop(); }
 
-void TDetSet::Timer1Timer()
+void HardwareSetupDialog::probeTick()
 {
     // The probes of the ready check, with this dialog's bus cycles (the same
     // driver); the CLK-510 probe leaves the timer counting.
-    Label1->setText(moduleStatusText(probeTimerSelection(port_, timerSelection()), Label1->text()));
-    Label2->setText(
-        moduleStatusText(probeGalvanostatSelection(port_, galvanostatSelection()), Label2->text()));
+    timerStatus->setText(moduleStatusText(probeTimerSelection(port_, timerSelection()), timerStatus->text()));
+    galvanostatStatus->setText(moduleStatusText(probeGalvanostatSelection(port_, galvanostatSelection()),
+                                                galvanostatStatus->text()));
 }
 
-int TDetSet::timerSelection() const { return ComboBox1->currentIndex(); }
+int HardwareSetupDialog::timerSelection() const { return timerBox->currentIndex(); }
 
-int TDetSet::galvanostatSelection() const { return ComboBox2->currentIndex(); }
+int HardwareSetupDialog::galvanostatSelection() const { return galvanostatBox->currentIndex(); }
 
-void TDetSet::applySettings(const HardwareSettings& settings)
+void HardwareSetupDialog::applySettings(const HardwareSettings& settings)
 {
-    selectRow(ComboBox1, settings.timer);
-    selectRow(ComboBox2, settings.galvanostat);
+    selectRow(timerBox, settings.timer);
+    selectRow(galvanostatBox, settings.galvanostat);
 }
 
-HardwareSettings TDetSet::settings() const
+HardwareSettings HardwareSetupDialog::settings() const
 {
     HardwareSettings s;
-    s.timer = ComboBox1->currentIndex();
-    s.galvanostat = ComboBox2->currentIndex();
+    s.timer = timerBox->currentIndex();
+    s.galvanostat = galvanostatBox->currentIndex();
     return s;
 }

@@ -20,26 +20,26 @@ class QPushButton;
 class QTimer;
 struct HardwareSettings;
 
-class TDetSet : public QDialog, public HardwareSelectionSource {
+class HardwareSetupDialog : public QDialog, public HardwareSelectionSource {
     Q_OBJECT
 public:
     // `port`: the backend of the main window's port-access driver; the
     // dialog keeps no driver of its own.
-    explicit TDetSet(PortIo& port, QWidget* parent = nullptr);
+    explicit HardwareSetupDialog(PortIo& port, QWidget* parent = nullptr);
 
-    QGroupBox* GroupBox1 = nullptr; // "Timer"
-    QComboBox* ComboBox1 = nullptr; // timer configuration
-    QLabel* Label1 = nullptr;       // timer status
-    QGroupBox* GroupBox2 = nullptr; // "Galvanostat"
-    QComboBox* ComboBox2 = nullptr; // galvanostat configuration
-    QLabel* Label2 = nullptr;       // galvanostat status
-    QPushButton* Button1 = nullptr; // "&OK"
-    QPushButton* Button2 = nullptr; // "&Cancel"
-    QTimer* Timer1 = nullptr;       // probing, 200 ms, only while shown
+    QGroupBox* timerGroup = nullptr;       // "Timer"
+    QComboBox* timerBox = nullptr;         // timer configuration
+    QLabel* timerStatus = nullptr;         // timer status
+    QGroupBox* galvanostatGroup = nullptr; // "Galvanostat"
+    QComboBox* galvanostatBox = nullptr;   // galvanostat configuration
+    QLabel* galvanostatStatus = nullptr;   // galvanostat status
+    QPushButton* okButton = nullptr;       // "&OK"
+    QPushButton* cancelButton = nullptr;   // "&Cancel"
+    QTimer* probeTimer = nullptr;          // probing, 200 ms, only while shown
 
     void FormShow();
     void FormHide();
-    void Timer1Timer();
+    void probeTick();
 
     // The selected rows (-1: none), read live by the instrument operations.
     int timerSelection() const override;

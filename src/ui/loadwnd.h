@@ -9,10 +9,10 @@ class QPushButton;
 // The "Data loading" window: shown by Open when reading a file takes a
 // while, with the file's name, its size, the points loaded so far and a
 // progress bar; Cancel stops the read and leaves the measurement as it was.
-class TLoadwnd : public QDialog {
+class LoadWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TLoadwnd(QWidget* parent = nullptr);
+    explicit LoadWindow(QWidget* parent = nullptr);
 
     // Shows the window for the file at `path` of `size` bytes (0: not known).
     void start(const QString& path, qint64 size);
@@ -22,10 +22,10 @@ public:
     bool cancelRequested() const { return cancelled_; }
     void finish();
 
-    QLabel* Label1 = nullptr; // "File: "
-    QLabel* Label2 = nullptr; // "Size: "
-    QLabel* Label3 = nullptr; // "Loaded points:"
-    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* fileLabel = nullptr;   // "File: "
+    QLabel* sizeLabel = nullptr;   // "Size: "
+    QLabel* pointsLabel = nullptr; // "Loaded points:"
+    QProgressBar* progressBar = nullptr;
     QPushButton* CancelButton = nullptr;
 
     // The text "Size: " shows for `bytes`.

@@ -114,6 +114,16 @@ TextMemo::TextMemo(qsizetype maxLineLength, qsizetype maxLines, QWidget* parent)
 
 // The text is measured before any of it reaches the document: its longest
 // line (CR, LF or CR LF end a line) and the lines the memo would then hold.
+QStringList TextMemo::lines() const
+{
+    const QString text = toPlainText();
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1Char('\n'));
+}
+
+void TextMemo::setLines(const QStringList& lines) { setPlainText(lines.join(QLatin1Char('\n'))); }
+
 void TextMemo::insertFromMimeData(const QMimeData* source)
 {
     if (source && source->hasText()) {
@@ -273,21 +283,21 @@ void MainWindowWidgets::addTransitionMethodItems(QMainWindow& window)
          QObject::tr("Slope analysis: τ where the potential is halfway between the plateaus before and after "
                      "the rise")},
     }};
-    Options1->addSeparator();
+    optionsMenu->addSeparator();
     auto* group = new QActionGroup(&window);
     group->setExclusive(true);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        QAction* a = Options1->addAction(items[i].text);
+        QAction* a = optionsMenu->addAction(items[i].text);
         a->setObjectName(QLatin1String(items[i].name));
         a->setStatusTip(items[i].hint);
         a->setCheckable(true);
         group->addAction(a);
         transitionMethodItems[i] = a;
     }
-    Options1->addSeparator();
-    AnalysisResults1 = Options1->addAction(QObject::tr("Analysis &results..."));
-    AnalysisResults1->setObjectName(QStringLiteral("AnalysisResults1"));
-    AnalysisResults1->setStatusTip(QObject::tr(
+    optionsMenu->addSeparator();
+    analysisResultsAction = optionsMenu->addAction(QObject::tr("Analysis &results..."));
+    analysisResultsAction->setObjectName(QStringLiteral("AnalysisResults1"));
+    analysisResultsAction->setStatusTip(QObject::tr(
         "The whole result of the analysis in a window: every transition and the wave's diagnostics"));
 }
 
@@ -311,63 +321,65 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
     };
     const QString file = QStringLiteral("File");
     const QString editCategory = QStringLiteral("Edit");
-    FileNew1 = action("FileNew1", file, QObject::tr("&New"), QObject::tr("New|Create a new file"),
-                      QKeySequence(Qt::CTRL | Qt::Key_N));
-    FileOpen1 = action("FileOpen1", file, QObject::tr("&Open"), QObject::tr("Open|Open a file"),
-                       QKeySequence(Qt::CTRL | Qt::Key_O));
-    FileSave1 = action("FileSave1", file, QObject::tr("&Save"), QObject::tr("Save|Save current file"),
-                       QKeySequence(Qt::CTRL | Qt::Key_S));
-    FileSaveAs1 = action("FileSaveAs1", file, QObject::tr("Save &As..."),
-                         QObject::tr("Save As|Save current file with different name"), {});
-    ExportGraph1 = action("ExportGraph1", file, QObject::tr("Export &graph..."),
-                          QObject::tr("Export graph|Save the graph as a PNG or SVG image"), {});
-    SandPlot1 =
+    newAction = action("FileNew1", file, QObject::tr("&New"), QObject::tr("New|Create a new file"),
+                       QKeySequence(Qt::CTRL | Qt::Key_N));
+    openAction = action("FileOpen1", file, QObject::tr("&Open"), QObject::tr("Open|Open a file"),
+                        QKeySequence(Qt::CTRL | Qt::Key_O));
+    saveAction = action("FileSave1", file, QObject::tr("&Save"), QObject::tr("Save|Save current file"),
+                        QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAsAction = action("FileSaveAs1", file, QObject::tr("Save &As..."),
+                          QObject::tr("Save As|Save current file with different name"), {});
+    exportGraphAction = action("ExportGraph1", file, QObject::tr("Export &graph..."),
+                               QObject::tr("Export graph|Save the graph as a PNG or SVG image"), {});
+    sandPlotAction =
         action("SandPlot1", file, QObject::tr("Sand p&lot..."),
                QObject::tr("Sand plot|Transition times of several measurements against their currents"), {});
-    FileExit1 = action("FileExit1", file, QObject::tr("E&xit"), QObject::tr("Exit|Exit application"),
-                       QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EditCut1 = action("EditCut1", editCategory, QObject::tr("Cu&t"),
-                      QObject::tr("Cut|Cuts the selection and puts it on the Clipboard"),
-                      QKeySequence(Qt::CTRL | Qt::Key_X));
-    EditCopy1 = action("EditCopy1", editCategory, QObject::tr("&Copy"),
-                       QObject::tr("Copy|Copies the selection and puts it on the Clipboard"),
-                       QKeySequence(Qt::CTRL | Qt::Key_C));
-    EditPaste1 = action("EditPaste1", editCategory, QObject::tr("&Paste"),
-                        QObject::tr("Paste|Inserts Clipboard contents"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    HelpAbout1 = action("HelpAbout1", QStringLiteral("Help"), QObject::tr("&About..."),
-                        QObject::tr("About|Displays program information, version number, and copyright"), {});
-    FileNew1->setIcon(glyph("new"));
-    FileOpen1->setIcon(glyph("open"));
-    FileSave1->setIcon(glyph("save"));
-    EditCut1->setIcon(glyph("cut"));
-    EditCopy1->setIcon(glyph("copy"));
-    EditPaste1->setIcon(glyph("paste"));
+    exitAction = action("FileExit1", file, QObject::tr("E&xit"), QObject::tr("Exit|Exit application"),
+                        QKeySequence(Qt::CTRL | Qt::Key_Q));
+    cutAction = action("EditCut1", editCategory, QObject::tr("Cu&t"),
+                       QObject::tr("Cut|Cuts the selection and puts it on the Clipboard"),
+                       QKeySequence(Qt::CTRL | Qt::Key_X));
+    copyAction = action("EditCopy1", editCategory, QObject::tr("&Copy"),
+                        QObject::tr("Copy|Copies the selection and puts it on the Clipboard"),
+                        QKeySequence(Qt::CTRL | Qt::Key_C));
+    pasteAction = action("EditPaste1", editCategory, QObject::tr("&Paste"),
+                         QObject::tr("Paste|Inserts Clipboard contents"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    aboutAction =
+        action("HelpAbout1", QStringLiteral("Help"), QObject::tr("&About..."),
+               QObject::tr("About|Displays program information, version number, and copyright"), {});
+    newAction->setIcon(glyph("new"));
+    openAction->setIcon(glyph("open"));
+    saveAction->setIcon(glyph("save"));
+    cutAction->setIcon(glyph("cut"));
+    copyAction->setIcon(glyph("copy"));
+    pasteAction->setIcon(glyph("paste"));
 
-    Printersetup1 = action("Printersetup1", {}, QObject::tr("Pri&nter setup"), {}, {});
-    Print1 = action("Print1", {}, QObject::tr("&Print"), {}, QKeySequence(Qt::CTRL | Qt::Key_P));
-    ToolButton8 = action("ToolButton8", {}, QObject::tr("Print"),
-                         QObject::tr("Printing of report from measurements"), {});
-    ToolButton8->setIcon(glyph("print"));
-    Viewdatatext1 = action("Viewdatatext1", {}, QObject::tr("&View data text"), {}, {});
-    Run1 = action("Run1", {}, QObject::tr("&Run"), {}, {});
-    Stop1 = action("Stop1", {}, QObject::tr("&Stop"), {}, QKeySequence(Qt::Key_Escape));
-    Stop1->setEnabled(false);
-    StopIfMaxTime = action("StopIfMaxTime", {}, QObject::tr("&Stop if max time"), {}, {});
-    StopIfMaxTime->setCheckable(true);
-    Slopeanalysis1 = action("Slopeanalysis1", {}, QObject::tr("S&lope analysis"), {}, {});
-    Conductanceanalysis1 = action("Conductanceanalysis1", {}, QObject::tr("&Conductance analysis"), {}, {});
-    Conductancegraph1 = action("Conductancegraph1", {}, QObject::tr("Conductance &graph"), {}, {});
+    printerSetupAction = action("Printersetup1", {}, QObject::tr("Pri&nter setup"), {}, {});
+    printAction = action("Print1", {}, QObject::tr("&Print"), {}, QKeySequence(Qt::CTRL | Qt::Key_P));
+    printToolAction = action("ToolButton8", {}, QObject::tr("Print"),
+                             QObject::tr("Printing of report from measurements"), {});
+    printToolAction->setIcon(glyph("print"));
+    viewDataTextAction = action("Viewdatatext1", {}, QObject::tr("&View data text"), {}, {});
+    runAction = action("Run1", {}, QObject::tr("&Run"), {}, {});
+    stopAction = action("Stop1", {}, QObject::tr("&Stop"), {}, QKeySequence(Qt::Key_Escape));
+    stopAction->setEnabled(false);
+    stopAtAxisEndAction = action("StopIfMaxTime", {}, QObject::tr("&Stop if max time"), {}, {});
+    stopAtAxisEndAction->setCheckable(true);
+    slopeAnalysisAction = action("Slopeanalysis1", {}, QObject::tr("S&lope analysis"), {}, {});
+    conductanceAnalysisAction =
+        action("Conductanceanalysis1", {}, QObject::tr("&Conductance analysis"), {}, {});
+    conductanceGraphAction = action("Conductancegraph1", {}, QObject::tr("Conductance &graph"), {}, {});
     // One of the three is always chosen: an exclusive group, shown as radio items.
     auto* analysisChoice = new QActionGroup(&window);
     analysisChoice->setExclusive(true);
-    for (QAction* a : {Slopeanalysis1, Conductanceanalysis1, Conductancegraph1}) {
+    for (QAction* a : {slopeAnalysisAction, conductanceAnalysisAction, conductanceGraphAction}) {
         a->setCheckable(true);
         analysisChoice->addAction(a);
     }
-    Graphsetup1 = action("Graphsetup1", {}, QObject::tr("&Graph setup"), {}, {});
-    Hardwaresetup1 = action("Hardwaresetup1", {}, QObject::tr("&Hardware setup"), {}, {});
-    Calibration1 = action("Calibration1", {}, QObject::tr("&Calibration"), {}, {});
-    Helpindex1 = action("Helpindex1", {}, QObject::tr("&Help index"), {}, QKeySequence(Qt::Key_F1));
+    graphSetupAction = action("Graphsetup1", {}, QObject::tr("&Graph setup"), {}, {});
+    hardwareSetupAction = action("Hardwaresetup1", {}, QObject::tr("&Hardware setup"), {}, {});
+    calibrationAction = action("Calibration1", {}, QObject::tr("&Calibration"), {}, {});
+    helpIndexAction = action("Helpindex1", {}, QObject::tr("&Help index"), {}, QKeySequence(Qt::Key_F1));
 
     QMenuBar* bar = window.menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -377,48 +389,48 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
             m->menuAction()->setStatusTip(hint);
         return m;
     };
-    File1 = menu("File1", QObject::tr("&File"), QObject::tr("File related commands"));
-    File1->addActions({FileNew1, FileOpen1});
-    Recentfiles1 = named(File1->addMenu(QObject::tr("&Recent files")), "Recentfiles1");
-    Recentfiles1->menuAction()->setObjectName(QStringLiteral("Recentfiles1"));
-    Recentfiles1->setEnabled(false);
-    File1->addActions({FileSave1, FileSaveAs1, ExportGraph1, SandPlot1});
-    File1->addSeparator();
-    File1->addActions({Printersetup1, Print1});
-    File1->addSeparator();
-    File1->addAction(FileExit1);
-    Edit1 = menu("Edit1", QObject::tr("&Edit"), QObject::tr("Edit commands"));
-    Edit1->addActions({EditCut1, EditCopy1, EditPaste1});
-    Edit1->addSeparator();
-    Edit1->addAction(Viewdatatext1);
-    Work1 = menu("Work1", QObject::tr("&Work"), {});
-    Work1->addActions({Run1, Stop1});
-    Options1 = menu("Options1", QObject::tr("&Options"), {});
-    Options1->addAction(StopIfMaxTime);
-    Options1->addSeparator();
-    Options1->addActions({Slopeanalysis1, Conductanceanalysis1, Conductancegraph1});
+    fileMenu = menu("File1", QObject::tr("&File"), QObject::tr("File related commands"));
+    fileMenu->addActions({newAction, openAction});
+    recentFilesMenu = named(fileMenu->addMenu(QObject::tr("&Recent files")), "Recentfiles1");
+    recentFilesMenu->menuAction()->setObjectName(QStringLiteral("Recentfiles1"));
+    recentFilesMenu->setEnabled(false);
+    fileMenu->addActions({saveAction, saveAsAction, exportGraphAction, sandPlotAction});
+    fileMenu->addSeparator();
+    fileMenu->addActions({printerSetupAction, printAction});
+    fileMenu->addSeparator();
+    fileMenu->addAction(exitAction);
+    editMenu = menu("Edit1", QObject::tr("&Edit"), QObject::tr("Edit commands"));
+    editMenu->addActions({cutAction, copyAction, pasteAction});
+    editMenu->addSeparator();
+    editMenu->addAction(viewDataTextAction);
+    workMenu = menu("Work1", QObject::tr("&Work"), {});
+    workMenu->addActions({runAction, stopAction});
+    optionsMenu = menu("Options1", QObject::tr("&Options"), {});
+    optionsMenu->addAction(stopAtAxisEndAction);
+    optionsMenu->addSeparator();
+    optionsMenu->addActions({slopeAnalysisAction, conductanceAnalysisAction, conductanceGraphAction});
     addTransitionMethodItems(window);
-    Setup1 = menu("Setup1", QObject::tr("Se&tup"), {});
-    Setup1->addActions({Graphsetup1, Hardwaresetup1, Calibration1});
-    Help1 = menu("Help1", QObject::tr("&Help"), QObject::tr("Help topics"));
-    Help1->addActions({Helpindex1, HelpAbout1});
+    setupMenu = menu("Setup1", QObject::tr("Se&tup"), {});
+    setupMenu->addActions({graphSetupAction, hardwareSetupAction, calibrationAction});
+    helpMenu = menu("Help1", QObject::tr("&Help"), QObject::tr("Help topics"));
+    helpMenu->addActions({helpIndexAction, aboutAction});
 
-    ToolBar1 = named(new QToolBar(&window), "ToolBar1");
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setFixedHeight(30);
-    ToolBar1->setIconSize(QSize(16, 16));
-    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    ToolBar1->addActions({FileNew1, FileOpen1, FileSave1});
-    ToolBar1->addSeparator();
-    ToolBar1->addActions({EditCut1, EditCopy1, EditPaste1});
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(ToolButton8);
-    auto* gap = named(new QWidget(ToolBar1), "ToolButton9");
+    toolBar = named(new QToolBar(&window), "ToolBar1");
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setFixedHeight(30);
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolBar->addActions({newAction, openAction, saveAction});
+    toolBar->addSeparator();
+    toolBar->addActions({cutAction, copyAction, pasteAction});
+    toolBar->addSeparator();
+    toolBar->addAction(printToolAction);
+    auto* gap = named(new QWidget(toolBar), "ToolButton9");
     gap->setFixedWidth(33);
-    ToolBar1->addWidget(gap);
+    toolBar->addWidget(gap);
     auto button = [this](const char* name, const QString& caption, const QString& hint) {
-        auto* b = named(new QPushButton(caption, ToolBar1), name);
+        auto* b = named(new QPushButton(caption, toolBar), name);
         b->setFixedSize(75, 22);
         // The window's 13-pixel design font: a larger system font would not
         // fit the designed 22 pixels.
@@ -429,15 +441,15 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
         setHint(b, hint);
         return b;
     };
-    BitBtn1 = button("BitBtn1", QObject::tr("&Run"), QObject::tr("Start of measurement"));
-    BitBtn1->setIcon(window.style()->standardIcon(QStyle::SP_MediaPlay));
-    BitBtn3 = button("BitBtn3", QObject::tr("&Stop"), QObject::tr("Stop of measurement"));
-    BitBtn3->setIcon(window.style()->standardIcon(QStyle::SP_MediaStop));
-    BitBtn3->setEnabled(false);
-    ToolBar1->addWidget(BitBtn1);
-    ToolBar1->addSeparator();
-    ToolBar1->addWidget(BitBtn3);
-    window.addToolBar(Qt::TopToolBarArea, ToolBar1);
+    runButton = button("BitBtn1", QObject::tr("&Run"), QObject::tr("Start of measurement"));
+    runButton->setIcon(window.style()->standardIcon(QStyle::SP_MediaPlay));
+    stopButton = button("BitBtn3", QObject::tr("&Stop"), QObject::tr("Stop of measurement"));
+    stopButton->setIcon(window.style()->standardIcon(QStyle::SP_MediaStop));
+    stopButton->setEnabled(false);
+    toolBar->addWidget(runButton);
+    toolBar->addSeparator();
+    toolBar->addWidget(stopButton);
+    window.addToolBar(Qt::TopToolBarArea, toolBar);
 }
 
 void MainWindowWidgets::buildControls(QMainWindow& window)
@@ -452,8 +464,8 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
 
     // Left panel, 193 wide: four groups, the third growing with the height.
     auto* left = new AnchoredPanel(QSize(193, 425), central);
-    Panel1 = named(left, "Panel1");
-    Panel1->setFixedWidth(193);
+    parameterPanel = named(left, "Panel1");
+    parameterPanel->setFixedWidth(193);
     auto group = [](QWidget* parent, const char* name, QSize size) {
         return named(new AnchoredGroupBox(size, parent), name);
     };
@@ -461,100 +473,103 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     auto* g2 = group(left, "GroupBox2", QSize(185, 97));
     auto* g3 = group(left, "GroupBox3", QSize(185, 190));
     auto* g4 = group(left, "GroupBox4", QSize(185, 62));
-    GroupBox1 = g1;
-    GroupBox2 = g2;
-    GroupBox3 = g3;
-    GroupBox4 = g4;
+    periodGroup = g1;
+    axesGroup = g2;
+    currentGroup = g3;
+    modeGroup = g4;
     left->anchors().add(g1, QRect(4, 2, 185, 65), AnchorLeft | AnchorTop);
     left->anchors().add(g2, QRect(4, 68, 185, 97), AnchorLeft | AnchorTop);
     left->anchors().add(g3, QRect(4, 166, 185, 190), AnchorLeft | AnchorTop | AnchorBottom);
     left->anchors().add(g4, QRect(4, 359, 185, 62), AnchorLeft | AnchorBottom);
 
     const int lt = AnchorLeft | AnchorTop;
-    Label1 = g1->anchors().add(label(g1, "Label1", QObject::tr("Period")), QRect(8, 14, 58, 15), lt);
-    Edit6 = g1->anchors().add(edit(g1, "Edit6", QObject::tr("Value of measurement period")),
-                              QRect(68, 10, 57, 23), lt);
-    ComboBox3 = g1->anchors().add(
+    periodLabel = g1->anchors().add(label(g1, "Label1", QObject::tr("Period")), QRect(8, 14, 58, 15), lt);
+    periodEdit = g1->anchors().add(edit(g1, "Edit6", QObject::tr("Value of measurement period")),
+                                   QRect(68, 10, 57, 23), lt);
+    periodUnitBox = g1->anchors().add(
         list(g1, "ComboBox3", mobrix::PeriodUnitNames, QObject::tr("Units of measurement period")),
         QRect(128, 10, 49, 23), lt);
-    Label2 = g1->anchors().add(label(g1, "Label2", QObject::tr("Damping")), QRect(8, 40, 58, 15), lt);
-    Edit7 = g1->anchors().add(edit(g1, "Edit7", QObject::tr("Value of noise damping")), QRect(68, 36, 57, 23),
-                              lt);
-    ComboBox4 = g1->anchors().add(
+    dampingLabel = g1->anchors().add(label(g1, "Label2", QObject::tr("Damping")), QRect(8, 40, 58, 15), lt);
+    dampingEdit = g1->anchors().add(edit(g1, "Edit7", QObject::tr("Value of noise damping")),
+                                    QRect(68, 36, 57, 23), lt);
+    dampingUnitBox = g1->anchors().add(
         list(g1, "ComboBox4", mobrix::DampingUnitNames, QObject::tr("Units of noise damping")),
         QRect(128, 36, 49, 23), lt);
 
-    Label3 = g2->anchors().add(label(g2, "Label3", QObject::tr("Potential axis")), QRect(8, 6, 120, 15), lt);
-    Edit2 = g2->anchors().add(edit(g2, "Edit2", QObject::tr("Minimum value on signal axis")),
-                              QRect(8, 22, 57, 23), lt);
-    Edit3 = g2->anchors().add(edit(g2, "Edit3", QObject::tr("Maximum value on signal axis")),
-                              QRect(68, 22, 57, 23), lt);
-    ComboBox1 = g2->anchors().add(
+    potentialAxisLabel =
+        g2->anchors().add(label(g2, "Label3", QObject::tr("Potential axis")), QRect(8, 6, 120, 15), lt);
+    potentialMinEdit = g2->anchors().add(edit(g2, "Edit2", QObject::tr("Minimum value on signal axis")),
+                                         QRect(8, 22, 57, 23), lt);
+    potentialMaxEdit = g2->anchors().add(edit(g2, "Edit3", QObject::tr("Maximum value on signal axis")),
+                                         QRect(68, 22, 57, 23), lt);
+    potentialUnitBox = g2->anchors().add(
         list(g2, "ComboBox1", mobrix::PotentialUnitNames, QObject::tr("Units of signal axis")),
         QRect(128, 22, 49, 23), lt);
-    Label4 = g2->anchors().add(label(g2, "Label4", QObject::tr("Time axis")), QRect(8, 52, 120, 15), lt);
-    Edit4 = g2->anchors().add(edit(g2, "Edit4"), QRect(8, 68, 57, 23), lt);
-    Edit5 = g2->anchors().add(edit(g2, "Edit5"), QRect(68, 68, 57, 23), lt);
-    ComboBox2 = g2->anchors().add(list(g2, "ComboBox2", mobrix::TimeUnitNames), QRect(128, 68, 49, 23), lt);
+    timeAxisLabel =
+        g2->anchors().add(label(g2, "Label4", QObject::tr("Time axis")), QRect(8, 52, 120, 15), lt);
+    timeMinEdit = g2->anchors().add(edit(g2, "Edit4"), QRect(8, 68, 57, 23), lt);
+    timeMaxEdit = g2->anchors().add(edit(g2, "Edit5"), QRect(68, 68, 57, 23), lt);
+    timeUnitBox = g2->anchors().add(list(g2, "ComboBox2", mobrix::TimeUnitNames), QRect(128, 68, 49, 23), lt);
 
-    Label10 = g3->anchors().add(label(g3, "Label10", QObject::tr("Current")), QRect(8, 14, 58, 15), lt);
-    Edit8 = g3->anchors().add(
+    currentLabel = g3->anchors().add(label(g3, "Label10", QObject::tr("Current")), QRect(8, 14, 58, 15), lt);
+    currentEdit = g3->anchors().add(
         edit(g3, "Edit8", QObject::tr("If this window is empty then the current program is active")),
         QRect(68, 10, 57, 23), lt);
-    ComboBox6 =
+    currentUnitBox =
         g3->anchors().add(list(g3, "ComboBox6", mobrix::CurrentUnitNames), QRect(128, 10, 49, 23), lt);
-    Memo2 = memo(g3, "Memo2",
-                 QObject::tr("Current program. Commands: Level current,time, Linear start,end,speed, "
-                             "Close time, Open time"),
-                 ProgramLineLength);
-    Memo2->setPlainText(QStringLiteral("Level 100,10"));
-    g3->anchors().add(Memo2, QRect(8, 38, 169, 144), AnchorLeft | AnchorTop | AnchorBottom);
+    programMemo = memo(g3, "Memo2",
+                       QObject::tr("Current program. Commands: Level current,time, Linear start,end,speed, "
+                                   "Close time, Open time"),
+                       ProgramLineLength);
+    programMemo->setPlainText(QStringLiteral("Level 100,10"));
+    g3->anchors().add(programMemo, QRect(8, 38, 169, 144), AnchorLeft | AnchorTop | AnchorBottom);
 
-    Label11 = g4->anchors().add(label(g4, "Label11", QObject::tr("Working mode")), QRect(8, 8, 120, 15), lt);
-    ComboBox5 = g4->anchors().add(
+    modeLabel =
+        g4->anchors().add(label(g4, "Label11", QObject::tr("Working mode")), QRect(8, 8, 120, 15), lt);
+    modeBox = g4->anchors().add(
         list(g4, "ComboBox5", mobrix::WorkingModeNames, QObject::tr("Selection of the input of signal ")),
         QRect(12, 26, 160, 23), lt);
 
     // Right panel, designed 539 × 425: status panels, the plot in its frame, axis labels, description.
     auto* right = new AnchoredPanel(QSize(539, 425), central);
-    Panel2 = named(right, "Panel2");
+    graphPanel = named(right, "Panel2");
     AnchorLayout& a = right->anchors();
     // The status row: each panel at least its design width, wider where the
     // font needs it for the longest text of its kind (ten million points,
     // a million seconds, a signed potential with three decimals), the
     // analysis result taking the rest of the row.
-    Panel5 = statusPanel(right, "Panel5", QObject::tr("Current status of the program"));
-    Panel6 = statusPanel(right, "Panel6", QObject::tr("Time"));
-    Panel7 = statusPanel(right, "Panel7", QObject::tr("Current"));
-    Panel8 = statusPanel(right, "Panel8", QObject::tr("Potential"));
-    Panel3 = statusPanel(right, "Panel3", QObject::tr("Number of point"));
-    Panel4 = statusPanel(right, "Panel4", QObject::tr("Displaying analysis result"));
+    runStatusPanel = statusPanel(right, "Panel5", QObject::tr("Current status of the program"));
+    timePanel = statusPanel(right, "Panel6", QObject::tr("Time"));
+    currentPanel = statusPanel(right, "Panel7", QObject::tr("Current"));
+    potentialPanel = statusPanel(right, "Panel8", QObject::tr("Potential"));
+    pointCountPanel = statusPanel(right, "Panel3", QObject::tr("Number of point"));
+    analysisPanel = statusPanel(right, "Panel4", QObject::tr("Displaying analysis result"));
     {
         const QFontMetrics metrics(arial(12));
         const struct {
             QLabel* panel;
             int design;
             const char* longest;
-        } row[] = {{Panel5, 89, "Measuring"},
-                   {Panel6, 73, "1000000.0 s"},
-                   {Panel7, 73, "-100.0 mA"},
-                   {Panel8, 73, "-1000.000 mV"},
-                   {Panel3, 41, "10000000"}};
+        } row[] = {{runStatusPanel, 89, "Measuring"},
+                   {timePanel, 73, "1000000.0 s"},
+                   {currentPanel, 73, "-100.0 mA"},
+                   {potentialPanel, 73, "-1000.000 mV"},
+                   {pointCountPanel, 41, "10000000"}};
         int left = 8;
         for (const auto& p : row) {
             const int width = std::max(p.design, metrics.horizontalAdvance(QLatin1String(p.longest)) + 12);
             a.add(p.panel, QRect(left, 8, width, 22), lt);
             left += width + 7;
         }
-        a.add(Panel4, QRect(left, 8, std::max(40, 534 - left), 22), lt | AnchorRight);
+        a.add(analysisPanel, QRect(left, 8, std::max(40, 534 - left), 22), lt | AnchorRight);
     }
 
     const int all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
-    PaintBox1 = a.add(named(new PaintBox(right), "PaintBox1"), QRect(8, 40, 523, 313), all);
-    PaintBox2 = named(new PlotCanvas(right), "PaintBox2");
-    setHint(PaintBox2, QObject::tr("Graphic presentation of the signal"));
-    PaintBox2->setFocusPolicy(Qt::ClickFocus); // Edit, Copy then copies the graph
-    a.add(PaintBox2, QRect(64, 56, 451, 273), all);
+    graphFrame = a.add(named(new PaintBox(right), "PaintBox1"), QRect(8, 40, 523, 313), all);
+    plotCanvas = named(new PlotCanvas(right), "PaintBox2");
+    setHint(plotCanvas, QObject::tr("Graphic presentation of the signal"));
+    plotCanvas->setFocusPolicy(Qt::ClickFocus); // Edit, Copy then copies the graph
+    a.add(plotCanvas, QRect(64, 56, 451, 273), all);
 
     auto axisLabel = [&](const char* name, QRect rect, int anchors, Qt::Alignment align) {
         QLabel* l = label(right, name, QString());
@@ -564,25 +579,27 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     };
     // The axis labels keep their aligned edge (right edge 54 and 513, left
     // edge 64) and have room for long texts such as zoomed ends.
-    Label5 = axisLabel("Label5", QRect(2, 48, 52, 15), lt, Qt::AlignRight);
-    Label6 = axisLabel("Label6", QRect(2, 321, 52, 15), AnchorLeft | AnchorBottom, Qt::AlignRight);
-    Label7 = axisLabel("Label7", QRect(64, 333, 120, 15), AnchorLeft | AnchorBottom, Qt::AlignLeft);
-    Label8 = axisLabel("Label8", QRect(413, 333, 100, 15), AnchorRight | AnchorBottom, Qt::AlignRight);
-    Label9 = axisLabel("Label9", QRect(48, 208, 7, 15), lt, Qt::AlignLeft);
-    Label9->setText(QStringLiteral("0"));
+    potentialMaxLabel = axisLabel("Label5", QRect(2, 48, 52, 15), lt, Qt::AlignRight);
+    potentialMinLabel = axisLabel("Label6", QRect(2, 321, 52, 15), AnchorLeft | AnchorBottom, Qt::AlignRight);
+    timeMinLabel = axisLabel("Label7", QRect(64, 333, 120, 15), AnchorLeft | AnchorBottom, Qt::AlignLeft);
+    timeMaxLabel = axisLabel("Label8", QRect(413, 333, 100, 15), AnchorRight | AnchorBottom, Qt::AlignRight);
+    zeroLabel = axisLabel("Label9", QRect(48, 208, 7, 15), lt, Qt::AlignLeft);
+    zeroLabel->setText(QStringLiteral("0"));
     // The axes' quantities and units, in the strip above the plot.
     PotentialTitle = axisLabel("PotentialTitle", QRect(64, 41, 200, 15), lt, Qt::AlignLeft);
     TimeTitle = axisLabel("TimeTitle", QRect(315, 41, 200, 15), AnchorRight | AnchorTop, Qt::AlignRight);
-    for (QLabel* l : {Label5, Label6, Label7, Label8, Label9, PotentialTitle, TimeTitle}) {
+    for (QLabel* l : {potentialMaxLabel, potentialMinLabel, timeMinLabel, timeMaxLabel, zeroLabel,
+                      PotentialTitle, TimeTitle}) {
         l->setAutoFillBackground(false);
         l->raise();
     }
 
-    Memo1 = a.add(memo(right, "Memo1", QObject::tr("Description of the experiment"), PemMaxTextLineLength),
-                  QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
+    descriptionMemo =
+        a.add(memo(right, "Memo1", QObject::tr("Description of the experiment"), PemMaxTextLineLength),
+              QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
 
-    row->addWidget(Panel1);
-    row->addWidget(Panel2, 1);
+    row->addWidget(parameterPanel);
+    row->addWidget(graphPanel, 1);
     window.setCentralWidget(central);
 
     QStatusBar* bar = window.statusBar();
@@ -590,11 +607,11 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     bar->setFixedHeight(19);
     bar->setMinimumWidth(420);
 
-    Timer1 = named(new QTimer(&window), "Timer1");
-    Timer1->setInterval(40); // the run's refresh: what the acquisition measured, drawn
-    Timer2 = named(new QTimer(&window), "Timer2");
-    Timer2->setInterval(100);
-    Timer2->setSingleShot(true);
+    refreshTimer = named(new QTimer(&window), "Timer1");
+    refreshTimer->setInterval(40); // the run's refresh: what the acquisition measured, drawn
+    redrawTimer = named(new QTimer(&window), "Timer2");
+    redrawTimer->setInterval(100);
+    redrawTimer->setSingleShot(true);
 
     window.move(60, 105);
     window.resize(759, 525);

@@ -32,11 +32,13 @@ const QString ErrorTitle = QStringLiteral("Error");
 void ReportCommands::applyPageSetup(const PageSettings& page)
 {
     if (dialog_) {
-        dialog_->Edit1->setText(page.left);
-        dialog_->Edit2->setText(page.top);
-        dialog_->Edit3->setText(page.right);
-        dialog_->Edit4->setText(page.bottom);
-        dialog_->CheckBox1->setChecked(page.printGrid);
+        ReportStyle style = dialog_->reportStyle();
+        style.marginLeft = page.left;
+        style.marginTop = page.top;
+        style.marginRight = page.right;
+        style.marginBottom = page.bottom;
+        style.grid = page.printGrid;
+        dialog_->setReportStyle(style);
     }
     page_ = page;
     printer_.setLandscape(page.landscape);
@@ -47,11 +49,12 @@ PageSettings ReportCommands::pageSetup() const
 {
     PageSettings page = page_;
     if (dialog_) {
-        page.left = dialog_->Edit1->text();
-        page.top = dialog_->Edit2->text();
-        page.right = dialog_->Edit3->text();
-        page.bottom = dialog_->Edit4->text();
-        page.printGrid = dialog_->CheckBox1->isChecked();
+        const ReportStyle style = dialog_->reportStyle();
+        page.left = style.marginLeft;
+        page.top = style.marginTop;
+        page.right = style.marginRight;
+        page.bottom = style.marginBottom;
+        page.printGrid = style.grid;
     }
     page.landscape = printer_.isLandscape();
     page.takeFont(font_);
@@ -67,32 +70,28 @@ void ReportCommands::printerSetup()
 
 void ReportCommands::fillDialog(const QString& printerName)
 {
-    TPrintRep& dialog = *dialog_;
-    dialog.PrinterBox->clear();
-    dialog.PrinterBox->addItems(printer_.printers());
-    dialog.PrinterBox->addItem(PdfFileText);
-    const int row = printerName.isEmpty() ? -1 : dialog.PrinterBox->findText(printerName, Qt::MatchExactly);
-    dialog.PrinterBox->setCurrentIndex(row >= 0 ? row : dialog.PrinterBox->count() - 1);
-    dialog.RadioGroup1->setItemIndex(printer_.isLandscape() ? 1 : 0);
-    dialog.Shape2->setPenColor(colorFromBgr(page_.frameColor));
-    dialog.Shape5->setPenColor(colorFromBgr(page_.lineColor));
-    dialog.PrintFont = font_;
-    dialog.PrintFontColor = page_.fontColor;
-    dialog.SpinEdit1->setValue(page_.lineWidth);
-    dialog.SpinEdit2->setValue(page_.frameWidth);
-    dialog.FormActivate();
+    dialog_->setPrinterRows(printer_.printers(), PdfFileText, printerName);
+    dialog_->setLandscape(printer_.isLandscape());
+    ReportStyle style = dialog_->reportStyle();
+    style.frameColor = page_.frameColor;
+    style.lineColor = page_.lineColor;
+    style.font = font_;
+    style.fontColor = page_.fontColor;
+    style.lineWidth = page_.lineWidth;
+    style.frameWidth = page_.frameWidth;
+    dialog_->setReportStyle(style);
+    dialog_->FormActivate();
 }
 
 // Whatever closed the dialog, its choices are kept.
 ReportStyle ReportCommands::keepDialogChoices()
 {
-    const bool toPdf = dialog_->PrinterBox->currentIndex() == dialog_->PrinterBox->count() - 1;
-    printer_.choosePrinter(toPdf ? QString() : dialog_->PrinterBox->currentText());
-    printer_.setLandscape(dialog_->RadioGroup1->itemIndex() == 1);
+    printer_.choosePrinter(dialog_->chosenPrinter());
+    printer_.setLandscape(dialog_->landscape());
     const ReportStyle style = dialog_->reportStyle();
     page_.frameColor = style.frameColor;
     page_.lineColor = style.lineColor;
-    font_ = dialog_->PrintFont;
+    font_ = style.font;
     page_.lineWidth = style.lineWidth;
     page_.frameWidth = style.frameWidth;
     return style;

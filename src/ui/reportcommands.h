@@ -19,15 +19,15 @@
 
 class Prompts;
 class ReportPrinter;
-class TPrintRep;
-class TPrintBox1;
+class ReportDialog;
+class PrintingWindow;
 
 class ReportCommands {
 public:
     ReportCommands(Prompts& prompts, ReportPrinter& printer) : prompts_(prompts), printer_(printer) {}
 
     // The dialog and the progress window, once the assembly has made them.
-    void setWindows(TPrintRep* dialog, TPrintBox1* progress)
+    void setWindows(ReportDialog* dialog, PrintingWindow* progress)
     {
         dialog_ = dialog;
         progress_ = progress;
@@ -59,8 +59,8 @@ private:
 
     Prompts& prompts_;
     ReportPrinter& printer_;
-    TPrintRep* dialog_ = nullptr;
-    TPrintBox1* progress_ = nullptr;
+    ReportDialog* dialog_ = nullptr;
+    PrintingWindow* progress_ = nullptr;
     PageSettings page_;
     QFont font_;
 };

@@ -103,7 +103,7 @@ QString sandTableText(const std::vector<SandFileRow>& rows)
     return text;
 }
 
-TSandPlotForm::TSandPlotForm(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent)
+SandPlotWindow::SandPlotWindow(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent)
     : QWidget(parent, Qt::Window), prompts_(prompts), method_(std::move(method))
 {
     setObjectName(QStringLiteral("SandPlotForm"));
@@ -146,8 +146,8 @@ TSandPlotForm::TSandPlotForm(Prompts& prompts, std::function<TransitionMethod()>
     layout->addWidget(FitText);
     layout->addLayout(plots, 2);
 
-    connect(AddFiles, &QPushButton::clicked, this, &TSandPlotForm::AddFilesClick);
-    connect(CopyTable, &QPushButton::clicked, this, &TSandPlotForm::CopyTableClick);
+    connect(AddFiles, &QPushButton::clicked, this, &SandPlotWindow::AddFilesClick);
+    connect(CopyTable, &QPushButton::clicked, this, &SandPlotWindow::CopyTableClick);
     connect(ClearTable, &QPushButton::clicked, this, [this] {
         rows_.clear();
         showRows();
@@ -155,7 +155,7 @@ TSandPlotForm::TSandPlotForm(Prompts& prompts, std::function<TransitionMethod()>
     showRows();
 }
 
-void TSandPlotForm::AddFilesClick()
+void SandPlotWindow::AddFilesClick()
 {
     Prompts::FileRequest request;
     request.caption = tr("Add measurements");
@@ -163,9 +163,9 @@ void TSandPlotForm::AddFilesClick()
     addFiles(prompts_.openFileNames(request));
 }
 
-void TSandPlotForm::CopyTableClick() { QApplication::clipboard()->setText(sandTableText(rows_)); }
+void SandPlotWindow::CopyTableClick() { QApplication::clipboard()->setText(sandTableText(rows_)); }
 
-void TSandPlotForm::addFiles(const QStringList& paths)
+void SandPlotWindow::addFiles(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
@@ -177,14 +177,14 @@ void TSandPlotForm::addFiles(const QStringList& paths)
     showRows();
 }
 
-void TSandPlotForm::dragEnterEvent(QDragEnterEvent* event)
+void SandPlotWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); }))
         event->acceptProposedAction();
 }
 
-void TSandPlotForm::dropEvent(QDropEvent* event)
+void SandPlotWindow::dropEvent(QDropEvent* event)
 {
     QStringList paths;
     for (const QUrl& u : event->mimeData()->urls())
@@ -194,7 +194,7 @@ void TSandPlotForm::dropEvent(QDropEvent* event)
     addFiles(paths);
 }
 
-void TSandPlotForm::showRows()
+void SandPlotWindow::showRows()
 {
     Table->setRowCount(int(rows_.size()));
     for (int i = 0; i < int(rows_.size()); ++i) {

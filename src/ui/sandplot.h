@@ -47,11 +47,11 @@ SandPlotFit sandFit(const std::vector<SandFileRow>& rows);
 
 class SandPlotView;
 
-class TSandPlotForm : public QWidget {
+class SandPlotWindow : public QWidget {
     Q_OBJECT
 public:
     // `method` is asked each time files are added.
-    TSandPlotForm(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent = nullptr);
+    SandPlotWindow(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent = nullptr);
 
     // Reads and analyses the files, a row each, and redraws.
     void addFiles(const QStringList& paths);

@@ -30,7 +30,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
-TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
+MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
     : QMainWindow(parent), context_(requiredContext(context)),
       engine_(*context.port, *context.clock, journalPathIn(context.settingsFolder), !context.readOnly)
 {
@@ -67,9 +67,9 @@ TSDIAppForm::TSDIAppForm(const MainWindowContext& context, QWidget* parent)
 }
 
 // The driver closes its port: before the stand-in port (a later member) goes.
-TSDIAppForm::~TSDIAppForm() { engine_.closePort(); }
+MainWindow::~MainWindow() { engine_.closePort(); }
 
-void TSDIAppForm::connectFieldHandlers()
+void MainWindow::connectFieldHandlers()
 {
     // Edits report every change, also one made from code, as typing does;
     // lists report only a row chosen by the user (activated), never one set
@@ -77,70 +77,71 @@ void TSDIAppForm::connectFieldHandlers()
     // A typed current reaches a running cell only when it is committed
     // (Return, or the focus leaving the field): "600" typed digit by digit
     // would otherwise put out 6 nA and 60 nA on the way.
-    connect(Edit8, &QLineEdit::textChanged, this, &TSDIAppForm::SetCurrent);
-    connect(Edit8, &QLineEdit::editingFinished, this, &TSDIAppForm::applyTypedCurrent);
+    connect(currentEdit, &QLineEdit::textChanged, this, &MainWindow::SetCurrent);
+    connect(currentEdit, &QLineEdit::editingFinished, this, &MainWindow::applyTypedCurrent);
     // A paste the memos refuse (a line of megabytes) is said in the status bar.
     const auto saidRefused = [this](const QString& why) { statusBar()->showMessage(why); };
-    Memo1->refused = saidRefused;
-    Memo2->refused = saidRefused;
-    connect(ComboBox6, &QComboBox::activated, this, [this] {
+    descriptionMemo->refused = saidRefused;
+    programMemo->refused = saidRefused;
+    connect(currentUnitBox, &QComboBox::activated, this, [this] {
         SetCurrent();
         applyTypedCurrent();
     });
     // The program memo and the working mode list have no change handling:
     // the program is kept, never interpreted, and the working mode is read
     // when the galvanostat is next set.
-    connect(Edit6, &QLineEdit::textChanged, this, &TSDIAppForm::SetPeriod);
-    connect(ComboBox3, &QComboBox::activated, this, &TSDIAppForm::SetPeriod);
-    for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit7})
-        connect(e, &QLineEdit::textChanged, this, &TSDIAppForm::Redraw);
-    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox4})
-        connect(c, &QComboBox::activated, this, &TSDIAppForm::Redraw);
-    for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
+    connect(periodEdit, &QLineEdit::textChanged, this, &MainWindow::SetPeriod);
+    connect(periodUnitBox, &QComboBox::activated, this, &MainWindow::SetPeriod);
+    for (QLineEdit* e : {potentialMinEdit, potentialMaxEdit, timeMinEdit, timeMaxEdit, dampingEdit})
+        connect(e, &QLineEdit::textChanged, this, &MainWindow::Redraw);
+    for (QComboBox* c : {potentialUnitBox, timeUnitBox, dampingUnitBox})
+        connect(c, &QComboBox::activated, this, &MainWindow::Redraw);
+    for (QLineEdit* e :
+         {potentialMinEdit, potentialMaxEdit, timeMinEdit, timeMaxEdit, periodEdit, dampingEdit})
         e->installEventFilter(this);
-    PaintBox1->setPaintHandler([this](QPainter& p) { PaintBox1Paint(p); });
+    graphFrame->setPaintHandler([this](QPainter& p) { paintGraphFrame(p); });
 }
 
-void TSDIAppForm::connectHandlers()
+void MainWindow::connectHandlers()
 {
     connectFieldHandlers();
-    connect(Timer1, &QTimer::timeout, this, &TSDIAppForm::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TSDIAppForm::Timer2Timer);
-    connect(BitBtn1, &QPushButton::clicked, this, &TSDIAppForm::BitBtn1Click);
-    connect(Run1, &QAction::triggered, this, &TSDIAppForm::Run1Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TSDIAppForm::BitBtn3Click);
-    connect(Stop1, &QAction::triggered, this, &TSDIAppForm::Stop1Click);
-    connect(Slopeanalysis1, &QAction::triggered, this, &TSDIAppForm::Slopeanalysis1Click);
-    connect(Conductanceanalysis1, &QAction::triggered, this, &TSDIAppForm::Conductanceanalysis1Click);
-    connect(Conductancegraph1, &QAction::triggered, this, &TSDIAppForm::Conductancegraph1Click);
+    connect(refreshTimer, &QTimer::timeout, this, &MainWindow::refreshTick);
+    connect(redrawTimer, &QTimer::timeout, this, &MainWindow::redrawTick);
+    connect(runButton, &QPushButton::clicked, this, &MainWindow::onRunClicked);
+    connect(runAction, &QAction::triggered, this, &MainWindow::onRunClicked);
+    connect(stopButton, &QPushButton::clicked, this, &MainWindow::onStopClicked);
+    connect(stopAction, &QAction::triggered, this, &MainWindow::onStopClicked);
+    connect(slopeAnalysisAction, &QAction::triggered, this, &MainWindow::chooseSlopeAnalysis);
+    connect(conductanceAnalysisAction, &QAction::triggered, this, &MainWindow::chooseConductanceAnalysis);
+    connect(conductanceGraphAction, &QAction::triggered, this, &MainWindow::chooseConductanceGraph);
 
-    connect(FileNew1, &QAction::triggered, this, &TSDIAppForm::FileNew1Execute);
-    connect(FileOpen1, &QAction::triggered, this, &TSDIAppForm::FileOpen1Execute);
-    connect(FileSave1, &QAction::triggered, this, [this] { FileSave1Execute(); });
-    connect(FileSaveAs1, &QAction::triggered, this, [this] { FileSave1Execute(); });
-    connect(FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
+    connect(newAction, &QAction::triggered, this, &MainWindow::newMeasurement);
+    connect(openAction, &QAction::triggered, this, &MainWindow::openWithDialog);
+    connect(saveAction, &QAction::triggered, this, [this] { save(); });
+    connect(saveAsAction, &QAction::triggered, this, [this] { save(); });
+    connect(exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
 
-    connect(EditCut1, &QAction::triggered, this, [this] { editCommand(EditOp::Cut); });
-    connect(EditCopy1, &QAction::triggered, this, [this] { editCommand(EditOp::Copy); });
-    connect(EditPaste1, &QAction::triggered, this, [this] { editCommand(EditOp::Paste); });
-    connect(Helpindex1, &QAction::triggered, this, &TSDIAppForm::Helpindex1Click);
-    connect(HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
-    connect(Print1, &QAction::triggered, this, &TSDIAppForm::Print1Click);
-    connect(ToolButton8, &QAction::triggered, this, &TSDIAppForm::Print1Click);
-    connect(Printersetup1, &QAction::triggered, this, &TSDIAppForm::Printersetup1Click);
-    connect(ExportGraph1, &QAction::triggered, this, &TSDIAppForm::ExportGraph1Click);
-    connect(SandPlot1, &QAction::triggered, this, &TSDIAppForm::SandPlot1Click);
-    connect(Hardwaresetup1, &QAction::triggered, this, &TSDIAppForm::Hardwaresetup1Click);
-    connect(Calibration1, &QAction::triggered, this, &TSDIAppForm::Calibration1Click);
+    connect(cutAction, &QAction::triggered, this, [this] { editCommand(EditOp::Cut); });
+    connect(copyAction, &QAction::triggered, this, [this] { editCommand(EditOp::Copy); });
+    connect(pasteAction, &QAction::triggered, this, [this] { editCommand(EditOp::Paste); });
+    connect(helpIndexAction, &QAction::triggered, this, &MainWindow::showHelpIndex);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(printAction, &QAction::triggered, this, &MainWindow::printReport);
+    connect(printToolAction, &QAction::triggered, this, &MainWindow::printReport);
+    connect(printerSetupAction, &QAction::triggered, this, &MainWindow::printerSetup);
+    connect(exportGraphAction, &QAction::triggered, this, &MainWindow::exportGraph);
+    connect(sandPlotAction, &QAction::triggered, this, &MainWindow::showSandPlot);
+    connect(hardwareSetupAction, &QAction::triggered, this, &MainWindow::showHardwareSetup);
+    connect(calibrationAction, &QAction::triggered, this, &MainWindow::showCalibration);
     connectExamineHandlers();
     connectTransitionMethodItems();
 }
 
 // Cut, copy and paste act on the focused text field, whichever kind it is.
-void TSDIAppForm::editCommand(EditOp op)
+void MainWindow::editCommand(EditOp op)
 {
     QWidget* focused = focusWidget();
-    if (focused == PaintBox2 && op == EditOp::Copy) {
+    if (focused == plotCanvas && op == EditOp::Copy) {
         copyGraphImage();
     } else if (auto* line = qobject_cast<QLineEdit*>(focused)) {
         switch (op) {
@@ -159,82 +160,85 @@ void TSDIAppForm::editCommand(EditOp op)
 
 // The graph as it stands on screen, framed with its axis texts, as a picture
 // on the clipboard for a lab book or a slide.
-void TSDIAppForm::copyGraphImage() { QApplication::clipboard()->setImage(graphImage()); }
+void MainWindow::copyGraphImage() { QApplication::clipboard()->setImage(graphImage()); }
 
-QImage TSDIAppForm::graphImage() const { return Panel2->grab(PaintBox1->geometry()).toImage(); }
+QImage MainWindow::graphImage() const { return graphPanel->grab(graphFrame->geometry()).toImage(); }
 
-void TSDIAppForm::XYFactors()
+void MainWindow::XYFactors()
 {
     AxisInput input;
-    input.timeMinText = Edit4->text();
-    input.timeMaxText = Edit5->text();
-    input.timeUnitRow = ComboBox2->currentIndex();
-    input.potMinText = Edit2->text();
-    input.potMaxText = Edit3->text();
-    input.potUnitRow = ComboBox1->currentIndex();
-    input.width = PaintBox2->width();
-    input.height = PaintBox2->height();
+    input.timeMinText = timeMinEdit->text();
+    input.timeMaxText = timeMaxEdit->text();
+    input.timeUnitRow = timeUnitBox->currentIndex();
+    input.potMinText = potentialMinEdit->text();
+    input.potMaxText = potentialMaxEdit->text();
+    input.potUnitRow = potentialUnitBox->currentIndex();
+    input.width = plotCanvas->width();
+    input.height = plotCanvas->height();
     const AxisUpdate update = computeAxes(Axes, input);
     Axes = update.state;
     if (update.timeAxisTaken) {
-        Label7->setText(input.timeMinText);
-        Label8->setText(input.timeMaxText);
+        timeMinLabel->setText(input.timeMinText);
+        timeMaxLabel->setText(input.timeMaxText);
     }
     if (update.potentialAxisTaken) {
-        Label6->setText(input.potMinText);
-        Label5->setText(input.potMaxText);
+        potentialMinLabel->setText(input.potMinText);
+        potentialMaxLabel->setText(input.potMaxText);
     }
 }
 
-CurveSnapshot TSDIAppForm::curveSnapshot() const
+CurveSnapshot MainWindow::curveSnapshot() const
 {
     CurveSnapshot curve;
     curve.applied = engine_.document().applied();
     curve.points = engine_.document().points().span();
     curve.axes = Axes;
     curve.damping = Damping;
-    curve.timeUnit = ComboBox2->currentText();
-    curve.potUnit = ComboBox1->currentText();
+    curve.timeUnit = timeUnitBox->currentText();
+    curve.potUnit = potentialUnitBox->currentText();
     return curve;
 }
 
 // The current field and its unit give the current in force. A unit list
 // without a selected row gives no factor, and so no current (0 A).
-void TSDIAppForm::SetCurrent()
+void MainWindow::SetCurrent()
 {
-    Memo2->setEnabled(Edit8->text().isEmpty());
-    CurrentValue = numtext::numberValue(Edit8->text()) *
-        mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 0.0);
+    programMemo->setEnabled(currentEdit->text().isEmpty());
+    CurrentValue = numtext::numberValue(currentEdit->text()) *
+        mobrix::factorAt(mobrix::CurrentUnitFactors, currentUnitBox->currentIndex(), 0.0);
 }
 
-void TSDIAppForm::SetPeriod() { engine_.setPeriod(periodSeconds(Edit6->text(), ComboBox3->currentIndex())); }
+void MainWindow::SetPeriod()
+{
+    engine_.setPeriod(periodSeconds(periodEdit->text(), periodUnitBox->currentIndex()));
+}
 
 // The check mark is the option; it is read only when the store fills up.
 // (A click on the menu item inverts it through the checkable action.)
-void TSDIAppForm::StopIfMaxTimeClick() { StopIfMaxTime->toggle(); }
+void MainWindow::stopAtAxisEndToggled() { stopAtAxisEndAction->toggle(); }
 
 // The analysis choice is kept and stored; the menu shows the new result at once.
-void TSDIAppForm::applyAnalysisMode(int mode)
+void MainWindow::applyAnalysisMode(int mode)
 {
     AnalysisMode = mode;
-    Slopeanalysis1->setChecked(mode == 0);
-    Conductanceanalysis1->setChecked(mode == 1);
-    Conductancegraph1->setChecked(mode == 2);
+    slopeAnalysisAction->setChecked(mode == 0);
+    conductanceAnalysisAction->setChecked(mode == 1);
+    conductanceGraphAction->setChecked(mode == 2);
 }
 
-void TSDIAppForm::Slopeanalysis1Click()
+void MainWindow::chooseSlopeAnalysis()
 {
     applyAnalysisMode(analysis::SlopeAnalysis);
     ShowAnalysis();
     Redraw(); // what the graph draws over the curve follows the choice
 }
-void TSDIAppForm::Conductanceanalysis1Click()
+void MainWindow::chooseConductanceAnalysis()
 {
     applyAnalysisMode(analysis::ConductanceAnalysis);
     ShowAnalysis();
     Redraw(); // what the graph draws over the curve follows the choice
 }
-void TSDIAppForm::Conductancegraph1Click()
+void MainWindow::chooseConductanceGraph()
 {
     applyAnalysisMode(analysis::ConductanceGraph);
     ShowAnalysis();
@@ -243,23 +247,23 @@ void TSDIAppForm::Conductancegraph1Click()
 
 // Escape stops a running measurement, from the window and from the axis,
 // period and damping fields.
-bool TSDIAppForm::FormKeyDown(int key)
+bool MainWindow::FormKeyDown(int key)
 {
     if (key == Qt::Key_Escape && runInProgress()) {
-        BitBtn3Click();
+        onStopClicked();
         return true;
     }
     return false;
 }
 
-bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TSDIAppForm::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
@@ -269,7 +273,7 @@ void TSDIAppForm::changeEvent(QEvent* event)
 // Closing by any path (Exit, the window's close button, the desktop): the
 // unsaved-data prompt first, where Cancel keeps the window open; then stop,
 // store the settings, close the port driver.
-void TSDIAppForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
         const QString preface = runInProgress()
@@ -285,13 +289,13 @@ void TSDIAppForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-QString TSDIAppForm::settingsFilePath() const { return context_.settingsFolder + settingskeys::FileName; }
+QString MainWindow::settingsFilePath() const { return context_.settingsFolder + settingskeys::FileName; }
 
 // The manual at its contents, in the program's own help window.
-void TSDIAppForm::Helpindex1Click() { context_.platform->openHelp(QString()); }
+void MainWindow::showHelpIndex() { context_.platform->openHelp(QString()); }
 
 // The About box is handed over by the assembly once it exists.
-void TSDIAppForm::HelpAbout1Execute()
+void MainWindow::showAbout()
 {
     if (aboutBox_)
         context_.prompts->execDialog(*aboutBox_);
@@ -299,7 +303,7 @@ void TSDIAppForm::HelpAbout1Execute()
 
 // A window without its prompts, platform services, port, clock or printer is
 // a fault of the assembly: it stops here, not at first use.
-const MainWindowContext& TSDIAppForm::requiredContext(const MainWindowContext& c)
+const MainWindowContext& MainWindow::requiredContext(const MainWindowContext& c)
 {
     if (!c.prompts || !c.platform || !c.port || !c.clock || !c.printer)
         qFatal("TSDIAppForm: the assembly left a context member unset");
@@ -307,13 +311,13 @@ const MainWindowContext& TSDIAppForm::requiredContext(const MainWindowContext& c
 }
 
 // The journal lives beside the settings file.
-QString TSDIAppForm::journalPathIn(const QString& settingsFolder)
+QString MainWindow::journalPathIn(const QString& settingsFolder)
 {
     return QFileInfo(settingsFolder + settingskeys::FileName).absolutePath() +
         QStringLiteral("/stepvane-journal.pem");
 }
 
-void TSDIAppForm::reportJournal(const QString& message)
+void MainWindow::reportJournal(const QString& message)
 {
     if (!message.isEmpty())
         context_.prompts->error(QStringLiteral("Error"), message);

@@ -50,22 +50,22 @@ class QToolBar;
 class PaintBox;
 class PlotCanvas;
 class Prompts;
-class TForm3;
-class TLoadwnd;
-class TSandPlotForm;
-class TAnalysisResults;
-class TViewdata;
+class GraphColorsDialog;
+class LoadWindow;
+class SandPlotWindow;
+class AnalysisResultsWindow;
+class DataTextDialog;
 class PlatformServices;
 class IniFile;
-class TDetSet;
-class TCalibration;
+class HardwareSetupDialog;
+class CalibrationDialog;
 struct PemReadResult;
 enum class PemReadStatus;
 struct DocumentField;
 struct HardwareSettings;
 class ReportPrinter;
-class TPrintRep;
-class TPrintBox1;
+class ReportDialog;
+class PrintingWindow;
 
 // What the window is given by the application assembly, which is the only
 // place that builds these: every member is required.
@@ -84,11 +84,16 @@ struct MainWindowContext {
     bool pacedAcquisition = false;
 };
 
-class TSDIAppForm : public QMainWindow, public MainWindowWidgets {
+class MainWindow : public QMainWindow, private MainWindowWidgets {
     Q_OBJECT
+    // The controls are the window's own; tests reach them through this
+    // accessor (tests/support/windowcontrols.h), everyone else through the
+    // methods below.
+    friend struct MainWindowControls;
+
 public:
-    explicit TSDIAppForm(const MainWindowContext& context, QWidget* parent = nullptr);
-    ~TSDIAppForm() override;
+    explicit MainWindow(const MainWindowContext& context, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // ---- What the window holds, for reading (tests, the other windows) ----
     const MeasurementDocument& document() const { return engine_.document(); }
@@ -124,12 +129,12 @@ public:
 
     // ---- Published methods and handlers ----
     // Printing (sdimain_print.cpp)
-    void Print1Click();
-    void Printersetup1Click();
-    void ExportGraph1Click();
+    void printReport();
+    void printerSetup();
+    void exportGraph();
     // Opens the Sand plot window (not modal; one, kept while this window lives).
-    void SandPlot1Click();
-    void AnalysisResults1Click();
+    void showSandPlot();
+    void showAnalysisResults();
 
     // Settings and document (sdimain_document.cpp)
     void FormCreate();
@@ -138,13 +143,13 @@ public:
     // The program is told to end (SIGTERM, SIGHUP, SIGINT): no questions.
     void endBySignal();
     enum class SaveResult { Saved, Cancelled, Failed };
-    SaveResult FileSave1Execute();
-    void FileOpen1Execute();
+    SaveResult save();
+    void openWithDialog();
     // Opens `path` as Open does once its dialog has named the file: from the
     // command line at start, and from the list of recent files.
     void openFile(const QString& path);
-    void FileNew1Execute();
-    void FileExit1Execute();
+    void newMeasurement();
+    void exitProgram();
     // "Data not saved. Save?" when points await saving; false: the command
     // ends. `preface`, when given, stands before the question (what else
     // the command does, such as stopping a run).
@@ -161,45 +166,43 @@ public:
     void applyTypedCurrent();
     void showChanges(const AppliedRecord& changes);
     void SetPeriod();
-    void Helpindex1Click();
-    void HelpAbout1Execute();
-    void StopIfMaxTimeClick();
-    void Slopeanalysis1Click();
-    void Conductanceanalysis1Click();
-    void Conductancegraph1Click();
+    void showHelpIndex();
+    void showAbout();
+    void stopAtAxisEndToggled();
+    void chooseSlopeAnalysis();
+    void chooseConductanceAnalysis();
+    void chooseConductanceGraph();
 
     // Measurement run and instrument (sdimain_run.cpp)
-    void BitBtn1Click();
-    void Run1Click() { BitBtn1Click(); }
-    void BitBtn3Click();
-    void Stop1Click() { BitBtn3Click(); }
+    void onRunClicked();
+    void onStopClicked();
     // The run's refresh: draws what the acquisition measured since the last.
-    void Timer1Timer();
+    void refreshTick();
     bool runInProgress() const;
 
     // Graph (sdimain_graph.cpp)
     void Redraw();
-    void Timer2Timer();
-    void PaintBox1Paint(QPainter& painter);
+    void redrawTick();
+    void paintGraphFrame(QPainter& painter);
     void DrawGraph();
     void DrawPoint(double time, double current, double potential);
 
     // Zoom, point cursor, text view, graph colours (sdimain_zoom.cpp)
-    void PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void PaintBox2MouseMove(Qt::KeyboardModifiers shift, int x, int y);
-    void PaintBox2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void PaintBox2DblClick();
-    void Viewdatatext1Click();
-    void Graphsetup1Click();
+    void plotMousePress(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void plotMouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void plotMouseRelease(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void plotDoubleClick();
+    void showDataText();
+    void showGraphSetup();
     // Called once the cursor has picked a point and the panels show it.
     void PointPicked(const PointPick& pick);
 
     // Analysis result (sdimain_analysis.cpp)
-    // Panel4 gets the chosen analysis over the time axis; empty while a run
+    // analysisPanel gets the chosen analysis over the time axis; empty while a run
     // is in progress. Called after Stop, after each full redraw (Open, zoom,
     // unzoom) and when the analysis choice changes.
     void ShowAnalysis(const CurveAnalysis* made = nullptr);
-    // The text for Panel4 at the picked point `index` (slope or conductance
+    // The text for analysisPanel at the picked point `index` (slope or conductance
     // there, by the analysis choice).
     QString PointAnalysisText(qint32 index) const;
 
@@ -215,24 +218,24 @@ public:
 
     // The windows created after this one, handed over by the assembly.
     void setAboutBox(QDialog* about) { aboutBox_ = about; }
-    void setPrintWindows(TPrintRep* printRep, TPrintBox1* printBox)
+    void setPrintWindows(ReportDialog* printRep, PrintingWindow* printBox)
     {
         reports_.setWindows(printRep, printBox);
     }
 
     // From here on the instrument operations read the configuration from the
     // hardware setup's lists and the calibration from the calibration's texts.
-    void setHardwareDialogs(TDetSet* setup, TCalibration* calibration);
+    void setHardwareDialogs(HardwareSetupDialog* setup, CalibrationDialog* calibration);
 
     // Setup menu (sdimain_hardware.cpp)
-    void Hardwaresetup1Click();
-    void Calibration1Click();
+    void showHardwareSetup();
+    void showCalibration();
 
-    void setViewDataWindow(TViewdata* window) { viewData_ = window; }
-    void setGraphColorsDialog(TForm3* dialog) { graphColors_ = dialog; }
+    void setViewDataWindow(DataTextDialog* window) { viewData_ = window; }
+    void setGraphColorsDialog(GraphColorsDialog* dialog) { graphColors_ = dialog; }
     // The "Data loading" window Open shows when a read takes longer than
     // `delayMs` milliseconds of the window's clock.
-    void setLoadWindow(TLoadwnd* window, qint64 delayMs = 500)
+    void setLoadWindow(LoadWindow* window, qint64 delayMs = 500)
     {
         loadWindow_ = window;
         loadWindowDelayMs_ = delayMs;
@@ -244,7 +247,7 @@ private:
     RunEngine engine_;              // Points, PointCount, Period, DataSaved, file name, the run
     double panelTime_ = 0;          // run time of the point the panels last showed (s)
     ExamineState examine_;          // zoom frame, UnzoomTexts, cursor, picked point
-    QList<GridLabel> gridLabels_;   // grid values beside the plot, in Panel2's coordinates
+    QList<GridLabel> gridLabels_;   // grid values beside the plot, in graphPanel's coordinates
     AxisState Axes;                 // TimeMin .. PotDecimals
     double CurrentValue = 0.0;      // A
     double committedCurrent_ = 0.0; // A: the current the run was last given
@@ -272,9 +275,11 @@ private:
     bool FormKeyDown(int key);
     void copyGraphImage();
     void updateAxisTexts();
-    QStringList programLines() const;
     ProgramUnits programUnits() const;
     ParsedProgram runProgram() const;
+    // The current panel's one form: `amperes` in the chosen unit, four
+    // significant digits without trailing zeros (during a run, for a picked
+    // point and in the status bar alike).
     QString currentText(double amperes) const;
     void growTimeAxis();
     void showRunStarted();
@@ -283,9 +288,9 @@ private:
     // A journal's error message, when there is one, to the user.
     void reportJournal(const QString& message);
     void showPointInPanels(const TDataPoint& point, qint32 index);
-    TSandPlotForm* sandPlotForm_ = nullptr;
-    TAnalysisResults* analysisResults_ = nullptr; // made when first opened
-    QString analysisDetails_;                     // the whole result, as ShowAnalysis last made it
+    SandPlotWindow* sandPlotForm_ = nullptr;
+    AnalysisResultsWindow* analysisResults_ = nullptr; // made when first opened
+    QString analysisDetails_;                          // the whole result, as ShowAnalysis last made it
     void applyAnalysisMode(int mode);
     // What the analysis choice draws over the curve after a full redraw.
     void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const CurveAnalysis& analysis);
@@ -331,12 +336,12 @@ private:
     void editCommand(EditOp op);
 
     QDialog* aboutBox_ = nullptr;
-    TLoadwnd* loadWindow_ = nullptr;
+    LoadWindow* loadWindow_ = nullptr;
     qint64 loadWindowDelayMs_ = 500;
-    TDetSet* detSet_ = nullptr;
-    TCalibration* calibration_ = nullptr;
-    TViewdata* viewData_ = nullptr;
-    TForm3* graphColors_ = nullptr;
+    HardwareSetupDialog* detSet_ = nullptr;
+    CalibrationDialog* calibration_ = nullptr;
+    DataTextDialog* viewData_ = nullptr;
+    GraphColorsDialog* graphColors_ = nullptr;
     bool closing_ = false;
     QStringList handedOverFiles_; // waiting for the open modal question to close
     void openWaitingFiles();

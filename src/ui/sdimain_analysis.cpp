@@ -16,11 +16,11 @@
 // that a picked point's result filters only from the checkpoint before its
 // window. `slope`: the slope analysis already made of this curve by the
 // redraw, not made again.
-void TSDIAppForm::ShowAnalysis(const CurveAnalysis* made)
+void MainWindow::ShowAnalysis(const CurveAnalysis* made)
 {
     if (runInProgress()) {
         pickContext_ = {};
-        Panel4->clear();
+        analysisPanel->clear();
         analysisDetails_.clear();
         if (analysisResults_)
             analysisResults_->setResult({});
@@ -29,26 +29,26 @@ void TSDIAppForm::ShowAnalysis(const CurveAnalysis* made)
     const CurveSnapshot curve = curveSnapshot();
     pickContext_ = pickContext(AnalysisMode, curve);
     const CurveAnalysis analysis = made ? *made : curveAnalysis(curve);
-    Panel4->setText(analysis.text);
+    analysisPanel->setText(analysis.text);
     // The whole result (every transition, the diagnostics) is read in the
     // panel's tip and in the results window.
     analysisDetails_ = analysis.details;
-    Panel4->setToolTip(analysisDetails_.isEmpty() ? Panel4->statusTip() : analysisDetails_);
+    analysisPanel->setToolTip(analysisDetails_.isEmpty() ? analysisPanel->statusTip() : analysisDetails_);
     if (analysisResults_)
         analysisResults_->setResult(analysisDetails_);
 }
 
-void TSDIAppForm::AnalysisResults1Click()
+void MainWindow::showAnalysisResults()
 {
     if (!analysisResults_)
-        analysisResults_ = new TAnalysisResults(this);
+        analysisResults_ = new AnalysisResultsWindow(this);
     analysisResults_->setResult(analysisDetails_);
     analysisResults_->show();
     analysisResults_->raise();
     analysisResults_->activateWindow();
 }
 
-CurveAnalysis TSDIAppForm::curveAnalysis(const CurveSnapshot& curve) const
+CurveAnalysis MainWindow::curveAnalysis(const CurveSnapshot& curve) const
 {
     if (runInProgress())
         return {};
@@ -63,14 +63,14 @@ CurveAnalysis TSDIAppForm::curveAnalysis(const CurveSnapshot& curve) const
     return analyseCurve(AnalysisMode, curve, rebuilt, transitionMethod_);
 }
 
-QString TSDIAppForm::PointAnalysisText(qint32 index) const
+QString MainWindow::PointAnalysisText(qint32 index) const
 {
     return pointAnalysisText(AnalysisMode, curveSnapshot(), index, &pickContext_);
 }
 
 // Three radio items below the analysis choices; the choice is stored in
 // the settings ("Setup", "Transition method") and shows at once.
-void TSDIAppForm::connectTransitionMethodItems()
+void MainWindow::connectTransitionMethodItems()
 {
     for (std::size_t i = 0; i < transitionMethodItems.size(); ++i) {
         const TransitionMethod method = transitionMethodFromInt(int(i));
@@ -81,19 +81,19 @@ void TSDIAppForm::connectTransitionMethodItems()
         });
     }
     applyTransitionMethod(transitionMethod_);
-    connect(AnalysisResults1, &QAction::triggered, this, &TSDIAppForm::AnalysisResults1Click);
+    connect(analysisResultsAction, &QAction::triggered, this, &MainWindow::showAnalysisResults);
 }
 
-void TSDIAppForm::applyTransitionMethod(TransitionMethod method)
+void MainWindow::applyTransitionMethod(TransitionMethod method)
 {
     transitionMethod_ = method;
     transitionMethodItems[std::size_t(method)]->setChecked(true);
 }
 
-void TSDIAppForm::SandPlot1Click()
+void MainWindow::showSandPlot()
 {
     if (!sandPlotForm_)
-        sandPlotForm_ = new TSandPlotForm(
+        sandPlotForm_ = new SandPlotWindow(
             *context_.prompts, [this] { return transitionMethod_; }, this);
     sandPlotForm_->show();
     sandPlotForm_->raise();

@@ -32,43 +32,27 @@ namespace {
 const QString AppTitle = QStringLiteral("Stepvane");
 const QString ErrorTitle = QStringLiteral("Error");
 
-// The lines of a memo as the user sees them: none for an empty text; a
-// final line break starts an empty last line, so that lines -> memo -> lines
-// keeps a trailing empty line.
-QStringList memoLines(const QPlainTextEdit* memo)
-{
-    const QString text = memo->toPlainText();
-    if (text.isEmpty())
-        return {};
-    return text.split(QLatin1Char('\n'));
-}
-
-void setMemoLines(QPlainTextEdit* memo, const QStringList& lines)
-{
-    memo->setPlainText(lines.join(QLatin1Char('\n')));
-}
-
 QString fileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
 
 } // namespace
 
-void TSDIAppForm::FormCreate()
+void MainWindow::FormCreate()
 {
-    ComboBox1->setCurrentIndex(0);
-    ComboBox2->setCurrentIndex(0);
+    potentialUnitBox->setCurrentIndex(0);
+    timeUnitBox->setCurrentIndex(0);
     {
         const IniFile ini(settingsFilePath());
         const SetupSettings setup = SetupSettings::read(ini);
         for (const DocumentField& field : DocumentFields)
             setFieldText(field, setup.fields.*field.text);
-        ComboBox5->setCurrentIndex(setup.workingMode);
-        StopIfMaxTime->setChecked(setup.stopMax);
+        modeBox->setCurrentIndex(setup.workingMode);
+        stopAtAxisEndAction->setChecked(setup.stopMax);
         applyAnalysisMode(setup.analysis);
         applyTransitionMethod(transitionMethodFromInt(setup.transitionMethod));
         engine_.document().setInitialDir(setup.initialDir);
         const DescriptionSettings texts = DescriptionSettings::read(ini);
-        setMemoLines(Memo1, texts.description);
-        setMemoLines(Memo2, texts.program);
+        descriptionMemo->setLines(texts.description);
+        programMemo->setLines(texts.program);
         recent_ = RecentFilesSettings::read(ini);
         fillRecentFilesMenu();
         restoreWindowFrame(*this, WindowSettings::read(ini), MainWindowDesignMinimum);
@@ -79,7 +63,7 @@ void TSDIAppForm::FormCreate()
     Activated = false;
 }
 
-void TSDIAppForm::FormActivate()
+void MainWindow::FormActivate()
 {
     if (Activated)
         return;
@@ -91,12 +75,12 @@ void TSDIAppForm::FormActivate()
 }
 
 // The calibration sections are written only when the calibration is saved.
-void TSDIAppForm::writeSettings(IniFile& ini)
+void MainWindow::writeSettings(IniFile& ini)
 {
     SetupSettings setup;
     setup.fields = fieldTexts();
-    setup.workingMode = ComboBox5->currentIndex();
-    setup.stopMax = StopIfMaxTime->isChecked();
+    setup.workingMode = modeBox->currentIndex();
+    setup.stopMax = stopAtAxisEndAction->isChecked();
     setup.analysis = AnalysisMode;
     setup.transitionMethod = int(transitionMethod_);
     setup.initialDir = SetupSettings::initialDirFor(document().savedFileName());
@@ -105,13 +89,13 @@ void TSDIAppForm::writeSettings(IniFile& ini)
     colors_.write(ini);
     setup.write(ini);
     writeInstrumentSettings(ini);
-    DescriptionSettings{memoLines(Memo1), memoLines(Memo2)}.write(ini);
+    DescriptionSettings{descriptionMemo->lines(), programMemo->lines()}.write(ini);
     pageSetup().write(ini);
     recent_.write(ini);
     WindowSettings{isMaximized() ? normalGeometry() : geometry(), isMaximized()}.write(ini);
 }
 
-void TSDIAppForm::addRecentFile(const QString& path)
+void MainWindow::addRecentFile(const QString& path)
 {
     recent_.add(QFileInfo(path).absoluteFilePath());
     fillRecentFilesMenu();
@@ -119,24 +103,24 @@ void TSDIAppForm::addRecentFile(const QString& path)
 
 // "&1 /path/run7.pem" and so on; choosing one opens it as Open would, and a
 // file gone since gives Open's error box.
-void TSDIAppForm::fillRecentFilesMenu()
+void MainWindow::fillRecentFilesMenu()
 {
-    Recentfiles1->clear();
+    recentFilesMenu->clear();
     for (qsizetype i = 0; i < recent_.files.size(); ++i) {
         const QString path = recent_.files[i];
         QString shown = path;
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* item = Recentfiles1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        QAction* item = recentFilesMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         item->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
         item->setData(path);
         connect(item, &QAction::triggered, this, [this, path] { openFile(path); });
     }
-    Recentfiles1->setEnabled(!recent_.files.isEmpty());
+    recentFilesMenu->setEnabled(!recent_.files.isEmpty());
 }
 
-void TSDIAppForm::FormClose()
+void MainWindow::FormClose()
 {
-    BitBtn3Click();
+    onStopClicked();
     for (const QString& message : closeDown())
         context_.prompts->error(ErrorTitle, message);
 }
@@ -144,7 +128,7 @@ void TSDIAppForm::FormClose()
 // What every close does once a run has stopped: the journal of unsaved
 // points stays for the next start, the settings are stored and the port is
 // released. The messages of what failed.
-QStringList TSDIAppForm::closeDown()
+QStringList MainWindow::closeDown()
 {
     QStringList messages;
     if (const QString journal = engine_.closing(); !journal.isEmpty())
@@ -168,7 +152,7 @@ QStringList TSDIAppForm::closeDown()
 // stops it (the instrument off, the journal finished); points not saved stay
 // in the journal and are offered at the next start. What failed goes to
 // standard error: no one is there to answer a message box.
-void TSDIAppForm::endBySignal()
+void MainWindow::endBySignal()
 {
     if (closing_)
         return;
@@ -179,7 +163,7 @@ void TSDIAppForm::endBySignal()
     close();
 }
 
-bool TSDIAppForm::ConfirmUnsavedData(const QString& preface)
+bool MainWindow::ConfirmUnsavedData(const QString& preface)
 {
     if (document().saved())
         return true;
@@ -188,13 +172,13 @@ bool TSDIAppForm::ConfirmUnsavedData(const QString& preface)
     case Prompts::Answer::Yes:
         // Only points that are now in a file may be replaced: a cancelled
         // save dialog ends the command like Cancel, and so does a failed write.
-        return FileSave1Execute() == SaveResult::Saved;
+        return save() == SaveResult::Saved;
     case Prompts::Answer::No: reportJournal(engine_.pointsDiscarded()); return true;
     default: return false;
     }
 }
 
-TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
+MainWindow::SaveResult MainWindow::save()
 {
     Prompts::FileRequest request;
     request.caption = tr("Save As");
@@ -209,8 +193,8 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     if (path.isEmpty())
         return SaveResult::Cancelled;
     engine_.document().setFileName(path);
-    const QString status = Panel5->text();
-    Panel5->setText(tr("Saving"));
+    const QString status = runStatusPanel->text();
+    runStatusPanel->setText(tr("Saving"));
 
     QString error;
     bool written = false;
@@ -221,12 +205,12 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
     }
     if (!written) {
         // The previous file is whole; the points stay unsaved.
-        Panel5->setText(status);
+        runStatusPanel->setText(status);
         context_.prompts->error(ErrorTitle, tr("%1 could not be saved: %2").arg(path, error));
         return SaveResult::Failed;
     }
     reportJournal(engine_.pointsSaved());
-    Panel5->setText(status);
+    runStatusPanel->setText(status);
     setWindowTitle(AppTitle + QStringLiteral(" -  - [") + fileNameOnly(path) + QLatin1Char(']'));
     addRecentFile(path);
     return SaveResult::Saved;
@@ -234,25 +218,25 @@ TSDIAppForm::SaveResult TSDIAppForm::FileSave1Execute()
 
 // The document as a save writes it now: the header texts, the memos and the
 // points, with the factors and decimals of the axis fields as they stand.
-PemWriteInput TSDIAppForm::pemWriteInput()
+PemWriteInput MainWindow::pemWriteInput()
 {
     XYFactors();
     PemWriteInput file;
     file.header = fieldTexts();
-    file.description = memoLines(Memo1);
-    file.program = memoLines(Memo2);
+    file.description = descriptionMemo->lines();
+    file.program = programMemo->lines();
     file.curve = curveSnapshot();
     file.applied = document().applied();
     return file;
 }
 
-void TSDIAppForm::applyPemHeader(const PemReadResult& file)
+void MainWindow::applyPemHeader(const PemReadResult& file)
 {
     for (const auto& [field, text] : file.assignments)
         setFieldText(documentField(field), text);
 }
 
-PemHeaderTexts TSDIAppForm::fieldTexts() const
+PemHeaderTexts MainWindow::fieldTexts() const
 {
     PemHeaderTexts texts;
     for (std::size_t i = 0; i < DocumentFields.size(); ++i) {
@@ -265,7 +249,7 @@ PemHeaderTexts TSDIAppForm::fieldTexts() const
 // Setting an edit runs its change handling as typing would; a unit text
 // selects the row with exactly that text, and no match leaves the selection
 // as it was (selecting from code runs no change handler).
-void TSDIAppForm::setFieldText(const DocumentField& field, const QString& text)
+void MainWindow::setFieldText(const DocumentField& field, const QString& text)
 {
     const FieldControl& c = fieldControls_[std::size_t(&field - DocumentFields.data())];
     if (c.edit) {
@@ -278,7 +262,7 @@ void TSDIAppForm::setFieldText(const DocumentField& field, const QString& text)
 }
 
 // Each field's control, found by its name.
-void TSDIAppForm::findFieldControls()
+void MainWindow::findFieldControls()
 {
     for (std::size_t i = 0; i < DocumentFields.size(); ++i) {
         QWidget* control = findChild<QWidget*>(QString(DocumentFields[i].control));
@@ -290,7 +274,7 @@ void TSDIAppForm::findFieldControls()
     }
 }
 
-void TSDIAppForm::FileOpen1Execute()
+void MainWindow::openWithDialog()
 {
     Prompts::FileRequest request;
     request.caption = tr("Open");
@@ -302,7 +286,7 @@ void TSDIAppForm::FileOpen1Execute()
     openFile(path);
 }
 
-void TSDIAppForm::openFile(const QString& path)
+void MainWindow::openFile(const QString& path)
 {
     // A certificate, a key or any other file that shares the name ".pem" is
     // refused before it is read, rather than shown as an empty measurement.
@@ -310,12 +294,12 @@ void TSDIAppForm::openFile(const QString& path)
         context_.prompts->error(ErrorTitle, tr("%1 is not a Stepvane measurement: %2.").arg(path, why));
         return;
     }
-    const QString status = Panel5->text();
-    Panel5->setText(tr("Loading"));
+    const QString status = runStatusPanel->text();
+    runStatusPanel->setText(tr("Loading"));
     PemReadResult file;
     QString error;
     const PemReadStatus read = readForOpen(path, file, &error);
-    Panel5->setText(status);
+    runStatusPanel->setText(status);
     if (read == PemReadStatus::Cancelled)
         return;
     if (read != PemReadStatus::Read) {
@@ -329,7 +313,7 @@ void TSDIAppForm::openFile(const QString& path)
     if (!document().points().empty() && !ConfirmUnsavedData())
         return;
     if (runInProgress())
-        BitBtn3Click();
+        onStopClicked();
     // The points are those of a file: nothing to ask before they are replaced.
     applyPemFile(file);
     engine_.document().setOpenedFile(QFileInfo(path).absoluteFilePath());
@@ -344,7 +328,7 @@ void TSDIAppForm::openFile(const QString& path)
 // measurement goes on. A read that takes a while shows the "Data loading"
 // window (after loadWindowDelayMs_), whose Cancel stops it; the cursor shows
 // the program busy throughout.
-PemReadStatus TSDIAppForm::readForOpen(const QString& path, PemReadResult& file, QString* error)
+PemReadStatus MainWindow::readForOpen(const QString& path, PemReadResult& file, QString* error)
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     // The file dialog just closed: the window shows itself again first.
@@ -378,7 +362,7 @@ PemReadStatus TSDIAppForm::readForOpen(const QString& path, PemReadResult& file,
     return status;
 }
 
-void TSDIAppForm::openHandedOverFiles(const QStringList& files)
+void MainWindow::openHandedOverFiles(const QStringList& files)
 {
     if (isMinimized())
         showNormal();
@@ -390,12 +374,12 @@ void TSDIAppForm::openHandedOverFiles(const QStringList& files)
 
 // A modal question (a file dialog, a message) waits for its answer in a
 // loop of its own: the files wait until it has closed.
-void TSDIAppForm::openWaitingFiles()
+void MainWindow::openWaitingFiles()
 {
     if (closing_)
         return;
     if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(250, this, &TSDIAppForm::openWaitingFiles);
+        QTimer::singleShot(250, this, &MainWindow::openWaitingFiles);
         return;
     }
     while (!handedOverFiles_.isEmpty() && !closing_)
@@ -404,7 +388,7 @@ void TSDIAppForm::openWaitingFiles()
 
 // Description and program lines longer than the memo takes were cut while
 // reading: the user is told, once per file.
-void TSDIAppForm::reportCutLines(const QString& path, const PemReadResult& file)
+void MainWindow::reportCutLines(const QString& path, const PemReadResult& file)
 {
     const qsizetype cut = file.descriptionLinesCut + file.programLinesCut;
     if (cut == 1)
@@ -424,7 +408,7 @@ void TSDIAppForm::reportCutLines(const QString& path, const PemReadResult& file)
 
 // A file read is put into the window: header fields, memos and points,
 // then the panels and the graph follow.
-void TSDIAppForm::applyPemFile(PemReadResult& file, bool recovered)
+void MainWindow::applyPemFile(PemReadResult& file, bool recovered)
 {
     applyPemHeader(file);
     XYFactors();
@@ -437,8 +421,8 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, bool recovered)
         file.description.resize(ProgramLineLimit);
     if (programLines > ProgramLineLimit)
         file.program.resize(ProgramLineLimit);
-    setMemoLines(Memo1, file.description);
-    setMemoLines(Memo2, file.program);
+    descriptionMemo->setLines(file.description);
+    programMemo->setLines(file.program);
     std::vector<TDataPoint> points;
     convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document().period(), CurrentValue, points);
     // A file holds no currents: they come from what the run applied, or,
@@ -451,7 +435,7 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, bool recovered)
     reportJournal(recovered ? engine_.recovered(std::move(points), std::move(applied))
                             : engine_.replacePoints(std::move(points), std::move(applied)));
     showPointCount();
-    for (QLabel* panel : {Panel4, Panel5, Panel6, Panel7, Panel8})
+    for (QLabel* panel : {analysisPanel, runStatusPanel, timePanel, currentPanel, potentialPanel})
         panel->clear();
     DrawGraph();
     if (std::max(descriptionLines, programLines) > ProgramLineLimit)
@@ -464,35 +448,35 @@ void TSDIAppForm::applyPemFile(PemReadResult& file, bool recovered)
 }
 
 // New points in the store: the old pick goes, the count shows.
-void TSDIAppForm::showPointCount()
+void MainWindow::showPointCount()
 {
     examine_.forgetPick();
-    Panel3->setText(numtext::intText(document().points().size()));
+    pointCountPanel->setText(numtext::intText(document().points().size()));
 }
 
-void TSDIAppForm::LoadPoints(std::vector<TDataPoint> points)
+void MainWindow::LoadPoints(std::vector<TDataPoint> points)
 {
     engine_.loadPoints(std::move(points));
     showPointCount();
     DrawGraph();
 }
 
-void TSDIAppForm::FileNew1Execute()
+void MainWindow::newMeasurement()
 {
     if (!ConfirmUnsavedData())
         return;
     // A running measurement goes on with its next point, at its own time.
     reportJournal(engine_.replacePoints({}));
     // No point is left to show: its number and values go, and so does the
-    // pick. A running measurement keeps its current in Panel7.
-    for (QLabel* panel : {Panel3, Panel6, Panel8})
+    // pick. A running measurement keeps its current in currentPanel.
+    for (QLabel* panel : {pointCountPanel, timePanel, potentialPanel})
         panel->clear();
     if (!runInProgress())
-        Panel7->clear();
+        currentPanel->clear();
     examine_.forgetPick();
     DrawGraph();
     setWindowTitle(AppTitle);
 }
 
 // The window's close asks about unsaved points, whichever way it comes.
-void TSDIAppForm::FileExit1Execute() { close(); }
+void MainWindow::exitProgram() { close(); }

@@ -14,70 +14,70 @@
 #include <QTimer>
 
 // A burst of requests (typing, repaints) costs one redraw, 100 ms after the first.
-void TSDIAppForm::Redraw()
+void MainWindow::Redraw()
 {
-    if (!Timer2->isActive())
-        Timer2->start();
+    if (!redrawTimer->isActive())
+        redrawTimer->start();
 }
 
-void TSDIAppForm::Timer2Timer()
+void MainWindow::redrawTick()
 {
-    Timer2->stop();
+    redrawTimer->stop();
     DrawGraph();
 }
 
 // The frame around the plot with the grid values beside it; the plot itself
 // follows with the redraw.
-void TSDIAppForm::PaintBox1Paint(QPainter& painter)
+void MainWindow::paintGraphFrame(QPainter& painter)
 {
-    const QRect r = PaintBox1->rect();
-    painter.fillRect(r, PaintBox1->palette().color(QPalette::Button));
+    const QRect r = graphFrame->rect();
+    painter.fillRect(r, graphFrame->palette().color(QPalette::Button));
     painter.setPen(Qt::black);
     painter.drawRect(r.adjusted(0, 0, -1, -1));
-    painter.setFont(Label7->font());
-    painter.setPen(Label7->palette().color(QPalette::WindowText));
+    painter.setFont(timeMinLabel->font());
+    painter.setPen(timeMinLabel->palette().color(QPalette::WindowText));
     for (const GridLabel& l : gridLabels_)
-        painter.drawText(l.rect.translated(-PaintBox1->pos()), Qt::AlignCenter, l.text);
+        painter.drawText(l.rect.translated(-graphFrame->pos()), Qt::AlignCenter, l.text);
     Redraw();
 }
 
 // The axis titles with their units, and the grid values where they fit
 // between the axis end labels.
-void TSDIAppForm::updateAxisTexts()
+void MainWindow::updateAxisTexts()
 {
-    PotentialTitle->setText(axisTitle(tr("Potential"), ComboBox1->currentText()));
-    TimeTitle->setText(axisTitle(tr("Time"), ComboBox2->currentText()));
-    const QFontMetrics metrics(Label7->font());
+    PotentialTitle->setText(axisTitle(tr("Potential"), potentialUnitBox->currentText()));
+    TimeTitle->setText(axisTitle(tr("Time"), timeUnitBox->currentText()));
+    const QFontMetrics metrics(timeMinLabel->font());
     GridLabelPlace place;
-    place.plot = PaintBox2->geometry();
-    place.timeRowTop = Label7->y();
+    place.plot = plotCanvas->geometry();
+    place.timeRowTop = timeMinLabel->y();
     place.potentialRight = place.plot.left() - 4;
-    place.area = PaintBox1->geometry().adjusted(1, 1, -1, -1);
-    for (QLabel* l : {Label5, Label6, Label7, Label8, Label9})
-        if (l->isVisibleTo(Panel2))
+    place.area = graphFrame->geometry().adjusted(1, 1, -1, -1);
+    for (QLabel* l : {potentialMaxLabel, potentialMinLabel, timeMinLabel, timeMaxLabel, zeroLabel})
+        if (l->isVisibleTo(graphPanel))
             place.taken.append(textExtent(l->geometry(), l->text(), l->alignment(), metrics));
     QList<GridLabel> labels =
-        gridLabels(Axes, gridGeometry(Axes, PaintBox2->image().height()), place, metrics);
+        gridLabels(Axes, gridGeometry(Axes, plotCanvas->image().height()), place, metrics);
     if (labels != gridLabels_) {
         gridLabels_ = std::move(labels);
-        PaintBox1->update();
+        graphFrame->update();
     }
 }
 
-void TSDIAppForm::DrawGraph()
+void MainWindow::DrawGraph()
 {
     XYFactors();
-    Damping = DampingWeights::of(dampingCoefficient(numtext::numberValue(Edit7->text()),
-                                                    ComboBox4->currentIndex(), document().period()));
+    Damping = DampingWeights::of(dampingCoefficient(numtext::numberValue(dampingEdit->text()),
+                                                    dampingUnitBox->currentIndex(), document().period()));
 
-    QImage& image = PaintBox2->image();
+    QImage& image = plotCanvas->image();
     const GridResult grid = drawBackgroundAndGrid(image, Axes, colorFromBgr(colors_.colorGBkg));
-    Label9->setVisible(grid.zeroLineShown);
+    zeroLabel->setVisible(grid.zeroLineShown);
     // The "0" marker (15 pixels high) stands beside the zero line with its
     // text centred on it: 6 pixels above the line's row, from the plot's top.
     constexpr int markerAboveZeroLine = 6;
     if (grid.zeroLineShown)
-        Label9->move(Label9->x(), grid.zeroRow + PaintBox2->y() - markerAboveZeroLine);
+        zeroLabel->move(zeroLabel->x(), grid.zeroRow + plotCanvas->y() - markerAboveZeroLine);
     updateAxisTexts();
     Curve.PenUp = true;
     examine_.hideCursor();
@@ -85,15 +85,14 @@ void TSDIAppForm::DrawGraph()
     drawCurve(image, Curve, curve, colorFromBgr(colors_.colorCLine));
     const CurveAnalysis analysis = curveAnalysis(curve);
     drawAnalysisOverlay(image, curve, analysis);
-    PaintBox2->update();
+    plotCanvas->update();
     ShowAnalysis(&analysis);
 }
 
 // Over the finished curve (never during a run): the construction of the
 // transitions for the slope analysis, the conductance curve with its scale
 // for the conductance graph.
-void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve,
-                                      const CurveAnalysis& analysis)
+void MainWindow::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const CurveAnalysis& analysis)
 {
     drawTransitionOverlay(image, curve.axes, analysis.construction, TransitionOverlayColor);
     if (!analysis.conductance.empty())
@@ -101,15 +100,15 @@ void TSDIAppForm::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve,
 }
 
 // The current of a point is not drawn.
-void TSDIAppForm::DrawPoint(double time, double current, double potential)
+void MainWindow::DrawPoint(double time, double current, double potential)
 {
     Q_UNUSED(current);
-    QImage& image = PaintBox2->image();
+    QImage& image = plotCanvas->image();
     QPainter painter(&image);
     const QRect touched =
         drawCurvePoint(painter, image.height(), Curve, Axes, Damping.damping, Damping.complement, time,
                        potential, colorFromBgr(colors_.colorCLine));
     painter.end();
     if (!touched.isEmpty())
-        PaintBox2->update(touched);
+        plotCanvas->update(touched);
 }

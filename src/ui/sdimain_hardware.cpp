@@ -11,7 +11,7 @@
 #include <QDialog>
 #include <QMenu>
 
-void TSDIAppForm::setHardwareDialogs(TDetSet* setup, TCalibration* calibration)
+void MainWindow::setHardwareDialogs(HardwareSetupDialog* setup, CalibrationDialog* calibration)
 {
     detSet_ = setup;
     calibration_ = calibration;
@@ -23,7 +23,7 @@ void TSDIAppForm::setHardwareDialogs(TDetSet* setup, TCalibration* calibration)
 // Cancel puts back the selections the dialog opened with: a changed row is
 // in force while the dialog probes, but only OK keeps it for the runs and
 // the settings.
-void TSDIAppForm::Hardwaresetup1Click()
+void MainWindow::showHardwareSetup()
 {
     if (!detSet_ || !context_.prompts)
         return;
@@ -32,13 +32,13 @@ void TSDIAppForm::Hardwaresetup1Click()
         detSet_->applySettings(before);
 }
 
-void TSDIAppForm::Calibration1Click()
+void MainWindow::showCalibration()
 {
     if (calibration_ && context_.prompts)
         context_.prompts->execDialog(*calibration_);
 }
 
-void TSDIAppForm::readInstrumentSettings(const IniFile& ini)
+void MainWindow::readInstrumentSettings(const IniFile& ini)
 {
     if (detSet_)
         detSet_->applySettings(HardwareSettings::read(ini));
@@ -47,7 +47,7 @@ void TSDIAppForm::readInstrumentSettings(const IniFile& ini)
 }
 
 // The calibration is not written here: only its own Save stores it.
-void TSDIAppForm::writeInstrumentSettings(IniFile& ini) const
+void MainWindow::writeInstrumentSettings(IniFile& ini) const
 {
     (detSet_ ? detSet_->settings() : HardwareSettings{}).write(ini);
 }
@@ -55,13 +55,13 @@ void TSDIAppForm::writeInstrumentSettings(IniFile& ini) const
 // The hardware probe stops, clears and restarts the timer module, and the
 // calibration drives the galvanostat and switches it off when it closes:
 // either would spoil a running measurement. So both wait until it ends.
-void TSDIAppForm::setSetupCommandsForRun(bool running)
+void MainWindow::setSetupCommandsForRun(bool running)
 {
     const QString why =
         running ? tr("Hardware setup and calibration are not available while a measurement runs") : QString();
-    for (QAction* command : {Hardwaresetup1, Calibration1}) {
+    for (QAction* command : {hardwareSetupAction, calibrationAction}) {
         command->setEnabled(!running);
         command->setStatusTip(why);
     }
-    Setup1->menuAction()->setStatusTip(why);
+    setupMenu->menuAction()->setStatusTip(why);
 }

@@ -6,7 +6,7 @@
 
 #include <new>
 
-void TSDIAppForm::RecoverJournal()
+void MainWindow::RecoverJournal()
 {
     PemWriteInput now = pemWriteInput();
     now.curve.points = {};

@@ -9,48 +9,35 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-namespace {
+void MainWindow::printerSetup() { reports_.printerSetup(); }
 
-QStringList memoLines(const QPlainTextEdit* memo)
-{
-    QString text = memo->toPlainText();
-    if (text.isEmpty())
-        return {};
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.split(QLatin1Char('\n'));
-}
-
-} // namespace
-
-void TSDIAppForm::Printersetup1Click() { reports_.printerSetup(); }
-
-void TSDIAppForm::Print1Click()
+void MainWindow::printReport()
 {
     reports_.print([this] { return reportContent(); }, document().initialDir());
 }
 
 // The report as the window stands at the moment it is drawn.
-ReportContent TSDIAppForm::reportContent()
+ReportContent MainWindow::reportContent()
 {
     XYFactors(); // the axis ranges as the fields stand now
     ReportContent c;
     c.title = windowTitle();
     c.texts = fieldTexts();
-    c.description = memoLines(Memo1);
-    if (Edit8->text().isEmpty() && programHasCommands(programLines()))
-        c.program = programLines();
+    c.description = descriptionMemo->lines();
+    // The program as the run would take it, whether it would run or not.
+    if (const ParsedProgram program = runProgram(); !program.ok() || !program.steps.empty())
+        c.program = programMemo->lines();
     c.curve = curveSnapshot();
     c.applied = typedCurrentsText(c.curve.applied);
     CurveAnalysis analysis = curveAnalysis(c.curve);
     c.secondCurve = std::move(analysis.conductance);
     c.construction = std::move(analysis.construction);
-    c.analysis = Panel4->text();
+    c.analysis = analysisPanel->text();
     c.printedAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     return c;
 }
 
-void TSDIAppForm::ExportGraph1Click()
+void MainWindow::exportGraph()
 {
     XYFactors(); // the axis ranges as the fields stand now
     reports_.exportGraph([this] { return curveSnapshot(); }, windowTitle(), document().initialDir());

@@ -28,42 +28,34 @@ constexpr double PanelInterval = 0.1;
 
 } // namespace
 
-// The program memo's lines.
-QStringList TSDIAppForm::programLines() const
-{
-    QString text = Memo2->toPlainText();
-    if (text.isEmpty())
-        return {};
-    return text.split(QLatin1Char('\n'));
-}
-
 // The units of numbers without their own: the current field's and the
 // potential axis's.
-ProgramUnits TSDIAppForm::programUnits() const
+ProgramUnits MainWindow::programUnits() const
 {
     ProgramUnits units;
-    const int row = ComboBox6->currentIndex();
+    const int row = currentUnitBox->currentIndex();
     if (row >= 0 && std::size_t(row) < mobrix::CurrentUnitFactors.size()) {
         units.currentFactor = mobrix::CurrentUnitFactors[std::size_t(row)];
-        units.currentUnit = ComboBox6->currentText();
+        units.currentUnit = currentUnitBox->currentText();
     }
     if (Axes.PotFactor > 0) {
         units.potentialFactor = Axes.PotFactor;
-        units.potentialUnit = ComboBox1->currentText();
+        units.potentialUnit = potentialUnitBox->currentText();
     }
     return units;
 }
 
 // With the current field empty the program memo is the run's program, when
-// it holds a command. "" and the steps (none for a constant-current run),
+// it holds a command: the one place that says so (Run, the analyses, the
+// report). "" and the steps (none for a constant-current run),
 // or why the program cannot run.
-ParsedProgram TSDIAppForm::runProgram() const
+ParsedProgram MainWindow::runProgram() const
 {
-    if (!Edit8->text().isEmpty())
+    if (!currentEdit->text().isEmpty())
         return {};
     // Counted without reading the text: a pasted program of a million
     // lines is refused at once.
-    if (const int lines = Memo2->blockCount(); lines > ProgramLineLimit) {
+    if (const int lines = programMemo->blockCount(); lines > ProgramLineLimit) {
         ParsedProgram refused;
         refused.error = tr("The current program has %1 lines, more than the %2 a program may have. Repeat "
                            "... End runs lines many times over.")
@@ -73,7 +65,8 @@ ParsedProgram TSDIAppForm::runProgram() const
     // A line pasted by mistake (megabytes of a data file) is refused before
     // the text is copied out of the memo.
     int number = 1;
-    for (QTextBlock block = Memo2->document()->begin(); block.isValid(); block = block.next(), ++number) {
+    for (QTextBlock block = programMemo->document()->begin(); block.isValid();
+         block = block.next(), ++number) {
         if (block.length() - 1 > ProgramLineLength) {
             ParsedProgram refused;
             refused.error =
@@ -81,29 +74,30 @@ ParsedProgram TSDIAppForm::runProgram() const
             return refused;
         }
     }
-    if (!programHasCommands(programLines()))
+    const QStringList lines = programMemo->lines();
+    if (!programHasCommands(lines))
         return {};
-    return parseCurrentProgram(programLines(), programUnits());
+    return parseCurrentProgram(lines, programUnits());
 }
 
 // From Run, once the instrument is ready, until the run ends.
-bool TSDIAppForm::runInProgress() const { return engine_.running(); }
+bool MainWindow::runInProgress() const { return engine_.running(); }
 
 // Run is offered while idle, Stop while a run is in progress.
-void TSDIAppForm::setRunControls(bool running)
+void MainWindow::setRunControls(bool running)
 {
-    BitBtn1->setEnabled(!running);
-    Run1->setEnabled(!running);
-    BitBtn3->setEnabled(running);
-    Stop1->setEnabled(running);
+    runButton->setEnabled(!running);
+    runAction->setEnabled(!running);
+    stopButton->setEnabled(running);
+    stopAction->setEnabled(running);
     setSetupCommandsForRun(running);
 }
 
 // The checks in the order a run needs them; the unsaved-data question comes
 // before anything touches the instrument.
-void TSDIAppForm::BitBtn1Click()
+void MainWindow::onRunClicked()
 {
-    if (const QString refused = RunController::currentTextError(Edit8->text()); !refused.isEmpty()) {
+    if (const QString refused = RunController::currentTextError(currentEdit->text()); !refused.isEmpty()) {
         context_.prompts->error(ErrorTitle, refused);
         return;
     }
@@ -119,8 +113,8 @@ void TSDIAppForm::BitBtn1Click()
     // they stand, also when their redraw is still pending.
     XYFactors();
     const QString refused =
-        engine_.start({CurrentValue, std::move(program.steps), Axes.PotentialSpan, ComboBox5->currentIndex(),
-                       Axes.TimeMax, StopIfMaxTime->isChecked()});
+        engine_.start({CurrentValue, std::move(program.steps), Axes.PotentialSpan, modeBox->currentIndex(),
+                       Axes.TimeMax, stopAtAxisEndAction->isChecked()});
     if (!refused.isEmpty()) {
         context_.prompts->error(ErrorTitle, refused);
         return;
@@ -128,37 +122,43 @@ void TSDIAppForm::BitBtn1Click()
     showRunStarted();
 }
 
-void TSDIAppForm::showRunStarted()
+void MainWindow::showRunStarted()
 {
     setWindowTitle(QStringLiteral("Stepvane"));
-    Panel5->setText(tr("Measuring"));
+    runStatusPanel->setText(tr("Measuring"));
     setRunControls(true);
     panelTime_ = -PanelInterval;
     committedCurrent_ = CurrentValue;
     runNotice_.clear();
     // An empty field is a run at 0 A (without a program): the panel says so.
-    Panel7->setText(Edit8->text().isEmpty() ? currentText(0.0)
-                                            : Edit8->text() + QLatin1Char(' ') + ComboBox6->currentText());
+    currentPanel->setText(currentText(CurrentValue));
     if (const std::vector<ProgramStep>& steps = engine_.programSteps(); !steps.empty()) {
-        Panel7->setText(currentText(engine_.startCurrent()));
+        currentPanel->setText(currentText(engine_.startCurrent()));
         statusBar()->showMessage(
             RunController::programStatus(steps, {0, steps.front().duration}, 0.0, programUnits()));
     }
-    Timer1->start();
+    refreshTimer->start();
     Redraw();
-    Timer1Timer(); // a journal that could not be started is said at once
+    refreshTick(); // a journal that could not be started is said at once
 }
 
 // A current in the current field's unit: "-100 nA".
-QString TSDIAppForm::currentText(double amperes) const
+QString MainWindow::currentText(double amperes) const
 {
     const ProgramUnits units = programUnits();
-    return QString::number(amperes / units.currentFactor, 'g', 4) + QLatin1Char(' ') + units.currentUnit;
+    QString number = numtext::formatStr(amperes / units.currentFactor, 4);
+    if (number.contains(QLatin1Char('.'))) { // 100 nA, 12.5 nA: no trailing zeros
+        while (number.endsWith(QLatin1Char('0')))
+            number.chop(1);
+        if (number.endsWith(QLatin1Char('.')))
+            number.chop(1);
+    }
+    return number + QLatin1Char(' ') + units.currentUnit;
 }
 
 // A current typed during a run at constant current goes out once it is
 // committed; the status bar says when the run applied it (showDelivery).
-void TSDIAppForm::applyTypedCurrent()
+void MainWindow::applyTypedCurrent()
 {
     if (!runInProgress() || CurrentValue == committedCurrent_)
         return;
@@ -167,22 +167,22 @@ void TSDIAppForm::applyTypedCurrent()
             tr("The current program drives this run: a typed current is not applied until the next run."));
         return;
     }
-    if (const QString refused = RunController::currentTextError(Edit8->text()); !refused.isEmpty()) {
+    if (const QString refused = RunController::currentTextError(currentEdit->text()); !refused.isEmpty()) {
         statusBar()->showMessage(tr("Not applied: %1").arg(refused));
         return;
     }
     committedCurrent_ = CurrentValue;
-    engine_.setCurrent(CurrentValue, Axes.PotentialSpan, ComboBox5->currentIndex());
+    engine_.setCurrent(CurrentValue, Axes.PotentialSpan, modeBox->currentIndex());
 }
 
-void TSDIAppForm::BitBtn3Click()
+void MainWindow::onStopClicked()
 {
     if (runInProgress())
         showDelivery(engine_.stop());
 }
 
 // The refresh of a run: what the acquisition measured since the last one.
-void TSDIAppForm::Timer1Timer()
+void MainWindow::refreshTick()
 {
     if (runInProgress())
         showDelivery(engine_.deliver());
@@ -191,11 +191,11 @@ void TSDIAppForm::Timer1Timer()
 // What the run applied since the last delivery, as far as the user is to
 // hear of it: a typed current and when it went out, a step that ended at
 // the first reading it took (its limit was passed already).
-void TSDIAppForm::showChanges(const AppliedRecord& changes)
+void MainWindow::showChanges(const AppliedRecord& changes)
 {
     for (const AppliedChange& c : changes) {
         const QString at = numtext::fixedText(c.time / Axes.TimeFactor, Axes.TimeDecimals) +
-            QLatin1Char(' ') + ComboBox2->currentText();
+            QLatin1Char(' ') + timeUnitBox->currentText();
         if (c.cause == AppliedChange::Cause::Typed) {
             runNotice_ = tr("Current %1 applied at %2 of the run.").arg(currentText(c.current), at);
             runNoticeUntil_ = qInf();
@@ -214,7 +214,7 @@ void TSDIAppForm::showChanges(const AppliedRecord& changes)
     }
 }
 
-void TSDIAppForm::showDelivery(const RunDelivery& delivery)
+void MainWindow::showDelivery(const RunDelivery& delivery)
 {
     showChanges(delivery.changes);
     const std::span<const TDataPoint> points = engine_.document().points().span();
@@ -241,17 +241,18 @@ void TSDIAppForm::showDelivery(const RunDelivery& delivery)
         growTimeAxis();
 }
 
-void TSDIAppForm::showRunEnded(const RunEnd& end)
+void MainWindow::showRunEnded(const RunEnd& end)
 {
     context_.platform->beep();
-    Timer1->stop();
+    refreshTimer->stop();
     setRunControls(false);
-    for (QLabel* panel : {Panel3, Panel4, Panel5, Panel6, Panel7, Panel8})
+    for (QLabel* panel :
+         {pointCountPanel, analysisPanel, runStatusPanel, timePanel, currentPanel, potentialPanel})
         panel->clear();
     ShowAnalysis();
     Redraw(); // the finished curve with what the analysis draws over it
     if (examine_.zoomed())
-        Panel5->setText(tr("Zoom"));
+        runStatusPanel->setText(tr("Zoom"));
     const QString missed =
         RunController::missedPeriodsMessage(end.missedPeriods, engine_.document().period());
     if (end.reason == TickEnd::ProgramEnd)
@@ -272,31 +273,31 @@ void TSDIAppForm::showRunEnded(const RunEnd& end)
 // doubles and the axis texts follow, so the curve never runs off the plot.
 // "Stop if max time" ends the run there instead; a zoomed view is left as
 // the user made it.
-void TSDIAppForm::growTimeAxis()
+void MainWindow::growTimeAxis()
 {
     const std::span<const TDataPoint> points = engine_.document().points().span();
-    if (points.empty() || StopIfMaxTime->isChecked() || examine_.zoomed() || !(Axes.TimeFactor > 0))
+    if (points.empty() || stopAtAxisEndAction->isChecked() || examine_.zoomed() || !(Axes.TimeFactor > 0))
         return;
     const double end = RunController::grownTimeAxisEnd(Axes.TimeMin, Axes.TimeMax, points.back().Time);
     if (end == Axes.TimeMax)
         return;
-    Edit5->setText(QString::number(end / Axes.TimeFactor, 'g', 12));
+    timeMaxEdit->setText(QString::number(end / Axes.TimeFactor, 'g', 12));
     DrawGraph(); // at once: the live points that follow continue on the new axis
 }
 
 // The last point, when a tenth of a second of the run has passed since the
 // panels last showed one. Short periods leave the panels alone, so that text
 // output does not slow the window.
-void TSDIAppForm::showPointInPanels(const TDataPoint& point, qint32 index)
+void MainWindow::showPointInPanels(const TDataPoint& point, qint32 index)
 {
     if (!(engine_.document().period() >= 0.01) || point.Time - panelTime_ < PanelInterval)
         return;
     panelTime_ = point.Time;
-    Panel6->setText(numtext::fixedText(point.Time / Axes.TimeFactor, Axes.TimeDecimals) + QLatin1Char(' ') +
-                    ComboBox2->currentText());
-    Panel8->setText(numtext::fixedText(point.Potential / Axes.PotFactor, Axes.PotDecimals) +
-                    QLatin1Char(' ') + ComboBox1->currentText());
-    Panel3->setText(numtext::intText(index));
+    timePanel->setText(numtext::fixedText(point.Time / Axes.TimeFactor, Axes.TimeDecimals) +
+                       QLatin1Char(' ') + timeUnitBox->currentText());
+    potentialPanel->setText(numtext::fixedText(point.Potential / Axes.PotFactor, Axes.PotDecimals) +
+                            QLatin1Char(' ') + potentialUnitBox->currentText());
+    pointCountPanel->setText(numtext::intText(index));
     if (!engine_.programSteps().empty())
-        Panel7->setText(currentText(point.Current));
+        currentPanel->setText(currentText(point.Current));
 }

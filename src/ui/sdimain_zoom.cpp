@@ -15,97 +15,95 @@
 #include <QLabel>
 #include <QLineEdit>
 
-void TSDIAppForm::connectExamineHandlers()
+void MainWindow::connectExamineHandlers()
 {
-    connect(PaintBox2, &PlotCanvas::mousePressed, this, &TSDIAppForm::PaintBox2MouseDown);
-    connect(PaintBox2, &PlotCanvas::mouseMoved, this, &TSDIAppForm::PaintBox2MouseMove);
-    connect(PaintBox2, &PlotCanvas::mouseReleased, this, &TSDIAppForm::PaintBox2MouseUp);
-    connect(PaintBox2, &PlotCanvas::doubleClicked, this, &TSDIAppForm::PaintBox2DblClick);
+    connect(plotCanvas, &PlotCanvas::mousePressed, this, &MainWindow::plotMousePress);
+    connect(plotCanvas, &PlotCanvas::mouseMoved, this, &MainWindow::plotMouseMove);
+    connect(plotCanvas, &PlotCanvas::mouseReleased, this, &MainWindow::plotMouseRelease);
+    connect(plotCanvas, &PlotCanvas::doubleClicked, this, &MainWindow::plotDoubleClick);
     // A release over the frame around the plot ends a zoom too, at the same
     // place in the plot's pixels.
-    connect(PaintBox1, &PaintBox::mouseReleased, this,
+    connect(graphFrame, &PaintBox::mouseReleased, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-                const QPoint p = PaintBox2->mapFromGlobal(PaintBox1->mapToGlobal(QPoint(x, y)));
-                PaintBox2MouseUp(button, shift, p.x(), p.y());
+                const QPoint p = plotCanvas->mapFromGlobal(graphFrame->mapToGlobal(QPoint(x, y)));
+                plotMouseRelease(button, shift, p.x(), p.y());
             });
-    connect(Viewdatatext1, &QAction::triggered, this, &TSDIAppForm::Viewdatatext1Click);
-    connect(Graphsetup1, &QAction::triggered, this, &TSDIAppForm::Graphsetup1Click);
+    connect(viewDataTextAction, &QAction::triggered, this, &MainWindow::showDataText);
+    connect(graphSetupAction, &QAction::triggered, this, &MainWindow::showGraphSetup);
 }
 
-void TSDIAppForm::showZoomReadout(int x, int y)
+void MainWindow::showZoomReadout(int x, int y)
 {
-    Panel6->setText(zoomTimeText(Axes, x) + QLatin1Char(' ') + ComboBox2->currentText());
-    Panel8->setText(zoomPotentialText(Axes, PaintBox2->height(), y) + QLatin1Char(' ') +
-                    ComboBox1->currentText());
+    timePanel->setText(zoomTimeText(Axes, x) + QLatin1Char(' ') + timeUnitBox->currentText());
+    potentialPanel->setText(zoomPotentialText(Axes, plotCanvas->height(), y) + QLatin1Char(' ') +
+                            potentialUnitBox->currentText());
 }
 
-void TSDIAppForm::PaintBox2MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
+void MainWindow::plotMousePress(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
     if (button == Qt::RightButton) {
-        examine_.beginZoom(x, y, Panel5->text());
-        Panel5->setText(tr("Zoom"));
+        examine_.beginZoom(x, y, runStatusPanel->text());
+        runStatusPanel->setText(tr("Zoom"));
         showZoomReadout(x, y);
         return;
     }
     if (button != Qt::LeftButton || runInProgress() || document().points().empty())
         return;
-    QImage& image = PaintBox2->image();
+    QImage& image = plotCanvas->image();
     if (examine_.cursorShown())
         invertCross(image, examine_.cursorX(), examine_.cursorY());
     const CurveSnapshot curve = curveSnapshot();
     const AxisState& axes = curve.axes;
     const PointPick pick = pickPoint(curve, image.height(), x);
     const QLatin1Char blank(' ');
-    Panel3->setText(numtext::intText(pick.index));
-    Panel6->setText(numtext::fixedText(pick.point.Time / axes.TimeFactor, axes.TimeDecimals) + blank +
-                    curve.timeUnit);
-    const double currentFactor = mobrix::factorAt(mobrix::CurrentUnitFactors, ComboBox6->currentIndex(), 1.0);
-    Panel7->setText(numtext::formatStr(pick.point.Current / currentFactor, 4) + blank +
-                    ComboBox6->currentText());
-    Panel8->setText(numtext::fixedText(pick.dampedPotential / axes.PotFactor, axes.PotDecimals) + blank +
-                    curve.potUnit);
+    pointCountPanel->setText(numtext::intText(pick.index));
+    timePanel->setText(numtext::fixedText(pick.point.Time / axes.TimeFactor, axes.TimeDecimals) + blank +
+                       curve.timeUnit);
+    currentPanel->setText(currentText(pick.point.Current));
+    potentialPanel->setText(numtext::fixedText(pick.dampedPotential / axes.PotFactor, axes.PotDecimals) +
+                            blank + curve.potUnit);
     examine_.pick(pick);
     invertCross(image, examine_.cursorX(), examine_.cursorY());
-    PaintBox2->update();
+    plotCanvas->update();
     PointPicked(pick);
 }
 
 // The one place that learns of a picked point, after the panels show it.
 // The picked point's analysis (slope or conductance there) joins the panels.
-void TSDIAppForm::PointPicked(const PointPick& pick)
+void MainWindow::PointPicked(const PointPick& pick)
 {
-    Panel4->setText(PointAnalysisText(qint32(pick.index)));
+    analysisPanel->setText(PointAnalysisText(qint32(pick.index)));
 }
 
-void TSDIAppForm::PaintBox2MouseMove(Qt::KeyboardModifiers, int x, int y)
+void MainWindow::plotMouseMove(Qt::KeyboardModifiers, int x, int y)
 {
     if (!examine_.zooming())
         return;
-    QImage& image = PaintBox2->image();
+    QImage& image = plotCanvas->image();
     invertFocusFrame(image, examine_.frame());
     examine_.dragTo(x, y);
     invertFocusFrame(image, examine_.frame());
-    PaintBox2->update();
+    plotCanvas->update();
     showZoomReadout(x, y);
 }
 
-void TSDIAppForm::PaintBox2MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
+void MainWindow::plotMouseRelease(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)
 {
     if (!examine_.endZoom(x, y, axisTexts()))
         return;
     // The frame's press corner and the release point; each text requests a redraw.
-    setAxisTexts(zoomAxisTexts(Axes, PaintBox2->height(), examine_.frame()));
+    setAxisTexts(zoomAxisTexts(Axes, plotCanvas->height(), examine_.frame()));
     const QString& before = examine_.statusBefore();
-    Panel5->setText(before.isEmpty() ? tr("Zoom") : before);
-    Panel6->clear();
-    Panel8->clear();
+    runStatusPanel->setText(before.isEmpty() ? tr("Zoom") : before);
+    timePanel->clear();
+    potentialPanel->clear();
 }
 
 // Back to the whole curve: the read-outs of a picked point go with the pick.
-void TSDIAppForm::PaintBox2DblClick()
+void MainWindow::plotDoubleClick()
 {
-    Panel5->setText(runInProgress() ? tr("Measuring") : QString());
-    for (QLabel* panel : {Panel3, Panel6, Panel7, Panel8})
+    runStatusPanel->setText(runInProgress() ? tr("Measuring") : QString());
+    for (QLabel* panel : {pointCountPanel, timePanel, currentPanel, potentialPanel})
         panel->clear();
     examine_.forgetPick();
     if (!unzoomAxisTexts())
@@ -113,22 +111,22 @@ void TSDIAppForm::PaintBox2DblClick()
 }
 
 // The axis fields as the zoom keeps and restores them.
-ExamineState::AxisTexts TSDIAppForm::axisTexts() const
+ExamineState::AxisTexts MainWindow::axisTexts() const
 {
-    return {Edit4->text(), Edit5->text(), Edit2->text(), Edit3->text()};
+    return {timeMinEdit->text(), timeMaxEdit->text(), potentialMinEdit->text(), potentialMaxEdit->text()};
 }
 
-void TSDIAppForm::setAxisTexts(const ExamineState::AxisTexts& texts)
+void MainWindow::setAxisTexts(const ExamineState::AxisTexts& texts)
 {
-    Edit4->setText(texts[0]);
-    Edit5->setText(texts[1]);
-    Edit2->setText(texts[2]);
-    Edit3->setText(texts[3]);
+    timeMinEdit->setText(texts[0]);
+    timeMaxEdit->setText(texts[1]);
+    potentialMinEdit->setText(texts[2]);
+    potentialMaxEdit->setText(texts[3]);
 }
 
 // The axes from before the first zoom back in their fields; false when not
 // zoomed.
-bool TSDIAppForm::unzoomAxisTexts()
+bool MainWindow::unzoomAxisTexts()
 {
     const std::optional<ExamineState::AxisTexts> texts = examine_.unzoom();
     if (texts)
@@ -136,7 +134,7 @@ bool TSDIAppForm::unzoomAxisTexts()
     return texts.has_value();
 }
 
-void TSDIAppForm::Viewdatatext1Click()
+void MainWindow::showDataText()
 {
     if (!viewData_ || !context_.prompts)
         return;
@@ -145,19 +143,13 @@ void TSDIAppForm::Viewdatatext1Click()
     context_.prompts->execDialog(*viewData_);
 }
 
-void TSDIAppForm::Graphsetup1Click()
+void MainWindow::showGraphSetup()
 {
     if (!graphColors_ || !context_.prompts)
         return;
-    graphColors_->Shape1->setFillColor(colors_.colorGBkg);
-    graphColors_->Shape2->setFillColor(colors_.colorCLine);
-    graphColors_->Shape2->setOutlineColor(colors_.colorCLine);
-    graphColors_->Shape3->setFillColor(colors_.colorFLine);
-    graphColors_->Shape3->setOutlineColor(colors_.colorFLine);
+    graphColors_->setColors(colors_);
     if (context_.prompts->execDialog(*graphColors_) != QDialog::Accepted)
         return;
-    colors_.colorGBkg = graphColors_->Shape1->fillColor();
-    colors_.colorCLine = graphColors_->Shape2->fillColor();
-    colors_.colorFLine = graphColors_->Shape3->fillColor();
+    colors_ = graphColors_->colors();
     Redraw();
 }

@@ -41,46 +41,47 @@ QIcon copyGlyph()
 
 } // namespace
 
-TViewdata::TViewdata(Prompts& prompts, QString settingsFilePath, QWidget* parent)
+DataTextDialog::DataTextDialog(Prompts& prompts, QString settingsFilePath, QWidget* parent)
     : QDialog(parent), prompts_(prompts), settingsFilePath_(std::move(settingsFilePath))
 {
     setObjectName(QStringLiteral("Viewdata"));
     setWindowTitle(tr("View text"));
     resize(560, 420);
 
-    RadioGroup1 = new QGroupBox(this);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1Data = new QRadioButton(tr("Data"), RadioGroup1);
-    RadioGroup1Data->setObjectName(QStringLiteral("RadioGroup1Data"));
-    RadioGroup1Ini = new QRadioButton(tr("Ini file"), RadioGroup1);
-    RadioGroup1Ini->setObjectName(QStringLiteral("RadioGroup1Ini"));
-    RadioGroup1Data->setChecked(true);
-    auto* radios = new QHBoxLayout(RadioGroup1);
+    sourceGroup = new QGroupBox(this);
+    sourceGroup->setObjectName(QStringLiteral("RadioGroup1"));
+    dataChoice = new QRadioButton(tr("Data"), sourceGroup);
+    dataChoice->setObjectName(QStringLiteral("RadioGroup1Data"));
+    iniChoice = new QRadioButton(tr("Ini file"), sourceGroup);
+    iniChoice->setObjectName(QStringLiteral("RadioGroup1Ini"));
+    dataChoice->setChecked(true);
+    auto* radios = new QHBoxLayout(sourceGroup);
     radios->setContentsMargins(8, 4, 8, 4);
-    radios->addWidget(RadioGroup1Data);
-    radios->addWidget(RadioGroup1Ini);
+    radios->addWidget(dataChoice);
+    radios->addWidget(iniChoice);
     choice_ = new QButtonGroup(this);
-    choice_->addButton(RadioGroup1Data, 0);
-    choice_->addButton(RadioGroup1Ini, 1);
+    choice_->addButton(dataChoice, 0);
+    choice_->addButton(iniChoice, 1);
 
-    BitBtn1 = new QPushButton(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setIcon(copyGlyph());
-    BitBtn1->setFixedSize(25, 25);
-    BitBtn1->setAutoDefault(false);
-    BitBtn1->setToolTip(tr("Copy data to clipboard"));
+    copyButton = new QPushButton(this);
+    copyButton->setObjectName(QStringLiteral("BitBtn1"));
+    copyButton->setIcon(copyGlyph());
+    copyButton->setFixedSize(25, 25);
+    copyButton->setAutoDefault(false);
+    copyButton->setToolTip(tr("Copy data to clipboard"));
 
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFont(fixed);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabStopDistance(TextLines::TabWidth * QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')));
-    Memo1ReadOnly = new LargeTextView(this);
-    Memo1ReadOnly->setObjectName(QStringLiteral("Memo1ReadOnly"));
-    Memo1ReadOnly->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1ReadOnly->hide();
+    textArea = new QPlainTextEdit(this);
+    textArea->setObjectName(QStringLiteral("Memo1"));
+    textArea->setFont(fixed);
+    textArea->setLineWrapMode(QPlainTextEdit::NoWrap);
+    textArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textArea->setTabStopDistance(TextLines::TabWidth *
+                                 QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')));
+    longTextView = new LargeTextView(this);
+    longTextView->setObjectName(QStringLiteral("Memo1ReadOnly"));
+    longTextView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    longTextView->hide();
     TooLongNotice =
         new QLabel(tr("The text is too long to edit (more than %1 characters): it is shown read-only. "
                       "The copy button copies all of it.")
@@ -90,35 +91,35 @@ TViewdata::TViewdata(Prompts& prompts, QString settingsFilePath, QWidget* parent
     TooLongNotice->setWordWrap(true);
     TooLongNotice->hide();
 
-    Button1 = new QPushButton(tr("&Close"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
+    closeButton = new QPushButton(tr("&Close"), this);
+    closeButton->setObjectName(QStringLiteral("Button1"));
+    closeButton->setDefault(true);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(RadioGroup1);
+    top->addWidget(sourceGroup);
     top->addStretch(1);
-    top->addWidget(BitBtn1, 0, Qt::AlignTop);
+    top->addWidget(copyButton, 0, Qt::AlignTop);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    bottom->addWidget(Button1);
+    bottom->addWidget(closeButton);
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
     column->addWidget(TooLongNotice);
-    column->addWidget(Memo1, 1);
-    column->addWidget(Memo1ReadOnly, 1);
+    column->addWidget(textArea, 1);
+    column->addWidget(longTextView, 1);
     column->addLayout(bottom);
 
     connect(choice_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
-            RadioGroup1Click();
+            sourceChosen();
     });
-    connect(BitBtn1, &QPushButton::clicked, this, &TViewdata::BitBtn1Click);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Memo1->document(), &QTextDocument::contentsChange, this,
+    connect(copyButton, &QPushButton::clicked, this, &DataTextDialog::copyToClipboard);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(textArea->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { limitLength(position, added); });
 }
 
-void TViewdata::setDataText(QByteArray text)
+void DataTextDialog::setDataText(QByteArray text)
 {
     DataText = std::move(text);
     showText(DataText);
@@ -126,11 +127,11 @@ void TViewdata::setDataText(QByteArray text)
 
 // Selecting "Data" from here runs the choice's handler only when the window
 // was left on "Ini file"; it then shows DataText, the text just built.
-void TViewdata::FormShow() { RadioGroup1Data->setChecked(true); }
+void DataTextDialog::FormShow() { dataChoice->setChecked(true); }
 
-void TViewdata::RadioGroup1Click()
+void DataTextDialog::sourceChosen()
 {
-    if (RadioGroup1Data->isChecked()) {
+    if (dataChoice->isChecked()) {
         showText(DataText);
         return;
     }
@@ -141,7 +142,7 @@ void TViewdata::RadioGroup1Click()
         showText(tr("No settings file yet: the settings are written to %1 when the program closes.")
                      .arg(QDir::toNativeSeparators(settingsFilePath_))
                      .toUtf8());
-        Memo1->setReadOnly(true);
+        textArea->setReadOnly(true);
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -149,7 +150,7 @@ void TViewdata::RadioGroup1Click()
                        tr("Cannot open file %1: %2")
                            .arg(QDir::toNativeSeparators(settingsFilePath_), file.errorString()));
         // The data stays in view, and the choice says so.
-        RadioGroup1Data->setChecked(true);
+        dataChoice->setChecked(true);
         return;
     }
     QString text = textcodec::decode(file.readAll());
@@ -158,37 +159,37 @@ void TViewdata::RadioGroup1Click()
     showText(text.toUtf8());
 }
 
-void TViewdata::BitBtn1Click()
+void DataTextDialog::copyToClipboard()
 {
-    QGuiApplication::clipboard()->setText(editable_ ? Memo1->toPlainText()
-                                                    : QString::fromUtf8(Memo1ReadOnly->lines().text()));
+    QGuiApplication::clipboard()->setText(editable_ ? textArea->toPlainText()
+                                                    : QString::fromUtf8(longTextView->lines().text()));
 }
 
-QByteArray TViewdata::areaText() const
+QByteArray DataTextDialog::areaText() const
 {
-    return editable_ ? Memo1->toPlainText().toUtf8() : Memo1ReadOnly->lines().text();
+    return editable_ ? textArea->toPlainText().toUtf8() : longTextView->lines().text();
 }
 
-void TViewdata::showText(const QByteArray& text)
+void DataTextDialog::showText(const QByteArray& text)
 {
     editable_ = utf16Length(text) <= MaxEditableLength;
-    Memo1->setReadOnly(false);
+    textArea->setReadOnly(false);
     if (editable_) {
-        Memo1ReadOnly->setLines(TextLines());
-        Memo1->setPlainText(QString::fromUtf8(text));
+        longTextView->setLines(TextLines());
+        textArea->setPlainText(QString::fromUtf8(text));
     } else {
-        Memo1->clear();
-        Memo1ReadOnly->setLines(TextLines(text));
+        textArea->clear();
+        longTextView->setLines(TextLines(text));
     }
-    Memo1->setVisible(editable_);
-    Memo1ReadOnly->setVisible(!editable_);
+    textArea->setVisible(editable_);
+    longTextView->setVisible(!editable_);
     TooLongNotice->setVisible(!editable_);
 }
 
 // Typing or pasting beyond the limit keeps only what still fits.
-void TViewdata::limitLength(int position, int added)
+void DataTextDialog::limitLength(int position, int added)
 {
-    QTextDocument* doc = Memo1->document();
+    QTextDocument* doc = textArea->document();
     const qsizetype excess = doc->characterCount() - 1 - MaxEditableLength;
     if (limiting_ || excess <= 0 || added <= 0)
         return;

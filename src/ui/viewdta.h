@@ -20,21 +20,21 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class TViewdata : public QDialog {
+class DataTextDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr qsizetype MaxEditableLength = 5000000;
 
-    TViewdata(Prompts& prompts, QString settingsFilePath, QWidget* parent = nullptr);
+    DataTextDialog(Prompts& prompts, QString settingsFilePath, QWidget* parent = nullptr);
 
-    QGroupBox* RadioGroup1 = nullptr;
-    QRadioButton* RadioGroup1Data = nullptr; // "Data"
-    QRadioButton* RadioGroup1Ini = nullptr;  // "Ini file"
-    QPushButton* BitBtn1 = nullptr;          // copy to the clipboard
-    QPlainTextEdit* Memo1 = nullptr;         // the editable text area
-    LargeTextView* Memo1ReadOnly = nullptr;  // the text area for a text too long to edit
+    QGroupBox* sourceGroup = nullptr;
+    QRadioButton* dataChoice = nullptr;    // "Data"
+    QRadioButton* iniChoice = nullptr;     // "Ini file"
+    QPushButton* copyButton = nullptr;     // copy to the clipboard
+    QPlainTextEdit* textArea = nullptr;    // the editable text area
+    LargeTextView* longTextView = nullptr; // the text area for a text too long to edit
     QLabel* TooLongNotice = nullptr;
-    QPushButton* Button1 = nullptr; // "&Close"
+    QPushButton* closeButton = nullptr; // "&Close"
 
     // The data text of the current showing (UTF-8), with the user's edits
     // once the settings file has been shown.
@@ -43,8 +43,8 @@ public:
     // A new data text: kept as DataText and put into the text area.
     void setDataText(QByteArray text);
     void FormShow();
-    void RadioGroup1Click();
-    void BitBtn1Click();
+    void sourceChosen();
+    void copyToClipboard();
 
     // The whole text of the text area as shown, with any edits (UTF-8).
     QByteArray areaText() const;

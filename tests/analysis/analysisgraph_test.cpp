@@ -35,11 +35,12 @@ class AnalysisGraphTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SimulatedCellProgram> cell;
-    TSDIAppForm& w() { return cell->main(); }
+    MainWindow& w() { return cell->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
     QImage redrawn()
     {
-        w().Timer2Timer();
-        return w().PaintBox2->image();
+        w().redrawTick();
+        return ui().plotCanvas->image();
     }
 
 private slots:
@@ -54,7 +55,7 @@ private slots:
     // another analysis choice takes the construction away again.
     void transitionDrawnAfterStop()
     {
-        w().Slopeanalysis1->trigger();
+        ui().slopeAnalysisAction->trigger();
         const QImage steepest = redrawn();
         const int marker = pixelsOf(steepest, TransitionOverlayColor);
         QVERIFY2(marker >= 2 * MarkerArm && marker <= 2 * (2 * MarkerArm + 1), qPrintable(QString::number(marker)));
@@ -63,7 +64,7 @@ private slots:
         const int tangents = pixelsOf(redrawn(), TransitionOverlayColor);
         QVERIFY2(tangents > marker + 20, qPrintable(QString::number(tangents)));
 
-        w().Conductanceanalysis1->trigger();
+        ui().conductanceAnalysisAction->trigger();
         QCOMPARE(pixelsOf(redrawn(), TransitionOverlayColor), 0);
     }
 
@@ -72,10 +73,10 @@ private slots:
     // whole; a run in progress has none.
     void resultsWindow()
     {
-        w().Slopeanalysis1->trigger();
+        ui().slopeAnalysisAction->trigger();
         redrawn();
-        w().AnalysisResults1->trigger();
-        auto* results = w().findChild<TAnalysisResults*>();
+        ui().analysisResultsAction->trigger();
+        auto* results = w().findChild<AnalysisResultsWindow*>();
         QVERIFY(results && results->isVisible() && !results->isModal());
         const QString text = results->ResultText->toPlainText();
         QVERIFY2(text.startsWith(QStringLiteral("Transition times (steepest), from the start of the current:\n1. τ ")),
@@ -83,18 +84,18 @@ private slots:
         // The simulated couple has two electrons.
         QVERIFY2(text.contains(QStringLiteral(", n 2.0")) || text.contains(QStringLiteral(", n 1.9")),
                  qPrintable(text));
-        QCOMPARE(w().Panel4->toolTip(), text);
+        QCOMPARE(ui().analysisPanel->toolTip(), text);
         w().findChild<QAction*>(QStringLiteral("transitionTangents"))->trigger();
         QVERIFY2(results->ResultText->toPlainText().startsWith(QStringLiteral("Transition times (tangents)")),
                  qPrintable(results->ResultText->toPlainText()));
         results->CopyButton->click();
         QCOMPARE(QApplication::clipboard()->text(), results->ResultText->toPlainText());
-        w().Edit8->setText(QStringLiteral("100"));
+        ui().currentEdit->setText(QStringLiteral("100"));
         cell->prompts.answers.push_back(Prompts::Answer::No); // "Data not saved. Save?"
-        w().BitBtn1->click();
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         QTRY_COMPARE(results->ResultText->toPlainText(), QStringLiteral("No result (no points, or a run in progress)."));
-        w().BitBtn3->click();
+        ui().stopButton->click();
     }
 
     // The end of a run draws the construction by itself, without anything
@@ -102,17 +103,17 @@ private slots:
     void transitionDrawnWhenTheRunEnds()
     {
         cell = std::make_unique<SimulatedCellProgram>();
-        w().Slopeanalysis1->trigger();
-        w().Edit5->setText(QStringLiteral("100"));
-        w().Edit8->setText(QStringLiteral("100"));
-        w().StopIfMaxTime->setChecked(true);
-        w().BitBtn1->click();
-        QTRY_VERIFY(!w().Timer2->isActive()); // the start's redraw is done
+        ui().slopeAnalysisAction->trigger();
+        ui().timeMaxEdit->setText(QStringLiteral("100"));
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().stopAtAxisEndAction->setChecked(true);
+        ui().runButton->click();
+        QTRY_VERIFY(!ui().redrawTimer->isActive()); // the start's redraw is done
         for (int i = 0; i < 20000 && w().runInProgress(); ++i)
             tickRun(w());
         QVERIFY(!w().runInProgress());
-        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("τ ")));
-        QTRY_VERIFY(pixelsOf(w().PaintBox2->image(), TransitionOverlayColor) >= 2 * MarkerArm);
+        QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("τ ")));
+        QTRY_VERIFY(pixelsOf(ui().plotCanvas->image(), TransitionOverlayColor) >= 2 * MarkerArm);
     }
 
     // A programmed reversal: the graph marks the transition the panel names,
@@ -121,13 +122,13 @@ private slots:
     void programmedRunMarksItsSteps()
     {
         cell = std::make_unique<SimulatedCellProgram>();
-        w().Memo2->setPlainText(QStringLiteral("Level 100,18\nLevel -100,30"));
-        w().Edit2->setText(QStringLiteral("-200"));
-        w().Edit3->setText(QStringLiteral("200"));
+        ui().programMemo->setPlainText(QStringLiteral("Level 100,18\nLevel -100,30"));
+        ui().potentialMinEdit->setText(QStringLiteral("-200"));
+        ui().potentialMaxEdit->setText(QStringLiteral("200"));
         QVERIFY(cell->measure(QString(), QStringLiteral("60")));
-        w().Slopeanalysis1->trigger();
+        ui().slopeAnalysisAction->trigger();
         const QImage image = redrawn();
-        const QString text = w().Panel4->text();
+        const QString text = ui().analysisPanel->text();
         QVERIFY2(text.startsWith(QStringLiteral("Reversal: τr ")), qPrintable(text));
         const double reverse = text.section(QLatin1Char(' '), 2, 2).toDouble();
         QVERIFY2(reverse > 5 && reverse < 9, qPrintable(text));
@@ -143,7 +144,7 @@ private slots:
         QVERIFY2(std::abs((left + right) / 2 - expected) <= 3,
                  qPrintable(QStringLiteral("marker at x %1, τr at x %2").arg((left + right) / 2).arg(expected)));
         // The whole result: each step, then the reversal.
-        const QStringList details = w().Panel4->toolTip().split(QLatin1Char('\n'));
+        const QStringList details = ui().analysisPanel->toolTip().split(QLatin1Char('\n'));
         QCOMPARE(details.size(), 3);
         QCOMPARE(details[0], QStringLiteral("Step 1 (Level 100.0 nA, from 0 s): no transition"));
         QVERIFY2(details[1].startsWith(QStringLiteral("Step 2 (Level -100.0 nA, from 18.00 s): τ ")) &&
@@ -155,13 +156,13 @@ private slots:
     // The conductance graph draws G in its own colour over the curve.
     void conductanceGraphDrawn()
     {
-        w().Slopeanalysis1->trigger();
+        ui().slopeAnalysisAction->trigger();
         const QImage slope = redrawn();
         QCOMPARE(pixelsOf(slope, ValueCurveColor), 0);
-        w().Conductancegraph1->trigger();
+        ui().conductanceGraphAction->trigger();
         const QImage graph = redrawn();
         QVERIFY(graph != slope);
-        QVERIFY2(pixelsOf(graph, ValueCurveColor) > w().PaintBox2->width() / 2,
+        QVERIFY2(pixelsOf(graph, ValueCurveColor) > ui().plotCanvas->width() / 2,
                  qPrintable(QString::number(pixelsOf(graph, ValueCurveColor))));
         QCOMPARE(pixelsOf(graph, TransitionOverlayColor), 0);
     }

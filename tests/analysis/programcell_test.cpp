@@ -100,14 +100,15 @@ struct ProgramCell {
         setup.platform = &platform;
         program = std::make_unique<StepvaneApplication>(setup);
     }
-    TSDIAppForm& w() { return program->mainWindow(); }
+    MainWindow& w() { return program->mainWindow(); }
+    MainWindowWidgets& ui() { return controls(w()); }
 
     // Saves the measurement as `name` in the folder; the path.
     QString save(const QString& name)
     {
         const QString path = folder.filePath(name);
         prompts.fileNames = {path};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         return path;
     }
 
@@ -133,13 +134,13 @@ struct ProgramCell {
     // period of 10 ms, the potential axis -300..300 mV.
     bool run(const QString& lines)
     {
-        w().Edit6->setText(QStringLiteral("10"));
-        w().Edit2->setText(QStringLiteral("-300"));
-        w().Edit3->setText(QStringLiteral("300"));
-        w().ComboBox5->setCurrentIndex(2); // 4 electrodes: 200 Ω of ohmic drop
-        w().Edit8->setText(QString());
-        w().Memo2->setPlainText(lines);
-        w().BitBtn1->click();
+        ui().periodEdit->setText(QStringLiteral("10"));
+        ui().potentialMinEdit->setText(QStringLiteral("-300"));
+        ui().potentialMaxEdit->setText(QStringLiteral("300"));
+        ui().modeBox->setCurrentIndex(2); // 4 electrodes: 200 Ω of ohmic drop
+        ui().currentEdit->setText(QString());
+        ui().programMemo->setPlainText(lines);
+        ui().runButton->click();
         if (!w().runInProgress())
             return false;
         for (int i = 0; i < 20000 && w().runInProgress(); ++i)
@@ -215,7 +216,7 @@ private slots:
         const double seen = cell.steepest(stepStart + 0.1, true);
         QVERIFY2(std::fabs(seen - tau) < 0.02 * tau, qPrintable(QStringLiteral("%1 s, expected %2 s").arg(seen).arg(tau)));
         // The panel gives the step's own transition, from the step's start.
-        const QString panel = cell.w().Panel4->text();
+        const QString panel = controls(cell.w()).analysisPanel->text();
         const int stepNo = program.startsWith(QLatin1String("Close")) ? 2 : 1;
         QVERIFY2(panel.startsWith(QStringLiteral("Step %1: τ ").arg(stepNo)), qPrintable(panel));
         const double stepTau = panel.section(QStringLiteral(": τ "), 1).section(QLatin1Char(' '), 0, 0).toDouble();
@@ -237,7 +238,7 @@ private slots:
         QVERIFY2(std::fabs(reverse - 6.0) < 0.03 * 6.0, qPrintable(QString::number(reverse)));
         // The analysis panel reports the reversal: forward time, reverse
         // transition and their ratio.
-        const QString panel = cell.w().Panel4->text();
+        const QString panel = controls(cell.w()).analysisPanel->text();
         QVERIFY2(panel.startsWith(QStringLiteral("Reversal: τr ")) && panel.contains(QStringLiteral("after tf 18.00 s")),
                  qPrintable(panel));
         const double ratio = panel.section(QStringLiteral("τr/tf "), 1).toDouble();
@@ -347,7 +348,7 @@ private slots:
         }
         const double forward = record[1].time;
         QVERIFY2(std::fabs(forward - 40.0) < 0.05 * 40.0, qPrintable(QString::number(forward)));
-        QCOMPARE(cell.w().Panel4->text().left(8), QStringLiteral("Step 1: "));
+        QCOMPARE(controls(cell.w()).analysisPanel->text().left(8), QStringLiteral("Step 1: "));
 
         const QString path = cell.save(QStringLiteral("cyclic.pem"));
         ProgramCell again;
@@ -366,7 +367,7 @@ private slots:
             else
                 QVERIFY(std::fabs(back[k].Current - live[k].Current) <= 2e-7);
         }
-        QCOMPARE(again.w().Panel4->text(), cell.w().Panel4->text());
+        QCOMPARE(controls(again.w()).analysisPanel->text(), controls(cell.w()).analysisPanel->text());
         // --analyze: one row per step, each at its limit, timed from its start.
         const QStringList rows = again.analyze(path);
         QCOMPARE(rows.size(), 4);
@@ -425,8 +426,8 @@ private slots:
             QVERIFY(csvField(out[row], 8).isEmpty() && csvField(out[row], 9).isEmpty()); // no n, no αn
         }
         // The window's results say the same.
-        QVERIFY2(cell.w().Panel4->text() != QStringLiteral("No transition in any step"),
-                 qPrintable(cell.w().Panel4->text()));
+        QVERIFY2(controls(cell.w()).analysisPanel->text() != QStringLiteral("No transition in any step"),
+                 qPrintable(controls(cell.w()).analysisPanel->text()));
     }
 
     // A first step's limit is tested against readings only: the cell sits
@@ -449,18 +450,18 @@ private slots:
         QVERIFY(r[2].limit && r[2].firstReading);
         QVERIFY2(passed.w().statusBar()->currentMessage().contains(QStringLiteral("Step 2 ended at its first reading")),
                  qPrintable(passed.w().statusBar()->currentMessage()));
-        QVERIFY2(passed.w().Panel4->text().startsWith(QStringLiteral("Step 2: τ ")) &&
-                     passed.w().Panel4->text().contains(QStringLiteral("at its first reading")),
-                 qPrintable(passed.w().Panel4->text()));
+        QVERIFY2(controls(passed.w()).analysisPanel->text().startsWith(QStringLiteral("Step 2: τ ")) &&
+                     controls(passed.w()).analysisPanel->text().contains(QStringLiteral("at its first reading")),
+                 qPrintable(controls(passed.w()).analysisPanel->text()));
     }
 
     // A program that cannot run says why, and nothing starts.
     void badProgramStartsNothing()
     {
         ProgramCell cell;
-        cell.w().Edit8->setText(QString());
-        cell.w().Memo2->setPlainText(QStringLiteral("Level 100,10\n\nLevl 100,10"));
-        cell.w().BitBtn1->click();
+        controls(cell.w()).currentEdit->setText(QString());
+        controls(cell.w()).programMemo->setPlainText(QStringLiteral("Level 100,10\n\nLevl 100,10"));
+        controls(cell.w()).runButton->click();
         QVERIFY(!cell.w().runInProgress());
         QCOMPARE(cell.prompts.texts("error"),
                  QStringList{"The current program cannot run.\n\nLine 3, \"Levl 100,10\": unknown command; the "

@@ -30,11 +30,11 @@ private slots:
         } runs[] = {{"100", "100"}, {"200", "30"}, {"400", "8"}};
         for (const auto& r : runs) {
             SimulatedCellProgram cell(1e-6);
-            cell.main().Edit6->setText(QStringLiteral("10"));
+            controls(cell.main()).periodEdit->setText(QStringLiteral("10"));
             QVERIFY(cell.measure(QString::fromLatin1(r.current), QString::fromLatin1(r.seconds)));
             const QString path = files.filePath(QStringLiteral("run%1.pem").arg(QLatin1String(r.current)));
             cell.prompts.fileNames.push_back(path);
-            cell.main().FileSave1Execute();
+            cell.main().save();
             QVERIFY2(QFileInfo::exists(path), qPrintable(cell.prompts.unexpected.join(", ")));
             paths << path;
             ohms.push_back(CellModel().resistanceFor(cell.instrument.electrodes()));
@@ -44,12 +44,12 @@ private slots:
     void threeRunsMakeTheSandLine()
     {
         SimulatedCellProgram cell(1e-6);
-        TSDIAppForm& w = cell.main();
+        MainWindow& w = cell.main();
         // The foot: the charge before it went to the double layer, before the
         // wave's end rounds the rise (the steepest point lags with 1 µF).
         w.findChild<QAction*>(QStringLiteral("transitionTangents"))->trigger();
-        w.SandPlot1->trigger();
-        auto* form = w.findChild<TSandPlotForm*>();
+        controls(w).sandPlotAction->trigger();
+        auto* form = w.findChild<SandPlotWindow*>();
         QVERIFY(form);
         QVERIFY(form->isVisible());
         QVERIFY(!form->isModal());
@@ -123,7 +123,7 @@ private slots:
     void badFileAndCancel()
     {
         SimulatedCellProgram cell;
-        TSandPlotForm form(cell.prompts, [] { return TransitionMethod::Tangents; });
+        SandPlotWindow form(cell.prompts, [] { return TransitionMethod::Tangents; });
         const QString text = files.filePath(QStringLiteral("notes.pem"));
         QFile f(text);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -26,27 +26,28 @@ namespace {
 } // namespace
 
 // Measurements of the simulated cell driven through the main window, tick
-// by tick as its acquisition timer would, and the results in Panel4.
+// by tick as its acquisition timer would, and the results in analysisPanel.
 class SimulatedCellTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SimulatedCellProgram> cell;
-    TSDIAppForm& w() { return cell->main(); }
+    MainWindow& w() { return cell->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
 
     // A run at `nanoamperes` over a time axis of `seconds`, to its planned end.
     void measure(const char* nanoamperes, const char* seconds)
     {
-        w().Edit5->setText(QString::fromLatin1(seconds));
-        w().Edit8->setText(QString::fromLatin1(nanoamperes));
-        w().StopIfMaxTime->setChecked(true);
-        w().BitBtn1->click();
+        ui().timeMaxEdit->setText(QString::fromLatin1(seconds));
+        ui().currentEdit->setText(QString::fromLatin1(nanoamperes));
+        ui().stopAtAxisEndAction->setChecked(true);
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
-        w().Timer2Timer(); // the redraw Run asks for
+        w().redrawTick(); // the redraw Run asks for
         for (int i = 0; i < 5; ++i)
             tickRun(w());
-        QVERIFY(w().Panel4->text().isEmpty()); // no result while measuring
-        w().Timer2Timer();
-        QVERIFY(w().Panel4->text().isEmpty());
+        QVERIFY(ui().analysisPanel->text().isEmpty()); // no result while measuring
+        w().redrawTick();
+        QVERIFY(ui().analysisPanel->text().isEmpty());
         for (int i = 0; i < 5000 && w().runInProgress(); ++i)
             tickRun(w());
         QVERIFY(!w().runInProgress());
@@ -66,12 +67,12 @@ private slots:
         QCOMPARE(found100.outcome, TransitionOutcome::Found);
         const Transition at100 = *found100.first();
         QVERIFY2(std::fabs(at100.time - 40) < 0.02 * 40, qPrintable(QString::number(at100.time)));
-        // Stop put the result into Panel4 in the axis units, with the method.
-        QVERIFY2(w().Panel4->text().startsWith(QStringLiteral("τ ")), qPrintable(w().Panel4->text()));
-        QVERIFY2(w().Panel4->text().endsWith(QStringLiteral("(steepest), iτ½ ") +
+        // Stop put the result into analysisPanel in the axis units, with the method.
+        QVERIFY2(ui().analysisPanel->text().startsWith(QStringLiteral("τ ")), qPrintable(ui().analysisPanel->text()));
+        QVERIFY2(ui().analysisPanel->text().endsWith(QStringLiteral("(steepest), iτ½ ") +
                                              siText(at100.sandProduct, QStringLiteral("A·s½")) +
                                              QStringLiteral(" anodic")),
-                 qPrintable(w().Panel4->text()));
+                 qPrintable(ui().analysisPanel->text()));
 
         // The next run, on the same instrument, starts from a stirred cell.
         cell->prompts.answers.push_back(Prompts::Answer::No); // "Data not saved. Save?"
@@ -86,41 +87,41 @@ private slots:
     }
 
     // After Stop, a zoom (the axis fields rewritten, then the redraw) and the
-    // analysis choice each give Panel4 its new result; a point pick asks for
+    // analysis choice each give analysisPanel its new result; a point pick asks for
     // the text at the picked index.
     void panelFollowsZoomAndChoice()
     {
         measure("200", "25");
-        const QString full = w().Panel4->text();
+        const QString full = ui().analysisPanel->text();
         QVERIFY(full.startsWith(QStringLiteral("τ ")));
 
-        w().Edit4->setText(QStringLiteral("15"));
-        w().Edit5->setText(QStringLiteral("25"));
-        w().Timer2Timer();
-        QCOMPARE(w().Panel4->text(), QStringLiteral("No transition")); // past the transition
+        ui().timeMinEdit->setText(QStringLiteral("15"));
+        ui().timeMaxEdit->setText(QStringLiteral("25"));
+        w().redrawTick();
+        QCOMPARE(ui().analysisPanel->text(), QStringLiteral("No transition")); // past the transition
 
-        w().Edit4->setText(QStringLiteral("5"));
-        w().Edit5->setText(QStringLiteral("15"));
-        w().Timer2Timer();
-        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("τ ")));
+        ui().timeMinEdit->setText(QStringLiteral("5"));
+        ui().timeMaxEdit->setText(QStringLiteral("15"));
+        w().redrawTick();
+        QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("τ ")));
 
         const qint32 k = 100; // 10 s
         QVERIFY(w().PointAnalysisText(k).endsWith(QStringLiteral(" mV/s")));
 
-        w().Conductanceanalysis1->trigger();
-        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("Mean G ")));
+        ui().conductanceAnalysisAction->trigger();
+        QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("Mean G ")));
         const TDataPoint& p = w().document().points()[size_t(k)];
         QCOMPARE(w().PointAnalysisText(k),
                  QStringLiteral("G ") + siText(p.Current / p.Potential, QStringLiteral("S")));
 
-        w().Conductancegraph1->trigger();
-        QVERIFY(w().Panel4->text().contains(QStringLiteral(" … ")));
+        ui().conductanceGraphAction->trigger();
+        QVERIFY(ui().analysisPanel->text().contains(QStringLiteral(" … ")));
 
-        w().Slopeanalysis1->trigger();
-        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("τ ")));
+        ui().slopeAnalysisAction->trigger();
+        QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("τ ")));
     }
 
-    // The Options menu's method names itself in Panel4 and places τ by its
+    // The Options menu's method names itself in analysisPanel and places τ by its
     // rule: the foot before the steepest point, the half height near it. The
     // choice is a radio item, kept in the settings for the next start.
     void methodChoiceShowsAndIsKept()
@@ -128,23 +129,23 @@ private slots:
         measure("200", "25");
         const CurveSnapshot curve = w().curveSnapshot();
         const Transition steepest = *findTransitions(curve, TransitionMethod::Steepest).first();
-        QVERIFY(w().transitionMethodItems[0]->isChecked());
+        QVERIFY(ui().transitionMethodItems[0]->isChecked());
 
-        w().transitionMethodItems[1]->trigger();
+        ui().transitionMethodItems[1]->trigger();
         QCOMPARE(w().transitionMethod(), TransitionMethod::Tangents);
-        QVERIFY(!w().transitionMethodItems[0]->isChecked());
+        QVERIFY(!ui().transitionMethodItems[0]->isChecked());
         const Transition foot = *findTransitions(curve, TransitionMethod::Tangents).first();
-        QCOMPARE(w().Panel4->text(), transitionText(findTransitions(curve, TransitionMethod::Tangents), curve));
-        QVERIFY2(w().Panel4->text().contains(QStringLiteral(" s (tangents), iτ½ ")), qPrintable(w().Panel4->text()));
+        QCOMPARE(ui().analysisPanel->text(), transitionText(findTransitions(curve, TransitionMethod::Tangents), curve));
+        QVERIFY2(ui().analysisPanel->text().contains(QStringLiteral(" s (tangents), iτ½ ")), qPrintable(ui().analysisPanel->text()));
         QVERIFY2(foot.time < steepest.time && foot.time > 0.8 * steepest.time, qPrintable(QString::number(foot.time)));
 
-        w().transitionMethodItems[2]->trigger();
-        QVERIFY(w().Panel4->text().contains(QStringLiteral("(half height)")));
+        ui().transitionMethodItems[2]->trigger();
+        QVERIFY(ui().analysisPanel->text().contains(QStringLiteral("(half height)")));
         cell->prompts.answers.push_back(Prompts::Answer::No); // the run is not saved
         w().close();
         cell->start();
         QCOMPARE(w().transitionMethod(), TransitionMethod::HalfHeight);
-        QVERIFY(w().transitionMethodItems[2]->isChecked());
+        QVERIFY(ui().transitionMethodItems[2]->isChecked());
     }
 };
 

@@ -64,14 +64,14 @@ class PrintDialogTest : public QObject {
 
     ImageReportPrinter printer;
     ScriptedChoosers choosers;
-    std::unique_ptr<TPrintRep> d;
+    std::unique_ptr<ReportDialog> d;
 
 private slots:
     void init()
     {
         printer = ImageReportPrinter();
         choosers = ScriptedChoosers();
-        d = std::make_unique<TPrintRep>(printer, choosers);
+        d = std::make_unique<ReportDialog>(printer, choosers);
         d->FormActivate();
     }
     void cleanup() { d.reset(); }
@@ -85,13 +85,13 @@ private slots:
         QFont large = desktop;
         large.setPointSizeF(desktop.pointSizeF() * 1.6);
         QApplication::setFont(large);
-        TPrintRep dialog(printer, choosers);
-        TPrintBox1 box;
+        ReportDialog dialog(printer, choosers);
+        PrintingWindow box;
         QApplication::setFont(desktop);
         QStringList clipped;
         for (QWidget* window : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(&box)}) {
             for (QWidget* w : window->findChildren<QWidget*>()) {
-                if (w->parentWidget() == dialog.Panel1 || w->parentWidget() == dialog.PrinterBox)
+                if (w->parentWidget() == dialog.pagePreview || w->parentWidget() == dialog.PrinterBox)
                     continue; // the sample texts; the printer list's parts
                 const auto* group = qobject_cast<QGroupBox*>(w);
                 const int need = group ? w->fontMetrics().horizontalAdvance(group->title()) + 12
@@ -109,55 +109,55 @@ private slots:
     {
         QCOMPARE(d->windowTitle(), QStringLiteral("Print report"));
         QCOMPARE(d->size(), QSize(319, 306));
-        QCOMPARE(d->RadioGroup1->button(0)->text(), QStringLiteral("Portrait"));
-        QCOMPARE(d->RadioGroup1->button(1)->text(), QStringLiteral("Ladscape"));
-        QCOMPARE(d->Button2->text(), QStringLiteral("&Print"));
-        QVERIFY(d->Button2->isDefault());
-        QCOMPARE(d->Button3->text(), QStringLiteral("&Cancel"));
-        QCOMPARE(d->SpinEdit1->minimum(), INT_MIN);
-        QCOMPARE(d->SpinEdit2->maximum(), INT_MAX);
-        QCOMPARE(d->Label3->text(), QStringLiteral("Stepvane"));
-        QCOMPARE(d->Label4->toolTip(), QStringLiteral("Text font and color"));
-        QCOMPARE(d->Shape5->toolTip(), QStringLiteral("Signal line color"));
+        QCOMPARE(d->orientationGroup->button(0)->text(), QStringLiteral("Portrait"));
+        QCOMPARE(d->orientationGroup->button(1)->text(), QStringLiteral("Ladscape"));
+        QCOMPARE(d->printButton->text(), QStringLiteral("&Print"));
+        QVERIFY(d->printButton->isDefault());
+        QCOMPARE(d->cancelButton->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(d->signalWidthBox->minimum(), INT_MIN);
+        QCOMPARE(d->frameWidthBox->maximum(), INT_MAX);
+        QCOMPARE(d->headingSample->text(), QStringLiteral("Stepvane"));
+        QCOMPARE(d->descriptionSample->toolTip(), QStringLiteral("Text font and color"));
+        QCOMPARE(d->curveShape->toolTip(), QStringLiteral("Signal line color"));
         // Margins top to bottom: left, right, top, bottom.
-        QVERIFY(d->Edit1->y() < d->Edit3->y() && d->Edit3->y() < d->Edit2->y() &&
-                d->Edit2->y() < d->Edit4->y());
+        QVERIFY(d->leftMarginEdit->y() < d->rightMarginEdit->y() && d->rightMarginEdit->y() < d->topMarginEdit->y() &&
+                d->topMarginEdit->y() < d->bottomMarginEdit->y());
     }
 
     void previewFollowsTheControls()
     {
-        QCOMPARE(d->GroupBox2->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
-        QCOMPARE(d->Panel1->geometry(), QRect(40, 24, 114, 160));
-        for (QLineEdit* e : {d->Edit1, d->Edit2, d->Edit3, d->Edit4})
+        QCOMPARE(d->pageGroup->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
+        QCOMPARE(d->pagePreview->geometry(), QRect(40, 24, 114, 160));
+        for (QLineEdit* e : {d->leftMarginEdit, d->topMarginEdit, d->rightMarginEdit, d->bottomMarginEdit})
             e->setText("2");
-        QCOMPARE(d->Shape1->geometry(), QRect(11, 11, 91, 138));
+        QCOMPARE(d->marginShape->geometry(), QRect(11, 11, 91, 138));
 
         // Every key press moves the left margin.
-        d->Edit1->clear();
+        d->leftMarginEdit->clear();
         QList<int> lefts;
         for (char key : QByteArray("3.5")) {
-            QTest::keyClick(d->Edit1, key);
-            lefts << d->Shape1->x();
+            QTest::keyClick(d->leftMarginEdit, key);
+            lefts << d->marginShape->x();
         }
         QCOMPARE(lefts, QList<int>({16, 16, 19}));
         QCOMPARE(d->MarginLeft, 3.5);
 
-        d->RadioGroup1->button(1)->click();
-        QCOMPARE(d->Panel1->size(), QSize(160, 114));
-        QCOMPARE(d->GroupBox2->title(), QStringLiteral("Page size: 29.7 x 21.0 cm"));
+        d->orientationGroup->button(1)->click();
+        QCOMPARE(d->pagePreview->size(), QSize(160, 114));
+        QCOMPARE(d->pageGroup->title(), QStringLiteral("Page size: 29.7 x 21.0 cm"));
         QVERIFY(d->PageWidthCm > d->PageHeightCm);
 
-        d->CheckBox1->click();
-        QVERIFY(d->Shape3->isHidden() && d->Shape4->isHidden());
-        d->CheckBox1->click();
-        QVERIFY(!d->Shape3->isHidden() && !d->Shape4->isHidden());
+        d->gridBox->click();
+        QVERIFY(d->horizontalGridShape->isHidden() && d->verticalGridShape->isHidden());
+        d->gridBox->click();
+        QVERIFY(!d->horizontalGridShape->isHidden() && !d->verticalGridShape->isHidden());
     }
 
     // Preview asks the window's painter for the preview's page, with the
     // dialog's choices as they stand; without a painter it is disabled.
     void previewPaintsWithTheDialogsChoices()
     {
-        QVERIFY(!d->Button4->isEnabled());
+        QVERIFY(!d->previewButton->isEnabled());
         QTemporaryDir dir;
         choosers.previewPdf = dir.filePath("preview.pdf");
         struct Call {
@@ -169,15 +169,15 @@ private slots:
             calls.append({page, style});
             p.drawText(100, 100, QStringLiteral("page"));
         });
-        QVERIFY(d->Button4->isEnabled());
-        QCOMPARE(d->Button4->text(), QStringLiteral("Pre&view"));
-        d->RadioGroup1->button(1)->click();
-        d->Edit2->setText("3.5");
-        d->CheckBox1->click();
-        d->SpinEdit1->setValue(4);
-        d->SpinEdit2->setValue(2);
-        d->Shape5->setPenColor(Qt::red);
-        d->Button4->click();
+        QVERIFY(d->previewButton->isEnabled());
+        QCOMPARE(d->previewButton->text(), QStringLiteral("Pre&view"));
+        d->orientationGroup->button(1)->click();
+        d->topMarginEdit->setText("3.5");
+        d->gridBox->click();
+        d->signalWidthBox->setValue(4);
+        d->frameWidthBox->setValue(2);
+        d->curveShape->setPenColor(Qt::red);
+        d->previewButton->click();
 
         QCOMPARE(choosers.previewOrientations, QList<QPageLayout::Orientation>{QPageLayout::Landscape});
         QCOMPARE(calls.size(), 1);
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(d->result(), 0); // the dialog stays open
 
         d->setReportPaint({});
-        QVERIFY(!d->Button4->isEnabled());
+        QVERIFY(!d->previewButton->isEnabled());
     }
 
     void frameColorFromAnyPartOfTheFrame_data()
@@ -209,27 +209,27 @@ private slots:
     {
         QFETCH(QString, shape);
         QFETCH(bool, cancelled);
-        d->Shape2->setPenColor(Qt::darkGreen);
+        d->frameShape->setPenColor(Qt::darkGreen);
         d->FormActivate();
         if (!cancelled)
             choosers.colors.push_back(Qt::magenta);
         QTest::mousePress(d->findChild<PreviewShape*>(shape), Qt::RightButton);
         QCOMPARE(choosers.colorPresets, QList<QColor>{QColor(Qt::darkGreen)});
         const QColor expected = cancelled ? QColor(Qt::darkGreen) : QColor(Qt::magenta);
-        for (PreviewShape* s : {d->Shape2, d->Shape3, d->Shape4})
+        for (PreviewShape* s : {d->frameShape, d->horizontalGridShape, d->verticalGridShape})
             QCOMPARE(s->penColor(), expected);
     }
 
     void curveColor()
     {
-        d->Shape5->setPenColor(Qt::blue);
+        d->curveShape->setPenColor(Qt::blue);
         d->FormActivate();
-        QCOMPARE(d->Shape5->brushColor(), QColor(Qt::blue));
+        QCOMPARE(d->curveShape->brushColor(), QColor(Qt::blue));
         choosers.colors.push_back(Qt::red);
-        QTest::mousePress(d->Shape5, Qt::LeftButton);
+        QTest::mousePress(d->curveShape, Qt::LeftButton);
         QCOMPARE(choosers.colorPresets, QList<QColor>{QColor(Qt::blue)});
-        QCOMPARE(d->Shape5->penColor(), QColor(Qt::red));
-        QCOMPARE(d->Shape5->brushColor(), QColor(Qt::red));
+        QCOMPARE(d->curveShape->penColor(), QColor(Qt::red));
+        QCOMPARE(d->curveShape->brushColor(), QColor(Qt::red));
     }
 
     void textFont()
@@ -237,13 +237,13 @@ private slots:
         d->PrintFont = QFont("Arial", 12);
         d->PrintFontColor = 0x0000FF; // red
         d->FormActivate();
-        QCOMPARE(d->Label4->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(d->descriptionSample->palette().color(QPalette::WindowText), QColor(Qt::red));
         choosers.fonts.push_back(QFont("Courier New", 9));
-        QTest::mouseClick(d->Label4, Qt::LeftButton);
+        QTest::mouseClick(d->descriptionSample, Qt::LeftButton);
         QCOMPARE(choosers.fontPresets.size(), 1);
         QCOMPARE(choosers.fontPresets[0].pointSize(), 12);
         QCOMPARE(d->PrintFont.family(), QStringLiteral("Courier New"));
-        QTest::mouseClick(d->Label4, Qt::LeftButton); // cancelled: nothing changes
+        QTest::mouseClick(d->descriptionSample, Qt::LeftButton); // cancelled: nothing changes
         QCOMPARE(d->PrintFont.pointSize(), 9);
     }
 };

@@ -9,6 +9,7 @@
 // Usage: journal_crash_program FOLDER TICKS
 #include "instrument/sim/simulatedinstrument.h"
 #include "support/scriptedprompts.h"
+#include "support/windowcontrols.h"
 #include "ui/application.h"
 #include "ui/sdimain.h"
 
@@ -41,23 +42,23 @@ int main(int argc, char** argv)
     setup.platform = &platform;
     setup.pacedAcquisition = true;
     StepvaneApplication program(setup);
-    TSDIAppForm& w = program.mainWindow();
+    MainWindow& w = program.mainWindow();
 
-    w.Edit6->setText(QStringLiteral("20"));
-    w.ComboBox3->setCurrentIndex(w.ComboBox3->findText(QStringLiteral("ms")));
+    controls(w).periodEdit->setText(QStringLiteral("20"));
+    controls(w).periodUnitBox->setCurrentIndex(controls(w).periodUnitBox->findText(QStringLiteral("ms")));
     w.SetPeriod();
-    w.Edit7->setText(QStringLiteral("3"));
-    w.ComboBox6->setCurrentIndex(w.ComboBox6->findText(QStringLiteral("nA")));
-    w.Edit8->setText(QStringLiteral("250"));
-    w.Memo1->setPlainText(QStringLiteral("Cell 7\n0.1 M KCl"));
-    w.BitBtn1->click();
+    controls(w).dampingEdit->setText(QStringLiteral("3"));
+    controls(w).currentUnitBox->setCurrentIndex(controls(w).currentUnitBox->findText(QStringLiteral("nA")));
+    controls(w).currentEdit->setText(QStringLiteral("250"));
+    controls(w).descriptionMemo->setPlainText(QStringLiteral("Cell 7\n0.1 M KCl"));
+    controls(w).runButton->click();
     if (!w.runInProgress())
         return 3;
 
     // Each tick has appended its points to the journal before it is done.
     for (int tick = 0; tick < ticks; ++tick) {
         w.engine().stepAcquisition();
-        w.Timer1Timer();
+        w.refreshTick();
     }
     const PointStore& m = w.document().points();
     std::printf("%d\n", int(m.size()));

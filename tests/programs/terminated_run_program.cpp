@@ -9,6 +9,7 @@
 #include "instrument/mobrixports.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "support/scriptedprompts.h"
+#include "support/windowcontrols.h"
 #include "ui/application.h"
 #include "ui/sdimain.h"
 #include "ui/terminationsignals.h"
@@ -68,16 +69,16 @@ int main(int argc, char** argv)
     qint32 stored = -1;
     {
         StepvaneApplication program(setup);
-        TSDIAppForm& w = program.mainWindow();
+        MainWindow& w = program.mainWindow();
         QObject::connect(&termination, &TerminationSignals::received, [&] {
             w.endBySignal();
             stored = w.document().points().size();
             QCoreApplication::quit();
         });
-        w.Edit6->setText(QStringLiteral("10")); // ms
+        controls(w).periodEdit->setText(QStringLiteral("10")); // ms
         w.SetPeriod();
-        w.Edit8->setText(QStringLiteral("100"));
-        w.BitBtn1->click();
+        controls(w).currentEdit->setText(QStringLiteral("100"));
+        controls(w).runButton->click();
         if (!w.runInProgress())
             return 3;
         QTimer poll;

@@ -24,16 +24,16 @@ struct SimulatedCellProgram : ProgramFixture {
     // a time axis of `seconds`, to its planned end; false if it did not end.
     bool measure(const QString& current, const QString& seconds)
     {
-        TSDIAppForm& w = main();
-        w.Edit5->setText(seconds);
-        w.Edit8->setText(current);
-        w.StopIfMaxTime->setChecked(true);
-        w.BitBtn1->click();
+        MainWindow& w = main();
+        controls(w).timeMaxEdit->setText(seconds);
+        controls(w).currentEdit->setText(current);
+        controls(w).stopAtAxisEndAction->setChecked(true);
+        controls(w).runButton->click();
         if (!w.runInProgress())
             return false;
         for (int i = 0; i < 20000 && w.runInProgress(); ++i)
             tickRun(w);
-        w.Timer2Timer();
+        w.redrawTick();
         return !w.runInProgress();
     }
 };

@@ -12,6 +12,7 @@
 #include "scriptedprompts.h"
 #include "ui/application.h"
 #include "ui/sdimain.h"
+#include "windowcontrols.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,7 +69,7 @@ struct ProgramFixture {
         program = std::make_unique<StepvaneApplication>(setup);
     }
 
-    TSDIAppForm& main() { return program->mainWindow(); }
+    MainWindow& main() { return program->mainWindow(); }
     // One tick of the running acquisition, then the window's refresh shows
     // what it measured (and the end, when the run ended).
     void tick();
@@ -76,10 +77,10 @@ struct ProgramFixture {
 };
 
 // One tick of a window's running acquisition (paced), then its refresh.
-inline void tickRun(TSDIAppForm& w)
+inline void tickRun(MainWindow& w)
 {
     w.engine().stepAcquisition();
-    w.Timer1Timer();
+    w.refreshTick();
 }
 
 inline void ProgramFixture::tick() { tickRun(main()); }

@@ -21,7 +21,7 @@ private slots:
     void textsFitAndDoNotOverlap()
     {
         QFETCH(double, fontScale);
-        TAboutBox box;
+        AboutBox box;
         QFont font = box.font();
         font.setPointSizeF(font.pointSizeF() * fontScale);
         box.setFont(font);

@@ -22,7 +22,8 @@ class AppliedCurrentsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
+    MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
     void ticks(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -32,17 +33,17 @@ class AppliedCurrentsTest : public QObject {
     // the keys, and committed with Return.
     void runWithTypedCurrent()
     {
-        w().Edit8->setText(QStringLiteral("300"));
-        w().ComboBox6->setCurrentIndex(1); // nA
-        w().BitBtn1->click();
+        ui().currentEdit->setText(QStringLiteral("300"));
+        ui().currentUnitBox->setCurrentIndex(1); // nA
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         ticks(45);
-        w().Edit8->selectAll();
+        ui().currentEdit->selectAll();
         for (const char* key : {"6", "0", "0"}) {
-            QTest::keyClicks(w().Edit8, QLatin1String(key));
+            QTest::keyClicks(ui().currentEdit, QLatin1String(key));
             ticks(2);
         }
-        QTest::keyClick(w().Edit8, Qt::Key_Return);
+        QTest::keyClick(ui().currentEdit, Qt::Key_Return);
         ticks(30);
     }
 
@@ -75,8 +76,8 @@ private slots:
         QVERIFY2(status.startsWith(QStringLiteral("Current 600 nA applied at ")) && status.endsWith(" s of the run."),
                  qPrintable(status));
         // Committing the same current again changes nothing.
-        w().Edit8->setFocus();
-        QTest::keyClick(w().Edit8, Qt::Key_Return);
+        ui().currentEdit->setFocus();
+        QTest::keyClick(ui().currentEdit, Qt::Key_Return);
         ticks(2);
         QCOMPARE(w().document().applied().size(), std::size_t(2));
     }
@@ -86,19 +87,19 @@ private slots:
     void typedCurrentSurvivesSaveAndOpen()
     {
         runWithTypedCurrent();
-        w().BitBtn3->click();
+        ui().stopButton->click();
         const std::vector<TDataPoint> live(w().document().points().span().begin(),
                                            w().document().points().span().end());
         const AppliedRecord record = w().document().applied();
         const QString path = fx->path("typed.pem");
         fx->prompts.fileNames = {path};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         PemReadResult file;
         QString error;
         QVERIFY(readPemFile(path, file, &error));
         QVERIFY(file.applied == record);
 
-        w().FileNew1->trigger();
+        ui().newAction->trigger();
         w().openFile(path);
         QVERIFY(w().document().applied() == record);
         const std::span<const TDataPoint> back = w().document().points().span();
@@ -130,11 +131,11 @@ private slots:
     // A text that is no number is not put out; the status bar says why.
     void badTypedCurrentIsNotApplied()
     {
-        w().Edit8->setText(QStringLiteral("300"));
-        w().BitBtn1->click();
+        ui().currentEdit->setText(QStringLiteral("300"));
+        ui().runButton->click();
         ticks(3);
-        w().Edit8->setText(QStringLiteral("3OO"));
-        QTest::keyClick(w().Edit8, Qt::Key_Return);
+        ui().currentEdit->setText(QStringLiteral("3OO"));
+        QTest::keyClick(ui().currentEdit, Qt::Key_Return);
         ticks(3);
         QCOMPARE(w().document().applied().size(), std::size_t(1));
         QVERIFY2(w().statusBar()->currentMessage().startsWith(QStringLiteral("Not applied: ")),

@@ -34,11 +34,11 @@ class DocumentTest : public WindowTest {
     // A short measurement: 100 nA, a few ticks at 100 ms.
     void measure(int ticks = 10)
     {
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         for (int i = 0; i < ticks; ++i)
             tickRun(w());
-        w().BitBtn3->click();
+        ui().stopButton->click();
     }
 
     void writeFile(const QString& path, const QByteArray& bytes)
@@ -58,7 +58,7 @@ private slots:
 
     void exitAtStartAsksNothing()
     {
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         QCOMPARE(fx->prompts.count("warning"), 0);
         QVERIFY(settingsWritten());
     }
@@ -77,9 +77,9 @@ private slots:
             measure();
             fx->prompts.answers = {Answer::No};
         }
-        w().FileNew1->trigger();
+        ui().newAction->trigger();
         QVERIFY(w().document().saved());
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         QCOMPARE(fx->prompts.count("warning"), measured ? 1 : 0);
         QVERIFY(settingsWritten());
     }
@@ -101,7 +101,7 @@ private slots:
         QVERIFY(count > 0);
         const auto closeWindow = [&] {
             if (exitCommand)
-                w().FileExit1->trigger();
+                ui().exitAction->trigger();
             else
                 w().close();
         };
@@ -124,8 +124,8 @@ private slots:
         measure();
         const qint32 count = w().document().points().size();
         fx->prompts.answers = {Answer::Cancel, Answer::Cancel};
-        w().FileNew1->trigger();
-        w().BitBtn1->click();
+        ui().newAction->trigger();
+        ui().runButton->click();
         QCOMPARE(w().document().points().size(), count);
         QVERIFY(!w().runInProgress());
         QCOMPARE(fx->prompts.count("save"), 0);
@@ -149,11 +149,11 @@ private slots:
         fx->prompts.answers = {Answer::Yes};
         fx->prompts.fileNames = {QString()};
         if (command == "new")
-            w().FileNew1->trigger();
+            ui().newAction->trigger();
         else if (command == "exit")
-            w().FileExit1->trigger();
+            ui().exitAction->trigger();
         else
-            w().BitBtn1->click();
+            ui().runButton->click();
         QCOMPARE(fx->prompts.count("save"), 1);
         QCOMPARE(w().document().points().size(), count);
         QVERIFY(!w().document().saved());
@@ -169,49 +169,49 @@ private slots:
         const qint32 count = w().document().points().size();
         fx->prompts.answers = {Answer::Yes};
         fx->prompts.fileNames = {fx->path("no such folder/m.pem")};
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         QCOMPARE(fx->prompts.count("error"), 1);
         QCOMPARE(w().document().points().size(), count);
         QVERIFY(!w().document().saved());
         QVERIFY(!settingsWritten()); // the window did not close
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
-        QVERIFY(w().Panel5->text().isEmpty());
+        QVERIFY(ui().runStatusPanel->text().isEmpty());
     }
 
     // Measure, save, quit, start again, open: everything is back.
     void saveQuitStartOpen()
     {
-        w().Memo1->setPlainText(QString::fromUtf8("Pt disc, 0.1 M K₄[Fe(CN)₆]\nsecond line"));
+        ui().descriptionMemo->setPlainText(QString::fromUtf8("Pt disc, 0.1 M K₄[Fe(CN)₆]\nsecond line"));
         measure(20);
         const std::span<const TDataPoint> stored = w().document().points().span();
         const std::vector<TDataPoint> measured(stored.begin(), stored.end());
         QVERIFY(measured.size() > 10);
         const QString file = fx->path("run1.pem");
         fx->prompts.fileNames = {file};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         QVERIFY(w().document().saved());
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane -  - [run1.pem]"));
         QCOMPARE(fx->prompts.asked.back().file.defaultSuffix, QStringLiteral("pem"));
-        w().FileExit1->trigger(); // saved: no prompt
+        ui().exitAction->trigger(); // saved: no prompt
         QCOMPARE(fx->prompts.count("warning"), 0);
 
         fx->start();
         QCOMPARE(w().document().points().size(), 0);
         // The open dialog starts in the folder of the last saved file.
         fx->prompts.fileNames = {file};
-        w().FileOpen1->trigger();
+        ui().openAction->trigger();
         QCOMPARE(fx->prompts.asked.back().file.directory, fx->folder.path() + "/");
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [run1.pem]"));
         QCOMPARE(w().document().points().size(), qint32(measured.size()));
-        QCOMPARE(w().Panel3->text(), QString::number(measured.size()));
-        QVERIFY(w().Panel5->text().isEmpty());
+        QCOMPARE(ui().pointCountPanel->text(), QString::number(measured.size()));
+        QVERIFY(ui().runStatusPanel->text().isEmpty());
         for (std::size_t i = 0; i < measured.size(); ++i) {
             const TDataPoint& p = w().document().points()[qint32(i)];
             QVERIFY(qAbs(p.Time - measured[i].Time) < 0.5e-4);        // 4 decimals of s
             QVERIFY(qAbs(p.Potential - measured[i].Potential) < 0.5e-6); // 3 decimals of mV
             QCOMPARE(p.Current, 1e-7);
         }
-        QCOMPARE(w().Memo1->toPlainText(),
+        QCOMPARE(ui().descriptionMemo->toPlainText(),
                  QString::fromUtf8("Pt disc, 0.1 M K₄[Fe(CN)₆]\nsecond line"));
         QVERIFY(w().document().saved()); // the points are those of the file
     }
@@ -228,7 +228,7 @@ private slots:
         const std::vector<TDataPoint> before(stored.begin(), stored.end());
         QVERIFY(!before.empty() && !w().document().saved());
         const QString title = w().windowTitle();
-        const QString timeMax = w().Edit5->text();
+        const QString timeMax = ui().timeMaxEdit->text();
 
         QByteArray bytes = "%[Setup]\r\n%Time: 0 .. 40000 s\r\n%Potential: 0 .. 200 mV\r\n%Period: 100 ms\r\n"
                            "%Damping: 0 %\r\n%Current: 1 uA\r\n%[Info]\r\n%long\r\n%[Program]\r\n%[Data]\r\n";
@@ -239,24 +239,24 @@ private slots:
         const QString file = fx->path("long.pem");
         writeFile(file, bytes);
 
-        TLoadwnd& load = fx->program->loadWindow();
+        LoadWindow& load = fx->program->loadWindow();
         w().setLoadWindow(&load, 0);
         qint64 shownPoints = -1;
         bool busy = true;
         const QMetaObject::Connection cancel =
-            connect(&load, &TLoadwnd::progressShown, &load, [&](int, qint64 points) {
+            connect(&load, &LoadWindow::progressShown, &load, [&](int, qint64 points) {
                 busy = busy && QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
                 shownPoints = points;
                 if (points > 0)
                     load.CancelButton->click();
             });
         fx->prompts.fileNames = {file};
-        w().FileOpen1->trigger();
+        ui().openAction->trigger();
         disconnect(cancel);
         QVERIFY(shownPoints > 0 && shownPoints < count);
         QVERIFY(busy);
-        QCOMPARE(load.Label1->text(), QStringLiteral("File: long.pem"));
-        QCOMPARE(load.Label2->text(), QStringLiteral("Size: %1 MB").arg(double(bytes.size()) / 1e6, 0, 'f', 1));
+        QCOMPARE(load.fileLabel->text(), QStringLiteral("File: long.pem"));
+        QCOMPARE(load.sizeLabel->text(), QStringLiteral("Size: %1 MB").arg(double(bytes.size()) / 1e6, 0, 'f', 1));
         QVERIFY(!load.isVisible());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(fx->prompts.count("warning"), 0);
@@ -266,14 +266,14 @@ private slots:
                             before.size() * sizeof(TDataPoint)) == 0);
         QVERIFY(!w().document().saved());
         QCOMPARE(w().windowTitle(), title);
-        QCOMPARE(w().Edit5->text(), timeMax);
+        QCOMPARE(ui().timeMaxEdit->text(), timeMax);
 
         fx->prompts.answers = {Answer::No}; // the measured points go
         fx->prompts.fileNames = {file};
-        w().FileOpen1->trigger();
+        ui().openAction->trigger();
         QCOMPARE(w().document().points().size(), count);
-        QCOMPARE(w().Edit5->text(), QStringLiteral("40000"));
-        QCOMPARE(w().Panel3->text(), QString::number(count));
+        QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("40000"));
+        QCOMPARE(ui().pointCountPanel->text(), QString::number(count));
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [long.pem]"));
         QVERIFY(!load.isVisible());
     }
@@ -296,10 +296,10 @@ private slots:
         measure();
         const QString file = fx->path("a.pem"), kept = fx->path("kept.pem");
         fx->prompts.fileNames = {file};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         const qint32 inFile = w().document().points().size();
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         tickRun(w());
         tickRun(w());
         const qint32 measured = w().document().points().size();
@@ -309,14 +309,14 @@ private slots:
             fx->prompts.fileNames = {file, kept}; // the file to open, then where to save
         else
             fx->prompts.fileNames = {file};
-        w().FileOpen1->trigger();
+        ui().openAction->trigger();
         QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
         QCOMPARE(w().runInProgress(), !opened);
         QCOMPARE(w().document().points().size(), opened ? inFile : measured);
         if (answer == Answer::Yes)
             QCOMPARE(readFile(kept).count("\r\n%[Data]\r\n"), 1);
         if (!opened)
-            w().BitBtn3->click();
+            ui().stopButton->click();
         QCOMPARE(fx->platform.beeps, 2);
     }
 
@@ -327,24 +327,24 @@ private slots:
         measure();
         const QString file = fx->path("a.pem");
         fx->prompts.fileNames = {file};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         const qint32 inFile = w().document().points().size();
-        w().FileNew1->trigger();
+        ui().newAction->trigger();
         QCOMPARE(w().document().points().size(), 0);
         fx->prompts.fileNames = {file};
-        w().FileOpen1->trigger();
+        ui().openAction->trigger();
         QCOMPARE(w().document().points().size(), inFile);
         QVERIFY(w().document().saved());
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         QCOMPARE(fx->prompts.count("warning"), 0);
         tickRun(w());
-        w().BitBtn3->click();
+        ui().stopButton->click();
         QVERIFY(w().document().points().size() > 0);
         QVERIFY(!w().document().saved());
         fx->prompts.answers = {Answer::No};
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         QCOMPARE(fx->prompts.count("warning"), 1);
     }
 
@@ -353,11 +353,11 @@ private slots:
         measure();
         const qint32 count = w().document().points().size();
         fx->prompts.fileNames = {fx->path("missing.pem")};
-        w().FileOpen1->trigger();
+        ui().openAction->trigger();
         QCOMPARE(fx->prompts.count("error"), 1);
         QCOMPARE(w().document().points().size(), count);
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
-        QVERIFY(w().Panel5->text().isEmpty());
+        QVERIFY(ui().runStatusPanel->text().isEmpty());
     }
 
     // A file written on Linux (LF line ends) with a trailing empty line in
@@ -370,11 +370,11 @@ private slots:
         const QString in = fx->path("linux.pem"), out = fx->path("back.pem");
         writeFile(in, head + "0.1000\t12.500\n0.2000\t13.000\n\n");
         fx->prompts.fileNames = {in, out};
-        w().FileOpen1->trigger();
+        ui().openAction->trigger();
         QCOMPARE(w().document().points().size(), 2);
-        QCOMPARE(w().Memo1->toPlainText(), QStringLiteral("a\n"));
-        QCOMPARE(w().Memo2->toPlainText(), QStringLiteral("p\n"));
-        w().FileSave1->trigger();
+        QCOMPARE(ui().descriptionMemo->toPlainText(), QStringLiteral("a\n"));
+        QCOMPARE(ui().programMemo->toPlainText(), QStringLiteral("p\n"));
+        ui().saveAction->trigger();
         QCOMPARE(readFile(out), QByteArray(head).replace("\n", "\r\n") + "0.1000\t12.500\r\n0.2000\t13.000\r\n");
     }
 
@@ -384,8 +384,8 @@ private slots:
         const QString path = fx->path("long.pem");
         writeFile(path, "%[Info]\r\n%" + QByteArray(1 << 20, 'x') + "\r\n%short\r\n%[Program]\r\n%[Data]\r\n1\t2\r\n");
         fx->prompts.fileNames = {path};
-        w().FileOpen1->trigger();
-        QCOMPARE(w().Memo1->toPlainText(), QString(10000, QLatin1Char('x')) + QStringLiteral("\nshort"));
+        ui().openAction->trigger();
+        QCOMPARE(ui().descriptionMemo->toPlainText(), QString(10000, QLatin1Char('x')) + QStringLiteral("\nshort"));
         QCOMPARE(w().document().points().size(), 1);
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{path + ": a line of the description or the program was longer than 10000 characters "
@@ -411,7 +411,7 @@ private slots:
         w().LoadPoints(many);
         QVERIFY(!w().document().saved());
         w().setWindowTitle("Stepvane - [before.pem]");
-        w().Panel5->setText("status");
+        ui().runStatusPanel->setText("status");
         const QString path = fx->path("big.pem");
         const QByteArray previous = "%[Setup]\r\n%[Data]\r\n" + QByteArray(2000000, '\r').replace("\r", "7\r");
         writeFile(path, previous); // 2,000,000 points in 4 MB: 48 MB of store
@@ -420,9 +420,9 @@ private slots:
             AddressSpaceLimit limit(24 << 20);
             QVERIFY(limit.active());
             if (open)
-                w().FileOpen1->trigger();
+                ui().openAction->trigger();
             else
-                w().FileSave1->trigger();
+                ui().saveAction->trigger();
         }
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{path + (open ? " could not be opened: there is not enough memory to hold it"
@@ -432,7 +432,7 @@ private slots:
         QVERIFY(std::memcmp(w().document().points().span().data(), many.data(), many.size() * sizeof(TDataPoint)) == 0);
         QVERIFY(!w().document().saved());
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [before.pem]"));
-        QCOMPARE(w().Panel5->text(), QStringLiteral("status"));
+        QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("status"));
         QCOMPARE(readFile(path), previous);
     }
 
@@ -441,11 +441,11 @@ private slots:
     // keeps the saved file's name until the next save.
     void pointAfterSaveIsUnsaved()
     {
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         tickRun(w());
         fx->prompts.fileNames = {fx->path("live.pem")};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         QVERIFY(w().document().saved());
         const qint32 saved = w().document().points().size();
         tickRun(w());
@@ -454,11 +454,11 @@ private slots:
         QVERIFY(!w().document().saved());
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane -  - [live.pem]"));
         fx->prompts.answers = {Answer::Cancel};
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         QCOMPARE(fx->prompts.texts("warning"),
                  QStringList{"A measurement is running: closing Stepvane stops it.\n\nData not saved. Save?"});
         QVERIFY(w().runInProgress()); // cancelled: still measuring
-        w().BitBtn3->click();
+        ui().stopButton->click();
     }
 
     // A certificate, a key or any file without a measurement's sections is
@@ -484,18 +484,18 @@ private slots:
         QFETCH(bool, commandLine);
         measure();
         fx->prompts.fileNames = {fx->path("a.pem")};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         const qint32 count = w().document().points().size();
         const QStringList recent = w().recentFiles();
         const QString path = fx->path("other.pem");
         writeFile(path, bytes);
         if (commandLine) {
-            w().FileExit1->trigger(); // the recent files are stored
+            ui().exitAction->trigger(); // the recent files are stored
             fx->filesToOpen = {path};
             fx->start();
         } else {
             fx->prompts.fileNames = {path};
-            w().FileOpen1->trigger();
+            ui().openAction->trigger();
         }
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
@@ -520,19 +520,19 @@ private slots:
         const QString file = elsewhere.filePath("run3.pem");
         measure();
         fx->prompts.fileNames = {file};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         if (opened) {
             fx->start(); // a new start: the save dialog was never confirmed in it
             fx->prompts.fileNames = {file};
-            w().FileOpen1->trigger();
+            ui().openAction->trigger();
             QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [run3.pem]"));
         }
         fx->prompts.fileNames = {""};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         const Prompts::FileRequest& offered = fx->prompts.asked.back().file;
         QCOMPARE(offered.selectedFile, file);
         QCOMPARE(offered.directory, elsewhere.path());
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         IniFile ini(fx->path("stepvane.ini"));
         QCOMPARE(ini.readString("Setup", "Initial dir", "x"), opened ? QString() : elsewhere.path() + "/");
     }
@@ -541,8 +541,8 @@ private slots:
     void closeDuringRunSaysTheRunStops()
     {
         w().show();
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         tickRun(w());
         fx->prompts.answers = {Answer::Cancel};
         w().close();
@@ -550,7 +550,7 @@ private slots:
                  QStringList{"A measurement is running: closing Stepvane stops it.\n\nData not saved. Save?"});
         QVERIFY(w().runInProgress());
         QVERIFY(w().isVisible());
-        w().BitBtn3->click();
+        ui().stopButton->click();
         fx->prompts.answers = {Answer::No};
         w().close();
         QCOMPARE(fx->prompts.texts("warning").constLast(), QStringLiteral("Data not saved. Save?"));
@@ -571,12 +571,12 @@ private slots:
         writeFile(path, previous);
 
         // 1 ms points: about 110 a tick.
-        w().Edit6->setText("1");
+        ui().periodEdit->setText("1");
         w().SetPeriod();
         measure(10);
         QVERIFY(w().document().points().size() > 1000);
         fx->prompts.fileNames = {path};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{path + " could not be saved: No space left on device"});
         QCOMPARE(readFile(path), previous);
@@ -584,7 +584,7 @@ private slots:
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
         QVERIFY(QFile::exists(fx->path("stepvane-journal.pem")));
         fx->prompts.answers = {Answer::Cancel};
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         QCOMPARE(fx->prompts.texts("warning"), QStringList{"Data not saved. Save?"});
         QVERIFY(!settingsWritten());
     }

@@ -22,26 +22,27 @@ class ExamineTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
+    MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
 
     // The plot at its design size, 451 × 273, with the given axes drawn.
     void setAxes(const char* tMin, const char* tMax, int timeRow, const char* pMin,
                  const char* pMax, int potRow)
     {
-        w().Panel2->resize(539, 425);
-        QCOMPARE(w().PaintBox2->size(), QSize(451, 273));
-        w().ComboBox2->setCurrentIndex(timeRow);
-        w().Edit4->setText(QString::fromLatin1(tMin));
-        w().Edit5->setText(QString::fromLatin1(tMax));
-        w().ComboBox1->setCurrentIndex(potRow);
-        w().Edit2->setText(QString::fromLatin1(pMin));
-        w().Edit3->setText(QString::fromLatin1(pMax));
+        ui().graphPanel->resize(539, 425);
+        QCOMPARE(ui().plotCanvas->size(), QSize(451, 273));
+        ui().timeUnitBox->setCurrentIndex(timeRow);
+        ui().timeMinEdit->setText(QString::fromLatin1(tMin));
+        ui().timeMaxEdit->setText(QString::fromLatin1(tMax));
+        ui().potentialUnitBox->setCurrentIndex(potRow);
+        ui().potentialMinEdit->setText(QString::fromLatin1(pMin));
+        ui().potentialMaxEdit->setText(QString::fromLatin1(pMax));
         w().DrawGraph();
     }
 
     QStringList axisTexts()
     {
-        return {w().Edit4->text(), w().Edit5->text(), w().Edit2->text(), w().Edit3->text()};
+        return {ui().timeMinEdit->text(), ui().timeMaxEdit->text(), ui().potentialMinEdit->text(), ui().potentialMaxEdit->text()};
     }
 
     // Points 1 s apart, 100 nA, potentials rising 10 mV per point.
@@ -51,22 +52,22 @@ class ExamineTest : public QObject {
         for (int i = 0; i < count; ++i)
             points[std::size_t(i)] = TDataPoint{double(i), 1e-7, 0.01 * i};
         w().LoadPoints(std::move(points));
-        w().ComboBox6->setCurrentIndex(1); // nA
+        ui().currentUnitBox->setCurrentIndex(1); // nA
         w().DrawGraph();
     }
 
     void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, int x, int y)
     {
         const QPointF p(x, y);
-        QMouseEvent event(type, p, w().PaintBox2->mapToGlobal(p), button, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(w().PaintBox2, &event);
+        QMouseEvent event(type, p, ui().plotCanvas->mapToGlobal(p), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(ui().plotCanvas, &event);
     }
 
     void rightDrag(int x0, int y0, int x1, int y1)
     {
-        w().PaintBox2MouseDown(Qt::RightButton, {}, x0, y0);
-        w().PaintBox2MouseMove({}, x1, y1);
-        w().PaintBox2MouseUp(Qt::RightButton, {}, x1, y1);
+        w().plotMousePress(Qt::RightButton, {}, x0, y0);
+        w().plotMouseMove({}, x1, y1);
+        w().plotMouseRelease(Qt::RightButton, {}, x1, y1);
     }
 
 private slots:
@@ -78,25 +79,25 @@ private slots:
     void zoomByDrag()
     {
         setAxes("0", "100", 1, "-1", "1", 1);
-        const QImage before = w().PaintBox2->image();
+        const QImage before = ui().plotCanvas->image();
         mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, 100, 50);
-        QCOMPARE(w().Panel5->text(), QStringLiteral("Zoom"));
-        QCOMPARE(w().Panel6->text(), QStringLiteral("22.173 s"));
+        QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("Zoom"));
+        QCOMPARE(ui().timePanel->text(), QStringLiteral("22.173 s"));
         mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, 150, 100);
-        QCOMPARE(w().Panel6->text(), QStringLiteral("33.259 s"));
-        QCOMPARE(w().Panel8->text(), QStringLiteral("0.2674 V"));
+        QCOMPARE(ui().timePanel->text(), QStringLiteral("33.259 s"));
+        QCOMPARE(ui().potentialPanel->text(), QStringLiteral("0.2674 V"));
         mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, 200, 150);
         QImage expected = before;
         invertFocusFrame(expected, ZoomFrame{100, 50, 200, 150}); // the first frame is gone
-        QCOMPARE(w().PaintBox2->image(), expected);
+        QCOMPARE(ui().plotCanvas->image(), expected);
         mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, 200, 150);
 
         QCOMPARE(axisTexts(), (QStringList{"22.173", "44.346", "-0.0989", "0.6337"}));
         QVERIFY(w().examining().zoomed() && !w().examining().zooming());
         QCOMPARE(w().examining().unzoomTexts(), (std::array<QString, 4>{"0", "100", "-1", "1"}));
-        QCOMPARE(w().Panel5->text(), QStringLiteral("Zoom"));
-        QVERIFY(w().Panel6->text().isEmpty() && w().Panel8->text().isEmpty());
-        QVERIFY(w().Timer2->isActive()); // the zoomed graph follows as one redraw
+        QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("Zoom"));
+        QVERIFY(ui().timePanel->text().isEmpty() && ui().potentialPanel->text().isEmpty());
+        QVERIFY(ui().redrawTimer->isActive()); // the zoomed graph follows as one redraw
     }
 
     void dragBackZoomsNothing_data()
@@ -113,7 +114,7 @@ private slots:
         rightDrag(200, 120, release.x(), release.y());
         QCOMPARE(axisTexts(), (QStringList{"0", "100", "-1", "1"}));
         QVERIFY(!w().examining().zoomed() && !w().examining().zooming());
-        QCOMPARE(w().Panel5->text(), QStringLiteral("Zoom"));
+        QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("Zoom"));
     }
 
     // A zoom inside a zoom, then one double click: the axes from before the first.
@@ -125,10 +126,10 @@ private slots:
         rightDrag(10, 10, 300, 200);
         QVERIFY(axisTexts() != (QStringList{"22.173", "44.346", "-0.0989", "0.6337"}));
         QCOMPARE(w().examining().unzoomTexts(), (std::array<QString, 4>{"0", "100", "-1", "1"}));
-        emit w().PaintBox2->doubleClicked();
+        emit ui().plotCanvas->doubleClicked();
         QCOMPARE(axisTexts(), (QStringList{"0", "100", "-1", "1"}));
         QVERIFY(!w().examining().zoomed());
-        QVERIFY(w().Panel5->text().isEmpty());
+        QVERIFY(ui().runStatusPanel->text().isEmpty());
     }
 
     // Closing while zoomed stores the axes from before the zoom.
@@ -162,16 +163,16 @@ private slots:
         const bool minutes = timeRow == 2;
         setAxes("0", minutes ? "5" : "300", timeRow, "-1", "5", 1);
         setPoints(301);
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, column, 100);
-        QTEST(w().Panel3->text(), "number");
-        QTEST(w().Panel6->text(), "time");
-        QCOMPARE(w().Panel7->text(), QStringLiteral("100.0 nA"));
-        QTEST(w().Panel8->text(), "potential");
-        QCOMPARE(QString::number(w().examining().lastPick().index), w().Panel3->text());
+        w().plotMousePress(Qt::LeftButton, {}, column, 100);
+        QTEST(ui().pointCountPanel->text(), "number");
+        QTEST(ui().timePanel->text(), "time");
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("100 nA"));
+        QTEST(ui().potentialPanel->text(), "potential");
+        QCOMPARE(QString::number(w().examining().lastPick().index), ui().pointCountPanel->text());
     }
 
     // A double click and New forget the picked point, and every read-out of
-    // it goes, its number in Panel3 as well.
+    // it goes, its number in pointCountPanel as well.
     void pickIsForgotten_data()
     {
         QTest::addColumn<bool>("viaNew");
@@ -183,35 +184,35 @@ private slots:
         QFETCH(bool, viaNew);
         setAxes("0", "300", 1, "-1", "5", 1);
         setPoints(301);
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 100);
-        QCOMPARE(w().Panel3->text(), QStringLiteral("100"));
+        w().plotMousePress(Qt::LeftButton, {}, 150, 100);
+        QCOMPARE(ui().pointCountPanel->text(), QStringLiteral("100"));
         if (viaNew) {
             fx->prompts.answers = {Prompts::Answer::No}; // the loaded points are in no file
-            w().FileNew1->trigger();
+            ui().newAction->trigger();
             QCOMPARE(fx->prompts.count("warning"), 1);
         } else {
-            emit w().PaintBox2->doubleClicked();
+            emit ui().plotCanvas->doubleClicked();
         }
-        for (const QLabel* panel : {w().Panel3, w().Panel6, w().Panel7, w().Panel8})
+        for (const QLabel* panel : {ui().pointCountPanel, ui().timePanel, ui().currentPanel, ui().potentialPanel})
             QVERIFY2(panel->text().isEmpty(), qPrintable(panel->objectName() + ": " + panel->text()));
         QCOMPARE(w().examining().lastPick().index, -1);
         QVERIFY(!w().examining().cursorShown());
     }
 
-    // A picked point also shows its analysis in Panel4: the local slope, or
+    // A picked point also shows its analysis in analysisPanel: the local slope, or
     // the conductance I/E there.
     void pickShowsPointAnalysis()
     {
         setAxes("0", "300", 1, "-1", "5", 1);
         setPoints(301);
-        w().Conductanceanalysis1->trigger();
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 100); // point 100: 100 nA at 1 V
-        QCOMPARE(w().Panel3->text(), QStringLiteral("100"));
-        QCOMPARE(w().Panel4->text(), QStringLiteral("G 100.0 nS"));
-        w().Slopeanalysis1->trigger();
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 100);
-        QVERIFY(w().Panel4->text().startsWith(QStringLiteral("dE/dt ")));
-        QCOMPARE(w().Panel4->text(), w().PointAnalysisText(100));
+        ui().conductanceAnalysisAction->trigger();
+        w().plotMousePress(Qt::LeftButton, {}, 150, 100); // point 100: 100 nA at 1 V
+        QCOMPARE(ui().pointCountPanel->text(), QStringLiteral("100"));
+        QCOMPARE(ui().analysisPanel->text(), QStringLiteral("G 100.0 nS"));
+        ui().slopeAnalysisAction->trigger();
+        w().plotMousePress(Qt::LeftButton, {}, 150, 100);
+        QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("dE/dt ")));
+        QCOMPARE(ui().analysisPanel->text(), w().PointAnalysisText(100));
     }
 
     // The read-out is the damped potential, as the graph draws it.
@@ -219,12 +220,12 @@ private slots:
     {
         setAxes("0", "300", 1, "-1", "5", 1);
         setPoints(301);
-        w().Edit7->setText(QStringLiteral("50"));
-        w().ComboBox4->setCurrentIndex(0); // %
+        ui().dampingEdit->setText(QStringLiteral("50"));
+        ui().dampingUnitBox->setCurrentIndex(0); // %
         w().DrawGraph();
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, 2, 100); // 1.3 s: point 1
-        QCOMPARE(w().Panel3->text(), QStringLiteral("1"));
-        QCOMPARE(w().Panel8->text(), QStringLiteral("0.005 V")); // mean of 0 and 10 mV
+        w().plotMousePress(Qt::LeftButton, {}, 2, 100); // 1.3 s: point 1
+        QCOMPARE(ui().pointCountPanel->text(), QStringLiteral("1"));
+        QCOMPARE(ui().potentialPanel->text(), QStringLiteral("0.005 V")); // mean of 0 and 10 mV
     }
 
     // The cross is drawn and erased by inverting, pixel for pixel; a full
@@ -233,57 +234,57 @@ private slots:
     {
         setAxes("0", "300", 1, "-1", "5", 1);
         setPoints(301);
-        const QImage before = w().PaintBox2->image();
+        const QImage before = ui().plotCanvas->image();
         auto withCross = [&before](int x, int y) {
             QImage image = before;
             invertCross(image, x, y);
             return image;
         };
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 10);
+        w().plotMousePress(Qt::LeftButton, {}, 150, 10);
         QVERIFY(w().examining().cursorShown());
         const QPoint first(w().examining().cursorX(), w().examining().cursorY());
         QCOMPARE(first, QPoint(150, 273 - 91)); // 100 s at 1.503 px/s; 1 V is 2 V × 45.5 px/V up
-        QCOMPARE(w().PaintBox2->image(), withCross(first.x(), first.y()));
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, 300, 10);
-        QCOMPARE(w().PaintBox2->image(), withCross(w().examining().cursorX(), w().examining().cursorY()));
+        QCOMPARE(ui().plotCanvas->image(), withCross(first.x(), first.y()));
+        w().plotMousePress(Qt::LeftButton, {}, 300, 10);
+        QCOMPARE(ui().plotCanvas->image(), withCross(w().examining().cursorX(), w().examining().cursorY()));
         QVERIFY(QPoint(w().examining().cursorX(), w().examining().cursorY()) != first);
 
-        emit w().PaintBox2->doubleClicked();
+        emit ui().plotCanvas->doubleClicked();
         QVERIFY(!w().examining().cursorShown());
-        QCOMPARE(w().PaintBox2->image(), before);
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 10);
-        QCOMPARE(w().PaintBox2->image(), withCross(first.x(), first.y()));
+        QCOMPARE(ui().plotCanvas->image(), before);
+        w().plotMousePress(Qt::LeftButton, {}, 150, 10);
+        QCOMPARE(ui().plotCanvas->image(), withCross(first.x(), first.y()));
     }
 
     // During a run the left button shows nothing and a double click keeps "Measuring".
     void clickDuringRunChangesNothing()
     {
-        w().Edit8->setText(QStringLiteral("100"));
-        w().BitBtn1->click();
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         for (int i = 0; i < 5; ++i)
             tickRun(w());
         QVERIFY(w().document().points().size() > 0);
-        const QStringList panels{w().Panel3->text(), w().Panel6->text(), w().Panel7->text(), w().Panel8->text()};
-        const QImage before = w().PaintBox2->image();
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, 20, 20);
-        QCOMPARE((QStringList{w().Panel3->text(), w().Panel6->text(), w().Panel7->text(), w().Panel8->text()}), panels);
-        QCOMPARE(w().PaintBox2->image(), before);
+        const QStringList panels{ui().pointCountPanel->text(), ui().timePanel->text(), ui().currentPanel->text(), ui().potentialPanel->text()};
+        const QImage before = ui().plotCanvas->image();
+        w().plotMousePress(Qt::LeftButton, {}, 20, 20);
+        QCOMPARE((QStringList{ui().pointCountPanel->text(), ui().timePanel->text(), ui().currentPanel->text(), ui().potentialPanel->text()}), panels);
+        QCOMPARE(ui().plotCanvas->image(), before);
         QVERIFY(!w().examining().cursorShown());
-        emit w().PaintBox2->doubleClicked();
-        QCOMPARE(w().Panel5->text(), QStringLiteral("Measuring"));
+        emit ui().plotCanvas->doubleClicked();
+        QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("Measuring"));
     }
 
     // Other buttons, and the left button with no points, do nothing.
     void otherPressesDoNothing()
     {
         setAxes("0", "300", 1, "-1", "5", 1);
-        const QImage before = w().PaintBox2->image();
-        w().PaintBox2MouseDown(Qt::LeftButton, {}, 150, 10);
-        w().PaintBox2MouseDown(Qt::MiddleButton, {}, 150, 10);
+        const QImage before = ui().plotCanvas->image();
+        w().plotMousePress(Qt::LeftButton, {}, 150, 10);
+        w().plotMousePress(Qt::MiddleButton, {}, 150, 10);
         QVERIFY(!w().examining().cursorShown() && !w().examining().zooming());
-        QVERIFY(w().Panel3->text().isEmpty());
-        QCOMPARE(w().PaintBox2->image(), before);
+        QVERIFY(ui().pointCountPanel->text().isEmpty());
+        QCOMPARE(ui().plotCanvas->image(), before);
     }
 };
 

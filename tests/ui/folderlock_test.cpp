@@ -21,7 +21,8 @@ class FolderLockTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
+    MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
     QString lockPath() const { return fx->path("stepvane.lock"); }
 
     // The program ends as a crash leaves it (its run journal kept) and a
@@ -71,8 +72,8 @@ private slots:
     {
         QFETCH(QByteArray, lock);
         QFETCH(QStringList, said);
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         for (int i = 0; i < 4; ++i)
             fx->tick();
         crashLeavingLock(lock);

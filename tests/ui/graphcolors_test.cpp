@@ -29,28 +29,28 @@ class GraphColorsDialogTest : public QObject {
     Q_OBJECT
 
     ScriptedPrompts prompts;
-    std::unique_ptr<TForm3> form;
+    std::unique_ptr<GraphColorsDialog> form;
 
 private slots:
     void init()
     {
         prompts = {};
-        form = std::make_unique<TForm3>(prompts);
-        form->Shape1->setFillColor(0xFFFFFF);
-        form->Shape2->setFillColor(0xFF0000);
-        form->Shape2->setOutlineColor(0xFF0000);
-        form->Shape3->setFillColor(0x00FF00);
-        form->Shape3->setOutlineColor(0x00FF00);
+        form = std::make_unique<GraphColorsDialog>(prompts);
+        form->backgroundSample->setFillColor(0xFFFFFF);
+        form->potentialLineSample->setFillColor(0xFF0000);
+        form->potentialLineSample->setOutlineColor(0xFF0000);
+        form->programLineSample->setFillColor(0x00FF00);
+        form->programLineSample->setOutlineColor(0x00FF00);
     }
     void cleanup() { form.reset(); }
 
     void layout()
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Graph colors"));
-        QCOMPARE(form->Shape2->geometry(), QRect(24, 24, 105, 3));
-        QCOMPARE(form->Button4->text(), QStringLiteral("Current p&rogram line"));
-        QCOMPARE(form->Button4->geometry(), QRect(144, 48, 113, 25));
-        QCOMPARE(form->Shape3->toolTip(), QStringLiteral("Color of the current program line"));
+        QCOMPARE(form->potentialLineSample->geometry(), QRect(24, 24, 105, 3));
+        QCOMPARE(form->programLineButton->text(), QStringLiteral("Current p&rogram line"));
+        QCOMPARE(form->programLineButton->geometry(), QRect(144, 48, 113, 25));
+        QCOMPARE(form->programLineSample->toolTip(), QStringLiteral("Color of the current program line"));
     }
 
     // Return presses OK wherever the focus is, a colour button included;
@@ -87,21 +87,21 @@ private slots:
     void chooseColours()
     {
         prompts.colors = {QColor(255, 0, 0), QColor(0, 0, 128)};
-        form->Button3->click();
+        form->potentialLineButton->click();
         QCOMPARE(prompts.texts("color"), QStringList{"#0000ff"}); // preset: the sample, 0xFF0000 is blue
-        QCOMPARE(form->Shape2->fillColor(), 0x0000FF);
-        QCOMPARE(form->Shape2->outlineColor(), 0x0000FF);
-        form->Button5->click();
-        QCOMPARE(form->Shape1->fillColor(), 0x800000);
-        QCOMPARE(form->Shape1->outlineColor(), 0);
+        QCOMPARE(form->potentialLineSample->fillColor(), 0x0000FF);
+        QCOMPARE(form->potentialLineSample->outlineColor(), 0x0000FF);
+        form->backgroundButton->click();
+        QCOMPARE(form->backgroundSample->fillColor(), 0x800000);
+        QCOMPARE(form->backgroundSample->outlineColor(), 0);
     }
 
     void cancelledChooserKeepsSample()
     {
-        form->Button4->click(); // no colour scripted: the chooser is cancelled
+        form->programLineButton->click(); // no colour scripted: the chooser is cancelled
         QCOMPARE(prompts.count("color"), 1);
-        QCOMPARE(form->Shape3->fillColor(), 0x00FF00);
-        QCOMPARE(form->Shape3->outlineColor(), 0x00FF00);
+        QCOMPARE(form->programLineSample->fillColor(), 0x00FF00);
+        QCOMPARE(form->programLineSample->outlineColor(), 0x00FF00);
     }
 
     void samplePress_data()
@@ -132,14 +132,15 @@ class GraphSetupTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
+    MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
 
     // The dialog "shown": chooses a new signal line colour, then closes with `result`.
     void script(int result)
     {
         fx->prompts.colors = {QColor(255, 0, 0)};
         fx->prompts.dialogs.push_back([result](QDialog& dialog) {
-            static_cast<TForm3&>(dialog).Button3->click();
+            static_cast<GraphColorsDialog&>(dialog).potentialLineButton->click();
             return result;
         });
     }
@@ -148,17 +149,17 @@ private slots:
     void init()
     {
         fx = std::make_unique<ProgramFixture>();
-        w().Timer2->stop();
+        ui().redrawTimer->stop();
     }
     void cleanup() { fx.reset(); }
 
     void cancelKeepsEverything()
     {
         script(QDialog::Rejected);
-        w().Graphsetup1->trigger();
+        ui().graphSetupAction->trigger();
         QCOMPARE(fx->prompts.count("color"), 1);
         QCOMPARE(w().graphColors().colorCLine, 16711680);
-        QVERIFY(!w().Timer2->isActive());
+        QVERIFY(!ui().redrawTimer->isActive());
     }
 
     // Stored colours as the next start reads them.
@@ -169,19 +170,19 @@ private slots:
         ini.write("[Graph setup]\r\n" + keys);
         ini.close();
         fx->start();
-        w().Timer2->stop();
+        ui().redrawTimer->stop();
     }
 
     void okTakesColours()
     {
         startWithColours("ColorPLine=1193046\r\n"); // 0x123456
         script(QDialog::Accepted);
-        w().Graphsetup1->trigger();
+        ui().graphSetupAction->trigger();
         QCOMPARE(w().graphColors().colorCLine, 0x0000FF);
         QCOMPARE(w().graphColors().colorGBkg, 16777215);
         QCOMPARE(w().graphColors().colorFLine, 16777215);
         QCOMPARE(w().graphColors().colorPLine, 0x123456);
-        QVERIFY(w().Timer2->isActive());
+        QVERIFY(ui().redrawTimer->isActive());
     }
 
     // OK without a change still redraws once; the samples start from the fields.
@@ -189,13 +190,13 @@ private slots:
     {
         startWithColours("ColorFLine=65280\r\n"); // 0x00FF00
         fx->prompts.dialogs.push_back([](QDialog& dialog) {
-            auto& form = static_cast<TForm3&>(dialog);
-            return form.Shape3->fillColor() == 0x00FF00 && form.Shape3->outlineColor() == 0x00FF00
+            auto& form = static_cast<GraphColorsDialog&>(dialog);
+            return form.programLineSample->fillColor() == 0x00FF00 && form.programLineSample->outlineColor() == 0x00FF00
                        ? QDialog::Accepted
                        : QDialog::Rejected;
         });
-        w().Graphsetup1->trigger();
-        QVERIFY(w().Timer2->isActive());
+        ui().graphSetupAction->trigger();
+        QVERIFY(ui().redrawTimer->isActive());
         QCOMPARE(w().graphColors().colorFLine, 0x00FF00);
         QCOMPARE(w().graphColors().colorCLine, 16711680);
     }

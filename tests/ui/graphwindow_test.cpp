@@ -23,14 +23,14 @@ class GraphWindowTest : public WindowTest {
     // The redraw timer's expiry, delivered as the event loop would.
     void fireRedrawTimer()
     {
-        QTimerEvent expired(w().Timer2->timerId());
-        QCoreApplication::sendEvent(w().Timer2, &expired);
+        QTimerEvent expired(ui().redrawTimer->timerId());
+        QCoreApplication::sendEvent(ui().redrawTimer, &expired);
     }
 
     void designSize()
     {
-        w().Panel2->resize(539, 425); // the plot at 64,56 and 451 × 273
-        QCOMPARE(w().PaintBox2->size(), QSize(451, 273));
+        ui().graphPanel->resize(539, 425); // the plot at 64,56 and 451 × 273
+        QCOMPARE(ui().plotCanvas->size(), QSize(451, 273));
     }
 
 private slots:
@@ -50,22 +50,22 @@ private slots:
         QFETCH(QString, max);
         QFETCH(bool, shown);
         designSize();
-        w().ComboBox1->setCurrentIndex(1);
-        w().Edit2->setText(min);
-        w().Edit3->setText(max);
+        ui().potentialUnitBox->setCurrentIndex(1);
+        ui().potentialMinEdit->setText(min);
+        ui().potentialMaxEdit->setText(max);
         w().DrawGraph();
-        QCOMPARE(w().Label9->isVisibleTo(w().Panel2), shown);
+        QCOMPARE(ui().zeroLabel->isVisibleTo(ui().graphPanel), shown);
         if (shown) {
-            QTEST(w().Label9->y(), "top");
-            QCOMPARE(w().PaintBox2->image().pixelColor(200, 136), QColor(128, 128, 128));
+            QTEST(ui().zeroLabel->y(), "top");
+            QCOMPARE(ui().plotCanvas->image().pixelColor(200, 136), QColor(128, 128, 128));
         }
-        QCOMPARE(w().Label5->text(), max);
-        QCOMPARE(w().Label6->text(), min);
-        QCOMPARE(w().Label7->text(), QStringLiteral("0"));
-        QCOMPARE(w().Label8->text(), QStringLiteral("100"));
+        QCOMPARE(ui().potentialMaxLabel->text(), max);
+        QCOMPARE(ui().potentialMinLabel->text(), min);
+        QCOMPARE(ui().timeMinLabel->text(), QStringLiteral("0"));
+        QCOMPARE(ui().timeMaxLabel->text(), QStringLiteral("100"));
         // The axes name their quantity and unit.
-        QCOMPARE(w().PotentialTitle->text(), QStringLiteral("Potential / V"));
-        QCOMPARE(w().TimeTitle->text(), QStringLiteral("Time / s"));
+        QCOMPARE(ui().PotentialTitle->text(), QStringLiteral("Potential / V"));
+        QCOMPARE(ui().TimeTitle->text(), QStringLiteral("Time / s"));
     }
 
     // Edit, Copy with the graph focused puts the framed graph on the
@@ -76,19 +76,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         w().DrawGraph();
         QApplication::clipboard()->clear();
-        w().PaintBox2->setFocus();
-        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().PaintBox2));
-        w().EditCopy1->trigger();
+        ui().plotCanvas->setFocus();
+        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(ui().plotCanvas));
+        ui().copyAction->trigger();
         const QImage copied = QApplication::clipboard()->image();
-        QCOMPARE(copied.size(), w().PaintBox1->size() * w().devicePixelRatio());
+        QCOMPARE(copied.size(), ui().graphFrame->size() * w().devicePixelRatio());
         // The plot's frame is in it, where the plot lies within the frame.
-        const QPoint corner = w().PaintBox2->geometry().topLeft() - w().PaintBox1->pos();
+        const QPoint corner = ui().plotCanvas->geometry().topLeft() - ui().graphFrame->pos();
         QCOMPARE(copied.pixelColor(corner * w().devicePixelRatio()), QColor(Qt::black));
 
-        w().Edit5->setFocus();
-        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(w().Edit5));
-        w().Edit5->selectAll();
-        w().EditCopy1->trigger();
+        ui().timeMaxEdit->setFocus();
+        QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(ui().timeMaxEdit));
+        ui().timeMaxEdit->selectAll();
+        ui().copyAction->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100"));
     }
 
@@ -97,21 +97,21 @@ private slots:
     // the latest fields, and nothing stays pending.
     void redrawRequestsCoalesce()
     {
-        w().Timer2Timer(); // the start-up redraw
-        QVERIFY(!w().Timer2->isActive());
-        QSignalSpy fired(w().Timer2, &QTimer::timeout);
-        w().Edit7->setText(QStringLiteral("10"));
-        QVERIFY(w().Timer2->isActive());
-        QVERIFY(w().Timer2->isSingleShot());
-        QCOMPARE(w().Timer2->interval(), 100);
-        w().Edit7->setText(QStringLiteral("20"));
-        w().ComboBox4->setCurrentIndex(0);
-        emit w().ComboBox4->activated(0);
-        QVERIFY(w().Timer2->isActive());
+        w().redrawTick(); // the start-up redraw
+        QVERIFY(!ui().redrawTimer->isActive());
+        QSignalSpy fired(ui().redrawTimer, &QTimer::timeout);
+        ui().dampingEdit->setText(QStringLiteral("10"));
+        QVERIFY(ui().redrawTimer->isActive());
+        QVERIFY(ui().redrawTimer->isSingleShot());
+        QCOMPARE(ui().redrawTimer->interval(), 100);
+        ui().dampingEdit->setText(QStringLiteral("20"));
+        ui().dampingUnitBox->setCurrentIndex(0);
+        emit ui().dampingUnitBox->activated(0);
+        QVERIFY(ui().redrawTimer->isActive());
         QCOMPARE(w().damping().damping, 0.0); // nothing drawn yet
         fireRedrawTimer();
         QCOMPARE(fired.count(), 1);
-        QVERIFY(!w().Timer2->isActive());
+        QVERIFY(!ui().redrawTimer->isActive());
         QCOMPARE(w().damping().damping, 0.2);
     }
 
@@ -121,11 +121,11 @@ private slots:
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         w().resize(w().width() + 120, w().height() + 40);
-        const QSize size = w().PaintBox2->size();
-        QTRY_COMPARE(w().PaintBox2->image().size(), size);
+        const QSize size = ui().plotCanvas->size();
+        QTRY_COMPARE(ui().plotCanvas->image().size(), size);
         // Background and frame painted: the frame's corner is black, the inside white.
-        QTRY_COMPARE(w().PaintBox2->image().pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::black));
-        QCOMPARE(w().PaintBox2->image().pixelColor(size.width() / 2 + 3, 5), QColor(Qt::white));
+        QTRY_COMPARE(ui().plotCanvas->image().pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::black));
+        QCOMPARE(ui().plotCanvas->image().pixelColor(size.width() / 2 + 3, 5), QColor(Qt::white));
     }
 
     // An idle window settles: a redraw repaints the plot (and may move the
@@ -136,13 +136,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         QCoreApplication::sendPostedEvents();
         int redraws = 0;
-        while (w().Timer2->isActive() && redraws < 5) {
+        while (ui().redrawTimer->isActive() && redraws < 5) {
             fireRedrawTimer();
             ++redraws;
             QCoreApplication::sendPostedEvents(); // the paints the redraw asked for
         }
         QVERIFY2(redraws <= 2, qPrintable(QString::number(redraws)));
-        QVERIFY(!w().Timer2->isActive());
+        QVERIFY(!ui().redrawTimer->isActive());
     }
 };
 

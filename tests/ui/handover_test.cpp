@@ -25,13 +25,13 @@ class HandOverTest : public WindowTest {
     // A short measurement saved as `name`; its number of points.
     qint32 measureAndSave(const QString& name)
     {
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         for (int i = 0; i < 5; ++i)
             tickRun(w());
-        w().BitBtn3->click();
+        ui().stopButton->click();
         fx->prompts.fileNames = {fx->path(name)};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         return w().document().points().size();
     }
 
@@ -65,12 +65,12 @@ private slots:
     {
         QFETCH(bool, unsaved);
         const qint32 inFile = measureAndSave("run7.pem");
-        w().FileNew1->trigger();
+        ui().newAction->trigger();
         if (unsaved) {
-            w().BitBtn1->click();
+            ui().runButton->click();
             tickRun(w());
             tickRun(w());
-            w().BitBtn3->click();
+            ui().stopButton->click();
             fx->prompts.answers = {Answer::No};
         }
         const qsizetype asked = fx->prompts.asked.size();

@@ -79,7 +79,7 @@ double millivolts(const QLabel* panel)
     return text.toDouble();
 }
 
-double meanPotential(const TSDIAppForm& w)
+double meanPotential(const MainWindow& w)
 {
     double sum = 0.0;
     for (qint32 i = 0; i < w.document().points().size(); ++i)
@@ -94,98 +94,98 @@ class HardwareSetupTest : public QObject {
     Q_OBJECT
 
     RecordingPortIo io;
-    std::unique_ptr<TDetSet> dialog;
+    std::unique_ptr<HardwareSetupDialog> dialog;
 
 private slots:
     void init()
     {
         io.clear();
         attachModules(io, true);
-        dialog = std::make_unique<TDetSet>(io);
+        dialog = std::make_unique<HardwareSetupDialog>(io);
     }
     void cleanup() { dialog.reset(); }
 
     void controls()
     {
-        TDetSet& d = *dialog;
+        HardwareSetupDialog& d = *dialog;
         QCOMPARE(d.windowTitle(), QStringLiteral("Hardware setup"));
         QCOMPARE(d.size(), QSize(408, 179));
         for (const char* name : {"GroupBox1", "ComboBox1", "Label1", "GroupBox2", "ComboBox2",
                                  "Label2", "Button1", "Button2", "Timer1"})
             QVERIFY2(d.findChild<QObject*>(QLatin1String(name)), name);
-        QCOMPARE(d.GroupBox1->title(), QStringLiteral("Timer"));
-        QCOMPARE(d.GroupBox2->title(), QStringLiteral("Galvanostat"));
-        QCOMPARE(d.ComboBox1->itemText(0), QStringLiteral("Mobrix2 (LPT1): CLK-510 (address $84)"));
-        QCOMPARE(d.ComboBox1->itemText(1), QStringLiteral("Mobrix: CLK-77 (address $100)"));
-        QCOMPARE(d.ComboBox2->itemText(0), QStringLiteral("Mobrix2 (LPT1): GSX-310 ($AE), QLM-640 ($F8)"));
-        QCOMPARE(d.ComboBox2->itemText(1),
+        QCOMPARE(d.timerGroup->title(), QStringLiteral("Timer"));
+        QCOMPARE(d.galvanostatGroup->title(), QStringLiteral("Galvanostat"));
+        QCOMPARE(d.timerBox->itemText(0), QStringLiteral("Mobrix2 (LPT1): CLK-510 (address $84)"));
+        QCOMPARE(d.timerBox->itemText(1), QStringLiteral("Mobrix: CLK-77 (address $100)"));
+        QCOMPARE(d.galvanostatBox->itemText(0), QStringLiteral("Mobrix2 (LPT1): GSX-310 ($AE), QLM-640 ($F8)"));
+        QCOMPARE(d.galvanostatBox->itemText(1),
                  QStringLiteral("Mobrix: GSX-520 ($114), WVF-330 ($110), QLM-350 ($106)"));
-        QCOMPARE(d.Button1->text(), QStringLiteral("&OK"));
-        QVERIFY(d.Button1->isDefault());
-        QCOMPARE(d.Button2->text(), QStringLiteral("&Cancel"));
-        QCOMPARE(d.Timer1->interval(), 200);
+        QCOMPARE(d.okButton->text(), QStringLiteral("&OK"));
+        QVERIFY(d.okButton->isDefault());
+        QCOMPARE(d.cancelButton->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(d.probeTimer->interval(), 200);
     }
 
     // Probing only while shown; the design captions until the first tick.
     void probesWhileShown()
     {
-        TDetSet& d = *dialog;
-        QVERIFY(!d.Timer1->isActive());
+        HardwareSetupDialog& d = *dialog;
+        QVERIFY(!d.probeTimer->isActive());
         d.show();
-        QVERIFY(d.Timer1->isActive());
-        QCOMPARE(d.Label1->text(), QStringLiteral("Label1"));
-        QCOMPARE(d.Label2->text(), QStringLiteral("Label2"));
+        QVERIFY(d.probeTimer->isActive());
+        QCOMPARE(d.timerStatus->text(), QStringLiteral("Label1"));
+        QCOMPARE(d.galvanostatStatus->text(), QStringLiteral("Label2"));
         QVERIFY(io.accesses.empty());
-        d.Button2->click();
-        QVERIFY(!d.isVisible() && !d.Timer1->isActive());
+        d.cancelButton->click();
+        QVERIFY(!d.isVisible() && !d.probeTimer->isActive());
     }
 
     // Item 0: 1013 timer-probe cycles, then the galvanostat's $96 and $AE.
     void tickWithItem0()
     {
-        TDetSet& d = *dialog;
-        d.Timer1Timer();
+        HardwareSetupDialog& d = *dialog;
+        d.probeTick();
         const QStringList cycles = io.busTrace().split(QLatin1Char(' '));
         QCOMPARE(cycles.size(), 1013 + 2);
         QCOMPARE(cycles.mid(1013).join(QLatin1Char(' ')), QStringLiteral("R96>F8 RAE>4B"));
-        QCOMPARE(d.Label1->text(), QStringLiteral("OK"));
-        QCOMPARE(d.Label2->text(), QStringLiteral("OK"));
+        QCOMPARE(d.timerStatus->text(), QStringLiteral("OK"));
+        QCOMPARE(d.galvanostatStatus->text(), QStringLiteral("OK"));
     }
 
     // A new row counts from the next tick; the label keeps the old result
     // until then.
     void switchingToItem1()
     {
-        TDetSet& d = *dialog;
-        d.Timer1Timer();
+        HardwareSetupDialog& d = *dialog;
+        d.probeTick();
         attachModules(io, false);
-        choose(d.ComboBox1, 1);
+        choose(d.timerBox, 1);
         QCOMPARE(d.timerSelection(), 1);
-        QCOMPARE(d.Label1->text(), QStringLiteral("OK"));
+        QCOMPARE(d.timerStatus->text(), QStringLiteral("OK"));
         io.clear();
-        d.Timer1Timer();
+        d.probeTick();
         QCOMPARE(io.busTrace(), QStringLiteral("P102>FF R96>F8 RAE>4B"));
-        QCOMPARE(d.Label1->text(), QStringLiteral("not found"));
-        QCOMPARE(d.Label2->text(), QStringLiteral("OK"));
+        QCOMPARE(d.timerStatus->text(), QStringLiteral("not found"));
+        QCOMPARE(d.galvanostatStatus->text(), QStringLiteral("OK"));
     }
 
     void nothingAttached()
     {
         io.busAnswer = [](quint8) { return quint8(0xFF); };
-        dialog->Timer1Timer();
-        QCOMPARE(dialog->Label1->text(), QStringLiteral("not found"));
-        QCOMPARE(dialog->Label2->text(), QStringLiteral("not found"));
+        dialog->probeTick();
+        QCOMPARE(dialog->timerStatus->text(), QStringLiteral("not found"));
+        QCOMPARE(dialog->galvanostatStatus->text(), QStringLiteral("not found"));
     }
 
     // A stored row other than 0 or 1: no selection, no probe, the caption stays.
     void noSelection()
     {
         dialog->applySettings(HardwareSettings{-1, 1});
-        QCOMPARE(dialog->ComboBox1->currentIndex(), -1);
-        dialog->Timer1Timer();
+        QCOMPARE(dialog->timerBox->currentIndex(), -1);
+        dialog->probeTick();
         QCOMPARE(io.busTrace(), QStringLiteral("P107>B9 P110>77 P114>0E")); // the cards only
-        QCOMPARE(dialog->Label1->text(), QStringLiteral("Label1"));
-        QCOMPARE(dialog->Label2->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog->timerStatus->text(), QStringLiteral("Label1"));
+        QCOMPARE(dialog->galvanostatStatus->text(), QStringLiteral("OK"));
         QCOMPARE(dialog->settings().timer, -1);
         QCOMPARE(dialog->settings().galvanostat, 1);
     }
@@ -200,7 +200,7 @@ class CalibrationDialogTest : public QObject {
     RecordingPortIo io;
     ScriptedPrompts prompts;
     FakePlatform platform;
-    std::unique_ptr<TCalibration> dialog;
+    std::unique_ptr<CalibrationDialog> dialog;
 
     QString iniPath() const { return folder.filePath(QStringLiteral("stepvane.ini")); }
 
@@ -211,7 +211,7 @@ class CalibrationDialogTest : public QObject {
         context.prompts = &prompts;
         context.platform = &platform;
         context.settingsFile = settingsFile;
-        dialog = std::make_unique<TCalibration>(context);
+        dialog = std::make_unique<CalibrationDialog>(context);
     }
 
 private slots:
@@ -228,79 +228,79 @@ private slots:
 
     void controls()
     {
-        TCalibration& c = *dialog;
+        CalibrationDialog& c = *dialog;
         QCOMPARE(c.windowTitle(), QStringLiteral("Calibration GSX-310, QLM-640"));
         for (const char* name : {"GroupBox1", "Label1", "Label2", "Label3", "ComboBox1", "Edit1", "Edit2",
                                  "Label7", "Panel1", "GroupBox2", "Label4", "Label5", "Label6",
                                  "ComboBox2", "Edit3", "Edit4", "Label8", "Edit5", "GroupBox3", "Label9",
                                  "GroupBox4", "Label10", "Button1", "Button2", "Button3", "Timer1"})
             QVERIFY2(c.findChild<QObject*>(QLatin1String(name)), name);
-        QCOMPARE(c.GroupBox1->title(), QStringLiteral("Potential calibration"));
-        QCOMPARE(c.GroupBox2->title(), QStringLiteral("Current calibration"));
-        QCOMPARE(c.Label7->text(), QStringLiteral("Read potential"));
-        QCOMPARE(c.Label8->text(), QStringLiteral("Output current"));
-        QCOMPARE(c.Label9->text(), QStringLiteral("-50.0  ..  50.0"));
-        QCOMPARE(c.Label10->text(), QStringLiteral("0.90  ..  1.10"));
-        QCOMPARE(c.ComboBox1->count(), 4);
-        QCOMPARE(c.ComboBox1->itemText(3), QStringLiteral("0.2 V"));
-        QCOMPARE(c.ComboBox2->count(), 7);
-        QCOMPARE(c.ComboBox2->itemText(1), QStringLiteral("100 uA"));
-        QCOMPARE(c.ComboBox2->itemText(6), QStringLiteral("1 nA"));
-        QCOMPARE(QStringList({c.Button1->text(), c.Button2->text(), c.Button3->text()}),
+        QCOMPARE(c.potentialGroup->title(), QStringLiteral("Potential calibration"));
+        QCOMPARE(c.currentGroup->title(), QStringLiteral("Current calibration"));
+        QCOMPARE(c.readPotentialLabel->text(), QStringLiteral("Read potential"));
+        QCOMPARE(c.outputCurrentLabel->text(), QStringLiteral("Output current"));
+        QCOMPARE(c.zeroHint->text(), QStringLiteral("-50.0  ..  50.0"));
+        QCOMPARE(c.factorHint->text(), QStringLiteral("0.90  ..  1.10"));
+        QCOMPARE(c.potentialRangeBox->count(), 4);
+        QCOMPARE(c.potentialRangeBox->itemText(3), QStringLiteral("0.2 V"));
+        QCOMPARE(c.currentRangeBox->count(), 7);
+        QCOMPARE(c.currentRangeBox->itemText(1), QStringLiteral("100 uA"));
+        QCOMPARE(c.currentRangeBox->itemText(6), QStringLiteral("1 nA"));
+        QCOMPARE(QStringList({c.exitButton->text(), c.saveButton->text(), c.helpButton->text()}),
                  QStringList({"&Exit", "&Save", "&Help"}));
-        QVERIFY(c.Panel1->font().bold());
-        QCOMPARE(c.Panel1->font().pixelSize(), 13);
-        QCOMPARE(c.Timer1->interval(), 200);
-        QVERIFY(!c.Timer1->isActive());
+        QVERIFY(c.potentialReadout->font().bold());
+        QCOMPARE(c.potentialReadout->font().pixelSize(), 13);
+        QCOMPARE(c.readoutTimer->interval(), 200);
+        QVERIFY(!c.readoutTimer->isActive());
     }
 
     // Every showing starts at "5 V", "1 mA" and output "0"; closing stops the
     // read-out and switches the galvanostat off.
     void showingAndClosing()
     {
-        TCalibration& c = *dialog;
+        CalibrationDialog& c = *dialog;
         c.PotentialZeroTexts[2] = QStringLiteral("6");
         c.CurrentFactorTexts[0] = QStringLiteral("0.98");
         c.show();
-        QVERIFY(c.Timer1->isActive());
-        QCOMPARE(c.ComboBox1->currentIndex(), 0);
-        QCOMPARE(c.ComboBox2->currentIndex(), 0);
-        QCOMPARE(QStringList({c.Edit1->text(), c.Edit2->text(), c.Edit3->text(), c.Edit4->text(),
-                              c.Edit5->text()}),
+        QVERIFY(c.readoutTimer->isActive());
+        QCOMPARE(c.potentialRangeBox->currentIndex(), 0);
+        QCOMPARE(c.currentRangeBox->currentIndex(), 0);
+        QCOMPARE(QStringList({c.potentialZeroEdit->text(), c.potentialFactorEdit->text(), c.currentZeroEdit->text(), c.currentFactorEdit->text(),
+                              c.outputCurrentEdit->text()}),
                  QStringList({"0", "1", "0", "0.98", "0"}));
-        choose(c.ComboBox1, 2);
-        QCOMPARE(c.Edit1->text(), QStringLiteral("6"));
-        type(c.Edit5, QStringLiteral("7"));
-        choose(c.ComboBox2, 4);
-        QCOMPARE(c.Edit5->text(), QStringLiteral("0")); // a new range starts at zero current
+        choose(c.potentialRangeBox, 2);
+        QCOMPARE(c.potentialZeroEdit->text(), QStringLiteral("6"));
+        type(c.outputCurrentEdit, QStringLiteral("7"));
+        choose(c.currentRangeBox, 4);
+        QCOMPARE(c.outputCurrentEdit->text(), QStringLiteral("0")); // a new range starts at zero current
         QCOMPARE(c.OutputCurrentUnit->text(), QStringLiteral("nA"));
-        choose(c.ComboBox2, 1);
+        choose(c.currentRangeBox, 1);
         QCOMPARE(c.OutputCurrentUnit->text(), QStringLiteral("uA"));
         io.clear();
-        c.Button1->click();
+        c.exitButton->click();
         QCOMPARE(c.result(), int(QDialog::Accepted));
-        QVERIFY(!c.Timer1->isActive());
+        QVERIFY(!c.readoutTimer->isActive());
         QCOMPARE(directBusTrace(io.accesses), QStringLiteral("WAE=00"));
         c.show();
-        QCOMPARE(c.ComboBox1->currentIndex(), 0);
-        QCOMPARE(c.ComboBox2->currentIndex(), 0);
+        QCOMPARE(c.potentialRangeBox->currentIndex(), 0);
+        QCOMPARE(c.currentRangeBox->currentIndex(), 0);
         QCOMPARE(c.OutputCurrentUnit->text(), QStringLiteral("mA"));
-        QCOMPARE(c.Edit1->text(), QStringLiteral("0"));
-        QCOMPARE(c.Edit5->text(), QStringLiteral("0"));
+        QCOMPARE(c.potentialZeroEdit->text(), QStringLiteral("0"));
+        QCOMPARE(c.outputCurrentEdit->text(), QStringLiteral("0"));
         c.close();
     }
 
     // An edit stores its text for the selected range at once.
     void editsAreTheCalibration()
     {
-        TCalibration& c = *dialog;
+        CalibrationDialog& c = *dialog;
         c.show();
-        choose(c.ComboBox1, 3);
-        type(c.Edit1, QStringLiteral("-5"));
-        type(c.Edit2, QStringLiteral("0.98"));
-        choose(c.ComboBox2, 6);
-        type(c.Edit3, QStringLiteral("2"));
-        type(c.Edit4, QStringLiteral("0.99"));
+        choose(c.potentialRangeBox, 3);
+        type(c.potentialZeroEdit, QStringLiteral("-5"));
+        type(c.potentialFactorEdit, QStringLiteral("0.98"));
+        choose(c.currentRangeBox, 6);
+        type(c.currentZeroEdit, QStringLiteral("2"));
+        type(c.currentFactorEdit, QStringLiteral("0.99"));
         QCOMPARE(c.potentialZero(3), QStringLiteral("-5"));
         QCOMPARE(c.potentialFactor(3), QStringLiteral("0.98"));
         QCOMPARE(c.currentZero(6), QStringLiteral("2"));
@@ -329,7 +329,7 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(QString, text);
         QFETCH(QString, toolTip);
-        TCalibration& c = *dialog;
+        CalibrationDialog& c = *dialog;
         c.show();
         auto* e = c.findChild<QLineEdit*>(edit);
         const QColor normal = e->palette().color(QPalette::Text);
@@ -373,7 +373,7 @@ private slots:
         QFETCH(QString, which);
         QFETCH(int, range);
         QFETCH(QString, text);
-        TCalibration& c = *dialog;
+        CalibrationDialog& c = *dialog;
         const auto r = std::size_t(range);
         if (which == QLatin1String("current Factor"))
             c.CurrentFactorTexts[r] = text;
@@ -383,7 +383,7 @@ private slots:
             c.PotentialZeroTexts[r] = text;
         else
             c.PotentialFactorTexts[r] = text;
-        c.Button2->click();
+        c.saveButton->click();
         QVERIFY(!QFile::exists(iniPath()));
         QTEST(prompts.texts("error").value(0), "message");
         QCOMPARE(prompts.count("error"), 1);
@@ -394,14 +394,14 @@ private slots:
     // on "5 V" show 1000.4 mV.
     void tickThroughTheControls()
     {
-        TCalibration& c = *dialog;
+        CalibrationDialog& c = *dialog;
         c.show();
-        choose(c.ComboBox2, 3);
-        type(c.Edit5, QStringLiteral("1"));
+        choose(c.currentRangeBox, 3);
+        type(c.outputCurrentEdit, QStringLiteral("1"));
         io.clear();
-        c.Timer1Timer();
+        c.readoutTick();
         QVERIFY(directBusTrace(io.accesses).startsWith(QStringLiteral("W96=08 WAE=71 W94=0C W95=01 W97=00")));
-        QCOMPARE(c.Panel1->text(), QStringLiteral("1000.4 mV"));
+        QCOMPARE(c.potentialReadout->text(), QStringLiteral("1000.4 mV"));
         c.close();
     }
 
@@ -409,7 +409,7 @@ private slots:
     // index 7 included, the current section first.
     void saveWithoutSettingsFile()
     {
-        dialog->Button2->click();
+        dialog->saveButton->click();
         QFile file(iniPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
@@ -430,14 +430,14 @@ private slots:
     void saveFailureIsReported()
     {
         make(folder.filePath(QStringLiteral("missing/stepvane.ini")));
-        dialog->Button2->click();
+        dialog->saveButton->click();
         QCOMPARE(prompts.count("error"), 1);
         QVERIFY(dialog->SaveStatus->text().isEmpty());
     }
 
     void help()
     {
-        dialog->Button3->click();
+        dialog->helpButton->click();
         QCOMPARE(platform.helpOpened, QStringList{QStringLiteral("calibration.html")});
     }
 };
@@ -462,22 +462,22 @@ private slots:
         ProgramFixture fx;
         int whileShown = -1;
         fx.prompts.dialogs.push_back([ok, &whileShown](QDialog& d) {
-            auto& setup = static_cast<TDetSet&>(d);
+            auto& setup = static_cast<HardwareSetupDialog&>(d);
             setup.show();
-            choose(setup.ComboBox1, 1);
-            choose(setup.ComboBox2, 1);
+            choose(setup.timerBox, 1);
+            choose(setup.galvanostatBox, 1);
             whileShown = setup.timerSelection();
-            (ok ? setup.Button1 : setup.Button2)->click();
+            (ok ? setup.okButton : setup.cancelButton)->click();
             return setup.result();
         });
-        fx.main().Hardwaresetup1->trigger();
+        controls(fx.main()).hardwareSetupAction->trigger();
         QCOMPARE(whileShown, 1); // in force while the dialog probes
         QCOMPARE(fx.prompts.texts("dialog"), QStringList{"DetSet"});
         const int row = ok ? 1 : 0;
         QCOMPARE(fx.program->hardwareSetup().timerSelection(), row);
         QCOMPARE(fx.program->hardwareSetup().galvanostatSelection(), row);
-        fx.main().Edit8->setText(QStringLiteral("100"));
-        fx.main().BitBtn1->click();
+        controls(fx.main()).currentEdit->setText(QStringLiteral("100"));
+        controls(fx.main()).runButton->click();
         QVERIFY(fx.main().runInProgress());
         QCOMPARE(fx.instrument.timerRunning(), !ok); // the card timer starts no CLK-510
         fx.main().close();
@@ -488,19 +488,19 @@ private slots:
     void setupCommandsWaitForTheRun()
     {
         ProgramFixture fx;
-        TSDIAppForm& w = fx.main();
-        QVERIFY(w.Hardwaresetup1->isEnabled() && w.Calibration1->isEnabled());
-        w.BitBtn1->click();
+        MainWindow& w = fx.main();
+        QVERIFY(controls(w).hardwareSetupAction->isEnabled() && controls(w).calibrationAction->isEnabled());
+        controls(w).runButton->click();
         QVERIFY(w.runInProgress());
-        for (QAction* a : {w.Hardwaresetup1, w.Calibration1, w.Setup1->menuAction()}) {
+        for (QAction* a : {controls(w).hardwareSetupAction, controls(w).calibrationAction, controls(w).setupMenu->menuAction()}) {
             QVERIFY(a->statusTip().contains(QLatin1String("not available while a measurement runs")));
         }
-        QVERIFY(!w.Hardwaresetup1->isEnabled() && !w.Calibration1->isEnabled());
-        w.Calibration1->trigger();
+        QVERIFY(!controls(w).hardwareSetupAction->isEnabled() && !controls(w).calibrationAction->isEnabled());
+        controls(w).calibrationAction->trigger();
         QCOMPARE(fx.prompts.count("dialog"), 0);
-        w.BitBtn3->click();
-        QVERIFY(w.Hardwaresetup1->isEnabled() && w.Calibration1->isEnabled());
-        QVERIFY(w.Calibration1->statusTip().isEmpty() && w.Setup1->menuAction()->statusTip().isEmpty());
+        controls(w).stopButton->click();
+        QVERIFY(controls(w).hardwareSetupAction->isEnabled() && controls(w).calibrationAction->isEnabled());
+        QVERIFY(controls(w).calibrationAction->statusTip().isEmpty() && controls(w).setupMenu->menuAction()->statusTip().isEmpty());
     }
 
     // On the calibration load (10 kΩ, 10 uA: 100 mV on "0.5 V" and "10 uA"):
@@ -514,16 +514,16 @@ private slots:
         options.timeMode = SimulatedInstrument::TimeMode::Virtual;
         options.cell.load = 10e3;
         ProgramFixture fx(options);
-        TSDIAppForm& w = fx.main();
-        w.ComboBox6->setCurrentIndex(2); // uA
-        w.Edit8->setText(QStringLiteral("10"));
+        MainWindow& w = fx.main();
+        controls(w).currentUnitBox->setCurrentIndex(2); // uA
+        controls(w).currentEdit->setText(QStringLiteral("10"));
         const double truth = 0.1;
         const double code = 0.000244 * 1.03;
         auto run = [&] {
-            w.BitBtn1->click();
+            controls(w).runButton->click();
             for (int i = 0; i < 20; ++i)
                 tickRun(w);
-            w.BitBtn3->click();
+            controls(w).stopButton->click();
             return meanPotential(w);
         };
         const double uncalibrated = run();
@@ -531,22 +531,22 @@ private slots:
 
         double readout = 0.0;
         fx.prompts.dialogs.push_back([&](QDialog& d) {
-            auto& c = static_cast<TCalibration&>(d);
+            auto& c = static_cast<CalibrationDialog&>(d);
             c.show();
-            choose(c.ComboBox1, 2); // "0.5 V"
-            type(c.Edit1, QStringLiteral("6"));
-            type(c.Edit2, QStringLiteral("1.03"));
-            choose(c.ComboBox2, 2); // "10 uA"
-            type(c.Edit3, QStringLiteral("5"));
-            type(c.Edit4, QStringLiteral("0.97"));
-            type(c.Edit5, QStringLiteral("10"));
-            c.Timer1Timer();
-            readout = millivolts(c.Panel1) / 1000.0;
-            c.Button2->click();
-            c.Button1->click();
+            choose(c.potentialRangeBox, 2); // "0.5 V"
+            type(c.potentialZeroEdit, QStringLiteral("6"));
+            type(c.potentialFactorEdit, QStringLiteral("1.03"));
+            choose(c.currentRangeBox, 2); // "10 uA"
+            type(c.currentZeroEdit, QStringLiteral("5"));
+            type(c.currentFactorEdit, QStringLiteral("0.97"));
+            type(c.outputCurrentEdit, QStringLiteral("10"));
+            c.readoutTick();
+            readout = millivolts(c.potentialReadout) / 1000.0;
+            c.saveButton->click();
+            c.exitButton->click();
             return c.result();
         });
-        w.Calibration1->trigger();
+        controls(w).calibrationAction->trigger();
         QVERIFY2(qAbs(readout - truth) <= code, qPrintable(QString::number(readout)));
         QVERIFY(!fx.instrument.galvanostatOn());
 
@@ -557,7 +557,7 @@ private slots:
         fx.prompts.answers.push_back(Prompts::Answer::No); // "Data not saved. Save?": the calibrated run's points
         QVERIFY(w.close());
         fx.start();
-        const TCalibration& back = fx.program->calibration();
+        const CalibrationDialog& back = fx.program->calibration();
         QCOMPARE(back.PotentialZeroTexts[2], QStringLiteral("6"));
         QCOMPARE(back.PotentialFactorTexts[2], QStringLiteral("1.03"));
         QCOMPARE(back.CurrentZeroTexts[2], QStringLiteral("5"));

@@ -40,7 +40,7 @@ private slots:
         setup.prompts = &prompts;
         setup.platform = &desktop;
         StepvaneApplication program(setup);
-        TSDIAppForm& w = program.mainWindow();
+        MainWindow& w = program.mainWindow();
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));

@@ -52,13 +52,14 @@ class JournalTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
+    MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
     QString journal() const { return fx->path("stepvane-journal.pem"); }
 
     void startRun()
     {
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
     }
     void ticks(int n)
@@ -105,19 +106,19 @@ private slots:
                      qPrintable(QString::number(i)));
             QCOMPARE(p.Current, 250e-9);
         }
-        QCOMPARE(w().Edit6->text(), QStringLiteral("20"));
-        QCOMPARE(w().ComboBox3->currentText(), QStringLiteral("ms"));
-        QCOMPARE(w().Edit7->text(), QStringLiteral("3"));
-        QCOMPARE(w().Edit8->text(), QStringLiteral("250"));
-        QCOMPARE(w().ComboBox6->currentText(), QStringLiteral("nA"));
-        QCOMPARE(w().Memo1->toPlainText(), QStringLiteral("Cell 7\n0.1 M KCl"));
+        QCOMPARE(ui().periodEdit->text(), QStringLiteral("20"));
+        QCOMPARE(ui().periodUnitBox->currentText(), QStringLiteral("ms"));
+        QCOMPARE(ui().dampingEdit->text(), QStringLiteral("3"));
+        QCOMPARE(ui().currentEdit->text(), QStringLiteral("250"));
+        QCOMPARE(ui().currentUnitBox->currentText(), QStringLiteral("nA"));
+        QCOMPARE(ui().descriptionMemo->toPlainText(), QStringLiteral("Cell 7\n0.1 M KCl"));
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
         QVERIFY(!w().document().saved());
         QVERIFY(QFile::exists(journal())); // until the points are saved
 
         const QString saved = fx->path("recovered.pem");
         fx->prompts.fileNames = {saved};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         QVERIFY(!QFile::exists(journal()));
         QCOMPARE(readFile(saved).dataLineCount, count);
     }
@@ -177,20 +178,20 @@ private slots:
     {
         startRun();
         ticks(5);
-        w().Memo2->setPlainText("hold 100 nA"); // edited during the run
-        w().Memo1->setPlainText("Cell 3");
-        w().BitBtn3->click();
+        ui().programMemo->setPlainText("hold 100 nA"); // edited during the run
+        ui().descriptionMemo->setPlainText("Cell 3");
+        ui().stopButton->click();
         QVERIFY(w().document().points().size() > 0);
         const QByteArray journalled = fileBytes(journal());
 
         const QString saved = fx->path("m.pem");
         fx->prompts.fileNames = {saved};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         QCOMPARE(journalled, fileBytes(saved));
         QCOMPARE(readFile(saved).description, QStringList{"Cell 3"});
         QCOMPARE(readFile(saved).program, QStringList{"hold 100 nA"});
         QVERIFY(!QFile::exists(journal()));
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         QVERIFY(!QFile::exists(journal()));
         QCOMPARE(fx->prompts.count("warning"), 0);
     }
@@ -202,19 +203,19 @@ private slots:
         startRun();
         ticks(3);
         fx->prompts.fileNames = {fx->path("early.pem")};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         QVERIFY(w().document().saved());
         const qsizetype savedCount = readFile(fx->path("early.pem")).dataLineCount;
         ticks(3);
         QCOMPARE(journalPoints(), qsizetype(w().document().points().size()));
         QVERIFY(journalPoints() > savedCount);
-        w().BitBtn3->click();
+        ui().stopButton->click();
         QCOMPARE(journalPoints(), qsizetype(w().document().points().size()));
         QVERIFY(!w().document().saved()); // the points after the save await saving
         const QString all = fx->path("all.pem");
         fx->prompts.answers = {Answer::Yes};
         fx->prompts.fileNames = {all};
-        w().FileExit1->trigger(); // saved at the prompt: no journal
+        ui().exitAction->trigger(); // saved at the prompt: no journal
         QCOMPARE(readFile(all).dataLineCount, qsizetype(w().document().points().size()));
         QVERIFY(!QFile::exists(journal()));
     }
@@ -226,10 +227,10 @@ private slots:
         startRun();
         ticks(4);
         fx->prompts.answers = {Answer::No};
-        w().FileNew1->trigger();
+        ui().newAction->trigger();
         QCOMPARE(journalPoints(), 0);
         ticks(2);
-        w().BitBtn3->click();
+        ui().stopButton->click();
         QVERIFY(w().document().points().size() > 0);
         QCOMPARE(journalPoints(), qsizetype(w().document().points().size()));
     }
@@ -252,18 +253,18 @@ private slots:
         }
         startRun();
         ticks(3);
-        w().BitBtn3->click();
+        ui().stopButton->click();
         QVERIFY(QFile::exists(journal()));
         if (command == "exit") {
             fx->prompts.answers = {Answer::No};
-            w().FileExit1->trigger();
+            ui().exitAction->trigger();
         } else if (command == "new") {
             fx->prompts.answers = {Answer::No};
-            w().FileNew1->trigger();
+            ui().newAction->trigger();
         } else {
             fx->prompts.answers = {Answer::No};
             fx->prompts.fileNames = {other};
-            w().FileOpen1->trigger();
+            ui().openAction->trigger();
         }
         QVERIFY(!QFile::exists(journal()));
     }
@@ -280,7 +281,7 @@ private slots:
         QCOMPARE(fx->prompts.texts("warning"),
                  QStringList{"A measurement is running: closing Stepvane stops it.\n\nData not saved. Save?"});
         QVERIFY(w().runInProgress());
-        w().BitBtn3->click();
+        ui().stopButton->click();
         const qint32 count = w().document().points().size();
         QCOMPARE(journalPoints(), qsizetype(count));
         fx->prompts.answers = {Answer::Yes};
@@ -320,11 +321,11 @@ private slots:
     void runWithoutPointsIsOfferedOnlyWithSomethingTyped()
     {
         QFETCH(QString, typed);
-        w().Edit8->setText("100");
-        w().FileExit1->trigger(); // the settings as the next start reads them
+        ui().currentEdit->setText("100");
+        ui().exitAction->trigger(); // the settings as the next start reads them
         fx->start();
         if (!typed.isEmpty())
-            w().Memo1->setPlainText(typed);
+            ui().descriptionMemo->setPlainText(typed);
         startRun();
         QCOMPARE(journalPoints(), 0);
         fx->prompts.answers = {Answer::Yes};
@@ -341,7 +342,7 @@ private slots:
                     "and its settings and texts were not saved when the program ended\\. Recover them\\?$"))
                     .match(fx->prompts.texts("question").value(0))
                     .hasMatch());
-        QCOMPARE(w().Memo1->toPlainText(), typed);
+        QCOMPARE(ui().descriptionMemo->toPlainText(), typed);
     }
 
     // A second program on the same settings folder: it says that the first
@@ -377,18 +378,18 @@ private slots:
                          "can still be saved as files). No quits.")
                                      .arg(QCoreApplication::applicationPid())
                                      .arg(fx->folder.path())});
-            TSDIAppForm& other = second.mainWindow();
-            other.Edit8->setText("50");
-            other.BitBtn1->click();
+            MainWindow& other = second.mainWindow();
+            controls(other).currentEdit->setText("50");
+            controls(other).runButton->click();
             for (int i = 0; i < 3; ++i)
                 tickRun(other);
-            other.BitBtn3->click();
+            controls(other).stopButton->click();
             QVERIFY(other.document().points().size() > 0);
-            second.calibration().Button2Click();
+            second.calibration().saveCalibration();
             QCOMPARE(prompts.count("error"), 1);
             QVERIFY(prompts.texts("error").constFirst().startsWith("The calibration was not stored"));
             prompts.answers = {Answer::No}; // the unsaved points
-            other.FileExit1->trigger();
+            controls(other).exitAction->trigger();
             QVERIFY(prompts.unexpected.isEmpty());
         }
         QCOMPARE(fileBytes(journal()), journalled);

@@ -84,10 +84,10 @@ private slots:
         QFETCH(QRect, designRect);
         QFETCH(QString, hint);
         QFETCH(QStringList, rows);
-        TSDIAppForm& w = fx->main();
+        MainWindow& w = fx->main();
         // Panels at their design size put every child at its design place.
-        w.Panel2->resize(539, 425);
-        w.Panel1->resize(193, 425);
+        ::controls(w).graphPanel->resize(539, 425);
+        ::controls(w).parameterPanel->resize(193, 425);
         QWidget* control = find(name);
         QVERIFY2(control, qPrintable(name));
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
@@ -151,37 +151,37 @@ private slots:
                 out << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
             return out;
         };
-        TSDIAppForm& w = fx->main();
+        MainWindow& w = fx->main();
         QStringList bar;
         for (QAction* a : w.menuBar()->actions())
             bar << a->text() + "|" + a->statusTip();
         QCOMPARE(bar, (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Work|",
                                    "&Options|", "Se&tup|", "&Help|Help topics"}));
-        QCOMPARE(captions(w.File1), (QStringList{"FileNew1", "FileOpen1", "Recentfiles1", "FileSave1", "FileSaveAs1",
+        QCOMPARE(captions(::controls(w).fileMenu), (QStringList{"FileNew1", "FileOpen1", "Recentfiles1", "FileSave1", "FileSaveAs1",
                                                  "ExportGraph1", "SandPlot1", "-", "Printersetup1", "Print1", "-", "FileExit1"}));
-        QCOMPARE(captions(w.Edit1), (QStringList{"EditCut1", "EditCopy1", "EditPaste1", "-", "Viewdatatext1"}));
-        QCOMPARE(captions(w.Work1), (QStringList{"Run1", "Stop1"}));
-        QCOMPARE(captions(w.Options1), (QStringList{"StopIfMaxTime", "-", "Slopeanalysis1",
+        QCOMPARE(captions(::controls(w).editMenu), (QStringList{"EditCut1", "EditCopy1", "EditPaste1", "-", "Viewdatatext1"}));
+        QCOMPARE(captions(::controls(w).workMenu), (QStringList{"Run1", "Stop1"}));
+        QCOMPARE(captions(::controls(w).optionsMenu), (QStringList{"StopIfMaxTime", "-", "Slopeanalysis1",
                                                     "Conductanceanalysis1", "Conductancegraph1", "-",
                                                     "transitionSteepest", "transitionTangents",
                                                     "transitionHalfHeight", "-", "AnalysisResults1"}));
-        QCOMPARE(captions(w.Setup1), (QStringList{"Graphsetup1", "Hardwaresetup1", "Calibration1"}));
-        QCOMPARE(captions(w.Help1), (QStringList{"Helpindex1", "HelpAbout1"}));
-        QCOMPARE(w.Printersetup1->text(), QStringLiteral("Pri&nter setup"));
-        QCOMPARE(w.Viewdatatext1->text(), QStringLiteral("&View data text"));
-        QCOMPARE(w.StopIfMaxTime->text(), QStringLiteral("&Stop if max time"));
-        QVERIFY(w.StopIfMaxTime->isCheckable());
-        for (QAction* a : {w.Slopeanalysis1, w.Conductanceanalysis1, w.Conductancegraph1}) {
+        QCOMPARE(captions(::controls(w).setupMenu), (QStringList{"Graphsetup1", "Hardwaresetup1", "Calibration1"}));
+        QCOMPARE(captions(::controls(w).helpMenu), (QStringList{"Helpindex1", "HelpAbout1"}));
+        QCOMPARE(::controls(w).printerSetupAction->text(), QStringLiteral("Pri&nter setup"));
+        QCOMPARE(::controls(w).viewDataTextAction->text(), QStringLiteral("&View data text"));
+        QCOMPARE(::controls(w).stopAtAxisEndAction->text(), QStringLiteral("&Stop if max time"));
+        QVERIFY(::controls(w).stopAtAxisEndAction->isCheckable());
+        for (QAction* a : {::controls(w).slopeAnalysisAction, ::controls(w).conductanceAnalysisAction, ::controls(w).conductanceGraphAction}) {
             QVERIFY(a->isCheckable());
             // Radio items: one exclusive group holds the three.
             QVERIFY(a->actionGroup() && a->actionGroup()->isExclusive());
-            QCOMPARE(a->actionGroup(), w.Slopeanalysis1->actionGroup());
+            QCOMPARE(a->actionGroup(), ::controls(w).slopeAnalysisAction->actionGroup());
         }
         // The standard keys for printing and quitting.
-        QCOMPARE(w.Print1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-        QCOMPARE(w.FileExit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-        QCOMPARE(w.Slopeanalysis1->text(), QStringLiteral("S&lope analysis"));
-        QCOMPARE(w.Conductancegraph1->text(), QStringLiteral("Conductance &graph"));
+        QCOMPARE(::controls(w).printAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QCOMPARE(::controls(w).exitAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(::controls(w).slopeAnalysisAction->text(), QStringLiteral("S&lope analysis"));
+        QCOMPARE(::controls(w).conductanceGraphAction->text(), QStringLiteral("Conductance &graph"));
     }
 
     // The main window and the help window, frames included, on the screens
@@ -269,7 +269,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, text);
-        TSDIAppForm& w = fx->main();
+        MainWindow& w = fx->main();
         w.resize(759, 525);
         QWidget* widget = find(name);
         QVERIFY(widget);
@@ -291,25 +291,25 @@ private slots:
     }
     void longPanelTextIsElidedWithTooltip()
     {
-        TSDIAppForm& w = fx->main();
+        MainWindow& w = fx->main();
         w.resize(759, 525);
         const QString text = QString::fromUtf8("\xCF\x84 12.34 s (inflection), i\xCF\x84\xC2\xBD 691.5 \xC2\xB5" "A\xC2\xB7s\xC2\xBD, +2 more");
-        w.Panel4->setText(text);
-        w.Panel4->grab(); // painted: the panel finds it does not fit
-        QCOMPARE(w.Panel4->toolTip(), QStringLiteral("Displaying analysis result: ") + text);
-        w.Panel4->setText(QStringLiteral("G 1 mS"));
-        w.Panel4->grab();
-        QCOMPARE(w.Panel4->toolTip(), QStringLiteral("Displaying analysis result"));
+        ::controls(w).analysisPanel->setText(text);
+        ::controls(w).analysisPanel->grab(); // painted: the panel finds it does not fit
+        QCOMPARE(::controls(w).analysisPanel->toolTip(), QStringLiteral("Displaying analysis result: ") + text);
+        ::controls(w).analysisPanel->setText(QStringLiteral("G 1 mS"));
+        ::controls(w).analysisPanel->grab();
+        QCOMPARE(::controls(w).analysisPanel->toolTip(), QStringLiteral("Displaying analysis result"));
         // A field's text too long for it is whole in the tooltip.
-        w.Edit5->setText(QStringLiteral("123456789012"));
-        QCOMPARE(w.Edit5->toolTip(), QStringLiteral("123456789012"));
+        ::controls(w).timeMaxEdit->setText(QStringLiteral("123456789012"));
+        QCOMPARE(::controls(w).timeMaxEdit->toolTip(), QStringLiteral("123456789012"));
     }
 
     // The window itself, shown: within the free area with its frame, its
     // least size within it; a stored place off the screen is brought back.
     void shownWindowFitsItsScreen()
     {
-        TSDIAppForm& w = fx->main();
+        MainWindow& w = fx->main();
         WindowSettings stored;
         stored.frame = QRect(5000, 4000, 3000, 2000);
         restoreWindowFrame(w, stored, MainWindowDesignMinimum);
@@ -324,12 +324,12 @@ private slots:
 
     void toolBarAndIdleState()
     {
-        TSDIAppForm& w = fx->main();
+        MainWindow& w = fx->main();
         QStringList order;
-        for (QAction* a : w.ToolBar1->actions()) {
+        for (QAction* a : ::controls(w).toolBar->actions()) {
             if (a->isSeparator())
                 order << "-";
-            else if (QWidget* widget = w.ToolBar1->widgetForAction(a); widget && !a->text().size())
+            else if (QWidget* widget = ::controls(w).toolBar->widgetForAction(a); widget && !a->text().size())
                 order << widget->objectName();
             else
                 order << a->objectName();
@@ -337,25 +337,25 @@ private slots:
         QCOMPARE(order, (QStringList{"FileNew1", "FileOpen1", "FileSave1", "-", "EditCut1", "EditCopy1",
                                      "EditPaste1", "-", "ToolButton8", "ToolButton9", "BitBtn1", "-",
                                      "BitBtn3"}));
-        QCOMPARE(w.ToolButton8->toolTip(), QStringLiteral("Printing of report from measurements"));
-        QCOMPARE(w.BitBtn1->text(), QStringLiteral("&Run"));
-        QCOMPARE(w.BitBtn1->toolTip(), QStringLiteral("Start of measurement"));
-        QCOMPARE(w.BitBtn3->toolTip(), QStringLiteral("Stop of measurement"));
-        QCOMPARE(w.BitBtn1->size(), QSize(75, 22));
-        QVERIFY(w.BitBtn1->isEnabled() && w.Run1->isEnabled());
-        QVERIFY(!w.BitBtn3->isEnabled() && !w.Stop1->isEnabled());
-        QCOMPARE(w.Timer1->interval(), 40); // the refresh of a run
-        QCOMPARE(w.Timer2->interval(), 100);
-        QVERIFY(!w.Timer1->isActive());
+        QCOMPARE(::controls(w).printToolAction->toolTip(), QStringLiteral("Printing of report from measurements"));
+        QCOMPARE(::controls(w).runButton->text(), QStringLiteral("&Run"));
+        QCOMPARE(::controls(w).runButton->toolTip(), QStringLiteral("Start of measurement"));
+        QCOMPARE(::controls(w).stopButton->toolTip(), QStringLiteral("Stop of measurement"));
+        QCOMPARE(::controls(w).runButton->size(), QSize(75, 22));
+        QVERIFY(::controls(w).runButton->isEnabled() && ::controls(w).runAction->isEnabled());
+        QVERIFY(!::controls(w).stopButton->isEnabled() && !::controls(w).stopAction->isEnabled());
+        QCOMPARE(::controls(w).refreshTimer->interval(), 40); // the refresh of a run
+        QCOMPARE(::controls(w).redrawTimer->interval(), 100);
+        QVERIFY(!::controls(w).refreshTimer->isActive());
         // The start-up redraw is pending once, on the one-shot timer; when it
         // has run, nothing more is.
-        QVERIFY(w.Timer2->isSingleShot());
-        QVERIFY(w.Timer2->isActive());
-        w.Timer2Timer();
-        QVERIFY(!w.Timer2->isActive());
+        QVERIFY(::controls(w).redrawTimer->isSingleShot());
+        QVERIFY(::controls(w).redrawTimer->isActive());
+        w.redrawTick();
+        QVERIFY(!::controls(w).redrawTimer->isActive());
         QCOMPARE(w.minimumHeight(), 508);
         QCOMPARE(w.windowTitle(), QStringLiteral("Stepvane"));
-        for (QLabel* p : {w.Panel3, w.Panel4, w.Panel5, w.Panel6, w.Panel7, w.Panel8})
+        for (QLabel* p : {::controls(w).pointCountPanel, ::controls(w).analysisPanel, ::controls(w).runStatusPanel, ::controls(w).timePanel, ::controls(w).currentPanel, ::controls(w).potentialPanel})
             QVERIFY(p->text().isEmpty());
     }
 
@@ -363,27 +363,27 @@ private slots:
     // status panel and the program memo stretch; the status panels stay put.
     void resizeStretchesGraph()
     {
-        TSDIAppForm& w = fx->main();
+        MainWindow& w = fx->main();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QRect graph = w.PaintBox2->geometry();
-        const QRect memo1 = w.Memo1->geometry();
-        const QRect memo2 = w.Memo2->geometry();
-        const QRect panel4 = w.Panel4->geometry();
-        const QRect panel5 = w.Panel5->geometry();
-        const QRect label8 = w.Label8->geometry();
-        const int leftWidth = w.Panel1->width();
+        const QRect graph = ::controls(w).plotCanvas->geometry();
+        const QRect memo1 = ::controls(w).descriptionMemo->geometry();
+        const QRect memo2 = ::controls(w).programMemo->geometry();
+        const QRect panel4 = ::controls(w).analysisPanel->geometry();
+        const QRect panel5 = ::controls(w).runStatusPanel->geometry();
+        const QRect label8 = ::controls(w).timeMaxLabel->geometry();
+        const int leftWidth = ::controls(w).parameterPanel->width();
         w.resize(w.width() + 100, w.height() + 60);
-        QTRY_COMPARE(w.PaintBox2->width(), graph.width() + 100);
-        QCOMPARE(w.PaintBox2->height(), graph.height() + 60);
-        QCOMPARE(w.PaintBox2->pos(), graph.topLeft());
-        QCOMPARE(w.Panel1->width(), leftWidth);
-        QCOMPARE(w.Memo1->width(), memo1.width() + 100);
-        QCOMPARE(w.Memo1->y(), memo1.y() + 60);
-        QCOMPARE(w.Memo2->height(), memo2.height() + 60);
-        QCOMPARE(w.Panel4->width(), panel4.width() + 100);
-        QCOMPARE(w.Panel5->geometry(), panel5);
-        QCOMPARE(w.Label8->pos(), label8.topLeft() + QPoint(100, 60));
+        QTRY_COMPARE(::controls(w).plotCanvas->width(), graph.width() + 100);
+        QCOMPARE(::controls(w).plotCanvas->height(), graph.height() + 60);
+        QCOMPARE(::controls(w).plotCanvas->pos(), graph.topLeft());
+        QCOMPARE(::controls(w).parameterPanel->width(), leftWidth);
+        QCOMPARE(::controls(w).descriptionMemo->width(), memo1.width() + 100);
+        QCOMPARE(::controls(w).descriptionMemo->y(), memo1.y() + 60);
+        QCOMPARE(::controls(w).programMemo->height(), memo2.height() + 60);
+        QCOMPARE(::controls(w).analysisPanel->width(), panel4.width() + 100);
+        QCOMPARE(::controls(w).runStatusPanel->geometry(), panel5);
+        QCOMPARE(::controls(w).timeMaxLabel->pos(), label8.topLeft() + QPoint(100, 60));
         w.resize(w.width(), 300);
         QCOMPARE(w.height(), 508);
     }
@@ -405,45 +405,45 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, row);
-        TSDIAppForm& w = fx->main();
-        w.ComboBox6->setCurrentIndex(row);
-        w.Edit8->setText(QStringLiteral("1"));
-        w.Edit8->setText(text); // typing and setting from code both run SetCurrent
+        MainWindow& w = fx->main();
+        ::controls(w).currentUnitBox->setCurrentIndex(row);
+        ::controls(w).currentEdit->setText(QStringLiteral("1"));
+        ::controls(w).currentEdit->setText(text); // typing and setting from code both run SetCurrent
         QTEST(w.currentValue(), "amperes");
-        QTEST(w.Memo2->isEnabled(), "memoEditable");
+        QTEST(::controls(w).programMemo->isEnabled(), "memoEditable");
     }
 
     // A row chosen by the user converts at once; a row set from code does not.
     void unitRowChosenByUser()
     {
-        TSDIAppForm& w = fx->main();
-        w.ComboBox6->setCurrentIndex(1);
-        w.Edit8->setText(QStringLiteral("100"));
+        MainWindow& w = fx->main();
+        ::controls(w).currentUnitBox->setCurrentIndex(1);
+        ::controls(w).currentEdit->setText(QStringLiteral("100"));
         QCOMPARE(w.currentValue(), 1e-7);
-        w.ComboBox6->setCurrentIndex(2);
+        ::controls(w).currentUnitBox->setCurrentIndex(2);
         QCOMPARE(w.currentValue(), 1e-7);
-        emit w.ComboBox6->activated(2);
+        emit ::controls(w).currentUnitBox->activated(2);
         QCOMPARE(w.currentValue(), 1e-4);
         // The program memo is kept, never interpreted.
-        w.Edit8->clear();
-        w.Memo2->setPlainText(QStringLiteral("Linear 1,2,3"));
+        ::controls(w).currentEdit->clear();
+        ::controls(w).programMemo->setPlainText(QStringLiteral("Linear 1,2,3"));
         QCOMPARE(w.currentValue(), 0.0);
     }
 
     void helpAndAbout()
     {
-        TSDIAppForm& w = fx->main();
-        w.Helpindex1->trigger();
+        MainWindow& w = fx->main();
+        ::controls(w).helpIndexAction->trigger();
         QCOMPARE(fx->platform.helpOpened, QStringList{QString()}); // the manual's contents
         // What the box showed, read while it is up.
         QStringList shown;
         fx->prompts.dialogs.push_back([&shown](QDialog& d) {
-            if (auto* about = qobject_cast<TAboutBox*>(&d))
+            if (auto* about = qobject_cast<AboutBox*>(&d))
                 shown << about->ProductName->text() << about->Version->text()
                       << about->Copyright->text();
             return int(QDialog::Accepted);
         });
-        w.HelpAbout1->trigger();
+        ::controls(w).aboutAction->trigger();
         QCOMPARE(shown, (QStringList{"Programmable stepvane", "Version 1.0", "26 January 2005"}));
         QCOMPARE(fx->prompts.count("dialog"), 1);
         QCOMPARE(fx->prompts.asked.back().title, QStringLiteral("About"));

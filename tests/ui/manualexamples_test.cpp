@@ -57,13 +57,13 @@ struct ExampleRun {
         fx.start();
         if (fx.program->calibration().currentFactor(4) != QStringLiteral("0.96"))
             qFatal("the calibration was not taken");
-        TSDIAppForm& w = fx.main();
-        w.ComboBox6->setCurrentIndex(1); // nA
-        w.Edit2->setText(QStringLiteral("-200"));
-        w.Edit3->setText(QStringLiteral("200"));
-        w.Edit8->setText(QString());
-        w.Memo2->setPlainText(program);
-        w.BitBtn1->click();
+        MainWindow& w = fx.main();
+        controls(w).currentUnitBox->setCurrentIndex(1); // nA
+        controls(w).potentialMinEdit->setText(QStringLiteral("-200"));
+        controls(w).potentialMaxEdit->setText(QStringLiteral("200"));
+        controls(w).currentEdit->setText(QString());
+        controls(w).programMemo->setPlainText(program);
+        controls(w).runButton->click();
         for (int i = 0; i < 5000 && w.runInProgress(); ++i)
             fx.tick();
     }

@@ -57,14 +57,14 @@ private slots:
         setup.platform = &platform;
         setup.printer = &printer;
         StepvaneApplication program(setup);
-        TSDIAppForm& w = program.mainWindow();
+        MainWindow& w = program.mainWindow();
 
         const QLabel* label = w.statusBar()->findChild<QLabel*>(QStringLiteral("PortFailureLabel"));
         QVERIFY(label);
         QCOMPARE(label->text(), DeniedPort::reason());
 
-        w.Edit8->setText("100");
-        w.BitBtn1->click();
+        controls(w).currentEdit->setText("100");
+        controls(w).runButton->click();
         QVERIFY(!w.runInProgress());
         QCOMPARE(prompts.texts("error"), QStringList{"Device not ready\n\n" + DeniedPort::reason()});
         QVERIFY(prompts.unexpected.isEmpty());

@@ -28,15 +28,16 @@ class PrintCommandTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
-    TPrintRep& dialog() { return fx->program->printReport(); }
+    MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
+    ReportDialog& dialog() { return fx->program->printReport(); }
 
     // The dialog closes with one of its buttons after `change` has been made in it.
-    void scriptDialog(QPushButton* TPrintRep::*button,
-                      std::function<void(TPrintRep&)> change = {})
+    void scriptDialog(QPushButton* ReportDialog::*button,
+                      std::function<void(ReportDialog&)> change = {})
     {
         fx->prompts.dialogs.push_back([button, change](QDialog& d) {
-            auto& rep = static_cast<TPrintRep&>(d);
+            auto& rep = static_cast<ReportDialog&>(d);
             if (change)
                 change(rep);
             (rep.*button)->click();
@@ -46,11 +47,11 @@ class PrintCommandTest : public QObject {
 
     void measure()
     {
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         for (int i = 0; i < 10; ++i)
             tickRun(w());
-        w().BitBtn3->click();
+        ui().stopButton->click();
     }
 
 private slots:
@@ -70,11 +71,11 @@ private slots:
         QVERIFY(w().document().points().size() > 1);
         w().setWindowTitle("Stepvane - [cell.pem]");
         std::optional<bool> boxShown;
-        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
+        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) {
             QCOMPARE(d.PrinterBox->currentText(), QStringLiteral("Test printer"));
-            QCOMPARE(d.RadioGroup1->itemIndex(), 0);
-            QCOMPARE(d.GroupBox2->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
-            QCOMPARE(d.SpinEdit1->value(), 1);
+            QCOMPARE(d.orientationGroup->itemIndex(), 0);
+            QCOMPARE(d.pageGroup->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
+            QCOMPARE(d.signalWidthBox->value(), 1);
             boxShown = fx->program->printBox().isVisible();
         });
         w().findChild<QAction*>(command)->trigger();
@@ -87,26 +88,26 @@ private slots:
         // The frame's top-left corner, 2 cm margins on a page with a quarter
         // inch unprintable: (54, 54 + 2 x 19 + 23), under the potential title.
         QCOMPARE(doc.page.pixel(54, 115), qRgb(0, 0, 0));
-        TPrintBox1& box = fx->program->printBox();
+        PrintingWindow& box = fx->program->printBox();
         QVERIFY(!box.isVisible());
         QCOMPARE(box.Status->text(), QStringLiteral("signal graph"));
         const int n = w().document().points().size(); // the last point's progress
-        QCOMPARE(box.ProgressBar1->value(), numtext::nearestInt((n - 1) * 100.0 / n));
+        QCOMPARE(box.progressBar->value(), numtext::nearestInt((n - 1) * 100.0 / n));
     }
 
     // Cancel keeps every choice and prints nothing; the next Print shows them.
     void cancelKeepsTheChoices()
     {
         fx->prompts.colors = {QColor(0, 128, 255)};
-        scriptDialog(&TPrintRep::Button3, [](TPrintRep& d) {
-            QTest::mousePress(d.Shape2, Qt::LeftButton);
-            d.RadioGroup1->button(1)->click();
-            d.SpinEdit1->setValue(3);
-            d.SpinEdit2->setValue(-2);
-            d.Edit1->setText("1.5");
-            d.CheckBox1->click();
+        scriptDialog(&ReportDialog::cancelButton, [](ReportDialog& d) {
+            QTest::mousePress(d.frameShape, Qt::LeftButton);
+            d.orientationGroup->button(1)->click();
+            d.signalWidthBox->setValue(3);
+            d.frameWidthBox->setValue(-2);
+            d.leftMarginEdit->setText("1.5");
+            d.gridBox->click();
         });
-        w().Print1->trigger();
+        ui().printAction->trigger();
         QVERIFY(fx->printer.documents.isEmpty());
         QCOMPARE(w().pageSetup().frameColor, 0xFF8000); // 0x00BBGGRR
         QCOMPARE(w().pageSetup().lineWidth, 3);
@@ -115,14 +116,14 @@ private slots:
 
         QColor frame;
         int row = -1;
-        scriptDialog(&TPrintRep::Button3, [&](TPrintRep& d) {
-            frame = d.Shape3->penColor();
-            row = d.RadioGroup1->itemIndex();
-            QCOMPARE(d.Edit1->text(), QStringLiteral("1.5"));
-            QVERIFY(!d.CheckBox1->isChecked());
-            QCOMPARE(d.SpinEdit2->value(), -2);
+        scriptDialog(&ReportDialog::cancelButton, [&](ReportDialog& d) {
+            frame = d.horizontalGridShape->penColor();
+            row = d.orientationGroup->itemIndex();
+            QCOMPARE(d.leftMarginEdit->text(), QStringLiteral("1.5"));
+            QVERIFY(!d.gridBox->isChecked());
+            QCOMPARE(d.frameWidthBox->value(), -2);
         });
-        w().Print1->trigger();
+        ui().printAction->trigger();
         QCOMPARE(frame, QColor(0, 128, 255));
         QCOMPARE(row, 1);
     }
@@ -132,21 +133,21 @@ private slots:
         fx->printer.name.clear();
         QString line;
         QStringList rows;
-        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
+        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) {
             for (int i = 0; i < d.PrinterBox->count(); ++i)
                 rows << d.PrinterBox->itemText(i);
             line = d.PrinterBox->currentText();
         });
         fx->prompts.fileNames = {QString()}; // the save dialog cancelled
-        w().Print1->trigger();
+        ui().printAction->trigger();
         QCOMPARE(rows, QStringList{"Print to PDF file"});
         QCOMPARE(line, QStringLiteral("Print to PDF file"));
         QVERIFY(fx->printer.documents.isEmpty());
 
-        scriptDialog(&TPrintRep::Button2);
+        scriptDialog(&ReportDialog::printButton);
         const QString pdf = fx->path("report.pdf");
         fx->prompts.fileNames = {pdf};
-        w().Print1->trigger();
+        ui().printAction->trigger();
         QCOMPARE(fx->prompts.asked.back().file.filters, QStringList{"PDF Files (*.pdf)"});
         QCOMPARE(fx->printer.documents.size(), 1);
         QCOMPARE(fx->printer.documents.front().outputFile, pdf);
@@ -159,7 +160,7 @@ private slots:
     {
         fx->printer.installed = {"Test printer", "Lab laser"};
         QStringList rows;
-        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
+        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) {
             for (int i = 0; i < d.PrinterBox->count(); ++i)
                 rows << d.PrinterBox->itemText(i);
             QCOMPARE(d.PrinterBox->currentText(), QStringLiteral("Test printer"));
@@ -168,18 +169,18 @@ private slots:
         });
         const QString pdf = fx->path("report.pdf");
         fx->prompts.fileNames = {pdf};
-        w().Print1->trigger();
+        ui().printAction->trigger();
         QCOMPARE(rows, (QStringList{"Test printer", "Lab laser", "Print to PDF file"}));
         QCOMPARE(fx->printer.documents.size(), 1);
         QCOMPARE(fx->printer.documents.back().outputFile, pdf);
 
         QString shown;
-        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) {
+        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) {
             shown = d.PrinterBox->currentText();
             d.PrinterBox->setCurrentIndex(1);
             emit d.PrinterBox->activated(1);
         });
-        w().Print1->trigger();
+        ui().printAction->trigger();
         QCOMPARE(shown, QStringLiteral("Print to PDF file"));
         QCOMPARE(fx->printer.documents.size(), 2);
         QCOMPARE(fx->printer.printerName(), QStringLiteral("Lab laser"));
@@ -193,11 +194,11 @@ private slots:
     {
         measure();
         w().setWindowTitle("Stepvane - [cell.pem]");
-        w().Panel4->setText(QStringLiteral("Mean G 1.2 mS"));
+        ui().analysisPanel->setText(QStringLiteral("Mean G 1.2 mS"));
         fx->prompts.previewPdf = fx->path("preview.pdf");
-        scriptDialog(&TPrintRep::Button3, [](TPrintRep& d) { d.Button4->click(); });
+        scriptDialog(&ReportDialog::cancelButton, [](ReportDialog& d) { d.previewButton->click(); });
         const QDateTime before = QDateTime::currentDateTime();
-        w().Print1->trigger();
+        ui().printAction->trigger();
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(fx->prompts.count("preview"), 1);
         QVERIFY(fx->printer.documents.isEmpty());
@@ -221,11 +222,11 @@ private slots:
     {
         fx->printer.name.clear();
         fx->printer.installedAtRefresh = QStringLiteral("Lab laser");
-        w().Printersetup1->trigger();
+        ui().printerSetupAction->trigger();
         QCOMPARE(fx->printer.refreshes, 1);
         QString line;
-        scriptDialog(&TPrintRep::Button2, [&](TPrintRep& d) { line = d.PrinterBox->currentText(); });
-        w().Print1->trigger();
+        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) { line = d.PrinterBox->currentText(); });
+        ui().printAction->trigger();
         QCOMPARE(fx->printer.refreshes, 2);
         QCOMPARE(line, QStringLiteral("Lab laser"));
         QCOMPARE(fx->prompts.count("save"), 0); // printed, not a PDF file
@@ -254,8 +255,8 @@ private slots:
         fx->prompts.fileNames = {path};
         if (!typed.isEmpty())
             fx->prompts.inputs = {typed};
-        QCOMPARE(w().ExportGraph1->text(), QStringLiteral("Export &graph..."));
-        w().ExportGraph1->trigger();
+        QCOMPARE(ui().exportGraphAction->text(), QStringLiteral("Export &graph..."));
+        ui().exportGraphAction->trigger();
         const auto& save = fx->prompts.asked.front();
         QCOMPARE(save.kind, QStringLiteral("save"));
         QCOMPARE(save.file.filters, (QStringList{"PNG image (*.png)", "SVG image (*.svg)"}));
@@ -280,11 +281,11 @@ private slots:
         const QString path = fx->path("graph.png");
         fx->prompts.fileNames = {path, path};
         fx->prompts.inputs = {"big", ""};
-        w().ExportGraph1->trigger();
+        ui().exportGraphAction->trigger();
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{"\"big\" is not an image size. Give the width and the height in pixels, each from "
                              "100 to 20000, as in \"1600 x 1000\"; nothing was saved."});
-        w().ExportGraph1->trigger();
+        ui().exportGraphAction->trigger();
         QCOMPARE(fx->prompts.count("error"), 1);
         QVERIFY(!QFile::exists(path));
     }
@@ -307,7 +308,7 @@ private slots:
         measure();
         fx->prompts.fileNames = {path};
         fx->prompts.inputs = {"1600 x 1000"};
-        w().ExportGraph1->trigger();
+        ui().exportGraphAction->trigger();
         QCOMPARE(fx->prompts.texts("error"), QStringList{path + " could not be saved: No space left on device"});
         QFile old(path);
         QVERIFY(old.open(QIODevice::ReadOnly));
@@ -317,15 +318,15 @@ private slots:
     void refusedJobIsReported()
     {
         fx->printer.failNext = true;
-        scriptDialog(&TPrintRep::Button2);
-        w().Print1->trigger();
+        scriptDialog(&ReportDialog::printButton);
+        ui().printAction->trigger();
         QCOMPARE(fx->prompts.texts("error"), QStringList{"The printer refused the job."});
         QVERIFY(!fx->program->printBox().isVisible());
     }
 
     void printerSetup()
     {
-        w().Printersetup1->trigger();
+        ui().printerSetupAction->trigger();
         QCOMPARE(fx->prompts.count("printer"), 1);
         QVERIFY(fx->printer.documents.isEmpty());
     }
@@ -334,12 +335,12 @@ private slots:
     // and goes back at close.
     void pageSetupKeptBetweenRuns()
     {
-        QCOMPARE(dialog().Edit1->text(), QStringLiteral("2.0"));
-        scriptDialog(&TPrintRep::Button3, [](TPrintRep& d) {
-            d.Edit2->setText("3.25");
-            d.RadioGroup1->button(1)->click();
+        QCOMPARE(dialog().leftMarginEdit->text(), QStringLiteral("2.0"));
+        scriptDialog(&ReportDialog::cancelButton, [](ReportDialog& d) {
+            d.topMarginEdit->setText("3.25");
+            d.orientationGroup->button(1)->click();
         });
-        w().Print1->trigger();
+        ui().printAction->trigger();
         w().close();
         const IniFile ini(fx->path("stepvane.ini"));
         QCOMPARE(ini.readString("Page setup", "Top", ""), QStringLiteral("3.25"));
@@ -347,7 +348,7 @@ private slots:
 
         fx->printer.setLandscape(false);
         fx->start();
-        QCOMPARE(dialog().Edit2->text(), QStringLiteral("3.25"));
+        QCOMPARE(dialog().topMarginEdit->text(), QStringLiteral("3.25"));
         QVERIFY(fx->printer.isLandscape());
     }
 

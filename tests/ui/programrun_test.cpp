@@ -43,11 +43,11 @@ class ProgramRunTest : public WindowTest {
 private slots:
     void reversalRunsAndComesBack()
     {
-        w().Edit8->setText(QString());
-        w().Memo2->setPlainText(QStringLiteral("; reversal\nLevel 100,2\nLevel -100 nA, 2 s"));
-        w().BitBtn1->click();
+        ui().currentEdit->setText(QString());
+        ui().programMemo->setPlainText(QStringLiteral("; reversal\nLevel 100,2\nLevel -100 nA, 2 s"));
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
-        QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("100 nA"));
         QCOMPARE(w().statusBar()->currentMessage(), QStringLiteral("Step 1 of 2: Level 100 nA, 2.0 s left"));
         for (int i = 0; i < 10; ++i)
             tickRun(w());
@@ -55,7 +55,7 @@ private slots:
         for (int i = 0; i < 1000 && w().runInProgress() && w().document().points().size() < 30; ++i)
             tickRun(w());
         QVERIFY(w().statusBar()->currentMessage().startsWith(QStringLiteral("Step 2 of 2: Level -100 nA, ")));
-        QCOMPARE(w().Panel7->text(), QStringLiteral("-100 nA"));
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("-100 nA"));
         // The program's end stops the run as Stop does, without a message.
         for (int i = 0; i < 100 && w().runInProgress(); ++i)
             tickRun(w());
@@ -74,15 +74,15 @@ private slots:
 
         const QString saved = fx->path(QStringLiteral("reversal.pem"));
         fx->prompts.fileNames = {saved};
-        w().FileSaveAs1->trigger();
-        w().FileNew1->trigger();
+        ui().saveAsAction->trigger();
+        ui().newAction->trigger();
         QVERIFY(w().document().points().empty());
         w().openFile(saved);
-        QCOMPARE(w().Memo2->toPlainText(), QStringLiteral("; reversal\nLevel 100,2\nLevel -100 nA, 2 s"));
-        QVERIFY(w().Edit8->text().isEmpty());
+        QCOMPARE(ui().programMemo->toPlainText(), QStringLiteral("; reversal\nLevel 100,2\nLevel -100 nA, 2 s"));
+        QVERIFY(ui().currentEdit->text().isEmpty());
         compareCurrents(measured, currents());
 
-        w().FileNew1->trigger();
+        ui().newAction->trigger();
         w().openFile(journalCopy);
         compareCurrents(measured, currents());
     }
@@ -91,42 +91,42 @@ private slots:
     // current panel says 0, not a bare unit.
     void emptyFieldAndProgramRunAtZero()
     {
-        w().Edit8->setText(QString());
-        w().Memo2->setPlainText(QStringLiteral("; nothing yet"));
-        w().BitBtn1->click();
+        ui().currentEdit->setText(QString());
+        ui().programMemo->setPlainText(QStringLiteral("; nothing yet"));
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
-        QCOMPARE(w().Panel7->text(), QStringLiteral("0 nA"));
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("0 nA"));
         for (int i = 0; i < 5; ++i)
             tickRun(w());
         QVERIFY(!w().document().points().empty());
         for (const TDataPoint& p : w().document().points().span())
             QCOMPARE(p.Current, 0.0);
-        w().BitBtn3->click();
+        ui().stopButton->click();
     }
 
     // With a current in the field the memo is inert: a constant-current run.
     void currentInTheFieldIgnoresTheProgram()
     {
-        w().Memo2->setPlainText(QStringLiteral("Level 500,1"));
-        w().Edit8->setText(QStringLiteral("100"));
-        w().BitBtn1->click();
+        ui().programMemo->setPlainText(QStringLiteral("Level 500,1"));
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         for (int i = 0; i < 30; ++i)
             tickRun(w());
         QVERIFY(w().runInProgress());
         for (const TDataPoint& p : w().document().points().span())
             QCOMPARE(p.Current, 1e-7);
-        w().BitBtn3->click();
+        ui().stopButton->click();
     }
 
     // A pasted line of megabytes with an error: the message quotes its
     // start only, and nothing starts.
     void hugeLineIsQuotedShort()
     {
-        w().Edit8->setText(QString());
-        w().Memo2->setPlainText(QStringLiteral("Level 100,") + QString(10 << 20, QLatin1Char('7')) +
+        ui().currentEdit->setText(QString());
+        ui().programMemo->setPlainText(QStringLiteral("Level 100,") + QString(10 << 20, QLatin1Char('7')) +
                                 QStringLiteral("x"));
-        w().BitBtn1->click();
+        ui().runButton->click();
         QVERIFY(!w().runInProgress());
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
@@ -190,13 +190,13 @@ private slots:
         QString error;
         QVERIFY(writePemFile(path, in, &error));
         w().openFile(path);
-        QCOMPARE(w().Memo2->blockCount(), int(ProgramLineLimit));
+        QCOMPARE(ui().programMemo->blockCount(), int(ProgramLineLimit));
         QCOMPARE(w().document().points().size(), 2);
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{"The description or the current program had more than 10000 lines (0 and "
                              "1000000): only the first 10000 of each were taken. The file itself is unchanged."});
-        w().Memo2->appendPlainText(QStringLiteral("Level 100,1"));
-        w().BitBtn1->click();
+        ui().programMemo->appendPlainText(QStringLiteral("Level 100,1"));
+        ui().runButton->click();
         QVERIFY(!w().runInProgress());
         QCOMPARE(fx->prompts.texts("error").last(),
                  QStringLiteral("The current program cannot run.\n\nThe current program has 10001 lines, more than "

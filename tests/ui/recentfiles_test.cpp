@@ -19,27 +19,27 @@ class RecentFilesTest : public WindowTest {
 
     void measure()
     {
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         for (int i = 0; i < 4; ++i)
             tickRun(w());
-        w().BitBtn3->click();
+        ui().stopButton->click();
     }
     void saveAs(const QString& path)
     {
         fx->prompts.fileNames = {path};
-        w().FileSaveAs1->trigger();
+        ui().saveAsAction->trigger();
     }
     QStringList menuPaths()
     {
         QStringList paths;
-        for (const QAction* a : w().Recentfiles1->actions())
+        for (const QAction* a : ui().recentFilesMenu->actions())
             paths << a->data().toString();
         return paths;
     }
     void chooseRecent(int number)
     {
-        QAction* item = w().Recentfiles1->findChild<QAction*>(QStringLiteral("RecentFile%1").arg(number));
+        QAction* item = ui().recentFilesMenu->findChild<QAction*>(QStringLiteral("RecentFile%1").arg(number));
         QVERIFY(item);
         item->trigger();
     }
@@ -48,7 +48,7 @@ private slots:
     void emptyAtFirstStart()
     {
         QVERIFY(w().recentFiles().isEmpty());
-        QVERIFY(!w().Recentfiles1->isEnabled());
+        QVERIFY(!ui().recentFilesMenu->isEnabled());
     }
 
     // Saved and opened files, newest first, come back after a restart and open.
@@ -61,14 +61,14 @@ private slots:
         measure();
         saveAs(b);
         fx->prompts.fileNames = {a};
-        w().FileOpen1->trigger(); // moves a up
+        ui().openAction->trigger(); // moves a up
         QCOMPARE(w().recentFiles(), (QStringList{a, b}));
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
 
         fx->start();
         QCOMPARE(w().recentFiles(), (QStringList{a, b}));
         QCOMPARE(menuPaths(), (QStringList{a, b}));
-        QVERIFY(w().Recentfiles1->isEnabled());
+        QVERIFY(ui().recentFilesMenu->isEnabled());
         chooseRecent(1);
         QCOMPARE(w().document().points().size(), inA);
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [a.pem]"));
@@ -88,7 +88,7 @@ private slots:
         const QStringList expected{saved[7], saved[0], saved[1], saved[2], saved[3], saved[4], saved[5], saved[6]};
         QCOMPARE(w().recentFiles(), expected);
         QCOMPARE(menuPaths(), expected);
-        QCOMPARE(w().Recentfiles1->actions().first()->text(), "&1 " + saved[7]);
+        QCOMPARE(ui().recentFilesMenu->actions().first()->text(), "&1 " + saved[7]);
     }
 
     // A file gone since gives Open's error and changes nothing.
@@ -98,7 +98,7 @@ private slots:
         const QString gone = fx->path("gone.pem");
         saveAs(gone);
         QVERIFY(QFile::remove(gone));
-        w().FileNew1->trigger();
+        ui().newAction->trigger();
         chooseRecent(1);
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
@@ -110,7 +110,7 @@ private slots:
     {
         const QRect frame(30, 20, 700, 520);
         w().setGeometry(frame);
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         fx->start();
         QCOMPARE(w().geometry(), frame);
     }
@@ -118,7 +118,7 @@ private slots:
     // A frame stored for a larger or another screen comes back inside this one.
     void windowFrameKeptWithinTheScreen()
     {
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         {
             IniFile ini(fx->path("stepvane.ini"));
             ini.writeInteger("Window", "Left", 5000);

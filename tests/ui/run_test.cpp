@@ -41,8 +41,8 @@ class RunTest : public WindowTest {
 
     void startRun()
     {
-        w().Edit8->setText(QStringLiteral("100"));
-        w().BitBtn1->click();
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
     }
 
@@ -54,7 +54,7 @@ private slots:
     {
         startRun();
         QVERIFY(w().document().points().empty());
-        QVERIFY(w().Timer1->isActive()); // the refresh that draws what was measured
+        QVERIFY(ui().refreshTimer->isActive()); // the refresh that draws what was measured
         tickRun(w());
         QVERIFY(w().runInProgress());
         QCOMPARE(w().document().points().size(), 2); // 0 and 0.1 s of the tick's 0.11 s
@@ -65,12 +65,12 @@ private slots:
     // ends after point 999 at 99.9 s and beeps.
     void stopsAtPlannedEnd()
     {
-        w().StopIfMaxTime->setChecked(true);
+        ui().stopAtAxisEndAction->setChecked(true);
         startRun();
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
-        QCOMPARE(w().Panel5->text(), QStringLiteral("Measuring"));
-        QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
-        QVERIFY(!w().Run1->isEnabled() && w().Stop1->isEnabled() && w().Timer1->isActive());
+        QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("Measuring"));
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("100 nA"));
+        QVERIFY(!ui().runAction->isEnabled() && ui().stopAction->isEnabled() && ui().refreshTimer->isActive());
         QVERIFY(w().document().saved()); // no point to lose yet
         QCOMPARE(w().document().points().capacity(), 1000);
         tickUntilStopped(1200);
@@ -80,9 +80,9 @@ private slots:
         QVERIFY(qFuzzyCompare(w().document().points().back().Time, 99.9));
         QCOMPARE(w().document().points().back().Current, 1e-7);
         QCOMPARE(fx->platform.beeps, 1);
-        QVERIFY(!w().Timer1->isActive() && !w().Stop1->isEnabled());
-        QCOMPARE(w().Edit5->text(), QStringLiteral("100")); // the axis stays
-        for (QLabel* p : {w().Panel3, w().Panel5, w().Panel6, w().Panel7, w().Panel8})
+        QVERIFY(!ui().refreshTimer->isActive() && !ui().stopAction->isEnabled());
+        QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("100")); // the axis stays
+        for (QLabel* p : {ui().pointCountPanel, ui().runStatusPanel, ui().timePanel, ui().currentPanel, ui().potentialPanel})
             QVERIFY(p->text().isEmpty());
         QVERIFY(!fx->instrument.galvanostatOn());
         // The simulated cell answers with a real curve: the potential rises.
@@ -101,40 +101,40 @@ private slots:
         // A point at 100 s is still on the axis; past its end the axis
         // doubles, like a chart recorder's next page.
         if (w().document().points().back().Time <= 100) {
-            QCOMPARE(w().Edit5->text(), QStringLiteral("100"));
+            QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("100"));
             tickRun(w());
         }
-        QCOMPARE(w().Edit5->text(), QStringLiteral("200"));
-        QCOMPARE(w().Label8->text(), QStringLiteral("200"));
+        QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("200"));
+        QCOMPARE(ui().timeMaxLabel->text(), QStringLiteral("200"));
         QCOMPARE(w().axes().TimeMax, 200.0);
         // The panels show the last point: time in the axis unit, potential, index.
         const qint32 last = w().document().points().size() - 1;
-        QCOMPARE(w().Panel3->text(), QString::number(last));
-        QVERIFY(w().Panel6->text().endsWith(QStringLiteral(" s")));
-        QVERIFY(w().Panel8->text().endsWith(QStringLiteral(" mV")));
+        QCOMPARE(ui().pointCountPanel->text(), QString::number(last));
+        QVERIFY(ui().timePanel->text().endsWith(QStringLiteral(" s")));
+        QVERIFY(ui().potentialPanel->text().endsWith(QStringLiteral(" mV")));
         // Live points are drawn in the curve colour.
-        const QImage& image = w().PaintBox2->image();
+        const QImage& image = ui().plotCanvas->image();
         bool curve = false;
         for (int x = 0; x < image.width() && !curve; ++x)
             for (int y = 0; y < image.height() && !curve; ++y)
                 curve = image.pixelColor(x, y) == QColor(0, 0, 255);
         QVERIFY(curve);
-        w().BitBtn3->click();
+        ui().stopButton->click();
         QVERIFY(!w().runInProgress());
         QVERIFY(!w().document().saved());
     }
 
     void shortPeriodLeavesPanelsAlone()
     {
-        w().Edit6->setText(QStringLiteral("5"));
+        ui().periodEdit->setText(QStringLiteral("5"));
         startRun();
         for (int i = 0; i < 5; ++i)
             tickRun(w());
         QVERIFY(w().document().points().size() > 50);
-        QVERIFY(w().Panel6->text().isEmpty() && w().Panel8->text().isEmpty() &&
-                w().Panel3->text().isEmpty());
-        QCOMPARE(w().Panel5->text(), QStringLiteral("Measuring"));
-        QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
+        QVERIFY(ui().timePanel->text().isEmpty() && ui().potentialPanel->text().isEmpty() &&
+                ui().pointCountPanel->text().isEmpty());
+        QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("Measuring"));
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("100 nA"));
     }
 
     // An instrument that stops answering as it should ends the run and says
@@ -198,7 +198,7 @@ private slots:
         // With the port back, the next run starts afresh.
         fx->instrument.setFaults({});
         fx->prompts.answers = {Prompts::Answer::No}; // the unsaved points
-        w().BitBtn1->click();
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         QVERIFY(fx->prompts.unexpected.isEmpty());
     }
@@ -210,11 +210,11 @@ private slots:
     // the run says how many there were.
     void sixHourRunKeepsItsGrid()
     {
-        w().Edit4->setText(QStringLiteral("0"));
-        w().Edit5->setText(QStringLiteral("7"));
-        w().ComboBox2->setCurrentIndex(3); // h
-        w().Edit6->setText(QStringLiteral("10"));
-        w().ComboBox3->setCurrentIndex(1); // s
+        ui().timeMinEdit->setText(QStringLiteral("0"));
+        ui().timeMaxEdit->setText(QStringLiteral("7"));
+        ui().timeUnitBox->setCurrentIndex(3); // h
+        ui().periodEdit->setText(QStringLiteral("10"));
+        ui().periodUnitBox->setCurrentIndex(1); // s
         w().SetPeriod();
         startRun();
         QCOMPARE(w().document().points().capacity(), 2520);
@@ -231,8 +231,8 @@ private slots:
             QVERIFY(i == 0 || points[i].Time > points[i - 1].Time);
         }
         QVERIFY(points.size() < 300); // not one point per period: the held-up ones have none
-        QCOMPARE(w().Panel6->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().axes().TimeDecimals));
-        w().BitBtn3->click();
+        QCOMPARE(ui().timePanel->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().axes().TimeDecimals));
+        ui().stopButton->click();
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("passed without a reading")), qPrintable(errors[0]));
@@ -240,11 +240,11 @@ private slots:
 
     void stopWhenIdleChangesNothing()
     {
-        w().Panel4->setText(QStringLiteral("x"));
-        w().BitBtn3Click();
+        ui().analysisPanel->setText(QStringLiteral("x"));
+        w().onStopClicked();
         QCOMPARE(fx->platform.beeps, 0);
-        QCOMPARE(w().Panel4->text(), QStringLiteral("x"));
-        QVERIFY(w().BitBtn1->isEnabled());
+        QCOMPARE(ui().analysisPanel->text(), QStringLiteral("x"));
+        QVERIFY(ui().runButton->isEnabled());
     }
 
     // A module that is absent, or not selected in the hardware setup (a run
@@ -279,14 +279,14 @@ private slots:
         selection.timer = timerSelection;
         selection.galvanostat = galvanostatSelection;
         fx->program->hardwareSetup().applySettings(selection);
-        w().Edit8->setText(QStringLiteral("100"));
-        w().BitBtn1->click();
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QFETCH(QString, message);
         // One message, also when both modules fail; nothing of the run starts.
         QCOMPARE(fx->prompts.texts("error"), QStringList{message});
         QVERIFY(!w().runInProgress());
         QVERIFY(w().document().saved());
-        QVERIFY(w().Panel5->text().isEmpty());
+        QVERIFY(ui().runStatusPanel->text().isEmpty());
     }
 
     // A current text that the number parser rejects is refused with a
@@ -305,21 +305,21 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, runs);
-        w().Edit8->setText(text);
-        w().BitBtn1->click();
+        ui().currentEdit->setText(text);
+        ui().runButton->click();
         QCOMPARE(w().runInProgress(), runs);
         if (runs) {
             QVERIFY(fx->prompts.asked.empty());
             tickRun(w());
             QCOMPARE(w().document().points().back().Current, text.isEmpty() ? 0.0 : 1e-7);
-            w().BitBtn3->click();
+            ui().stopButton->click();
             return;
         }
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QLatin1Char('"') + text + QLatin1Char('"')), qPrintable(errors[0]));
         QVERIFY(w().document().saved());
-        QVERIFY(w().Panel5->text().isEmpty() && w().Panel7->text().isEmpty());
+        QVERIFY(ui().runStatusPanel->text().isEmpty() && ui().currentPanel->text().isEmpty());
         QVERIFY(!fx->instrument.galvanostatOn());
     }
 
@@ -328,10 +328,10 @@ private slots:
     {
         startRun();
         tickRun(w());
-        QTest::keyClick(w().Edit5, Qt::Key_Escape);
+        QTest::keyClick(ui().timeMaxEdit, Qt::Key_Escape);
         QVERIFY(!w().runInProgress());
         QCOMPARE(fx->platform.beeps, 1);
-        QTest::keyClick(w().Edit5, Qt::Key_Escape);
+        QTest::keyClick(ui().timeMaxEdit, Qt::Key_Escape);
         QCOMPARE(fx->platform.beeps, 1);
     }
 
@@ -344,7 +344,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w()));
         startRun();
         tickRun(w());
-        w().Edit6->setFocus();
+        ui().periodEdit->setFocus();
         QTest::keyClick(&w(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(!w().runInProgress()); // a mnemonic clicks its button as the mouse would, briefly later
         QCOMPARE(fx->platform.beeps, 1);
@@ -353,16 +353,16 @@ private slots:
     // A count of points that cannot be stored is refused before the run starts.
     void plannedCountTooLarge()
     {
-        w().Edit5->setText(QStringLiteral("1e12"));
+        ui().timeMaxEdit->setText(QStringLiteral("1e12"));
         w().XYFactors();
         w().LoadPoints(std::vector<TDataPoint>(3));
         fx->prompts.answers = {Prompts::Answer::No}; // the points are in no file
-        w().Edit8->setText(QStringLiteral("100"));
-        w().BitBtn1->click();
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QVERIFY(!w().runInProgress());
         QCOMPARE(fx->prompts.count("error"), 1);
         QCOMPARE(w().document().points().size(), 3);
-        QVERIFY(w().Panel5->text().isEmpty());
+        QVERIFY(ui().runStatusPanel->text().isEmpty());
     }
 
     // A new current is put out once it is committed (Return), and recorded
@@ -375,15 +375,15 @@ private slots:
         tickRun(w());
         const qint32 before = w().document().points().size();
         QVERIFY(before > 0); // a tick of 0.11 s at 100 ms stores a point
-        w().Edit8->setText(QStringLiteral("200"));
+        ui().currentEdit->setText(QStringLiteral("200"));
         tickRun(w());
         QCOMPARE(w().document().points().back().Current, 1e-7); // not yet committed
-        QTest::keyClick(w().Edit8, Qt::Key_Return);
+        QTest::keyClick(ui().currentEdit, Qt::Key_Return);
         tickRun(w());
         tickRun(w());
         QCOMPARE(w().document().points()[before - 1].Current, 1e-7);
         QCOMPARE(w().document().points().back().Current, 2e-7);
-        QCOMPARE(w().Panel7->text(), QStringLiteral("100 nA"));
+        QCOMPARE(ui().currentPanel->text(), QStringLiteral("100 nA"));
         QVERIFY(qAbs(fx->instrument.cellCurrent() - 2e-7) < 1e-9);
     }
 
@@ -391,10 +391,10 @@ private slots:
     // with the shortest period it allows; that one runs.
     void periodShorterThanAReadingIsRefused()
     {
-        w().Edit6->setText(QStringLiteral("0.001")); // ms: 1 µs
+        ui().periodEdit->setText(QStringLiteral("0.001")); // ms: 1 µs
         w().SetPeriod();
-        w().Edit8->setText(QStringLiteral("100"));
-        w().BitBtn1->click();
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         QVERIFY(!w().runInProgress());
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
@@ -402,12 +402,12 @@ private slots:
         const QRegularExpressionMatch match = shortest.match(errors[0]);
         QVERIFY2(match.hasMatch(), qPrintable(errors[0]));
         QVERIFY(!fx->instrument.galvanostatOn());
-        w().Edit6->setText(match.captured(1));
+        ui().periodEdit->setText(match.captured(1));
         w().SetPeriod();
-        w().BitBtn1->click();
+        ui().runButton->click();
         QVERIFY(w().runInProgress());
         tickRun(w());
-        w().BitBtn3->click();
+        ui().stopButton->click();
         QVERIFY2(fx->prompts.count("error") == 1, qPrintable(fx->prompts.texts("error").join('|')));
     }
 
@@ -421,13 +421,13 @@ private slots:
             ProgramFixture fx;
             fx.paced = false;
             fx.start();
-            TSDIAppForm& w = fx.main();
-            w.Edit5->setText(QStringLiteral("20"));
-            w.Edit6->setText(QStringLiteral("10")); // ms
+            MainWindow& w = fx.main();
+            controls(w).timeMaxEdit->setText(QStringLiteral("20"));
+            controls(w).periodEdit->setText(QStringLiteral("10")); // ms
             w.SetPeriod();
-            w.Edit8->setText(QStringLiteral("100"));
-            w.StopIfMaxTime->setChecked(true);
-            w.BitBtn1->click();
+            controls(w).currentEdit->setText(QStringLiteral("100"));
+            controls(w).stopAtAxisEndAction->setChecked(true);
+            controls(w).runButton->click();
             if (block) {
                 QElapsedTimer held;
                 held.start();

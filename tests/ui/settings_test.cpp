@@ -38,28 +38,28 @@ class SettingsTest : public WindowTest {
     }
     // The twelve measurement fields, named one by one (not through the
     // program's own table, which is what is checked).
-    static QStringList fields(TSDIAppForm& m)
+    static QStringList fields(MainWindow& m)
     {
-        return {m.Edit2->text(), m.Edit3->text(), m.ComboBox1->currentText(),
-                m.Edit4->text(), m.Edit5->text(), m.ComboBox2->currentText(),
-                m.Edit6->text(), m.ComboBox3->currentText(),
-                m.Edit7->text(), m.ComboBox4->currentText(),
-                m.Edit8->text(), m.ComboBox6->currentText()};
+        return {controls(m).potentialMinEdit->text(), controls(m).potentialMaxEdit->text(), controls(m).potentialUnitBox->currentText(),
+                controls(m).timeMinEdit->text(), controls(m).timeMaxEdit->text(), controls(m).timeUnitBox->currentText(),
+                controls(m).periodEdit->text(), controls(m).periodUnitBox->currentText(),
+                controls(m).dampingEdit->text(), controls(m).dampingUnitBox->currentText(),
+                controls(m).currentEdit->text(), controls(m).currentUnitBox->currentText()};
     }
-    static void setFields(TSDIAppForm& m, const QStringList& v)
+    static void setFields(MainWindow& m, const QStringList& v)
     {
-        m.Edit2->setText(v[0]);
-        m.Edit3->setText(v[1]);
-        m.ComboBox1->setCurrentText(v[2]);
-        m.Edit4->setText(v[3]);
-        m.Edit5->setText(v[4]);
-        m.ComboBox2->setCurrentText(v[5]);
-        m.Edit6->setText(v[6]);
-        m.ComboBox3->setCurrentText(v[7]);
-        m.Edit7->setText(v[8]);
-        m.ComboBox4->setCurrentText(v[9]);
-        m.Edit8->setText(v[10]);
-        m.ComboBox6->setCurrentText(v[11]);
+        controls(m).potentialMinEdit->setText(v[0]);
+        controls(m).potentialMaxEdit->setText(v[1]);
+        controls(m).potentialUnitBox->setCurrentText(v[2]);
+        controls(m).timeMinEdit->setText(v[3]);
+        controls(m).timeMaxEdit->setText(v[4]);
+        controls(m).timeUnitBox->setCurrentText(v[5]);
+        controls(m).periodEdit->setText(v[6]);
+        controls(m).periodUnitBox->setCurrentText(v[7]);
+        controls(m).dampingEdit->setText(v[8]);
+        controls(m).dampingUnitBox->setCurrentText(v[9]);
+        controls(m).currentEdit->setText(v[10]);
+        controls(m).currentUnitBox->setCurrentText(v[11]);
     }
     void closeAndRestart()
     {
@@ -71,17 +71,17 @@ private slots:
 
     void defaultsWithoutFile()
     {
-        TSDIAppForm& m = w();
-        const QStringList texts{m.Edit2->text(), m.Edit3->text(), m.ComboBox1->currentText(),
-                                m.Edit4->text(), m.Edit5->text(), m.ComboBox2->currentText(),
-                                m.Edit6->text(), m.ComboBox3->currentText(), m.Edit7->text(),
-                                m.ComboBox4->currentText(), m.Edit8->text(), m.ComboBox6->currentText(),
-                                m.ComboBox5->currentText()};
+        MainWindow& m = w();
+        const QStringList texts{controls(m).potentialMinEdit->text(), controls(m).potentialMaxEdit->text(), controls(m).potentialUnitBox->currentText(),
+                                controls(m).timeMinEdit->text(), controls(m).timeMaxEdit->text(), controls(m).timeUnitBox->currentText(),
+                                controls(m).periodEdit->text(), controls(m).periodUnitBox->currentText(), controls(m).dampingEdit->text(),
+                                controls(m).dampingUnitBox->currentText(), controls(m).currentEdit->text(), controls(m).currentUnitBox->currentText(),
+                                controls(m).modeBox->currentText()};
         QCOMPARE(texts, (QStringList{"0", "200", "mV", "0", "100", "s", "100", "ms", "0", "%", "0",
                                      "nA", "2 electrodes"}));
-        QVERIFY(!m.StopIfMaxTime->isChecked());
-        QVERIFY(m.Slopeanalysis1->isChecked() && !m.Conductancegraph1->isChecked());
-        QVERIFY(m.Memo1->toPlainText().isEmpty() && m.Memo2->toPlainText().isEmpty());
+        QVERIFY(!controls(m).stopAtAxisEndAction->isChecked());
+        QVERIFY(controls(m).slopeAnalysisAction->isChecked() && !controls(m).conductanceGraphAction->isChecked());
+        QVERIFY(controls(m).descriptionMemo->toPlainText().isEmpty() && controls(m).programMemo->toPlainText().isEmpty());
         QCOMPARE(m.document().period(), 0.1);
         QVERIFY(m.document().saved());
         QCOMPARE(m.graphColors().colorCLine, 16711680);
@@ -102,46 +102,46 @@ private slots:
 
     void restartRestoresEverything()
     {
-        TSDIAppForm& m = w();
-        m.Edit2->setText("-1");
-        m.Edit3->setText("1.5");
-        m.ComboBox1->setCurrentIndex(1);
-        m.Edit4->setText("2");
-        m.Edit5->setText("30");
-        m.ComboBox2->setCurrentIndex(2);
-        m.Edit6->setText("2");
-        m.ComboBox3->setCurrentIndex(1);
-        m.Edit7->setText("5");
-        m.ComboBox4->setCurrentIndex(2);
-        m.Edit8->setText("");
-        m.ComboBox6->setCurrentIndex(3);
-        m.ComboBox5->setCurrentIndex(2);
-        m.StopIfMaxTime->setChecked(true);
-        m.Conductancegraph1Click();
-        m.Memo1->setPlainText("Pt electrode\n0.1 M KCl");
-        m.Memo2->setPlainText("Level 100,10\nOpen 5");
+        MainWindow& m = w();
+        controls(m).potentialMinEdit->setText("-1");
+        controls(m).potentialMaxEdit->setText("1.5");
+        controls(m).potentialUnitBox->setCurrentIndex(1);
+        controls(m).timeMinEdit->setText("2");
+        controls(m).timeMaxEdit->setText("30");
+        controls(m).timeUnitBox->setCurrentIndex(2);
+        controls(m).periodEdit->setText("2");
+        controls(m).periodUnitBox->setCurrentIndex(1);
+        controls(m).dampingEdit->setText("5");
+        controls(m).dampingUnitBox->setCurrentIndex(2);
+        controls(m).currentEdit->setText("");
+        controls(m).currentUnitBox->setCurrentIndex(3);
+        controls(m).modeBox->setCurrentIndex(2);
+        controls(m).stopAtAxisEndAction->setChecked(true);
+        m.chooseConductanceGraph();
+        controls(m).descriptionMemo->setPlainText("Pt electrode\n0.1 M KCl");
+        controls(m).programMemo->setPlainText("Level 100,10\nOpen 5");
         fx->prompts.colors = {QColor(0x33, 0x22, 0x11)}; // background 0x112233
         fx->prompts.dialogs.push_back([](QDialog& dialog) {
-            static_cast<TForm3&>(dialog).Button5->click();
+            static_cast<GraphColorsDialog&>(dialog).backgroundButton->click();
             return int(QDialog::Accepted);
         });
-        m.Graphsetup1->trigger();
-        fx->program->hardwareSetup().ComboBox2->setCurrentIndex(1);
+        controls(m).graphSetupAction->trigger();
+        fx->program->hardwareSetup().galvanostatBox->setCurrentIndex(1);
         closeAndRestart();
-        TSDIAppForm& r = w();
-        const QStringList texts{r.Edit2->text(), r.Edit3->text(), r.ComboBox1->currentText(),
-                                r.Edit4->text(), r.Edit5->text(), r.ComboBox2->currentText(),
-                                r.Edit6->text(), r.ComboBox3->currentText(), r.Edit7->text(),
-                                r.ComboBox4->currentText(), r.Edit8->text(), r.ComboBox6->currentText(),
-                                r.ComboBox5->currentText()};
+        MainWindow& r = w();
+        const QStringList texts{controls(r).potentialMinEdit->text(), controls(r).potentialMaxEdit->text(), controls(r).potentialUnitBox->currentText(),
+                                controls(r).timeMinEdit->text(), controls(r).timeMaxEdit->text(), controls(r).timeUnitBox->currentText(),
+                                controls(r).periodEdit->text(), controls(r).periodUnitBox->currentText(), controls(r).dampingEdit->text(),
+                                controls(r).dampingUnitBox->currentText(), controls(r).currentEdit->text(), controls(r).currentUnitBox->currentText(),
+                                controls(r).modeBox->currentText()};
         QCOMPARE(texts, (QStringList{"-1", "1.5", "V", "2", "30", "min", "2", "s", "5", "s", "", "mA",
                                      "4 electrodes"}));
-        QVERIFY(r.StopIfMaxTime->isChecked());
+        QVERIFY(controls(r).stopAtAxisEndAction->isChecked());
         QCOMPARE(r.analysisMode(), 2);
-        QVERIFY(r.Conductancegraph1->isChecked() && !r.Slopeanalysis1->isChecked());
-        QCOMPARE(r.Memo1->toPlainText(), QStringLiteral("Pt electrode\n0.1 M KCl"));
-        QCOMPARE(r.Memo2->toPlainText(), QStringLiteral("Level 100,10\nOpen 5"));
-        QVERIFY(r.Memo2->isEnabled()); // the current field is empty
+        QVERIFY(controls(r).conductanceGraphAction->isChecked() && !controls(r).slopeAnalysisAction->isChecked());
+        QCOMPARE(controls(r).descriptionMemo->toPlainText(), QStringLiteral("Pt electrode\n0.1 M KCl"));
+        QCOMPARE(controls(r).programMemo->toPlainText(), QStringLiteral("Level 100,10\nOpen 5"));
+        QVERIFY(controls(r).programMemo->isEnabled()); // the current field is empty
         QCOMPARE(r.document().period(), 2.0);
         QCOMPARE(r.graphColors().colorGBkg, 0x112233);
         QCOMPARE(fx->program->hardwareSetup().galvanostatSelection(), 1);
@@ -160,12 +160,12 @@ private slots:
     void descriptionLinesAsKeys()
     {
         QFETCH(QString, text);
-        w().Memo1->setPlainText(text);
-        w().Edit8->clear(); // the program memo is editable
-        w().Memo2->setPlainText(text);
+        ui().descriptionMemo->setPlainText(text);
+        ui().currentEdit->clear(); // the program memo is editable
+        ui().programMemo->setPlainText(text);
         closeAndRestart();
-        QTEST(w().Memo1->toPlainText(), "restored");
-        QTEST(w().Memo2->toPlainText(), "restored");
+        QTEST(ui().descriptionMemo->toPlainText(), "restored");
+        QTEST(ui().programMemo->toPlainText(), "restored");
     }
 
     // Every measurement field with a value of its own, none the default,
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(fields(w()), values);
         const QString file = fx->path("fields.pem");
         fx->prompts.fileNames = {file};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         QFile pem(file);
         QVERIFY(pem.open(QIODevice::ReadOnly));
         const QList<QByteArray> header = pem.readAll().split('\n').mid(0, 7);
@@ -199,7 +199,7 @@ private slots:
         ProgramFixture fresh; // another folder: every field at its default
         QVERIFY(fields(fresh.main()) != values);
         fresh.prompts.fileNames = {file};
-        fresh.main().FileOpen1->trigger();
+        controls(fresh.main()).openAction->trigger();
         QCOMPARE(fields(fresh.main()), values);
         QCOMPARE(fresh.main().document().period(), 5.0);
         QCOMPARE(fresh.main().currentValue(), 7e-6);
@@ -238,14 +238,14 @@ private slots:
                  "[Page setup]\r\nOrientation=2\r\nFont style=Bold, Italic\r\nPrint grid=x\r\n"
                  "[Hardware setup]\r\nTimer=1\r\nGalvanostat=2\r\n"
                  "[Current calibration]\r\nFactor 6=1.02\r\n[Potential calibration]\r\nZero 1=-3\r\n");
-        TSDIAppForm& m = w();
-        QCOMPARE(m.ComboBox5->currentIndex(), -1);
-        QVERIFY(!m.Slopeanalysis1->isChecked() && !m.Conductanceanalysis1->isChecked() &&
-                !m.Conductancegraph1->isChecked());
-        QCOMPARE(m.ComboBox6->currentIndex(), -1);
+        MainWindow& m = w();
+        QCOMPARE(controls(m).modeBox->currentIndex(), -1);
+        QVERIFY(!controls(m).slopeAnalysisAction->isChecked() && !controls(m).conductanceAnalysisAction->isChecked() &&
+                !controls(m).conductanceGraphAction->isChecked());
+        QCOMPARE(controls(m).currentUnitBox->currentIndex(), -1);
         QCOMPARE(m.currentValue(), 0.0); // no unit, no current
         QVERIFY(fx->printer.isLandscape());
-        QVERIFY(fx->program->printReport().CheckBox1->isChecked()); // not an integer: the default
+        QVERIFY(fx->program->printReport().gridBox->isChecked()); // not an integer: the default
         QVERIFY(m.printFont().bold() && m.printFont().italic());
         QCOMPARE(fx->program->hardwareSetup().timerSelection(), 1);
         QCOMPARE(fx->program->hardwareSetup().galvanostatSelection(), -1);

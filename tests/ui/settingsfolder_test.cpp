@@ -2,6 +2,7 @@
 
 #include "instrument/sim/simulatedinstrument.h"
 #include "support/scriptedprompts.h"
+#include "support/windowcontrols.h"
 #include "ui/application.h"
 #include "ui/sdimain.h"
 #include "ui/settingsfolder.h"
@@ -183,14 +184,14 @@ private slots:
         setup.platform = &platform;
         auto program = std::make_unique<StepvaneApplication>(setup);
         QCOMPARE(program->mainWindow().settingsFilePath(), used + QStringLiteral("/stepvane.ini"));
-        program->mainWindow().Edit6->setText(QStringLiteral("250"));
+        controls(program->mainWindow()).periodEdit->setText(QStringLiteral("250"));
         program->mainWindow().close();
         program.reset();
 
         QVERIFY(QFile::exists(used + QStringLiteral("/stepvane.ini")));
         QVERIFY(!QFile::exists(unused + QStringLiteral("/stepvane.ini")));
         program = std::make_unique<StepvaneApplication>(setup);
-        QCOMPARE(program->mainWindow().Edit6->text(), QStringLiteral("250"));
+        QCOMPARE(controls(program->mainWindow()).periodEdit->text(), QStringLiteral("250"));
         QVERIFY(prompts.unexpected.isEmpty());
         QVERIFY(prompts.asked.empty()); // no error box: the save went through
     }

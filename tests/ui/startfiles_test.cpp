@@ -18,13 +18,13 @@ class StartFilesTest : public WindowTest {
     // A short measurement, saved as `name`; the number of its points.
     qint32 measureAndSave(const QString& name)
     {
-        w().Edit8->setText("100");
-        w().BitBtn1->click();
+        ui().currentEdit->setText("100");
+        ui().runButton->click();
         for (int i = 0; i < 6; ++i)
             tickRun(w());
-        w().BitBtn3->click();
+        ui().stopButton->click();
         fx->prompts.fileNames = {fx->path(name)};
-        w().FileSave1->trigger();
+        ui().saveAction->trigger();
         return w().document().points().size();
     }
 
@@ -33,7 +33,7 @@ private slots:
     {
         const qint32 count = measureAndSave("run7.pem");
         QVERIFY(count > 0);
-        w().FileExit1->trigger();
+        ui().exitAction->trigger();
         fx->filesToOpen = {fx->path("run7.pem")};
         fx->start();
         QCOMPARE(w().document().points().size(), count);
@@ -69,7 +69,7 @@ private slots:
         QFETCH(Answer, unsaved);
         QFETCH(bool, opened);
         const qint32 inFile = measureAndSave("a.pem");
-        w().BitBtn1->click();
+        ui().runButton->click();
         for (int i = 0; i < 9; ++i)
             tickRun(w());
         const qint32 inJournal = w().document().points().size();

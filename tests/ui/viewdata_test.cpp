@@ -42,7 +42,7 @@ class ViewDataWindowTest : public QObject {
 
     QTemporaryDir dir;
     ScriptedPrompts prompts;
-    std::unique_ptr<TViewdata> view;
+    std::unique_ptr<DataTextDialog> view;
 
     QString iniPath() const { return dir.filePath(QStringLiteral("stepvane.ini")); }
     QString area() const { return QString::fromUtf8(view->areaText()); }
@@ -52,7 +52,7 @@ private slots:
     {
         prompts = {};
         QFile::remove(iniPath());
-        view = std::make_unique<TViewdata>(prompts, iniPath());
+        view = std::make_unique<DataTextDialog>(prompts, iniPath());
         view->setDataText("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000");
         view->FormShow();
     }
@@ -61,15 +61,15 @@ private slots:
     void editsKeptAcrossSwitch()
     {
         writeFile(iniPath(), "[Setup]\r\nTime max=100\r\n");
-        view->Memo1->appendPlainText(QStringLiteral("my note"));
-        view->RadioGroup1Ini->click();
+        view->textArea->appendPlainText(QStringLiteral("my note"));
+        view->iniChoice->click();
         QCOMPARE(area(), QStringLiteral("[Setup]\nTime max=100\n"));
-        view->BitBtn1->click(); // the settings text is what is copied
+        view->copyButton->click(); // the settings text is what is copied
         QCOMPARE(clipboardText(), QStringLiteral("[Setup]\nTime max=100\n"));
-        view->Memo1->appendPlainText(QStringLiteral("lost")); // edits of the settings text are not kept
-        view->RadioGroup1Data->click();
+        view->textArea->appendPlainText(QStringLiteral("lost")); // edits of the settings text are not kept
+        view->dataChoice->click();
         QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000\nmy note"));
-        view->BitBtn1->click();
+        view->copyButton->click();
         QCOMPARE(clipboardText(), area());
     }
 
@@ -77,10 +77,10 @@ private slots:
     void nextShowingShowsNewData()
     {
         writeFile(iniPath(), "[Setup]\r\n");
-        view->RadioGroup1Ini->click();
+        view->iniChoice->click();
         view->setDataText("No data");
         view->FormShow();
-        QVERIFY(view->RadioGroup1Data->isChecked());
+        QVERIFY(view->dataChoice->isChecked());
         QCOMPARE(area(), QStringLiteral("No data"));
     }
 
@@ -88,15 +88,15 @@ private slots:
     // says where it will be, read-only, and "Data" brings the data back.
     void missingSettingsFile()
     {
-        view->RadioGroup1Ini->click();
+        view->iniChoice->click();
         QCOMPARE(prompts.count("error"), 0);
-        QVERIFY(view->RadioGroup1Ini->isChecked());
+        QVERIFY(view->iniChoice->isChecked());
         QCOMPARE(area(), "No settings file yet: the settings are written to " + QDir::toNativeSeparators(iniPath()) +
                              " when the program closes.");
-        QVERIFY(view->Memo1->isReadOnly());
-        view->RadioGroup1Data->click();
+        QVERIFY(view->textArea->isReadOnly());
+        view->dataChoice->click();
         QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000"));
-        QVERIFY(!view->Memo1->isReadOnly());
+        QVERIFY(!view->textArea->isReadOnly());
     }
 
     // A settings file that cannot be read is an error, and the choice goes
@@ -104,10 +104,10 @@ private slots:
     void unreadableSettingsFile()
     {
         QVERIFY(QDir().mkpath(iniPath())); // a folder in its place
-        view->RadioGroup1Ini->click();
+        view->iniChoice->click();
         QCOMPARE(prompts.count("error"), 1);
         QVERIFY(prompts.texts("error").value(0).startsWith("Cannot open file " + QDir::toNativeSeparators(iniPath())));
-        QVERIFY(view->RadioGroup1Data->isChecked());
+        QVERIFY(view->dataChoice->isChecked());
         QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000"));
         QVERIFY(QDir().rmdir(iniPath()));
     }
@@ -122,25 +122,25 @@ private slots:
             text += line + '\n';
         text.chop(1);
         text += '8'; // exactly 5,000,000
-        QCOMPARE(text.size(), TViewdata::MaxEditableLength);
+        QCOMPARE(text.size(), DataTextDialog::MaxEditableLength);
         view->setDataText(text);
         QVERIFY(view->areaEditable());
         QVERIFY(view->TooLongNotice->isHidden());
-        QTextCursor cursor = view->Memo1->textCursor();
+        QTextCursor cursor = view->textArea->textCursor();
         cursor.setPosition(10);
         cursor.insertText(QStringLiteral("abc"));
-        QCOMPARE(view->Memo1->document()->characterCount() - 1, 5000000);
-        QCOMPARE(view->Memo1->document()->firstBlock().next().text(), QString(999, QLatin1Char('7')));
+        QCOMPARE(view->textArea->document()->characterCount() - 1, 5000000);
+        QCOMPARE(view->textArea->document()->firstBlock().next().text(), QString(999, QLatin1Char('7')));
 
         view->setDataText(text + '9');
         QVERIFY(!view->areaEditable());
         QVERIFY(!view->TooLongNotice->isHidden());
-        QVERIFY(view->Memo1->document()->isEmpty());
-        QCOMPARE(view->Memo1ReadOnly->lines().lineCount(), 5000);
+        QVERIFY(view->textArea->document()->isEmpty());
+        QCOMPARE(view->longTextView->lines().lineCount(), 5000);
         QCOMPARE(view->areaText(), text + '9');
 
         // The read-only view scrolls by lines; End shows the last ones.
-        LargeTextView& large = *view->Memo1ReadOnly;
+        LargeTextView& large = *view->longTextView;
         large.resize(400, 300);
         QTest::keyClick(&large, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(large.firstVisibleLine() + large.visibleLineCount(), 5000);
@@ -157,17 +157,18 @@ class ViewDataTextTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFixture> fx;
-    TSDIAppForm& w() { return fx->main(); }
-    TViewdata& view() { return fx->program->viewData(); }
+    MainWindow& w() { return fx->main(); }
+    MainWindowWidgets& ui() { return controls(w()); }
+    DataTextDialog& view() { return fx->program->viewData(); }
 
     // Opens the view; `look` runs while it is shown.
-    void open(std::function<void(TViewdata&)> look)
+    void open(std::function<void(DataTextDialog&)> look)
     {
         fx->prompts.dialogs.push_back([look](QDialog& dialog) {
-            look(static_cast<TViewdata&>(dialog));
+            look(static_cast<DataTextDialog&>(dialog));
             return int(QDialog::Accepted);
         });
-        w().Viewdatatext1->trigger();
+        ui().viewDataTextAction->trigger();
         QCOMPARE(fx->prompts.count("dialog"), 1);
     }
 
@@ -180,12 +181,12 @@ private slots:
     void noData()
     {
         writeFile(fx->path(QStringLiteral("stepvane.ini")), "[Setup]\r\n");
-        open([](TViewdata& v) {
+        open([](DataTextDialog& v) {
             QCOMPARE(v.windowTitle(), QStringLiteral("View text"));
             QCOMPARE(v.areaText(), QByteArray("No data"));
-            v.RadioGroup1Ini->click();
+            v.iniChoice->click();
             QCOMPARE(v.areaText(), QByteArray("[Setup]\n"));
-            v.RadioGroup1Data->click();
+            v.dataChoice->click();
             QCOMPARE(v.areaText(), QByteArray("No data"));
         });
     }
@@ -201,14 +202,14 @@ private slots:
     {
         QFETCH(QString, damping);
         w().LoadPoints({{0.0, 1e-7, 0.010}, {0.1, 1e-7, 0.020}, {0.2, 1e-7, 0.030}});
-        w().ComboBox2->setCurrentIndex(1); // s
-        w().ComboBox1->setCurrentIndex(0); // mV
-        w().Edit2->setText(QStringLiteral("0"));
-        w().Edit3->setText(QStringLiteral("200"));
-        w().Edit7->setText(damping);
-        w().ComboBox4->setCurrentIndex(0); // %
+        ui().timeUnitBox->setCurrentIndex(1); // s
+        ui().potentialUnitBox->setCurrentIndex(0); // mV
+        ui().potentialMinEdit->setText(QStringLiteral("0"));
+        ui().potentialMaxEdit->setText(QStringLiteral("200"));
+        ui().dampingEdit->setText(damping);
+        ui().dampingUnitBox->setCurrentIndex(0); // %
         w().DrawGraph();
-        open([](TViewdata&) {});
+        open([](DataTextDialog&) {});
         const QStringList lines = areaLines();
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[0], QStringLiteral("Point nr\tTime [s]\tPotential [mV]"));
@@ -222,17 +223,17 @@ private slots:
     // from the clipboard's columns is the point's, to the shown decimals.
     void measuredPointsCopied()
     {
-        w().Edit7->setText(QStringLiteral("20"));
-        w().ComboBox4->setCurrentIndex(0);
-        w().Edit8->setText(QStringLiteral("100"));
-        w().BitBtn1->click();
+        ui().dampingEdit->setText(QStringLiteral("20"));
+        ui().dampingUnitBox->setCurrentIndex(0);
+        ui().currentEdit->setText(QStringLiteral("100"));
+        ui().runButton->click();
         for (int i = 0; i < 60; ++i)
             tickRun(w());
-        w().BitBtn3->click();
+        ui().stopButton->click();
         w().DrawGraph();
         const qint32 count = w().document().points().size();
         QVERIFY(count > 50);
-        open([](TViewdata& v) { v.BitBtn1->click(); });
+        open([](DataTextDialog& v) { v.copyButton->click(); });
 
         const QStringList lines = clipboardText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), count + 1);
@@ -261,12 +262,12 @@ private slots:
             points[i] = TDataPoint{double(i) * 0.1, 1e-7, 0.15 * std::sin(double(i) / 1000.0)};
         w().LoadPoints(std::move(points));
         w().DrawGraph();
-        open([](TViewdata& v) {
+        open([](DataTextDialog& v) {
             QVERIFY(!v.areaEditable());
             QVERIFY(!v.TooLongNotice->isHidden());
-            QCOMPARE(v.Memo1ReadOnly->lines().lineCount(), 1000001);
-            QCOMPARE(v.Memo1ReadOnly->lines().line(1000000).left(8), QStringLiteral("1000000 "));
-            v.BitBtn1->click();
+            QCOMPARE(v.longTextView->lines().lineCount(), 1000001);
+            QCOMPARE(v.longTextView->lines().line(1000000).left(8), QStringLiteral("1000000 "));
+            v.copyButton->click();
         });
         const QString copied = clipboardText();
         QCOMPARE(copied.count(QLatin1Char('\n')), 1000000);
