@@ -145,8 +145,7 @@ void BM_TickJournalShare(benchmark::State& state)
     const qint64 planned = plannedPointCount(1e4, period);
     startAcquisition(run, planned);
     TickInputs in;
-    in.potentialZero = ops.PotentialZero;
-    in.potentialScale = ops.PotentialScale;
+    in.potential = ops.Potential;
     in.timeMax = 1e4;
 
     QTemporaryDir dir(QStringLiteral("journal-bench-XXXXXX")); // on the disk, not a tmpfs

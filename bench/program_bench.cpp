@@ -73,8 +73,7 @@ void tickBenchmark(benchmark::State& state, PortIo& port, bool virtualSource, co
     startAcquisition(store, planned);
     TickInputs in;
     in.timeMax = double(planned) * period;
-    in.potentialZero = virtualSource ? 2048 : ops.PotentialZero;
-    in.potentialScale = virtualSource ? 1e-4 : ops.PotentialScale;
+    in.potential = virtualSource ? PotentialConversion{2048, 1e-4} : ops.Potential;
     if (!run.empty()) {
         in.program = &run;
         in.output = &output;

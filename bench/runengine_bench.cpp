@@ -162,8 +162,7 @@ RunResult loopRun()
     ops.outputCurrent(RunCurrent, RunSpan, 0, true);
     ops.deviceOn(RunCurrent, RunSpan, 0);
     TickInputs in;
-    in.potentialZero = ops.PotentialZero;
-    in.potentialScale = ops.PotentialScale;
+    in.potential = ops.Potential;
     in.timeMax = RunSeconds;
     in.stopIfMaxTime = true;
     TickEnd end = TickEnd::Continue;

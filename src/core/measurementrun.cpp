@@ -132,8 +132,7 @@ void storePoint(AcquisitionState& s, const TickInputs& in, PointSink& sink)
     const double current =
         s.CurrentMixed ? s.CurrentSum / static_cast<double>(s.SampleCount) : s.CurrentFirst;
     const TDataPoint point{dueTime(s, s.NextIndex), current,
-                           (s.PotentialSum / static_cast<double>(s.SampleCount) - in.potentialZero) *
-                               in.potentialScale};
+                           in.potential.volts(s.PotentialSum / static_cast<double>(s.SampleCount))};
     s.PotentialSum = 0;
     s.SampleCount = 0;
     s.CurrentSum = 0;
@@ -250,9 +249,7 @@ TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const Ti
         }
         // The program looks at every reading, so a step changes within one
         // reading of its programmed time.
-        if (in.program &&
-            !followProgram(s, *in.program, *in.output, sink, t,
-                           (code - in.potentialZero) * in.potentialScale))
+        if (in.program && !followProgram(s, *in.program, *in.output, sink, t, in.potential.volts(code)))
             return TickEnd::ProgramEnd;
         if (t - t0 >= TickSpan) {
             s.StalledTicks = 0;

@@ -151,9 +151,8 @@ struct TickAttention {
 };
 
 struct TickInputs {
-    double potentialZero = 0;  // codes of 0 V on the range in use
-    double potentialScale = 0; // V per code
-    double timeMax = 0;        // s, sets the size of each growth step
+    PotentialConversion potential; // codes to volts on the range in use
+    double timeMax = 0;            // s, sets the size of each growth step
     bool stopIfMaxTime = false;
     // A programmed run: its program, followed at every reading, and the
     // output its set-points go to. Null for a constant-current run.

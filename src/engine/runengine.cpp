@@ -427,8 +427,7 @@ QString RunEngine::start(const RunRequest& request)
         a.in.program = &a.program;
         a.in.output = a.output.get();
     }
-    a.in.potentialZero = ops_->PotentialZero;
-    a.in.potentialScale = ops_->PotentialScale;
+    a.in.potential = ops_->Potential;
     a.in.timeMax = request.timeMax;
     a.in.stopIfMaxTime = request.stopIfMaxTime;
     a.in.attention = &shared_->attention;

@@ -182,11 +182,8 @@ void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int work
     rangeFixed_ = true;
 
     // A potential Factor of 0 is taken as it is (every point reads 0 V).
-    const PotentialConversion conversion =
-        potentialConversion(PotentialRange, calibration_.potentialZero(PotentialRange),
-                            calibration_.potentialFactor(PotentialRange));
-    PotentialZero = conversion.zero;
-    PotentialScale = conversion.scale;
+    Potential = potentialConversion(PotentialRange, calibration_.potentialZero(PotentialRange),
+                                    calibration_.potentialFactor(PotentialRange));
 }
 
 void InstrumentOps::deviceOff()

@@ -98,10 +98,10 @@ public:
     static QString readyMessage(int e);
 
     // Starts the timer from 0, then puts the current out and switches the
-    // galvanostat on, then fixes the potential conversion (PotentialZero,
-    // PotentialScale) for the potential range chosen. That range is kept for
-    // the whole run (see outputCurrent). workingModeRow: the working-mode
-    // list's row, -1 when nothing is selected (then $AE is not written).
+    // galvanostat on, then fixes the potential conversion (Potential) for
+    // the potential range chosen. That range is kept for the whole run
+    // (see outputCurrent). workingModeRow: the working-mode list's row, -1
+    // when nothing is selected (then $AE is not written).
     void deviceOn(double currentValue, double potentialSpan, int workingModeRow);
     // Stops and clears the timer, switches the galvanostat off. Ends the run's
     // fixed potential range. No beep: the caller sounds it.
@@ -119,7 +119,7 @@ public:
     //
     // During a run the potential range stays the one deviceOn chose, even when
     // the signal axis (and so potentialSpan) changed since: the run converts
-    // every code with the PotentialZero/PotentialScale of that range, so the
+    // every code with the Potential conversion of that range, so the
     // converter must stay on it, or the stored potentials would be scaled for
     // the wrong range. A new axis takes effect at the next run. Before deviceOn
     // of a run (the run sets the current first) the range comes from the span.
@@ -138,13 +138,14 @@ public:
     bool timerProbe();
     bool galvanostatProbe();
 
-    int PotentialRange = 0;      // 0..3, last chosen
-    int CurrentRange = 0;        // 0..6, last chosen
-    double OutputZero = 0.0;     // codes: 2048 + current Zero of CurrentRange
-    double OutputScale = 0.0;    // A per code: current Factor × CurrentCodeAmperes
-    double PotentialZero = 0.0;  // codes: 2048 + potential Zero of PotentialRange
-    double PotentialScale = 0.0; // V per code: potential Factor × PotentialCodeVolts
-    qint64 TimerStartMs = 0;     // card timer: clock at deviceOn
+    int PotentialRange = 0;   // 0..3, last chosen
+    int CurrentRange = 0;     // 0..6, last chosen
+    double OutputZero = 0.0;  // codes: 2048 + current Zero of CurrentRange
+    double OutputScale = 0.0; // A per code: current Factor × CurrentCodeAmperes
+    // Codes to volts on PotentialRange: 2048 + its potential Zero, and its
+    // potential Factor × PotentialCodeVolts per code.
+    PotentialConversion Potential{0.0, 0.0};
+    qint64 TimerStartMs = 0; // card timer: clock at deviceOn
 
     // True from deviceOn until deviceOff: PotentialRange is the run's range.
     bool potentialRangeFixed() const { return rangeFixed_; }

@@ -79,13 +79,6 @@ CurrentOutput currentOutput(double amperes, int currentRange, const QString& zer
 // code), as currentOutput computes it.
 int currentCode(double amperes, double zero, double scale);
 
-// The conversion of potential codes on one potential range.
-struct PotentialConversion {
-    double zero = instrumentcodec::CodeMidScale; // codes for 0 V: 2048 + Zero
-    double scale = 0.0;                          // V per code: Factor × PotentialCodeVolts
-    double volts(double code) const { return (code - zero) * scale; }
-};
-
 // A potential Factor of 0 is taken as it is (every code reads 0 V). A range
 // outside 0..3 has scale 0.
 PotentialConversion potentialConversion(int potentialRange, const QString& zero, const QString& factor);

@@ -65,8 +65,7 @@ AcquisitionState state(double period, qint64 planned)
 TickInputs inputs(double timeMax, bool stop)
 {
     TickInputs in;
-    in.potentialZero = 2048;
-    in.potentialScale = 0.001;
+    in.potential = {2048, 0.001}; // 1 mV per code from mid-scale
     in.timeMax = timeMax;
     in.stopIfMaxTime = stop;
     return in;

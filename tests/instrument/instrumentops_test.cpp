@@ -154,8 +154,8 @@ private slots:
         QCOMPARE(ops.PotentialRange, potentialRange);
         QCOMPARE(ops.CurrentRange, currentRange);
         // Uncalibrated potential conversion of the chosen range.
-        QCOMPARE(ops.PotentialZero, 2048.0);
-        QCOMPARE(ops.PotentialScale, mobrix::PotentialCodeVolts[std::size_t(potentialRange)]);
+        QCOMPARE(ops.Potential.zero, 2048.0);
+        QCOMPARE(ops.Potential.scale, mobrix::PotentialCodeVolts[std::size_t(potentialRange)]);
     }
 
     void currentCodeOfOneMicroampere()
@@ -174,16 +174,16 @@ private slots:
         calibration.potentialFactors[3] = QStringLiteral("0");
         InstrumentOps ops(io, selection, calibration, clock);
         ops.deviceOn(0.0, 1.0, 0);
-        QCOMPARE(ops.PotentialZero, 2045.0);
-        QCOMPARE(ops.PotentialScale, 1.01 * 0.0009765);
+        QCOMPARE(ops.Potential.zero, 2045.0);
+        QCOMPARE(ops.Potential.scale, 1.01 * 0.0009765);
         // A potential Factor of 0 stays 0.
         ops.deviceOn(0.0, 0.05, 0);
-        QCOMPARE(ops.PotentialScale, 0.0);
+        QCOMPARE(ops.Potential.scale, 0.0);
         // Card galvanostat: no range is chosen, the last one is converted for.
         selection.galvanostat = 1;
         ops.deviceOn(0.0, 1.0, 0);
         QCOMPARE(ops.PotentialRange, 3);
-        QCOMPARE(ops.PotentialZero, 2048.0);
+        QCOMPARE(ops.Potential.zero, 2048.0);
     }
 
     void cardTimerCountsFromDeviceOn()
@@ -210,16 +210,16 @@ private slots:
         QCOMPARE(io.busTrace(), QStringLiteral("W94=08 W95=00 W96=0A WAE=71 W94=0C W95=01"));
         ops.deviceOn(1e-6, 0.2, 0);
         QCOMPARE(ops.PotentialRange, 2);
-        const double zero = ops.PotentialZero;
-        const double scale = ops.PotentialScale;
+        const double zero = ops.Potential.zero;
+        const double scale = ops.Potential.scale;
         io.clear();
         // The signal axis changed during the run: the run's range stays, so
         // the converter and the conversion of the codes agree.
         ops.outputCurrent(2e-6, 1.0, 1, true);
         QCOMPARE(io.busTrace(), QStringLiteral("W94=08 W95=00 W96=0C WAE=55 W94=08 W95=CD"));
         QCOMPARE(ops.PotentialRange, 2);
-        QCOMPARE(ops.PotentialZero, zero);
-        QCOMPARE(ops.PotentialScale, scale);
+        QCOMPARE(ops.Potential.zero, zero);
+        QCOMPARE(ops.Potential.scale, scale);
         // Card galvanostat: nothing is sent.
         io.clear();
         selection.galvanostat = 1;

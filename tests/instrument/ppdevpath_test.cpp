@@ -142,8 +142,7 @@ RunOutcome measure(Rig& rig, const RunPlan& plan)
     InstrumentProgramOutput output(ops, 0);
     Keep sink;
     TickInputs in;
-    in.potentialZero = ops.PotentialZero;
-    in.potentialScale = ops.PotentialScale;
+    in.potential = ops.Potential;
     in.timeMax = timeMax;
     if (!program.empty()) {
         in.program = &program;

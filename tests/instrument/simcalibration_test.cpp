@@ -37,7 +37,7 @@ struct LoadRig {
             calibration.currentFactors[r] = QString::number(e.current[r].gain);
         }
     }
-    double volts() { return (ops->getPotential() - ops->PotentialZero) * ops->PotentialScale; }
+    double volts() { return ops->Potential.volts(ops->getPotential()); }
 
     StoredHardwareSelection selection;
     StoredCalibration calibration;

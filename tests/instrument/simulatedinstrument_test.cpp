@@ -36,7 +36,7 @@ struct Rig {
     FakeClock clock;
     InstrumentOps ops;
 
-    double volts() { return (ops.getPotential() - ops.PotentialZero) * ops.PotentialScale; }
+    double volts() { return ops.Potential.volts(ops.getPotential()); }
 };
 
 } // namespace
