@@ -108,7 +108,7 @@ class ReportDialog : public QDialog {
 public:
     ReportDialog(ReportPrinter& printer, ReportChoosers& choosers, QWidget* parent = nullptr);
 
-    // ---- Controls (objectName = member name)
+    // ---- Controls (each objectName is the original name: Edit1 for leftMarginEdit)
     QLabel* printerLabel = nullptr; // "Printer:"
     // The printer the report goes to: the installed printers, then "Print
     // to PDF file" (always the last row). It stands where the printer's
