@@ -282,11 +282,11 @@ int main(int argc, char** argv)
     instrument.cell() = CellModel(load);
     prompts.nextDialog("calibration.png", [&](QDialog&) {
         CalibrationDialog& c = program.calibration();
-        c.potentialRangeBox->setCurrentIndex(2);
+        controls(c).potentialRangeBox->setCurrentIndex(2);
         c.potentialRangeChanged();
-        c.currentRangeBox->setCurrentIndex(2);
+        controls(c).currentRangeBox->setCurrentIndex(2);
         c.currentRangeChanged();
-        c.outputCurrentEdit->setText(QStringLiteral("10"));
+        controls(c).outputCurrentEdit->setText(QStringLiteral("10"));
         c.readoutTick();
     });
     w.showCalibration();

@@ -7,16 +7,24 @@
 class QLabel;
 class QProgressBar;
 
-// The "Printing" window: shown, without blocking, while the report's page
-// is composed; it names the stage and the curve's progress.
-class PrintingWindow : public QDialog, public ReportProgress {
-    Q_OBJECT
-public:
-    explicit PrintingWindow(QWidget* parent = nullptr);
-
+// The printing window's controls (each objectName is the original name).
+struct PrintingWindowControls {
     QLabel* captionLabel = nullptr;      // "Printing: "
     QLabel* Status = nullptr;            // the stage
     QProgressBar* progressBar = nullptr; // 0..100
+};
+
+// The "Printing" window: shown, without blocking, while the report's page
+// is composed; it names the stage and the curve's progress.
+class PrintingWindow : public QDialog, public ReportProgress, private PrintingWindowControls {
+    Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = PrintingWindowControls;
+    friend struct ControlsAccess;
+
+public:
+    explicit PrintingWindow(QWidget* parent = nullptr);
 
     void status(const QString& stage) override;
     void progress(int percent) override;

@@ -103,12 +103,8 @@ private:
     QButtonGroup* buttons_;
 };
 
-class ReportDialog : public QDialog {
-    Q_OBJECT
-public:
-    ReportDialog(ReportPrinter& printer, ReportChoosers& choosers, QWidget* parent = nullptr);
-
-    // ---- Controls (each objectName is the original name: Edit1 for leftMarginEdit)
+// The print report dialog's controls (each objectName is the original name).
+struct ReportDialogControls {
     QLabel* printerLabel = nullptr; // "Printer:"
     // The printer the report goes to: the installed printers, then "Print
     // to PDF file" (always the last row). It stands where the printer's
@@ -137,6 +133,17 @@ public:
     QPushButton* cancelButton = nullptr;         // "&Cancel"
     QPushButton* printButton = nullptr;          // "&Print"
     QPushButton* previewButton = nullptr; // "Pre&view": the report as it would print, in Qt's print preview
+};
+
+class ReportDialog : public QDialog, private ReportDialogControls {
+    Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = ReportDialogControls;
+    friend struct ControlsAccess;
+
+public:
+    ReportDialog(ReportPrinter& printer, ReportChoosers& choosers, QWidget* parent = nullptr);
 
     // ---- Fields
     double PageWidthCm = 0, PageHeightCm = 0;

@@ -9,15 +9,23 @@
 class QPlainTextEdit;
 class QPushButton;
 
-class AnalysisResultsWindow : public QDialog {
+// The analysis results window's controls (each objectName is the original name).
+struct AnalysisResultsWindowControls {
+    QPlainTextEdit* ResultText = nullptr;
+    QPushButton* CopyButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+};
+
+class AnalysisResultsWindow : public QDialog, private AnalysisResultsWindowControls {
     Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = AnalysisResultsWindowControls;
+    friend struct ControlsAccess;
+
 public:
     explicit AnalysisResultsWindow(QWidget* parent = nullptr);
 
     // The result shown; empty: "No result (no points, or a run in progress)."
     void setResult(const QString& text);
-
-    QPlainTextEdit* ResultText = nullptr;
-    QPushButton* CopyButton = nullptr;
-    QPushButton* CloseButton = nullptr;
 };

@@ -37,11 +37,8 @@ struct CalibrationContext {
     bool readOnly = false;                // another program holds the settings folder: Save stores nothing
 };
 
-class CalibrationDialog : public QDialog, public CalibrationSource {
-    Q_OBJECT
-public:
-    explicit CalibrationDialog(const CalibrationContext& context, QWidget* parent = nullptr);
-
+// The calibration dialog's controls (each objectName is the original name).
+struct CalibrationDialogControls {
     QGroupBox* potentialGroup = nullptr;      // "Potential calibration"
     QLabel* potentialRangeLabel = nullptr;    // "Range"
     QLabel* potentialZeroLabel = nullptr;     // "Zero"
@@ -70,6 +67,17 @@ public:
     QPushButton* helpButton = nullptr;        // "&Help"
     QTimer* readoutTimer = nullptr;           // read-out, 200 ms
     QLabel* SaveStatus = nullptr;             // "Calibration stored in …" after a save
+};
+
+class CalibrationDialog : public QDialog, public CalibrationSource, private CalibrationDialogControls {
+    Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = CalibrationDialogControls;
+    friend struct ControlsAccess;
+
+public:
+    explicit CalibrationDialog(const CalibrationContext& context, QWidget* parent = nullptr);
 
     // The calibration as typed: Zero in converter codes, Factor a multiplier
     // of the nominal step. Current index 7 has no range; it is carried through.

@@ -37,11 +37,8 @@ private:
     int outline_ = 0;
 };
 
-class GraphColorsDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit GraphColorsDialog(Prompts& prompts, QWidget* parent = nullptr);
-
+// The graph colours dialog's controls (each objectName is the original name).
+struct GraphColorsDialogControls {
     QFrame* sampleFrame = nullptr;
     ColorShape* backgroundSample = nullptr;     // graph background
     ColorShape* potentialLineSample = nullptr;  // potential signal line
@@ -51,6 +48,17 @@ public:
     QPushButton* potentialLineButton = nullptr; // "&Potential signal line"
     QPushButton* programLineButton = nullptr;   // "Current p&rogram line"
     QPushButton* backgroundButton = nullptr;    // "&Background"
+};
+
+class GraphColorsDialog : public QDialog, private GraphColorsDialogControls {
+    Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = GraphColorsDialogControls;
+    friend struct ControlsAccess;
+
+public:
+    explicit GraphColorsDialog(Prompts& prompts, QWidget* parent = nullptr);
 
     // The samples set to the background, potential line and program line
     // colours of `colors`; colors() gives them back as chosen, the rest of

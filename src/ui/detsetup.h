@@ -20,13 +20,8 @@ class QPushButton;
 class QTimer;
 struct HardwareSettings;
 
-class HardwareSetupDialog : public QDialog, public HardwareSelectionSource {
-    Q_OBJECT
-public:
-    // `port`: the backend of the main window's port-access driver; the
-    // dialog keeps no driver of its own.
-    explicit HardwareSetupDialog(PortIo& port, QWidget* parent = nullptr);
-
+// The hardware setup dialog's controls (each objectName is the original name).
+struct HardwareSetupDialogControls {
     QGroupBox* timerGroup = nullptr;       // "Timer"
     QComboBox* timerBox = nullptr;         // timer configuration
     QLabel* timerStatus = nullptr;         // timer status
@@ -36,6 +31,21 @@ public:
     QPushButton* okButton = nullptr;       // "&OK"
     QPushButton* cancelButton = nullptr;   // "&Cancel"
     QTimer* probeTimer = nullptr;          // probing, 200 ms, only while shown
+};
+
+class HardwareSetupDialog : public QDialog,
+                            public HardwareSelectionSource,
+                            private HardwareSetupDialogControls {
+    Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = HardwareSetupDialogControls;
+    friend struct ControlsAccess;
+
+public:
+    // `port`: the backend of the main window's port-access driver; the
+    // dialog keeps no driver of its own.
+    explicit HardwareSetupDialog(PortIo& port, QWidget* parent = nullptr);
 
     void FormShow();
     void FormHide();

@@ -8,8 +8,22 @@
 class QPushButton;
 class QTextBrowser;
 
-class HelpWindow : public QWidget {
+// The help window's controls (each objectName is the original name).
+struct HelpWindowControls {
+    QTextBrowser* Browser = nullptr;
+    QPushButton* ContentsButton = nullptr;
+    QPushButton* BackButton = nullptr;
+    QPushButton* ForwardButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+};
+
+class HelpWindow : public QWidget, private HelpWindowControls {
     Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = HelpWindowControls;
+    friend struct ControlsAccess;
+
 public:
     // manualFolder holds index.html and the other pages; empty or without
     // index.html, the window says where the manual was looked for.
@@ -18,12 +32,6 @@ public:
     // Shows a page of the manual ("calibration.html#save"); an empty page or
     // one the manual does not have shows the contents.
     void showPage(const QString& page);
-
-    QTextBrowser* Browser = nullptr;
-    QPushButton* ContentsButton = nullptr;
-    QPushButton* BackButton = nullptr;
-    QPushButton* ForwardButton = nullptr;
-    QPushButton* CloseButton = nullptr;
 
 private:
     void smoothPictures();

@@ -6,11 +6,25 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+// The data loading window's controls (each objectName is the original name).
+struct LoadWindowControls {
+    QLabel* fileLabel = nullptr;   // "File: "
+    QLabel* sizeLabel = nullptr;   // "Size: "
+    QLabel* pointsLabel = nullptr; // "Loaded points:"
+    QProgressBar* progressBar = nullptr;
+    QPushButton* CancelButton = nullptr;
+};
+
 // The "Data loading" window: shown by Open when reading a file takes a
 // while, with the file's name, its size, the points loaded so far and a
 // progress bar; Cancel stops the read and leaves the measurement as it was.
-class LoadWindow : public QDialog {
+class LoadWindow : public QDialog, private LoadWindowControls {
     Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = LoadWindowControls;
+    friend struct ControlsAccess;
+
 public:
     explicit LoadWindow(QWidget* parent = nullptr);
 
@@ -21,12 +35,6 @@ public:
     // Cancel was pressed (or the window closed) since start().
     bool cancelRequested() const { return cancelled_; }
     void finish();
-
-    QLabel* fileLabel = nullptr;   // "File: "
-    QLabel* sizeLabel = nullptr;   // "Size: "
-    QLabel* pointsLabel = nullptr; // "Loaded points:"
-    QProgressBar* progressBar = nullptr;
-    QPushButton* CancelButton = nullptr;
 
     // The text "Size: " shows for `bytes`.
     static QString sizeText(qint64 bytes);

@@ -130,7 +130,7 @@ void ReportCommands::print(const std::function<ReportContent()>& content, const 
         printer_.setOutputFileName(path);
     }
     const ReportContent report = content();
-    progress_->Status->clear();
+    progress_->status(QString());
     progress_->show();
     const PageMetrics page = printer_.metrics();
     QString error;

@@ -47,16 +47,8 @@ SandPlotFit sandFit(const std::vector<SandFileRow>& rows);
 
 class SandPlotView;
 
-class SandPlotWindow : public QWidget {
-    Q_OBJECT
-public:
-    // `method` is asked each time files are added.
-    SandPlotWindow(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent = nullptr);
-
-    // Reads and analyses the files, a row each, and redraws.
-    void addFiles(const QStringList& paths);
-    const std::vector<SandFileRow>& rows() const { return rows_; }
-
+// The Sand plot window's controls (each objectName is the original name).
+struct SandPlotWindowControls {
     QTableWidget* Table = nullptr;
     QPushButton* AddFiles = nullptr;
     QPushButton* CopyTable = nullptr;
@@ -64,6 +56,22 @@ public:
     QLabel* FitText = nullptr;
     SandPlotView* ProductPlot = nullptr; // |i|·τ½ against i
     SandPlotView* LinePlot = nullptr;    // |i|·τ against τ½, with the line
+};
+
+class SandPlotWindow : public QWidget, private SandPlotWindowControls {
+    Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = SandPlotWindowControls;
+    friend struct ControlsAccess;
+
+public:
+    // `method` is asked each time files are added.
+    SandPlotWindow(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent = nullptr);
+
+    // Reads and analyses the files, a row each, and redraws.
+    void addFiles(const QStringList& paths);
+    const std::vector<SandFileRow>& rows() const { return rows_; }
 
     void AddFilesClick();
     void CopyTableClick();

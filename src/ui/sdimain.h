@@ -86,10 +86,11 @@ struct MainWindowContext {
 
 class MainWindow : public QMainWindow, private MainWindowWidgets {
     Q_OBJECT
-    // The controls are the window's own; tests reach them through this
-    // accessor (tests/support/windowcontrols.h), everyone else through the
-    // methods below.
-    friend struct MainWindowControls;
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h), everyone else through
+    // the methods below.
+    using Controls = MainWindowWidgets;
+    friend struct ControlsAccess;
 
 public:
     explicit MainWindow(const MainWindowContext& context, QWidget* parent = nullptr);

@@ -20,13 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class DataTextDialog : public QDialog {
-    Q_OBJECT
-public:
-    static constexpr qsizetype MaxEditableLength = 5000000;
-
-    DataTextDialog(Prompts& prompts, QString settingsFilePath, QWidget* parent = nullptr);
-
+// The text view's controls (each objectName is the original name).
+struct DataTextDialogControls {
     QGroupBox* sourceGroup = nullptr;
     QRadioButton* dataChoice = nullptr;    // "Data"
     QRadioButton* iniChoice = nullptr;     // "Ini file"
@@ -35,6 +30,19 @@ public:
     LargeTextView* longTextView = nullptr; // the text area for a text too long to edit
     QLabel* TooLongNotice = nullptr;
     QPushButton* closeButton = nullptr; // "&Close"
+};
+
+class DataTextDialog : public QDialog, private DataTextDialogControls {
+    Q_OBJECT
+    // The controls are the window's own; tests reach them through
+    // ControlsAccess (tests/support/windowcontrols.h).
+    using Controls = DataTextDialogControls;
+    friend struct ControlsAccess;
+
+public:
+    static constexpr qsizetype MaxEditableLength = 5000000;
+
+    DataTextDialog(Prompts& prompts, QString settingsFilePath, QWidget* parent = nullptr);
 
     // The data text of the current showing (UTF-8), with the user's edits
     // once the settings file has been shown.

@@ -78,7 +78,7 @@ private slots:
         ui().analysisResultsAction->trigger();
         auto* results = w().findChild<AnalysisResultsWindow*>();
         QVERIFY(results && results->isVisible() && !results->isModal());
-        const QString text = results->ResultText->toPlainText();
+        const QString text = controls(*results).ResultText->toPlainText();
         QVERIFY2(text.startsWith(QStringLiteral("Transition times (steepest), from the start of the current:\n1. τ ")),
                  qPrintable(text));
         // The simulated couple has two electrons.
@@ -86,15 +86,15 @@ private slots:
                  qPrintable(text));
         QCOMPARE(ui().analysisPanel->toolTip(), text);
         w().findChild<QAction*>(QStringLiteral("transitionTangents"))->trigger();
-        QVERIFY2(results->ResultText->toPlainText().startsWith(QStringLiteral("Transition times (tangents)")),
-                 qPrintable(results->ResultText->toPlainText()));
-        results->CopyButton->click();
-        QCOMPARE(QApplication::clipboard()->text(), results->ResultText->toPlainText());
+        QVERIFY2(controls(*results).ResultText->toPlainText().startsWith(QStringLiteral("Transition times (tangents)")),
+                 qPrintable(controls(*results).ResultText->toPlainText()));
+        controls(*results).CopyButton->click();
+        QCOMPARE(QApplication::clipboard()->text(), controls(*results).ResultText->toPlainText());
         ui().currentEdit->setText(QStringLiteral("100"));
         cell->prompts.answers.push_back(Prompts::Answer::No); // "Data not saved. Save?"
         ui().runButton->click();
         QVERIFY(w().runInProgress());
-        QTRY_COMPARE(results->ResultText->toPlainText(), QStringLiteral("No result (no points, or a run in progress)."));
+        QTRY_COMPARE(controls(*results).ResultText->toPlainText(), QStringLiteral("No result (no points, or a run in progress)."));
         ui().stopButton->click();
     }
 

@@ -57,24 +57,24 @@ private slots:
         cell.prompts.fileLists.push_back(paths);
         const QString missing = files.filePath(QStringLiteral("missing.pem"));
         cell.prompts.fileLists.push_back({missing});
-        form->AddFiles->click();
-        form->AddFiles->click();
+        controls(*form).AddFiles->click();
+        controls(*form).AddFiles->click();
         QVERIFY(cell.prompts.unexpected.isEmpty());
 
-        QCOMPARE(form->Table->rowCount(), 4);
+        QCOMPARE(controls(*form).Table->rowCount(), 4);
         const std::vector<SandFileRow>& rows = form->rows();
         const double currents[] = {100e-9, 200e-9, 400e-9};
         for (int i = 0; i < 3; ++i) {
             QVERIFY2(rows[i].ok, qPrintable(rows[i].problem));
             QVERIFY(std::fabs(rows[i].current - currents[i]) < 1e-3 * currents[i]);
-            QCOMPARE(form->Table->item(i, 0)->text(), QFileInfo(paths[i]).fileName());
-            QCOMPARE(form->Table->item(i, 4)->text(), QStringLiteral("tangents"));
+            QCOMPARE(controls(*form).Table->item(i, 0)->text(), QFileInfo(paths[i]).fileName());
+            QCOMPARE(controls(*form).Table->item(i, 4)->text(), QStringLiteral("tangents"));
         }
         // τ roughly falls with the square of the current (Sand's law).
         QVERIFY(rows[0].tau > 3 * rows[1].tau && rows[1].tau > 3 * rows[2].tau);
         QVERIFY(!rows[3].ok);
-        QVERIFY2(form->Table->item(3, 4)->text().startsWith(QStringLiteral("Cannot be read")),
-                 qPrintable(form->Table->item(3, 4)->text()));
+        QVERIFY2(controls(*form).Table->item(3, 4)->text().startsWith(QStringLiteral("Cannot be read")),
+                 qPrintable(controls(*form).Table->item(3, 4)->text()));
 
         // The intercept is the charge the double layer took up to τ:
         // C_dl × (E(τ) − E_rest), E_rest the cell's rest potential
@@ -105,9 +105,9 @@ private slots:
         // The slope is the cell's Sand constant, 100 nA × √40 s.
         const double sand = 1e-7 * std::sqrt(40.0);
         QVERIFY2(std::fabs(fit.slope - sand) < 0.05 * sand, qPrintable(QString::number(fit.slope)));
-        QVERIFY(form->FitText->text().contains(QStringLiteral("double-layer charge")));
+        QVERIFY(controls(*form).FitText->text().contains(QStringLiteral("double-layer charge")));
 
-        form->CopyTable->click();
+        controls(*form).CopyTable->click();
         const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], QStringLiteral("file\tcurrent / A\ttau / s\t|i|·tau½ / A·s½\tmethod"));
@@ -133,10 +133,10 @@ private slots:
         cell.prompts.fileLists.push_back({});
         form.AddFilesClick();
         form.AddFilesClick();
-        QCOMPARE(form.Table->rowCount(), 1);
-        QVERIFY2(form.Table->item(0, 4)->text().contains(QStringLiteral("no data section")),
-                 qPrintable(form.Table->item(0, 4)->text()));
-        QVERIFY(form.FitText->text().contains(QStringLiteral("two measurements")));
+        QCOMPARE(controls(form).Table->rowCount(), 1);
+        QVERIFY2(controls(form).Table->item(0, 4)->text().contains(QStringLiteral("no data section")),
+                 qPrintable(controls(form).Table->item(0, 4)->text()));
+        QVERIFY(controls(form).FitText->text().contains(QStringLiteral("two measurements")));
     }
 };
 

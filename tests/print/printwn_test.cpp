@@ -3,6 +3,7 @@
 #include "print/printbox.h"
 #include "print/printwn.h"
 #include "support/imagereportprinter.h"
+#include "support/windowcontrols.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,7 +92,7 @@ private slots:
         QStringList clipped;
         for (QWidget* window : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(&box)}) {
             for (QWidget* w : window->findChildren<QWidget*>()) {
-                if (w->parentWidget() == dialog.pagePreview || w->parentWidget() == dialog.PrinterBox)
+                if (w->parentWidget() == controls(dialog).pagePreview || w->parentWidget() == controls(dialog).PrinterBox)
                     continue; // the sample texts; the printer list's parts
                 const auto* group = qobject_cast<QGroupBox*>(w);
                 const int need = group ? w->fontMetrics().horizontalAdvance(group->title()) + 12
@@ -109,55 +110,55 @@ private slots:
     {
         QCOMPARE(d->windowTitle(), QStringLiteral("Print report"));
         QCOMPARE(d->size(), QSize(319, 306));
-        QCOMPARE(d->orientationGroup->button(0)->text(), QStringLiteral("Portrait"));
-        QCOMPARE(d->orientationGroup->button(1)->text(), QStringLiteral("Ladscape"));
-        QCOMPARE(d->printButton->text(), QStringLiteral("&Print"));
-        QVERIFY(d->printButton->isDefault());
-        QCOMPARE(d->cancelButton->text(), QStringLiteral("&Cancel"));
-        QCOMPARE(d->signalWidthBox->minimum(), INT_MIN);
-        QCOMPARE(d->frameWidthBox->maximum(), INT_MAX);
-        QCOMPARE(d->headingSample->text(), QStringLiteral("Stepvane"));
-        QCOMPARE(d->descriptionSample->toolTip(), QStringLiteral("Text font and color"));
-        QCOMPARE(d->curveShape->toolTip(), QStringLiteral("Signal line color"));
+        QCOMPARE(controls(*d).orientationGroup->button(0)->text(), QStringLiteral("Portrait"));
+        QCOMPARE(controls(*d).orientationGroup->button(1)->text(), QStringLiteral("Ladscape"));
+        QCOMPARE(controls(*d).printButton->text(), QStringLiteral("&Print"));
+        QVERIFY(controls(*d).printButton->isDefault());
+        QCOMPARE(controls(*d).cancelButton->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(controls(*d).signalWidthBox->minimum(), INT_MIN);
+        QCOMPARE(controls(*d).frameWidthBox->maximum(), INT_MAX);
+        QCOMPARE(controls(*d).headingSample->text(), QStringLiteral("Stepvane"));
+        QCOMPARE(controls(*d).descriptionSample->toolTip(), QStringLiteral("Text font and color"));
+        QCOMPARE(controls(*d).curveShape->toolTip(), QStringLiteral("Signal line color"));
         // Margins top to bottom: left, right, top, bottom.
-        QVERIFY(d->leftMarginEdit->y() < d->rightMarginEdit->y() && d->rightMarginEdit->y() < d->topMarginEdit->y() &&
-                d->topMarginEdit->y() < d->bottomMarginEdit->y());
+        QVERIFY(controls(*d).leftMarginEdit->y() < controls(*d).rightMarginEdit->y() && controls(*d).rightMarginEdit->y() < controls(*d).topMarginEdit->y() &&
+                controls(*d).topMarginEdit->y() < controls(*d).bottomMarginEdit->y());
     }
 
     void previewFollowsTheControls()
     {
-        QCOMPARE(d->pageGroup->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
-        QCOMPARE(d->pagePreview->geometry(), QRect(40, 24, 114, 160));
-        for (QLineEdit* e : {d->leftMarginEdit, d->topMarginEdit, d->rightMarginEdit, d->bottomMarginEdit})
+        QCOMPARE(controls(*d).pageGroup->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
+        QCOMPARE(controls(*d).pagePreview->geometry(), QRect(40, 24, 114, 160));
+        for (QLineEdit* e : {controls(*d).leftMarginEdit, controls(*d).topMarginEdit, controls(*d).rightMarginEdit, controls(*d).bottomMarginEdit})
             e->setText("2");
-        QCOMPARE(d->marginShape->geometry(), QRect(11, 11, 91, 138));
+        QCOMPARE(controls(*d).marginShape->geometry(), QRect(11, 11, 91, 138));
 
         // Every key press moves the left margin.
-        d->leftMarginEdit->clear();
+        controls(*d).leftMarginEdit->clear();
         QList<int> lefts;
         for (char key : QByteArray("3.5")) {
-            QTest::keyClick(d->leftMarginEdit, key);
-            lefts << d->marginShape->x();
+            QTest::keyClick(controls(*d).leftMarginEdit, key);
+            lefts << controls(*d).marginShape->x();
         }
         QCOMPARE(lefts, QList<int>({16, 16, 19}));
         QCOMPARE(d->MarginLeft, 3.5);
 
-        d->orientationGroup->button(1)->click();
-        QCOMPARE(d->pagePreview->size(), QSize(160, 114));
-        QCOMPARE(d->pageGroup->title(), QStringLiteral("Page size: 29.7 x 21.0 cm"));
+        controls(*d).orientationGroup->button(1)->click();
+        QCOMPARE(controls(*d).pagePreview->size(), QSize(160, 114));
+        QCOMPARE(controls(*d).pageGroup->title(), QStringLiteral("Page size: 29.7 x 21.0 cm"));
         QVERIFY(d->PageWidthCm > d->PageHeightCm);
 
-        d->gridBox->click();
-        QVERIFY(d->horizontalGridShape->isHidden() && d->verticalGridShape->isHidden());
-        d->gridBox->click();
-        QVERIFY(!d->horizontalGridShape->isHidden() && !d->verticalGridShape->isHidden());
+        controls(*d).gridBox->click();
+        QVERIFY(controls(*d).horizontalGridShape->isHidden() && controls(*d).verticalGridShape->isHidden());
+        controls(*d).gridBox->click();
+        QVERIFY(!controls(*d).horizontalGridShape->isHidden() && !controls(*d).verticalGridShape->isHidden());
     }
 
     // Preview asks the window's painter for the preview's page, with the
     // dialog's choices as they stand; without a painter it is disabled.
     void previewPaintsWithTheDialogsChoices()
     {
-        QVERIFY(!d->previewButton->isEnabled());
+        QVERIFY(!controls(*d).previewButton->isEnabled());
         QTemporaryDir dir;
         choosers.previewPdf = dir.filePath("preview.pdf");
         struct Call {
@@ -169,15 +170,15 @@ private slots:
             calls.append({page, style});
             p.drawText(100, 100, QStringLiteral("page"));
         });
-        QVERIFY(d->previewButton->isEnabled());
-        QCOMPARE(d->previewButton->text(), QStringLiteral("Pre&view"));
-        d->orientationGroup->button(1)->click();
-        d->topMarginEdit->setText("3.5");
-        d->gridBox->click();
-        d->signalWidthBox->setValue(4);
-        d->frameWidthBox->setValue(2);
-        d->curveShape->setPenColor(Qt::red);
-        d->previewButton->click();
+        QVERIFY(controls(*d).previewButton->isEnabled());
+        QCOMPARE(controls(*d).previewButton->text(), QStringLiteral("Pre&view"));
+        controls(*d).orientationGroup->button(1)->click();
+        controls(*d).topMarginEdit->setText("3.5");
+        controls(*d).gridBox->click();
+        controls(*d).signalWidthBox->setValue(4);
+        controls(*d).frameWidthBox->setValue(2);
+        controls(*d).curveShape->setPenColor(Qt::red);
+        controls(*d).previewButton->click();
 
         QCOMPARE(choosers.previewOrientations, QList<QPageLayout::Orientation>{QPageLayout::Landscape});
         QCOMPARE(calls.size(), 1);
@@ -193,7 +194,7 @@ private slots:
         QCOMPARE(d->result(), 0); // the dialog stays open
 
         d->setReportPaint({});
-        QVERIFY(!d->previewButton->isEnabled());
+        QVERIFY(!controls(*d).previewButton->isEnabled());
     }
 
     void frameColorFromAnyPartOfTheFrame_data()
@@ -209,27 +210,27 @@ private slots:
     {
         QFETCH(QString, shape);
         QFETCH(bool, cancelled);
-        d->frameShape->setPenColor(Qt::darkGreen);
+        controls(*d).frameShape->setPenColor(Qt::darkGreen);
         d->FormActivate();
         if (!cancelled)
             choosers.colors.push_back(Qt::magenta);
         QTest::mousePress(d->findChild<PreviewShape*>(shape), Qt::RightButton);
         QCOMPARE(choosers.colorPresets, QList<QColor>{QColor(Qt::darkGreen)});
         const QColor expected = cancelled ? QColor(Qt::darkGreen) : QColor(Qt::magenta);
-        for (PreviewShape* s : {d->frameShape, d->horizontalGridShape, d->verticalGridShape})
+        for (PreviewShape* s : {controls(*d).frameShape, controls(*d).horizontalGridShape, controls(*d).verticalGridShape})
             QCOMPARE(s->penColor(), expected);
     }
 
     void curveColor()
     {
-        d->curveShape->setPenColor(Qt::blue);
+        controls(*d).curveShape->setPenColor(Qt::blue);
         d->FormActivate();
-        QCOMPARE(d->curveShape->brushColor(), QColor(Qt::blue));
+        QCOMPARE(controls(*d).curveShape->brushColor(), QColor(Qt::blue));
         choosers.colors.push_back(Qt::red);
-        QTest::mousePress(d->curveShape, Qt::LeftButton);
+        QTest::mousePress(controls(*d).curveShape, Qt::LeftButton);
         QCOMPARE(choosers.colorPresets, QList<QColor>{QColor(Qt::blue)});
-        QCOMPARE(d->curveShape->penColor(), QColor(Qt::red));
-        QCOMPARE(d->curveShape->brushColor(), QColor(Qt::red));
+        QCOMPARE(controls(*d).curveShape->penColor(), QColor(Qt::red));
+        QCOMPARE(controls(*d).curveShape->brushColor(), QColor(Qt::red));
     }
 
     void textFont()
@@ -237,13 +238,13 @@ private slots:
         d->PrintFont = QFont("Arial", 12);
         d->PrintFontColor = 0x0000FF; // red
         d->FormActivate();
-        QCOMPARE(d->descriptionSample->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(controls(*d).descriptionSample->palette().color(QPalette::WindowText), QColor(Qt::red));
         choosers.fonts.push_back(QFont("Courier New", 9));
-        QTest::mouseClick(d->descriptionSample, Qt::LeftButton);
+        QTest::mouseClick(controls(*d).descriptionSample, Qt::LeftButton);
         QCOMPARE(choosers.fontPresets.size(), 1);
         QCOMPARE(choosers.fontPresets[0].pointSize(), 12);
         QCOMPARE(d->PrintFont.family(), QStringLiteral("Courier New"));
-        QTest::mouseClick(d->descriptionSample, Qt::LeftButton); // cancelled: nothing changes
+        QTest::mouseClick(controls(*d).descriptionSample, Qt::LeftButton); // cancelled: nothing changes
         QCOMPARE(d->PrintFont.pointSize(), 9);
     }
 };

@@ -1,13 +1,25 @@
-// The main window keeps its controls private; a test reaches them here, to
-// type, click and read as a user would.
+// The windows keep their controls private; a test (and the benchmarks and
+// the screenshot tool) reaches them here, to type, click and read as a
+// user would. A window names its controls' struct Controls and befriends
+// ControlsAccess.
 #pragma once
 
-#include "ui/sdimain.h"
-
-struct MainWindowControls {
-    static MainWindowWidgets& of(MainWindow& window) { return window; }
-    static const MainWindowWidgets& of(const MainWindow& window) { return window; }
+struct ControlsAccess {
+    template <class Window>
+    static typename Window::Controls& of(Window& window)
+    {
+        return window;
+    }
+    template <class Window>
+    static const typename Window::Controls& of(const Window& window)
+    {
+        return window;
+    }
 };
 
-inline MainWindowWidgets& controls(MainWindow& window) { return MainWindowControls::of(window); }
-inline const MainWindowWidgets& controls(const MainWindow& window) { return MainWindowControls::of(window); }
+// The controls of `window` (the main window or a dialog).
+template <class Window>
+auto& controls(Window& window)
+{
+    return ControlsAccess::of(window);
+}

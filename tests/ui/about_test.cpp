@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "ui/about.h"
+#include "support/windowcontrols.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,8 +30,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QVERIFY(box.width() >= 298 && box.height() >= 159);
 
-        const QList<QWidget*> parts{box.ProgramIcon, box.ProductName, box.Version,
-                                    box.Comments,    box.Copyright,   box.OKButton};
+        const QList<QWidget*> parts{controls(box).ProgramIcon, controls(box).ProductName, controls(box).Version,
+                                    controls(box).Comments,    controls(box).Copyright,   controls(box).OKButton};
         auto inBox = [&](QWidget* w) { return QRect(w->mapTo(&box, QPoint(0, 0)), w->size()); };
         for (QWidget* w : parts) {
             QVERIFY2(box.rect().contains(inBox(w)), qPrintable(w->objectName()));

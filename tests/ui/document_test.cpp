@@ -248,15 +248,15 @@ private slots:
                 busy = busy && QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
                 shownPoints = points;
                 if (points > 0)
-                    load.CancelButton->click();
+                    controls(load).CancelButton->click();
             });
         fx->prompts.fileNames = {file};
         ui().openAction->trigger();
         disconnect(cancel);
         QVERIFY(shownPoints > 0 && shownPoints < count);
         QVERIFY(busy);
-        QCOMPARE(load.fileLabel->text(), QStringLiteral("File: long.pem"));
-        QCOMPARE(load.sizeLabel->text(), QStringLiteral("Size: %1 MB").arg(double(bytes.size()) / 1e6, 0, 'f', 1));
+        QCOMPARE(controls(load).fileLabel->text(), QStringLiteral("File: long.pem"));
+        QCOMPARE(controls(load).sizeLabel->text(), QStringLiteral("Size: %1 MB").arg(double(bytes.size()) / 1e6, 0, 'f', 1));
         QVERIFY(!load.isVisible());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(fx->prompts.count("warning"), 0);

@@ -36,21 +36,21 @@ private slots:
     {
         prompts = {};
         form = std::make_unique<GraphColorsDialog>(prompts);
-        form->backgroundSample->setFillColor(0xFFFFFF);
-        form->potentialLineSample->setFillColor(0xFF0000);
-        form->potentialLineSample->setOutlineColor(0xFF0000);
-        form->programLineSample->setFillColor(0x00FF00);
-        form->programLineSample->setOutlineColor(0x00FF00);
+        controls(*form).backgroundSample->setFillColor(0xFFFFFF);
+        controls(*form).potentialLineSample->setFillColor(0xFF0000);
+        controls(*form).potentialLineSample->setOutlineColor(0xFF0000);
+        controls(*form).programLineSample->setFillColor(0x00FF00);
+        controls(*form).programLineSample->setOutlineColor(0x00FF00);
     }
     void cleanup() { form.reset(); }
 
     void layout()
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Graph colors"));
-        QCOMPARE(form->potentialLineSample->geometry(), QRect(24, 24, 105, 3));
-        QCOMPARE(form->programLineButton->text(), QStringLiteral("Current p&rogram line"));
-        QCOMPARE(form->programLineButton->geometry(), QRect(144, 48, 113, 25));
-        QCOMPARE(form->programLineSample->toolTip(), QStringLiteral("Color of the current program line"));
+        QCOMPARE(controls(*form).potentialLineSample->geometry(), QRect(24, 24, 105, 3));
+        QCOMPARE(controls(*form).programLineButton->text(), QStringLiteral("Current p&rogram line"));
+        QCOMPARE(controls(*form).programLineButton->geometry(), QRect(144, 48, 113, 25));
+        QCOMPARE(controls(*form).programLineSample->toolTip(), QStringLiteral("Color of the current program line"));
     }
 
     // Return presses OK wherever the focus is, a colour button included;
@@ -87,21 +87,21 @@ private slots:
     void chooseColours()
     {
         prompts.colors = {QColor(255, 0, 0), QColor(0, 0, 128)};
-        form->potentialLineButton->click();
+        controls(*form).potentialLineButton->click();
         QCOMPARE(prompts.texts("color"), QStringList{"#0000ff"}); // preset: the sample, 0xFF0000 is blue
-        QCOMPARE(form->potentialLineSample->fillColor(), 0x0000FF);
-        QCOMPARE(form->potentialLineSample->outlineColor(), 0x0000FF);
-        form->backgroundButton->click();
-        QCOMPARE(form->backgroundSample->fillColor(), 0x800000);
-        QCOMPARE(form->backgroundSample->outlineColor(), 0);
+        QCOMPARE(controls(*form).potentialLineSample->fillColor(), 0x0000FF);
+        QCOMPARE(controls(*form).potentialLineSample->outlineColor(), 0x0000FF);
+        controls(*form).backgroundButton->click();
+        QCOMPARE(controls(*form).backgroundSample->fillColor(), 0x800000);
+        QCOMPARE(controls(*form).backgroundSample->outlineColor(), 0);
     }
 
     void cancelledChooserKeepsSample()
     {
-        form->programLineButton->click(); // no colour scripted: the chooser is cancelled
+        controls(*form).programLineButton->click(); // no colour scripted: the chooser is cancelled
         QCOMPARE(prompts.count("color"), 1);
-        QCOMPARE(form->programLineSample->fillColor(), 0x00FF00);
-        QCOMPARE(form->programLineSample->outlineColor(), 0x00FF00);
+        QCOMPARE(controls(*form).programLineSample->fillColor(), 0x00FF00);
+        QCOMPARE(controls(*form).programLineSample->outlineColor(), 0x00FF00);
     }
 
     void samplePress_data()
@@ -140,7 +140,7 @@ class GraphSetupTest : public QObject {
     {
         fx->prompts.colors = {QColor(255, 0, 0)};
         fx->prompts.dialogs.push_back([result](QDialog& dialog) {
-            static_cast<GraphColorsDialog&>(dialog).potentialLineButton->click();
+            controls(static_cast<GraphColorsDialog&>(dialog)).potentialLineButton->click();
             return result;
         });
     }
@@ -191,7 +191,7 @@ private slots:
         startWithColours("ColorFLine=65280\r\n"); // 0x00FF00
         fx->prompts.dialogs.push_back([](QDialog& dialog) {
             auto& form = static_cast<GraphColorsDialog&>(dialog);
-            return form.programLineSample->fillColor() == 0x00FF00 && form.programLineSample->outlineColor() == 0x00FF00
+            return controls(form).programLineSample->fillColor() == 0x00FF00 && controls(form).programLineSample->outlineColor() == 0x00FF00
                        ? QDialog::Accepted
                        : QDialog::Rejected;
         });

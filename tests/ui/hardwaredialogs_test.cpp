@@ -113,31 +113,31 @@ private slots:
         for (const char* name : {"GroupBox1", "ComboBox1", "Label1", "GroupBox2", "ComboBox2",
                                  "Label2", "Button1", "Button2", "Timer1"})
             QVERIFY2(d.findChild<QObject*>(QLatin1String(name)), name);
-        QCOMPARE(d.timerGroup->title(), QStringLiteral("Timer"));
-        QCOMPARE(d.galvanostatGroup->title(), QStringLiteral("Galvanostat"));
-        QCOMPARE(d.timerBox->itemText(0), QStringLiteral("Mobrix2 (LPT1): CLK-510 (address $84)"));
-        QCOMPARE(d.timerBox->itemText(1), QStringLiteral("Mobrix: CLK-77 (address $100)"));
-        QCOMPARE(d.galvanostatBox->itemText(0), QStringLiteral("Mobrix2 (LPT1): GSX-310 ($AE), QLM-640 ($F8)"));
-        QCOMPARE(d.galvanostatBox->itemText(1),
+        QCOMPARE(::controls(d).timerGroup->title(), QStringLiteral("Timer"));
+        QCOMPARE(::controls(d).galvanostatGroup->title(), QStringLiteral("Galvanostat"));
+        QCOMPARE(::controls(d).timerBox->itemText(0), QStringLiteral("Mobrix2 (LPT1): CLK-510 (address $84)"));
+        QCOMPARE(::controls(d).timerBox->itemText(1), QStringLiteral("Mobrix: CLK-77 (address $100)"));
+        QCOMPARE(::controls(d).galvanostatBox->itemText(0), QStringLiteral("Mobrix2 (LPT1): GSX-310 ($AE), QLM-640 ($F8)"));
+        QCOMPARE(::controls(d).galvanostatBox->itemText(1),
                  QStringLiteral("Mobrix: GSX-520 ($114), WVF-330 ($110), QLM-350 ($106)"));
-        QCOMPARE(d.okButton->text(), QStringLiteral("&OK"));
-        QVERIFY(d.okButton->isDefault());
-        QCOMPARE(d.cancelButton->text(), QStringLiteral("&Cancel"));
-        QCOMPARE(d.probeTimer->interval(), 200);
+        QCOMPARE(::controls(d).okButton->text(), QStringLiteral("&OK"));
+        QVERIFY(::controls(d).okButton->isDefault());
+        QCOMPARE(::controls(d).cancelButton->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(::controls(d).probeTimer->interval(), 200);
     }
 
     // Probing only while shown; the design captions until the first tick.
     void probesWhileShown()
     {
         HardwareSetupDialog& d = *dialog;
-        QVERIFY(!d.probeTimer->isActive());
+        QVERIFY(!::controls(d).probeTimer->isActive());
         d.show();
-        QVERIFY(d.probeTimer->isActive());
-        QCOMPARE(d.timerStatus->text(), QStringLiteral("Label1"));
-        QCOMPARE(d.galvanostatStatus->text(), QStringLiteral("Label2"));
+        QVERIFY(::controls(d).probeTimer->isActive());
+        QCOMPARE(::controls(d).timerStatus->text(), QStringLiteral("Label1"));
+        QCOMPARE(::controls(d).galvanostatStatus->text(), QStringLiteral("Label2"));
         QVERIFY(io.accesses.empty());
-        d.cancelButton->click();
-        QVERIFY(!d.isVisible() && !d.probeTimer->isActive());
+        ::controls(d).cancelButton->click();
+        QVERIFY(!d.isVisible() && !::controls(d).probeTimer->isActive());
     }
 
     // Item 0: 1013 timer-probe cycles, then the galvanostat's $96 and $AE.
@@ -148,8 +148,8 @@ private slots:
         const QStringList cycles = io.busTrace().split(QLatin1Char(' '));
         QCOMPARE(cycles.size(), 1013 + 2);
         QCOMPARE(cycles.mid(1013).join(QLatin1Char(' ')), QStringLiteral("R96>F8 RAE>4B"));
-        QCOMPARE(d.timerStatus->text(), QStringLiteral("OK"));
-        QCOMPARE(d.galvanostatStatus->text(), QStringLiteral("OK"));
+        QCOMPARE(::controls(d).timerStatus->text(), QStringLiteral("OK"));
+        QCOMPARE(::controls(d).galvanostatStatus->text(), QStringLiteral("OK"));
     }
 
     // A new row counts from the next tick; the label keeps the old result
@@ -159,33 +159,33 @@ private slots:
         HardwareSetupDialog& d = *dialog;
         d.probeTick();
         attachModules(io, false);
-        choose(d.timerBox, 1);
+        choose(::controls(d).timerBox, 1);
         QCOMPARE(d.timerSelection(), 1);
-        QCOMPARE(d.timerStatus->text(), QStringLiteral("OK"));
+        QCOMPARE(::controls(d).timerStatus->text(), QStringLiteral("OK"));
         io.clear();
         d.probeTick();
         QCOMPARE(io.busTrace(), QStringLiteral("P102>FF R96>F8 RAE>4B"));
-        QCOMPARE(d.timerStatus->text(), QStringLiteral("not found"));
-        QCOMPARE(d.galvanostatStatus->text(), QStringLiteral("OK"));
+        QCOMPARE(::controls(d).timerStatus->text(), QStringLiteral("not found"));
+        QCOMPARE(::controls(d).galvanostatStatus->text(), QStringLiteral("OK"));
     }
 
     void nothingAttached()
     {
         io.busAnswer = [](quint8) { return quint8(0xFF); };
         dialog->probeTick();
-        QCOMPARE(dialog->timerStatus->text(), QStringLiteral("not found"));
-        QCOMPARE(dialog->galvanostatStatus->text(), QStringLiteral("not found"));
+        QCOMPARE(::controls(*dialog).timerStatus->text(), QStringLiteral("not found"));
+        QCOMPARE(::controls(*dialog).galvanostatStatus->text(), QStringLiteral("not found"));
     }
 
     // A stored row other than 0 or 1: no selection, no probe, the caption stays.
     void noSelection()
     {
         dialog->applySettings(HardwareSettings{-1, 1});
-        QCOMPARE(dialog->timerBox->currentIndex(), -1);
+        QCOMPARE(::controls(*dialog).timerBox->currentIndex(), -1);
         dialog->probeTick();
         QCOMPARE(io.busTrace(), QStringLiteral("P107>B9 P110>77 P114>0E")); // the cards only
-        QCOMPARE(dialog->timerStatus->text(), QStringLiteral("Label1"));
-        QCOMPARE(dialog->galvanostatStatus->text(), QStringLiteral("OK"));
+        QCOMPARE(::controls(*dialog).timerStatus->text(), QStringLiteral("Label1"));
+        QCOMPARE(::controls(*dialog).galvanostatStatus->text(), QStringLiteral("OK"));
         QCOMPARE(dialog->settings().timer, -1);
         QCOMPARE(dialog->settings().galvanostat, 1);
     }
@@ -235,23 +235,23 @@ private slots:
                                  "ComboBox2", "Edit3", "Edit4", "Label8", "Edit5", "GroupBox3", "Label9",
                                  "GroupBox4", "Label10", "Button1", "Button2", "Button3", "Timer1"})
             QVERIFY2(c.findChild<QObject*>(QLatin1String(name)), name);
-        QCOMPARE(c.potentialGroup->title(), QStringLiteral("Potential calibration"));
-        QCOMPARE(c.currentGroup->title(), QStringLiteral("Current calibration"));
-        QCOMPARE(c.readPotentialLabel->text(), QStringLiteral("Read potential"));
-        QCOMPARE(c.outputCurrentLabel->text(), QStringLiteral("Output current"));
-        QCOMPARE(c.zeroHint->text(), QStringLiteral("-50.0  ..  50.0"));
-        QCOMPARE(c.factorHint->text(), QStringLiteral("0.90  ..  1.10"));
-        QCOMPARE(c.potentialRangeBox->count(), 4);
-        QCOMPARE(c.potentialRangeBox->itemText(3), QStringLiteral("0.2 V"));
-        QCOMPARE(c.currentRangeBox->count(), 7);
-        QCOMPARE(c.currentRangeBox->itemText(1), QStringLiteral("100 uA"));
-        QCOMPARE(c.currentRangeBox->itemText(6), QStringLiteral("1 nA"));
-        QCOMPARE(QStringList({c.exitButton->text(), c.saveButton->text(), c.helpButton->text()}),
+        QCOMPARE(::controls(c).potentialGroup->title(), QStringLiteral("Potential calibration"));
+        QCOMPARE(::controls(c).currentGroup->title(), QStringLiteral("Current calibration"));
+        QCOMPARE(::controls(c).readPotentialLabel->text(), QStringLiteral("Read potential"));
+        QCOMPARE(::controls(c).outputCurrentLabel->text(), QStringLiteral("Output current"));
+        QCOMPARE(::controls(c).zeroHint->text(), QStringLiteral("-50.0  ..  50.0"));
+        QCOMPARE(::controls(c).factorHint->text(), QStringLiteral("0.90  ..  1.10"));
+        QCOMPARE(::controls(c).potentialRangeBox->count(), 4);
+        QCOMPARE(::controls(c).potentialRangeBox->itemText(3), QStringLiteral("0.2 V"));
+        QCOMPARE(::controls(c).currentRangeBox->count(), 7);
+        QCOMPARE(::controls(c).currentRangeBox->itemText(1), QStringLiteral("100 uA"));
+        QCOMPARE(::controls(c).currentRangeBox->itemText(6), QStringLiteral("1 nA"));
+        QCOMPARE(QStringList({::controls(c).exitButton->text(), ::controls(c).saveButton->text(), ::controls(c).helpButton->text()}),
                  QStringList({"&Exit", "&Save", "&Help"}));
-        QVERIFY(c.potentialReadout->font().bold());
-        QCOMPARE(c.potentialReadout->font().pixelSize(), 13);
-        QCOMPARE(c.readoutTimer->interval(), 200);
-        QVERIFY(!c.readoutTimer->isActive());
+        QVERIFY(::controls(c).potentialReadout->font().bold());
+        QCOMPARE(::controls(c).potentialReadout->font().pixelSize(), 13);
+        QCOMPARE(::controls(c).readoutTimer->interval(), 200);
+        QVERIFY(!::controls(c).readoutTimer->isActive());
     }
 
     // Every showing starts at "5 V", "1 mA" and output "0"; closing stops the
@@ -262,31 +262,31 @@ private slots:
         c.PotentialZeroTexts[2] = QStringLiteral("6");
         c.CurrentFactorTexts[0] = QStringLiteral("0.98");
         c.show();
-        QVERIFY(c.readoutTimer->isActive());
-        QCOMPARE(c.potentialRangeBox->currentIndex(), 0);
-        QCOMPARE(c.currentRangeBox->currentIndex(), 0);
-        QCOMPARE(QStringList({c.potentialZeroEdit->text(), c.potentialFactorEdit->text(), c.currentZeroEdit->text(), c.currentFactorEdit->text(),
-                              c.outputCurrentEdit->text()}),
+        QVERIFY(::controls(c).readoutTimer->isActive());
+        QCOMPARE(::controls(c).potentialRangeBox->currentIndex(), 0);
+        QCOMPARE(::controls(c).currentRangeBox->currentIndex(), 0);
+        QCOMPARE(QStringList({::controls(c).potentialZeroEdit->text(), ::controls(c).potentialFactorEdit->text(), ::controls(c).currentZeroEdit->text(), ::controls(c).currentFactorEdit->text(),
+                              ::controls(c).outputCurrentEdit->text()}),
                  QStringList({"0", "1", "0", "0.98", "0"}));
-        choose(c.potentialRangeBox, 2);
-        QCOMPARE(c.potentialZeroEdit->text(), QStringLiteral("6"));
-        type(c.outputCurrentEdit, QStringLiteral("7"));
-        choose(c.currentRangeBox, 4);
-        QCOMPARE(c.outputCurrentEdit->text(), QStringLiteral("0")); // a new range starts at zero current
-        QCOMPARE(c.OutputCurrentUnit->text(), QStringLiteral("nA"));
-        choose(c.currentRangeBox, 1);
-        QCOMPARE(c.OutputCurrentUnit->text(), QStringLiteral("uA"));
+        choose(::controls(c).potentialRangeBox, 2);
+        QCOMPARE(::controls(c).potentialZeroEdit->text(), QStringLiteral("6"));
+        type(::controls(c).outputCurrentEdit, QStringLiteral("7"));
+        choose(::controls(c).currentRangeBox, 4);
+        QCOMPARE(::controls(c).outputCurrentEdit->text(), QStringLiteral("0")); // a new range starts at zero current
+        QCOMPARE(::controls(c).OutputCurrentUnit->text(), QStringLiteral("nA"));
+        choose(::controls(c).currentRangeBox, 1);
+        QCOMPARE(::controls(c).OutputCurrentUnit->text(), QStringLiteral("uA"));
         io.clear();
-        c.exitButton->click();
+        ::controls(c).exitButton->click();
         QCOMPARE(c.result(), int(QDialog::Accepted));
-        QVERIFY(!c.readoutTimer->isActive());
+        QVERIFY(!::controls(c).readoutTimer->isActive());
         QCOMPARE(directBusTrace(io.accesses), QStringLiteral("WAE=00"));
         c.show();
-        QCOMPARE(c.potentialRangeBox->currentIndex(), 0);
-        QCOMPARE(c.currentRangeBox->currentIndex(), 0);
-        QCOMPARE(c.OutputCurrentUnit->text(), QStringLiteral("mA"));
-        QCOMPARE(c.potentialZeroEdit->text(), QStringLiteral("0"));
-        QCOMPARE(c.outputCurrentEdit->text(), QStringLiteral("0"));
+        QCOMPARE(::controls(c).potentialRangeBox->currentIndex(), 0);
+        QCOMPARE(::controls(c).currentRangeBox->currentIndex(), 0);
+        QCOMPARE(::controls(c).OutputCurrentUnit->text(), QStringLiteral("mA"));
+        QCOMPARE(::controls(c).potentialZeroEdit->text(), QStringLiteral("0"));
+        QCOMPARE(::controls(c).outputCurrentEdit->text(), QStringLiteral("0"));
         c.close();
     }
 
@@ -295,12 +295,12 @@ private slots:
     {
         CalibrationDialog& c = *dialog;
         c.show();
-        choose(c.potentialRangeBox, 3);
-        type(c.potentialZeroEdit, QStringLiteral("-5"));
-        type(c.potentialFactorEdit, QStringLiteral("0.98"));
-        choose(c.currentRangeBox, 6);
-        type(c.currentZeroEdit, QStringLiteral("2"));
-        type(c.currentFactorEdit, QStringLiteral("0.99"));
+        choose(::controls(c).potentialRangeBox, 3);
+        type(::controls(c).potentialZeroEdit, QStringLiteral("-5"));
+        type(::controls(c).potentialFactorEdit, QStringLiteral("0.98"));
+        choose(::controls(c).currentRangeBox, 6);
+        type(::controls(c).currentZeroEdit, QStringLiteral("2"));
+        type(::controls(c).currentFactorEdit, QStringLiteral("0.99"));
         QCOMPARE(c.potentialZero(3), QStringLiteral("-5"));
         QCOMPARE(c.potentialFactor(3), QStringLiteral("0.98"));
         QCOMPARE(c.currentZero(6), QStringLiteral("2"));
@@ -383,11 +383,11 @@ private slots:
             c.PotentialZeroTexts[r] = text;
         else
             c.PotentialFactorTexts[r] = text;
-        c.saveButton->click();
+        ::controls(c).saveButton->click();
         QVERIFY(!QFile::exists(iniPath()));
         QTEST(prompts.texts("error").value(0), "message");
         QCOMPARE(prompts.count("error"), 1);
-        QVERIFY(c.SaveStatus->text().isEmpty());
+        QVERIFY(::controls(c).SaveStatus->text().isEmpty());
     }
 
     // "1 uA" with output "1": the code 3073 goes out; 100 readings of 2458
@@ -396,12 +396,12 @@ private slots:
     {
         CalibrationDialog& c = *dialog;
         c.show();
-        choose(c.currentRangeBox, 3);
-        type(c.outputCurrentEdit, QStringLiteral("1"));
+        choose(::controls(c).currentRangeBox, 3);
+        type(::controls(c).outputCurrentEdit, QStringLiteral("1"));
         io.clear();
         c.readoutTick();
         QVERIFY(directBusTrace(io.accesses).startsWith(QStringLiteral("W96=08 WAE=71 W94=0C W95=01 W97=00")));
-        QCOMPARE(c.potentialReadout->text(), QStringLiteral("1000.4 mV"));
+        QCOMPARE(::controls(c).potentialReadout->text(), QStringLiteral("1000.4 mV"));
         c.close();
     }
 
@@ -409,7 +409,7 @@ private slots:
     // index 7 included, the current section first.
     void saveWithoutSettingsFile()
     {
-        dialog->saveButton->click();
+        ::controls(*dialog).saveButton->click();
         QFile file(iniPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
@@ -423,21 +423,21 @@ private slots:
         }
         QCOMPARE(ini.readString("Potential calibration", "Factor 3", "?"), "1");
         QCOMPARE(prompts.count("error"), 0);
-        QCOMPARE(dialog->SaveStatus->text(),
+        QCOMPARE(::controls(*dialog).SaveStatus->text(),
                  QStringLiteral("Calibration stored in ") + QDir::toNativeSeparators(iniPath()));
     }
 
     void saveFailureIsReported()
     {
         make(folder.filePath(QStringLiteral("missing/stepvane.ini")));
-        dialog->saveButton->click();
+        ::controls(*dialog).saveButton->click();
         QCOMPARE(prompts.count("error"), 1);
-        QVERIFY(dialog->SaveStatus->text().isEmpty());
+        QVERIFY(::controls(*dialog).SaveStatus->text().isEmpty());
     }
 
     void help()
     {
-        dialog->helpButton->click();
+        ::controls(*dialog).helpButton->click();
         QCOMPARE(platform.helpOpened, QStringList{QStringLiteral("calibration.html")});
     }
 };
@@ -464,20 +464,20 @@ private slots:
         fx.prompts.dialogs.push_back([ok, &whileShown](QDialog& d) {
             auto& setup = static_cast<HardwareSetupDialog&>(d);
             setup.show();
-            choose(setup.timerBox, 1);
-            choose(setup.galvanostatBox, 1);
+            choose(::controls(setup).timerBox, 1);
+            choose(::controls(setup).galvanostatBox, 1);
             whileShown = setup.timerSelection();
-            (ok ? setup.okButton : setup.cancelButton)->click();
+            (ok ? ::controls(setup).okButton : ::controls(setup).cancelButton)->click();
             return setup.result();
         });
-        controls(fx.main()).hardwareSetupAction->trigger();
+        ::controls(fx.main()).hardwareSetupAction->trigger();
         QCOMPARE(whileShown, 1); // in force while the dialog probes
         QCOMPARE(fx.prompts.texts("dialog"), QStringList{"DetSet"});
         const int row = ok ? 1 : 0;
         QCOMPARE(fx.program->hardwareSetup().timerSelection(), row);
         QCOMPARE(fx.program->hardwareSetup().galvanostatSelection(), row);
-        controls(fx.main()).currentEdit->setText(QStringLiteral("100"));
-        controls(fx.main()).runButton->click();
+        ::controls(fx.main()).currentEdit->setText(QStringLiteral("100"));
+        ::controls(fx.main()).runButton->click();
         QVERIFY(fx.main().runInProgress());
         QCOMPARE(fx.instrument.timerRunning(), !ok); // the card timer starts no CLK-510
         fx.main().close();
@@ -489,18 +489,18 @@ private slots:
     {
         ProgramFixture fx;
         MainWindow& w = fx.main();
-        QVERIFY(controls(w).hardwareSetupAction->isEnabled() && controls(w).calibrationAction->isEnabled());
-        controls(w).runButton->click();
+        QVERIFY(::controls(w).hardwareSetupAction->isEnabled() && ::controls(w).calibrationAction->isEnabled());
+        ::controls(w).runButton->click();
         QVERIFY(w.runInProgress());
-        for (QAction* a : {controls(w).hardwareSetupAction, controls(w).calibrationAction, controls(w).setupMenu->menuAction()}) {
+        for (QAction* a : {::controls(w).hardwareSetupAction, ::controls(w).calibrationAction, ::controls(w).setupMenu->menuAction()}) {
             QVERIFY(a->statusTip().contains(QLatin1String("not available while a measurement runs")));
         }
-        QVERIFY(!controls(w).hardwareSetupAction->isEnabled() && !controls(w).calibrationAction->isEnabled());
-        controls(w).calibrationAction->trigger();
+        QVERIFY(!::controls(w).hardwareSetupAction->isEnabled() && !::controls(w).calibrationAction->isEnabled());
+        ::controls(w).calibrationAction->trigger();
         QCOMPARE(fx.prompts.count("dialog"), 0);
-        controls(w).stopButton->click();
-        QVERIFY(controls(w).hardwareSetupAction->isEnabled() && controls(w).calibrationAction->isEnabled());
-        QVERIFY(controls(w).calibrationAction->statusTip().isEmpty() && controls(w).setupMenu->menuAction()->statusTip().isEmpty());
+        ::controls(w).stopButton->click();
+        QVERIFY(::controls(w).hardwareSetupAction->isEnabled() && ::controls(w).calibrationAction->isEnabled());
+        QVERIFY(::controls(w).calibrationAction->statusTip().isEmpty() && ::controls(w).setupMenu->menuAction()->statusTip().isEmpty());
     }
 
     // On the calibration load (10 kΩ, 10 uA: 100 mV on "0.5 V" and "10 uA"):
@@ -515,15 +515,15 @@ private slots:
         options.cell.load = 10e3;
         ProgramFixture fx(options);
         MainWindow& w = fx.main();
-        controls(w).currentUnitBox->setCurrentIndex(2); // uA
-        controls(w).currentEdit->setText(QStringLiteral("10"));
+        ::controls(w).currentUnitBox->setCurrentIndex(2); // uA
+        ::controls(w).currentEdit->setText(QStringLiteral("10"));
         const double truth = 0.1;
         const double code = 0.000244 * 1.03;
         auto run = [&] {
-            controls(w).runButton->click();
+            ::controls(w).runButton->click();
             for (int i = 0; i < 20; ++i)
                 tickRun(w);
-            controls(w).stopButton->click();
+            ::controls(w).stopButton->click();
             return meanPotential(w);
         };
         const double uncalibrated = run();
@@ -533,20 +533,20 @@ private slots:
         fx.prompts.dialogs.push_back([&](QDialog& d) {
             auto& c = static_cast<CalibrationDialog&>(d);
             c.show();
-            choose(c.potentialRangeBox, 2); // "0.5 V"
-            type(c.potentialZeroEdit, QStringLiteral("6"));
-            type(c.potentialFactorEdit, QStringLiteral("1.03"));
-            choose(c.currentRangeBox, 2); // "10 uA"
-            type(c.currentZeroEdit, QStringLiteral("5"));
-            type(c.currentFactorEdit, QStringLiteral("0.97"));
-            type(c.outputCurrentEdit, QStringLiteral("10"));
+            choose(::controls(c).potentialRangeBox, 2); // "0.5 V"
+            type(::controls(c).potentialZeroEdit, QStringLiteral("6"));
+            type(::controls(c).potentialFactorEdit, QStringLiteral("1.03"));
+            choose(::controls(c).currentRangeBox, 2); // "10 uA"
+            type(::controls(c).currentZeroEdit, QStringLiteral("5"));
+            type(::controls(c).currentFactorEdit, QStringLiteral("0.97"));
+            type(::controls(c).outputCurrentEdit, QStringLiteral("10"));
             c.readoutTick();
-            readout = millivolts(c.potentialReadout) / 1000.0;
-            c.saveButton->click();
-            c.exitButton->click();
+            readout = millivolts(::controls(c).potentialReadout) / 1000.0;
+            ::controls(c).saveButton->click();
+            ::controls(c).exitButton->click();
             return c.result();
         });
-        controls(w).calibrationAction->trigger();
+        ::controls(w).calibrationAction->trigger();
         QVERIFY2(qAbs(readout - truth) <= code, qPrintable(QString::number(readout)));
         QVERIFY(!fx.instrument.galvanostatOn());
 

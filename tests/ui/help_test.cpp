@@ -6,6 +6,7 @@
 #include "ui/helpwindow.h"
 #include "ui/platformservices.h"
 #include "ui/sdimain.h"
+#include "support/windowcontrols.h"
 
 #include <QDialog>
 #include <QDir>
@@ -50,20 +51,20 @@ private slots:
         HelpWindow* help = desktop.helpWindow();
         QVERIFY(help);
         QVERIFY(help->isVisible());
-        QCOMPARE(help->Browser->source(), page(QStringLiteral("index.html")));
-        QCOMPARE(help->Browser->documentTitle(), QStringLiteral("Stepvane manual"));
-        QVERIFY(help->Browser->toPlainText().contains(QStringLiteral("Calibration")));
+        QCOMPARE(controls(*help).Browser->source(), page(QStringLiteral("index.html")));
+        QCOMPARE(controls(*help).Browser->documentTitle(), QStringLiteral("Stepvane manual"));
+        QVERIFY(controls(*help).Browser->toPlainText().contains(QStringLiteral("Calibration")));
         QVERIFY(help->windowTitle().contains(QStringLiteral("Stepvane manual")));
 
         // Following a link, back and contents.
-        help->Browser->setSource(page(QStringLiteral("calibration.html")));
-        QVERIFY(help->BackButton->isEnabled());
-        help->BackButton->click();
-        QCOMPARE(help->Browser->source(), page(QStringLiteral("index.html")));
-        help->Browser->setSource(page(QStringLiteral("files.html")));
-        help->ContentsButton->click();
-        QCOMPARE(help->Browser->source(), page(QStringLiteral("index.html")));
-        help->CloseButton->click();
+        controls(*help).Browser->setSource(page(QStringLiteral("calibration.html")));
+        QVERIFY(controls(*help).BackButton->isEnabled());
+        controls(*help).BackButton->click();
+        QCOMPARE(controls(*help).Browser->source(), page(QStringLiteral("index.html")));
+        controls(*help).Browser->setSource(page(QStringLiteral("files.html")));
+        controls(*help).ContentsButton->click();
+        QCOMPARE(controls(*help).Browser->source(), page(QStringLiteral("index.html")));
+        controls(*help).CloseButton->click();
         QVERIFY(!help->isVisible());
         w.close();
     }
@@ -84,14 +85,14 @@ private slots:
         QFETCH(QString, shown);
         DesktopServices desktop(manual);
         desktop.openHelp(asked);
-        QCOMPARE(desktop.helpWindow()->Browser->source(), QUrl(page(QString()).toString() + shown));
+        QCOMPARE(controls(*desktop.helpWindow()).Browser->source(), QUrl(page(QString()).toString() + shown));
     }
 
     void missingManualSaysWhereItWasLookedFor()
     {
         DesktopServices desktop{QString()};
         desktop.openHelp(QStringLiteral("calibration.html"));
-        QVERIFY(desktop.helpWindow()->Browser->toPlainText().contains(
+        QVERIFY(controls(*desktop.helpWindow()).Browser->toPlainText().contains(
             QStringLiteral("The manual was not found")));
     }
 
@@ -128,7 +129,7 @@ private slots:
         desktop.openHelp(QString());
         HelpWindow* help = desktop.helpWindow();
         QVERIFY(QTest::qWaitForWindowActive(help));
-        QTest::keySequence(help->Browser, key);
+        QTest::keySequence(controls(*help).Browser, key);
         QVERIFY(!help->isVisible());
     }
 
@@ -152,7 +153,7 @@ private slots:
         HelpWindow help(folder.path());
         help.showPage(QString());
         const QVariant resource =
-            help.Browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("stripes.png")));
+            controls(help).Browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("stripes.png")));
         const QImage shown = resource.value<QImage>();
         const qreal ratio = help.devicePixelRatioF();
         QCOMPARE(shown.size(), QSize(qRound(100 * ratio), qRound(25 * ratio)));

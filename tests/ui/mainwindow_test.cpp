@@ -439,8 +439,8 @@ private slots:
         QStringList shown;
         fx->prompts.dialogs.push_back([&shown](QDialog& d) {
             if (auto* about = qobject_cast<AboutBox*>(&d))
-                shown << about->ProductName->text() << about->Version->text()
-                      << about->Copyright->text();
+                shown << ::controls(*about).ProductName->text() << ::controls(*about).Version->text()
+                      << ::controls(*about).Copyright->text();
             return int(QDialog::Accepted);
         });
         ::controls(w).aboutAction->trigger();

@@ -33,14 +33,14 @@ class PrintCommandTest : public QObject {
     ReportDialog& dialog() { return fx->program->printReport(); }
 
     // The dialog closes with one of its buttons after `change` has been made in it.
-    void scriptDialog(QPushButton* ReportDialog::*button,
+    void scriptDialog(QPushButton* ReportDialogControls::*button,
                       std::function<void(ReportDialog&)> change = {})
     {
         fx->prompts.dialogs.push_back([button, change](QDialog& d) {
             auto& rep = static_cast<ReportDialog&>(d);
             if (change)
                 change(rep);
-            (rep.*button)->click();
+            (controls(rep).*button)->click();
             return d.result();
         });
     }
@@ -71,11 +71,11 @@ private slots:
         QVERIFY(w().document().points().size() > 1);
         w().setWindowTitle("Stepvane - [cell.pem]");
         std::optional<bool> boxShown;
-        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) {
-            QCOMPARE(d.PrinterBox->currentText(), QStringLiteral("Test printer"));
-            QCOMPARE(d.orientationGroup->itemIndex(), 0);
-            QCOMPARE(d.pageGroup->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
-            QCOMPARE(d.signalWidthBox->value(), 1);
+        scriptDialog(&ReportDialogControls::printButton, [&](ReportDialog& d) {
+            QCOMPARE(controls(d).PrinterBox->currentText(), QStringLiteral("Test printer"));
+            QCOMPARE(controls(d).orientationGroup->itemIndex(), 0);
+            QCOMPARE(controls(d).pageGroup->title(), QStringLiteral("Page size: 21.0 x 29.7 cm"));
+            QCOMPARE(controls(d).signalWidthBox->value(), 1);
             boxShown = fx->program->printBox().isVisible();
         });
         w().findChild<QAction*>(command)->trigger();
@@ -90,22 +90,22 @@ private slots:
         QCOMPARE(doc.page.pixel(54, 115), qRgb(0, 0, 0));
         PrintingWindow& box = fx->program->printBox();
         QVERIFY(!box.isVisible());
-        QCOMPARE(box.Status->text(), QStringLiteral("signal graph"));
+        QCOMPARE(controls(box).Status->text(), QStringLiteral("signal graph"));
         const int n = w().document().points().size(); // the last point's progress
-        QCOMPARE(box.progressBar->value(), numtext::nearestInt((n - 1) * 100.0 / n));
+        QCOMPARE(controls(box).progressBar->value(), numtext::nearestInt((n - 1) * 100.0 / n));
     }
 
     // Cancel keeps every choice and prints nothing; the next Print shows them.
     void cancelKeepsTheChoices()
     {
         fx->prompts.colors = {QColor(0, 128, 255)};
-        scriptDialog(&ReportDialog::cancelButton, [](ReportDialog& d) {
-            QTest::mousePress(d.frameShape, Qt::LeftButton);
-            d.orientationGroup->button(1)->click();
-            d.signalWidthBox->setValue(3);
-            d.frameWidthBox->setValue(-2);
-            d.leftMarginEdit->setText("1.5");
-            d.gridBox->click();
+        scriptDialog(&ReportDialogControls::cancelButton, [](ReportDialog& d) {
+            QTest::mousePress(controls(d).frameShape, Qt::LeftButton);
+            controls(d).orientationGroup->button(1)->click();
+            controls(d).signalWidthBox->setValue(3);
+            controls(d).frameWidthBox->setValue(-2);
+            controls(d).leftMarginEdit->setText("1.5");
+            controls(d).gridBox->click();
         });
         ui().printAction->trigger();
         QVERIFY(fx->printer.documents.isEmpty());
@@ -116,12 +116,12 @@ private slots:
 
         QColor frame;
         int row = -1;
-        scriptDialog(&ReportDialog::cancelButton, [&](ReportDialog& d) {
-            frame = d.horizontalGridShape->penColor();
-            row = d.orientationGroup->itemIndex();
-            QCOMPARE(d.leftMarginEdit->text(), QStringLiteral("1.5"));
-            QVERIFY(!d.gridBox->isChecked());
-            QCOMPARE(d.frameWidthBox->value(), -2);
+        scriptDialog(&ReportDialogControls::cancelButton, [&](ReportDialog& d) {
+            frame = controls(d).horizontalGridShape->penColor();
+            row = controls(d).orientationGroup->itemIndex();
+            QCOMPARE(controls(d).leftMarginEdit->text(), QStringLiteral("1.5"));
+            QVERIFY(!controls(d).gridBox->isChecked());
+            QCOMPARE(controls(d).frameWidthBox->value(), -2);
         });
         ui().printAction->trigger();
         QCOMPARE(frame, QColor(0, 128, 255));
@@ -133,10 +133,10 @@ private slots:
         fx->printer.name.clear();
         QString line;
         QStringList rows;
-        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) {
-            for (int i = 0; i < d.PrinterBox->count(); ++i)
-                rows << d.PrinterBox->itemText(i);
-            line = d.PrinterBox->currentText();
+        scriptDialog(&ReportDialogControls::printButton, [&](ReportDialog& d) {
+            for (int i = 0; i < controls(d).PrinterBox->count(); ++i)
+                rows << controls(d).PrinterBox->itemText(i);
+            line = controls(d).PrinterBox->currentText();
         });
         fx->prompts.fileNames = {QString()}; // the save dialog cancelled
         ui().printAction->trigger();
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(line, QStringLiteral("Print to PDF file"));
         QVERIFY(fx->printer.documents.isEmpty());
 
-        scriptDialog(&ReportDialog::printButton);
+        scriptDialog(&ReportDialogControls::printButton);
         const QString pdf = fx->path("report.pdf");
         fx->prompts.fileNames = {pdf};
         ui().printAction->trigger();
@@ -160,12 +160,12 @@ private slots:
     {
         fx->printer.installed = {"Test printer", "Lab laser"};
         QStringList rows;
-        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) {
-            for (int i = 0; i < d.PrinterBox->count(); ++i)
-                rows << d.PrinterBox->itemText(i);
-            QCOMPARE(d.PrinterBox->currentText(), QStringLiteral("Test printer"));
-            d.PrinterBox->setCurrentIndex(2);
-            emit d.PrinterBox->activated(2);
+        scriptDialog(&ReportDialogControls::printButton, [&](ReportDialog& d) {
+            for (int i = 0; i < controls(d).PrinterBox->count(); ++i)
+                rows << controls(d).PrinterBox->itemText(i);
+            QCOMPARE(controls(d).PrinterBox->currentText(), QStringLiteral("Test printer"));
+            controls(d).PrinterBox->setCurrentIndex(2);
+            emit controls(d).PrinterBox->activated(2);
         });
         const QString pdf = fx->path("report.pdf");
         fx->prompts.fileNames = {pdf};
@@ -175,10 +175,10 @@ private slots:
         QCOMPARE(fx->printer.documents.back().outputFile, pdf);
 
         QString shown;
-        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) {
-            shown = d.PrinterBox->currentText();
-            d.PrinterBox->setCurrentIndex(1);
-            emit d.PrinterBox->activated(1);
+        scriptDialog(&ReportDialogControls::printButton, [&](ReportDialog& d) {
+            shown = controls(d).PrinterBox->currentText();
+            controls(d).PrinterBox->setCurrentIndex(1);
+            emit controls(d).PrinterBox->activated(1);
         });
         ui().printAction->trigger();
         QCOMPARE(shown, QStringLiteral("Print to PDF file"));
@@ -196,7 +196,7 @@ private slots:
         w().setWindowTitle("Stepvane - [cell.pem]");
         ui().analysisPanel->setText(QStringLiteral("Mean G 1.2 mS"));
         fx->prompts.previewPdf = fx->path("preview.pdf");
-        scriptDialog(&ReportDialog::cancelButton, [](ReportDialog& d) { d.previewButton->click(); });
+        scriptDialog(&ReportDialogControls::cancelButton, [](ReportDialog& d) { controls(d).previewButton->click(); });
         const QDateTime before = QDateTime::currentDateTime();
         ui().printAction->trigger();
         const QDateTime after = QDateTime::currentDateTime();
@@ -225,7 +225,7 @@ private slots:
         ui().printerSetupAction->trigger();
         QCOMPARE(fx->printer.refreshes, 1);
         QString line;
-        scriptDialog(&ReportDialog::printButton, [&](ReportDialog& d) { line = d.PrinterBox->currentText(); });
+        scriptDialog(&ReportDialogControls::printButton, [&](ReportDialog& d) { line = controls(d).PrinterBox->currentText(); });
         ui().printAction->trigger();
         QCOMPARE(fx->printer.refreshes, 2);
         QCOMPARE(line, QStringLiteral("Lab laser"));
@@ -318,7 +318,7 @@ private slots:
     void refusedJobIsReported()
     {
         fx->printer.failNext = true;
-        scriptDialog(&ReportDialog::printButton);
+        scriptDialog(&ReportDialogControls::printButton);
         ui().printAction->trigger();
         QCOMPARE(fx->prompts.texts("error"), QStringList{"The printer refused the job."});
         QVERIFY(!fx->program->printBox().isVisible());
@@ -335,10 +335,10 @@ private slots:
     // and goes back at close.
     void pageSetupKeptBetweenRuns()
     {
-        QCOMPARE(dialog().leftMarginEdit->text(), QStringLiteral("2.0"));
-        scriptDialog(&ReportDialog::cancelButton, [](ReportDialog& d) {
-            d.topMarginEdit->setText("3.25");
-            d.orientationGroup->button(1)->click();
+        QCOMPARE(controls(dialog()).leftMarginEdit->text(), QStringLiteral("2.0"));
+        scriptDialog(&ReportDialogControls::cancelButton, [](ReportDialog& d) {
+            controls(d).topMarginEdit->setText("3.25");
+            controls(d).orientationGroup->button(1)->click();
         });
         ui().printAction->trigger();
         w().close();
@@ -348,7 +348,7 @@ private slots:
 
         fx->printer.setLandscape(false);
         fx->start();
-        QCOMPARE(dialog().topMarginEdit->text(), QStringLiteral("3.25"));
+        QCOMPARE(controls(dialog()).topMarginEdit->text(), QStringLiteral("3.25"));
         QVERIFY(fx->printer.isLandscape());
     }
 

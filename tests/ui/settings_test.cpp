@@ -122,11 +122,11 @@ private slots:
         controls(m).programMemo->setPlainText("Level 100,10\nOpen 5");
         fx->prompts.colors = {QColor(0x33, 0x22, 0x11)}; // background 0x112233
         fx->prompts.dialogs.push_back([](QDialog& dialog) {
-            static_cast<GraphColorsDialog&>(dialog).backgroundButton->click();
+            controls(static_cast<GraphColorsDialog&>(dialog)).backgroundButton->click();
             return int(QDialog::Accepted);
         });
         controls(m).graphSetupAction->trigger();
-        fx->program->hardwareSetup().galvanostatBox->setCurrentIndex(1);
+        controls(fx->program->hardwareSetup()).galvanostatBox->setCurrentIndex(1);
         closeAndRestart();
         MainWindow& r = w();
         const QStringList texts{controls(r).potentialMinEdit->text(), controls(r).potentialMaxEdit->text(), controls(r).potentialUnitBox->currentText(),
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(controls(m).currentUnitBox->currentIndex(), -1);
         QCOMPARE(m.currentValue(), 0.0); // no unit, no current
         QVERIFY(fx->printer.isLandscape());
-        QVERIFY(fx->program->printReport().gridBox->isChecked()); // not an integer: the default
+        QVERIFY(controls(fx->program->printReport()).gridBox->isChecked()); // not an integer: the default
         QVERIFY(m.printFont().bold() && m.printFont().italic());
         QCOMPARE(fx->program->hardwareSetup().timerSelection(), 1);
         QCOMPARE(fx->program->hardwareSetup().galvanostatSelection(), -1);

@@ -61,15 +61,15 @@ private slots:
     void editsKeptAcrossSwitch()
     {
         writeFile(iniPath(), "[Setup]\r\nTime max=100\r\n");
-        view->textArea->appendPlainText(QStringLiteral("my note"));
-        view->iniChoice->click();
+        controls(*view).textArea->appendPlainText(QStringLiteral("my note"));
+        controls(*view).iniChoice->click();
         QCOMPARE(area(), QStringLiteral("[Setup]\nTime max=100\n"));
-        view->copyButton->click(); // the settings text is what is copied
+        controls(*view).copyButton->click(); // the settings text is what is copied
         QCOMPARE(clipboardText(), QStringLiteral("[Setup]\nTime max=100\n"));
-        view->textArea->appendPlainText(QStringLiteral("lost")); // edits of the settings text are not kept
-        view->dataChoice->click();
+        controls(*view).textArea->appendPlainText(QStringLiteral("lost")); // edits of the settings text are not kept
+        controls(*view).dataChoice->click();
         QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000\nmy note"));
-        view->copyButton->click();
+        controls(*view).copyButton->click();
         QCOMPARE(clipboardText(), area());
     }
 
@@ -77,10 +77,10 @@ private slots:
     void nextShowingShowsNewData()
     {
         writeFile(iniPath(), "[Setup]\r\n");
-        view->iniChoice->click();
+        controls(*view).iniChoice->click();
         view->setDataText("No data");
         view->FormShow();
-        QVERIFY(view->dataChoice->isChecked());
+        QVERIFY(controls(*view).dataChoice->isChecked());
         QCOMPARE(area(), QStringLiteral("No data"));
     }
 
@@ -88,15 +88,15 @@ private slots:
     // says where it will be, read-only, and "Data" brings the data back.
     void missingSettingsFile()
     {
-        view->iniChoice->click();
+        controls(*view).iniChoice->click();
         QCOMPARE(prompts.count("error"), 0);
-        QVERIFY(view->iniChoice->isChecked());
+        QVERIFY(controls(*view).iniChoice->isChecked());
         QCOMPARE(area(), "No settings file yet: the settings are written to " + QDir::toNativeSeparators(iniPath()) +
                              " when the program closes.");
-        QVERIFY(view->textArea->isReadOnly());
-        view->dataChoice->click();
+        QVERIFY(controls(*view).textArea->isReadOnly());
+        controls(*view).dataChoice->click();
         QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000"));
-        QVERIFY(!view->textArea->isReadOnly());
+        QVERIFY(!controls(*view).textArea->isReadOnly());
     }
 
     // A settings file that cannot be read is an error, and the choice goes
@@ -104,10 +104,10 @@ private slots:
     void unreadableSettingsFile()
     {
         QVERIFY(QDir().mkpath(iniPath())); // a folder in its place
-        view->iniChoice->click();
+        controls(*view).iniChoice->click();
         QCOMPARE(prompts.count("error"), 1);
         QVERIFY(prompts.texts("error").value(0).startsWith("Cannot open file " + QDir::toNativeSeparators(iniPath())));
-        QVERIFY(view->dataChoice->isChecked());
+        QVERIFY(controls(*view).dataChoice->isChecked());
         QCOMPARE(area(), QStringLiteral("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000"));
         QVERIFY(QDir().rmdir(iniPath()));
     }
@@ -125,22 +125,22 @@ private slots:
         QCOMPARE(text.size(), DataTextDialog::MaxEditableLength);
         view->setDataText(text);
         QVERIFY(view->areaEditable());
-        QVERIFY(view->TooLongNotice->isHidden());
-        QTextCursor cursor = view->textArea->textCursor();
+        QVERIFY(controls(*view).TooLongNotice->isHidden());
+        QTextCursor cursor = controls(*view).textArea->textCursor();
         cursor.setPosition(10);
         cursor.insertText(QStringLiteral("abc"));
-        QCOMPARE(view->textArea->document()->characterCount() - 1, 5000000);
-        QCOMPARE(view->textArea->document()->firstBlock().next().text(), QString(999, QLatin1Char('7')));
+        QCOMPARE(controls(*view).textArea->document()->characterCount() - 1, 5000000);
+        QCOMPARE(controls(*view).textArea->document()->firstBlock().next().text(), QString(999, QLatin1Char('7')));
 
         view->setDataText(text + '9');
         QVERIFY(!view->areaEditable());
-        QVERIFY(!view->TooLongNotice->isHidden());
-        QVERIFY(view->textArea->document()->isEmpty());
-        QCOMPARE(view->longTextView->lines().lineCount(), 5000);
+        QVERIFY(!controls(*view).TooLongNotice->isHidden());
+        QVERIFY(controls(*view).textArea->document()->isEmpty());
+        QCOMPARE(controls(*view).longTextView->lines().lineCount(), 5000);
         QCOMPARE(view->areaText(), text + '9');
 
         // The read-only view scrolls by lines; End shows the last ones.
-        LargeTextView& large = *view->longTextView;
+        LargeTextView& large = *controls(*view).longTextView;
         large.resize(400, 300);
         QTest::keyClick(&large, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(large.firstVisibleLine() + large.visibleLineCount(), 5000);
@@ -184,9 +184,9 @@ private slots:
         open([](DataTextDialog& v) {
             QCOMPARE(v.windowTitle(), QStringLiteral("View text"));
             QCOMPARE(v.areaText(), QByteArray("No data"));
-            v.iniChoice->click();
+            controls(v).iniChoice->click();
             QCOMPARE(v.areaText(), QByteArray("[Setup]\n"));
-            v.dataChoice->click();
+            controls(v).dataChoice->click();
             QCOMPARE(v.areaText(), QByteArray("No data"));
         });
     }
@@ -233,7 +233,7 @@ private slots:
         w().DrawGraph();
         const qint32 count = w().document().points().size();
         QVERIFY(count > 50);
-        open([](DataTextDialog& v) { v.copyButton->click(); });
+        open([](DataTextDialog& v) { controls(v).copyButton->click(); });
 
         const QStringList lines = clipboardText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), count + 1);
@@ -264,10 +264,10 @@ private slots:
         w().DrawGraph();
         open([](DataTextDialog& v) {
             QVERIFY(!v.areaEditable());
-            QVERIFY(!v.TooLongNotice->isHidden());
-            QCOMPARE(v.longTextView->lines().lineCount(), 1000001);
-            QCOMPARE(v.longTextView->lines().line(1000000).left(8), QStringLiteral("1000000 "));
-            v.copyButton->click();
+            QVERIFY(!controls(v).TooLongNotice->isHidden());
+            QCOMPARE(controls(v).longTextView->lines().lineCount(), 1000001);
+            QCOMPARE(controls(v).longTextView->lines().line(1000000).left(8), QStringLiteral("1000000 "));
+            controls(v).copyButton->click();
         });
         const QString copied = clipboardText();
         QCOMPARE(copied.count(QLatin1Char('\n')), 1000000);
