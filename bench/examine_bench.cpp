@@ -151,9 +151,9 @@ void BM_CursorClick(benchmark::State& state)
     MainWindow& window = program.mainWindow();
     window.resize(800, 600);
     const auto count = std::size_t(state.range(0));
-    window.LoadPoints(samplePoints(count));
+    window.loadPoints(samplePoints(count));
     controls(window).timeMaxEdit->setText(QString::number(double(count) * 0.1));
-    window.DrawGraph();
+    window.drawGraph();
     const int column = controls(window).plotCanvas->width() + 5; // right of the last point
     for (auto _ : state)
         window.plotMousePress(Qt::LeftButton, {}, column, 10);

@@ -353,7 +353,7 @@ void BM_WindowAnswerDuringRun(benchmark::State& state)
         for (int attempt = 0; attempt < 6 && !w.runInProgress(); ++attempt) {
             controls(w).periodEdit->setText(QString::number(period * 1e3, 'g', 6));
             controls(w).periodUnitBox->setCurrentIndex(0); // ms
-            w.SetPeriod();
+            w.applyPeriodField();
             prompts.messages.clear();
             w.onRunClicked();
             static const QRegularExpression shortest(QStringLiteral("allows is ([0-9.]+) ms"));

@@ -237,7 +237,7 @@ int main(int argc, char** argv)
 
     controls(w).currentEdit->setText(QStringLiteral("100"));
     controls(w).descriptionMemo->setPlainText(QStringLiteral("Simulated cell, 100 nA"));
-    w.DrawGraph();
+    w.drawGraph();
     bool ok = save(w, out, "mainwindow.png");
 
     controls(w).stopAtAxisEndAction->setChecked(true);
@@ -246,7 +246,7 @@ int main(int argc, char** argv)
         w.engine().stepAcquisition();
         w.refreshTick();
     }
-    w.DrawGraph();
+    w.drawGraph();
     ok = save(w, out, "mainwindow-run.png") && ok;
     std::printf("  analysis: %s\n", qPrintable(controls(w).analysisPanel->text()));
 

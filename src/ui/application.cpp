@@ -176,11 +176,11 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     main_->setWindowIcon(programIcon());
     // All windows exist: the settings that belong to them are read now, as
     // the main window's first activation would (later activations read nothing).
-    main_->FormActivate();
+    main_->firstActivation();
     // A measurement the program could not save or discard last time is
     // offered back; read-only, the journal is the other program's.
     if (!readOnly_)
-        main_->RecoverJournal();
+        main_->recoverJournal();
     for (const QString& path : setup_.filesToOpen)
         main_->openFile(path);
     // The folder is this program's: a second start hands its files to it.

@@ -41,7 +41,7 @@ MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
     engine_.setHeaderSource([this] { return pemWriteInput(); });
     engine_.setPaced(context_.pacedAcquisition);
     connectHandlers();
-    FormCreate();
+    readStartSettings();
     // Started without the instrument's port, the window says why and what to
     // do from the start: a launch from the desktop menu shows no standard error.
     if (const QString failure = engine_.portFailureText(); !failure.isEmpty()) {
@@ -77,25 +77,25 @@ void MainWindow::connectFieldHandlers()
     // A typed current reaches a running cell only when it is committed
     // (Return, or the focus leaving the field): "600" typed digit by digit
     // would otherwise put out 6 nA and 60 nA on the way.
-    connect(currentEdit, &QLineEdit::textChanged, this, &MainWindow::SetCurrent);
+    connect(currentEdit, &QLineEdit::textChanged, this, &MainWindow::applyCurrentField);
     connect(currentEdit, &QLineEdit::editingFinished, this, &MainWindow::applyTypedCurrent);
     // A paste the memos refuse (a line of megabytes) is said in the status bar.
     const auto saidRefused = [this](const QString& why) { statusBar()->showMessage(why); };
     descriptionMemo->refused = saidRefused;
     programMemo->refused = saidRefused;
     connect(currentUnitBox, &QComboBox::activated, this, [this] {
-        SetCurrent();
+        applyCurrentField();
         applyTypedCurrent();
     });
     // The program memo and the working mode list have no change handling:
     // the program is kept, never interpreted, and the working mode is read
     // when the galvanostat is next set.
-    connect(periodEdit, &QLineEdit::textChanged, this, &MainWindow::SetPeriod);
-    connect(periodUnitBox, &QComboBox::activated, this, &MainWindow::SetPeriod);
+    connect(periodEdit, &QLineEdit::textChanged, this, &MainWindow::applyPeriodField);
+    connect(periodUnitBox, &QComboBox::activated, this, &MainWindow::applyPeriodField);
     for (QLineEdit* e : {potentialMinEdit, potentialMaxEdit, timeMinEdit, timeMaxEdit, dampingEdit})
-        connect(e, &QLineEdit::textChanged, this, &MainWindow::Redraw);
+        connect(e, &QLineEdit::textChanged, this, &MainWindow::redraw);
     for (QComboBox* c : {potentialUnitBox, timeUnitBox, dampingUnitBox})
-        connect(c, &QComboBox::activated, this, &MainWindow::Redraw);
+        connect(c, &QComboBox::activated, this, &MainWindow::redraw);
     for (QLineEdit* e :
          {potentialMinEdit, potentialMaxEdit, timeMinEdit, timeMaxEdit, periodEdit, dampingEdit})
         e->installEventFilter(this);
@@ -164,7 +164,7 @@ void MainWindow::copyGraphImage() { QApplication::clipboard()->setImage(graphIma
 
 QImage MainWindow::graphImage() const { return graphPanel->grab(graphFrame->geometry()).toImage(); }
 
-void MainWindow::XYFactors()
+void MainWindow::applyAxisFields()
 {
     AxisInput input;
     input.timeMinText = timeMinEdit->text();
@@ -175,8 +175,8 @@ void MainWindow::XYFactors()
     input.potUnitRow = potentialUnitBox->currentIndex();
     input.width = plotCanvas->width();
     input.height = plotCanvas->height();
-    const AxisUpdate update = computeAxes(Axes, input);
-    Axes = update.state;
+    const AxisUpdate update = computeAxes(axes_, input);
+    axes_ = update.state;
     if (update.timeAxisTaken) {
         timeMinLabel->setText(input.timeMinText);
         timeMaxLabel->setText(input.timeMaxText);
@@ -192,8 +192,8 @@ CurveSnapshot MainWindow::curveSnapshot() const
     CurveSnapshot curve;
     curve.applied = engine_.document().applied();
     curve.points = engine_.document().points().span();
-    curve.axes = Axes;
-    curve.damping = Damping;
+    curve.axes = axes_;
+    curve.damping = damping_;
     curve.timeUnit = timeUnitBox->currentText();
     curve.potUnit = potentialUnitBox->currentText();
     return curve;
@@ -201,14 +201,14 @@ CurveSnapshot MainWindow::curveSnapshot() const
 
 // The current field and its unit give the current in force. A unit list
 // without a selected row gives no factor, and so no current (0 A).
-void MainWindow::SetCurrent()
+void MainWindow::applyCurrentField()
 {
     programMemo->setEnabled(currentEdit->text().isEmpty());
-    CurrentValue = numtext::numberValue(currentEdit->text()) *
+    currentValue_ = numtext::numberValue(currentEdit->text()) *
         mobrix::factorAt(mobrix::CurrentUnitFactors, currentUnitBox->currentIndex(), 0.0);
 }
 
-void MainWindow::SetPeriod()
+void MainWindow::applyPeriodField()
 {
     engine_.setPeriod(periodSeconds(periodEdit->text(), periodUnitBox->currentIndex()));
 }
@@ -220,7 +220,7 @@ void MainWindow::stopAtAxisEndToggled() { stopAtAxisEndAction->toggle(); }
 // The analysis choice is kept and stored; the menu shows the new result at once.
 void MainWindow::applyAnalysisMode(int mode)
 {
-    AnalysisMode = mode;
+    analysisMode_ = mode;
     slopeAnalysisAction->setChecked(mode == 0);
     conductanceAnalysisAction->setChecked(mode == 1);
     conductanceGraphAction->setChecked(mode == 2);
@@ -229,25 +229,25 @@ void MainWindow::applyAnalysisMode(int mode)
 void MainWindow::chooseSlopeAnalysis()
 {
     applyAnalysisMode(analysis::SlopeAnalysis);
-    ShowAnalysis();
-    Redraw(); // what the graph draws over the curve follows the choice
+    showAnalysis();
+    redraw(); // what the graph draws over the curve follows the choice
 }
 void MainWindow::chooseConductanceAnalysis()
 {
     applyAnalysisMode(analysis::ConductanceAnalysis);
-    ShowAnalysis();
-    Redraw(); // what the graph draws over the curve follows the choice
+    showAnalysis();
+    redraw(); // what the graph draws over the curve follows the choice
 }
 void MainWindow::chooseConductanceGraph()
 {
     applyAnalysisMode(analysis::ConductanceGraph);
-    ShowAnalysis();
-    Redraw(); // what the graph draws over the curve follows the choice
+    showAnalysis();
+    redraw(); // what the graph draws over the curve follows the choice
 }
 
 // Escape stops a running measurement, from the window and from the axis,
 // period and damping fields.
-bool MainWindow::FormKeyDown(int key)
+bool MainWindow::handleKey(int key)
 {
     if (key == Qt::Key_Escape && runInProgress()) {
         onStopClicked();
@@ -258,7 +258,7 @@ bool MainWindow::FormKeyDown(int key)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)->key()))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }
@@ -267,7 +267,7 @@ void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        firstActivation();
 }
 
 // Closing by any path (Exit, the window's close button, the desktop): the
@@ -279,12 +279,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         const QString preface = runInProgress()
             ? tr("A measurement is running: closing Stepvane stops it.") + QStringLiteral("\n\n")
             : QString();
-        if (!ConfirmUnsavedData(preface)) {
+        if (!confirmUnsavedData(preface)) {
             event->ignore();
             return;
         }
         closing_ = true;
-        FormClose();
+        closeWindow();
     }
     event->accept();
 }

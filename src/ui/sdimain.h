@@ -101,15 +101,15 @@ public:
     // The run engine: the instrument, the measurement, the journal, a run.
     RunEngine& engine() { return engine_; }
     const ExamineState& examining() const { return examine_; }
-    const AxisState& axes() const { return Axes; }
-    double currentValue() const { return CurrentValue; }
-    DampingWeights damping() const { return Damping; }
+    const AxisState& axes() const { return axes_; }
+    double currentValue() const { return currentValue_; }
+    DampingWeights damping() const { return damping_; }
     // The curve as the window shows it now (sdimain.cpp): the stored points,
-    // the axis state as XYFactors last left it, the damping of the last full
+    // the axis state as applyAxisFields last left it, the damping of the last full
     // redraw and the selected unit texts. The file writer, the text view, the
     // analyses, the graph and the report all take the curve from here.
     CurveSnapshot curveSnapshot() const;
-    int analysisMode() const { return AnalysisMode; }
+    int analysisMode() const { return analysisMode_; }
     TransitionMethod transitionMethod() const { return transitionMethod_; }
     // The framed graph as it stands on screen, axis texts included: what
     // Edit, Copy puts on the clipboard when the graph has the focus.
@@ -126,7 +126,7 @@ public:
 
     // Shows `points` as the measurement (unsaved), as a file read would
     // show them with the fields as they stand, and redraws.
-    void LoadPoints(std::vector<TDataPoint> points);
+    void loadPoints(std::vector<TDataPoint> points);
 
     // ---- Published methods and handlers ----
     // Printing (sdimain_print.cpp)
@@ -138,9 +138,9 @@ public:
     void showAnalysisResults();
 
     // Settings and document (sdimain_document.cpp)
-    void FormCreate();
-    void FormActivate();
-    void FormClose();
+    void readStartSettings();
+    void firstActivation();
+    void closeWindow();
     // The program is told to end (SIGTERM, SIGHUP, SIGINT): no questions.
     void endBySignal();
     enum class SaveResult { Saved, Cancelled, Failed };
@@ -154,19 +154,19 @@ public:
     // "Data not saved. Save?" when points await saving; false: the command
     // ends. `preface`, when given, stands before the question (what else
     // the command does, such as stopping a run).
-    bool ConfirmUnsavedData(const QString& preface = QString());
+    bool confirmUnsavedData(const QString& preface = QString());
     // Files a second start handed over: the window comes to the front and
     // opens them in turn as Open would, once no modal question is open.
     void openHandedOverFiles(const QStringList& files);
 
-    // Axes, current, period (sdimain.cpp)
-    void XYFactors();
-    void SetCurrent();
+    // axes_, current, period (sdimain.cpp)
+    void applyAxisFields();
+    void applyCurrentField();
     // The current field committed (Return, focus leaving it, a unit chosen):
     // during a run at constant current the current goes out now.
     void applyTypedCurrent();
     void showChanges(const AppliedRecord& changes);
-    void SetPeriod();
+    void applyPeriodField();
     void showHelpIndex();
     void showAbout();
     void stopAtAxisEndToggled();
@@ -182,11 +182,11 @@ public:
     bool runInProgress() const;
 
     // Graph (sdimain_graph.cpp)
-    void Redraw();
+    void redraw();
     void redrawTick();
     void paintGraphFrame(QPainter& painter);
-    void DrawGraph();
-    void DrawPoint(double time, double current, double potential);
+    void drawGraph();
+    void drawPoint(double time, double current, double potential);
 
     // Zoom, point cursor, text view, graph colours (sdimain_zoom.cpp)
     void plotMousePress(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -196,22 +196,22 @@ public:
     void showDataText();
     void showGraphSetup();
     // Called once the cursor has picked a point and the panels show it.
-    void PointPicked(const PointPick& pick);
+    void showPickedPoint(const PointPick& pick);
 
     // Analysis result (sdimain_analysis.cpp)
     // analysisPanel gets the chosen analysis over the time axis; empty while a run
     // is in progress. Called after Stop, after each full redraw (Open, zoom,
     // unzoom) and when the analysis choice changes.
-    void ShowAnalysis(const CurveAnalysis* made = nullptr);
+    void showAnalysis(const CurveAnalysis* made = nullptr);
     // The text for analysisPanel at the picked point `index` (slope or conductance
     // there, by the analysis choice).
-    QString PointAnalysisText(qint32 index) const;
+    QString analysisTextAt(qint32 index) const;
 
     // Run journal (sdimain_journal.cpp): the points of a run are kept in a
     // file as they come, until they are saved or discarded, and offered back
     // at the next start when the program ended without either.
     QString journalFilePath() const { return engine_.journalPath(); }
-    void RecoverJournal();
+    void recoverJournal();
 
     // The settings file in use: the one place that names it.
     QString settingsFilePath() const;
@@ -249,22 +249,22 @@ private:
     double panelTime_ = 0;          // run time of the point the panels last showed (s)
     ExamineState examine_;          // zoom frame, UnzoomTexts, cursor, picked point
     QList<GridLabel> gridLabels_;   // grid values beside the plot, in graphPanel's coordinates
-    AxisState Axes;                 // TimeMin .. PotDecimals
-    double CurrentValue = 0.0;      // A
+    AxisState axes_;                // TimeMin .. PotDecimals
+    double currentValue_ = 0.0;     // A
     double committedCurrent_ = 0.0; // A: the current the run was last given
     // A notice of the run (a step ended at its first reading) shown before
     // the program's status until this run time (s).
     QString runNotice_;
     double runNoticeUntil_ = 0;
-    DampingWeights Damping; // of the damping field, as the last full redraw took it
-    CurveState Curve;       // FilterState, LastX, LastY, PenUp
-    int AnalysisMode = 0;
+    DampingWeights damping_; // of the damping field, as the last full redraw took it
+    CurveState curve_;       // FilterState, LastX, LastY, PenUp
+    int analysisMode_ = 0;
     TransitionMethod transitionMethod_ = TransitionMethod::Steepest;
     // What a picked point's result needs of the whole curve (the damped
-    // curve's checkpoints, the rest potentials), built by ShowAnalysis after
+    // curve's checkpoints, the rest potentials), built by showAnalysis after
     // each full redraw (sdimain_analysis.cpp).
     PickContext pickContext_;
-    bool Activated = false;
+    bool activated_ = false;
     GraphSetupSettings colors_; // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
     RecentFilesSettings recent_;
     // The report's dialog, its "Page setup", the printer and the export.
@@ -273,7 +273,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool FormKeyDown(int key);
+    bool handleKey(int key);
     void copyGraphImage();
     void updateAxisTexts();
     ProgramUnits programUnits() const;
@@ -291,7 +291,7 @@ private:
     void showPointInPanels(const TDataPoint& point, qint32 index);
     SandPlotWindow* sandPlotForm_ = nullptr;
     AnalysisResultsWindow* analysisResults_ = nullptr; // made when first opened
-    QString analysisDetails_;                          // the whole result, as ShowAnalysis last made it
+    QString analysisDetails_;                          // the whole result, as showAnalysis last made it
     void applyAnalysisMode(int mode);
     // What the analysis choice draws over the curve after a full redraw.
     void drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, const CurveAnalysis& analysis);

@@ -16,7 +16,7 @@
 // that a picked point's result filters only from the checkpoint before its
 // window. `slope`: the slope analysis already made of this curve by the
 // redraw, not made again.
-void MainWindow::ShowAnalysis(const CurveAnalysis* made)
+void MainWindow::showAnalysis(const CurveAnalysis* made)
 {
     if (runInProgress()) {
         pickContext_ = {};
@@ -27,7 +27,7 @@ void MainWindow::ShowAnalysis(const CurveAnalysis* made)
         return;
     }
     const CurveSnapshot curve = curveSnapshot();
-    pickContext_ = pickContext(AnalysisMode, curve);
+    pickContext_ = pickContext(analysisMode_, curve);
     const CurveAnalysis analysis = made ? *made : curveAnalysis(curve);
     analysisPanel->setText(analysis.text);
     // The whole result (every transition, the diagnostics) is read in the
@@ -55,17 +55,17 @@ CurveAnalysis MainWindow::curveAnalysis(const CurveSnapshot& curve) const
     // What the run applied; for a file that keeps no record, what its
     // program (the memo) would have applied at the points' times.
     if (!curve.applied.empty())
-        return analyseCurve(AnalysisMode, curve, curve.applied, transitionMethod_);
+        return analyseCurve(analysisMode_, curve, curve.applied, transitionMethod_);
     const ParsedProgram program = runProgram();
     const AppliedRecord rebuilt = program.ok() && !program.steps.empty()
         ? recordFromProgram(program.steps, curve.points)
         : AppliedRecord();
-    return analyseCurve(AnalysisMode, curve, rebuilt, transitionMethod_);
+    return analyseCurve(analysisMode_, curve, rebuilt, transitionMethod_);
 }
 
-QString MainWindow::PointAnalysisText(qint32 index) const
+QString MainWindow::analysisTextAt(qint32 index) const
 {
-    return pointAnalysisText(AnalysisMode, curveSnapshot(), index, &pickContext_);
+    return pointAnalysisText(analysisMode_, curveSnapshot(), index, &pickContext_);
 }
 
 // Three radio items below the analysis choices; the choice is stored in
@@ -76,8 +76,8 @@ void MainWindow::connectTransitionMethodItems()
         const TransitionMethod method = transitionMethodFromInt(int(i));
         connect(transitionMethodItems[i], &QAction::triggered, this, [this, method] {
             applyTransitionMethod(method);
-            ShowAnalysis();
-            Redraw();
+            showAnalysis();
+            redraw();
         });
     }
     applyTransitionMethod(transitionMethod_);

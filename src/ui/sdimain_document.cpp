@@ -36,7 +36,7 @@ QString fileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
 
 } // namespace
 
-void MainWindow::FormCreate()
+void MainWindow::readStartSettings()
 {
     potentialUnitBox->setCurrentIndex(0);
     timeUnitBox->setCurrentIndex(0);
@@ -57,17 +57,17 @@ void MainWindow::FormCreate()
         fillRecentFilesMenu();
         restoreWindowFrame(*this, WindowSettings::read(ini), MainWindowDesignMinimum);
     }
-    SetPeriod();
+    applyPeriodField();
     // The current was converted while its unit had no row yet: once more now.
-    SetCurrent();
-    Activated = false;
+    applyCurrentField();
+    activated_ = false;
 }
 
-void MainWindow::FormActivate()
+void MainWindow::firstActivation()
 {
-    if (Activated)
+    if (activated_)
         return;
-    Activated = true;
+    activated_ = true;
     const IniFile ini(settingsFilePath());
     colors_ = GraphSetupSettings::read(ini);
     reports_.applyPageSetup(PageSettings::read(ini));
@@ -81,7 +81,7 @@ void MainWindow::writeSettings(IniFile& ini)
     setup.fields = fieldTexts();
     setup.workingMode = modeBox->currentIndex();
     setup.stopMax = stopAtAxisEndAction->isChecked();
-    setup.analysis = AnalysisMode;
+    setup.analysis = analysisMode_;
     setup.transitionMethod = int(transitionMethod_);
     setup.initialDir = SetupSettings::initialDirFor(document().savedFileName());
 
@@ -118,7 +118,7 @@ void MainWindow::fillRecentFilesMenu()
     recentFilesMenu->setEnabled(!recent_.files.isEmpty());
 }
 
-void MainWindow::FormClose()
+void MainWindow::closeWindow()
 {
     onStopClicked();
     for (const QString& message : closeDown())
@@ -163,7 +163,7 @@ void MainWindow::endBySignal()
     close();
 }
 
-bool MainWindow::ConfirmUnsavedData(const QString& preface)
+bool MainWindow::confirmUnsavedData(const QString& preface)
 {
     if (document().saved())
         return true;
@@ -220,7 +220,7 @@ MainWindow::SaveResult MainWindow::save()
 // points, with the factors and decimals of the axis fields as they stand.
 PemWriteInput MainWindow::pemWriteInput()
 {
-    XYFactors();
+    applyAxisFields();
     PemWriteInput file;
     file.header = fieldTexts();
     file.description = descriptionMemo->lines();
@@ -310,7 +310,7 @@ void MainWindow::openFile(const QString& path)
     // the unsaved-data prompt comes first, and Cancel keeps everything.
     // With no points (after New, or a run stopped before its first point)
     // there is nothing to lose and nothing to ask.
-    if (!document().points().empty() && !ConfirmUnsavedData())
+    if (!document().points().empty() && !confirmUnsavedData())
         return;
     if (runInProgress())
         onStopClicked();
@@ -411,9 +411,9 @@ void MainWindow::reportCutLines(const QString& path, const PemReadResult& file)
 void MainWindow::applyPemFile(PemReadResult& file, bool recovered)
 {
     applyPemHeader(file);
-    XYFactors();
-    SetPeriod();
-    SetCurrent();
+    applyAxisFields();
+    applyPeriodField();
+    applyCurrentField();
     // A text of more lines than the memos take (a file made by another
     // program) is cut there, and the user is told after the graph.
     const qsizetype descriptionLines = file.description.size(), programLines = file.program.size();
@@ -424,7 +424,7 @@ void MainWindow::applyPemFile(PemReadResult& file, bool recovered)
     descriptionMemo->setLines(file.description);
     programMemo->setLines(file.program);
     std::vector<TDataPoint> points;
-    convertPemPoints(file, Axes.TimeFactor, Axes.PotFactor, document().period(), CurrentValue, points);
+    convertPemPoints(file, axes_.TimeFactor, axes_.PotFactor, document().period(), currentValue_, points);
     // A file holds no currents: they come from what the run applied, or,
     // in a file that keeps no record of it, from its program.
     if (!file.applied.empty())
@@ -437,7 +437,7 @@ void MainWindow::applyPemFile(PemReadResult& file, bool recovered)
     showPointCount();
     for (QLabel* panel : {analysisPanel, runStatusPanel, timePanel, currentPanel, potentialPanel})
         panel->clear();
-    DrawGraph();
+    drawGraph();
     if (std::max(descriptionLines, programLines) > ProgramLineLimit)
         context_.prompts->error(
             ErrorTitle,
@@ -454,16 +454,16 @@ void MainWindow::showPointCount()
     pointCountPanel->setText(numtext::intText(document().points().size()));
 }
 
-void MainWindow::LoadPoints(std::vector<TDataPoint> points)
+void MainWindow::loadPoints(std::vector<TDataPoint> points)
 {
     engine_.loadPoints(std::move(points));
     showPointCount();
-    DrawGraph();
+    drawGraph();
 }
 
 void MainWindow::newMeasurement()
 {
-    if (!ConfirmUnsavedData())
+    if (!confirmUnsavedData())
         return;
     // A running measurement goes on with its next point, at its own time.
     reportJournal(engine_.replacePoints({}));
@@ -474,7 +474,7 @@ void MainWindow::newMeasurement()
     if (!runInProgress())
         currentPanel->clear();
     examine_.forgetPick();
-    DrawGraph();
+    drawGraph();
     setWindowTitle(AppTitle);
 }
 

@@ -14,7 +14,7 @@
 #include <QTimer>
 
 // A burst of requests (typing, repaints) costs one redraw, 100 ms after the first.
-void MainWindow::Redraw()
+void MainWindow::redraw()
 {
     if (!redrawTimer->isActive())
         redrawTimer->start();
@@ -23,7 +23,7 @@ void MainWindow::Redraw()
 void MainWindow::redrawTick()
 {
     redrawTimer->stop();
-    DrawGraph();
+    drawGraph();
 }
 
 // The frame around the plot with the grid values beside it; the plot itself
@@ -38,7 +38,7 @@ void MainWindow::paintGraphFrame(QPainter& painter)
     painter.setPen(timeMinLabel->palette().color(QPalette::WindowText));
     for (const GridLabel& l : gridLabels_)
         painter.drawText(l.rect.translated(-graphFrame->pos()), Qt::AlignCenter, l.text);
-    Redraw();
+    redraw();
 }
 
 // The axis titles with their units, and the grid values where they fit
@@ -57,21 +57,21 @@ void MainWindow::updateAxisTexts()
         if (l->isVisibleTo(graphPanel))
             place.taken.append(textExtent(l->geometry(), l->text(), l->alignment(), metrics));
     QList<GridLabel> labels =
-        gridLabels(Axes, gridGeometry(Axes, plotCanvas->image().height()), place, metrics);
+        gridLabels(axes_, gridGeometry(axes_, plotCanvas->image().height()), place, metrics);
     if (labels != gridLabels_) {
         gridLabels_ = std::move(labels);
         graphFrame->update();
     }
 }
 
-void MainWindow::DrawGraph()
+void MainWindow::drawGraph()
 {
-    XYFactors();
-    Damping = DampingWeights::of(dampingCoefficient(numtext::numberValue(dampingEdit->text()),
-                                                    dampingUnitBox->currentIndex(), document().period()));
+    applyAxisFields();
+    damping_ = DampingWeights::of(dampingCoefficient(numtext::numberValue(dampingEdit->text()),
+                                                     dampingUnitBox->currentIndex(), document().period()));
 
     QImage& image = plotCanvas->image();
-    const GridResult grid = drawBackgroundAndGrid(image, Axes, colorFromBgr(colors_.colorGBkg));
+    const GridResult grid = drawBackgroundAndGrid(image, axes_, colorFromBgr(colors_.colorGBkg));
     zeroLabel->setVisible(grid.zeroLineShown);
     // The "0" marker (15 pixels high) stands beside the zero line with its
     // text centred on it: 6 pixels above the line's row, from the plot's top.
@@ -79,14 +79,14 @@ void MainWindow::DrawGraph()
     if (grid.zeroLineShown)
         zeroLabel->move(zeroLabel->x(), grid.zeroRow + plotCanvas->y() - markerAboveZeroLine);
     updateAxisTexts();
-    Curve.PenUp = true;
+    curve_.PenUp = true;
     examine_.hideCursor();
     const CurveSnapshot curve = curveSnapshot();
-    drawCurve(image, Curve, curve, colorFromBgr(colors_.colorCLine));
+    drawCurve(image, curve_, curve, colorFromBgr(colors_.colorCLine));
     const CurveAnalysis analysis = curveAnalysis(curve);
     drawAnalysisOverlay(image, curve, analysis);
     plotCanvas->update();
-    ShowAnalysis(&analysis);
+    showAnalysis(&analysis);
 }
 
 // Over the finished curve (never during a run): the construction of the
@@ -100,13 +100,13 @@ void MainWindow::drawAnalysisOverlay(QImage& image, const CurveSnapshot& curve, 
 }
 
 // The current of a point is not drawn.
-void MainWindow::DrawPoint(double time, double current, double potential)
+void MainWindow::drawPoint(double time, double current, double potential)
 {
     Q_UNUSED(current);
     QImage& image = plotCanvas->image();
     QPainter painter(&image);
     const QRect touched =
-        drawCurvePoint(painter, image.height(), Curve, Axes, Damping.damping, Damping.complement, time,
+        drawCurvePoint(painter, image.height(), curve_, axes_, damping_.damping, damping_.complement, time,
                        potential, colorFromBgr(colors_.colorCLine));
     painter.end();
     if (!touched.isEmpty())

@@ -6,7 +6,7 @@
 
 #include <new>
 
-void MainWindow::RecoverJournal()
+void MainWindow::recoverJournal()
 {
     PemWriteInput now = pemWriteInput();
     now.curve.points = {};

@@ -19,7 +19,7 @@ void MainWindow::printReport()
 // The report as the window stands at the moment it is drawn.
 ReportContent MainWindow::reportContent()
 {
-    XYFactors(); // the axis ranges as the fields stand now
+    applyAxisFields(); // the axis ranges as the fields stand now
     ReportContent c;
     c.title = windowTitle();
     c.texts = fieldTexts();
@@ -39,6 +39,6 @@ ReportContent MainWindow::reportContent()
 
 void MainWindow::exportGraph()
 {
-    XYFactors(); // the axis ranges as the fields stand now
+    applyAxisFields(); // the axis ranges as the fields stand now
     reports_.exportGraph([this] { return curveSnapshot(); }, windowTitle(), document().initialDir());
 }

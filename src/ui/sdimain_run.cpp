@@ -38,8 +38,8 @@ ProgramUnits MainWindow::programUnits() const
         units.currentFactor = mobrix::CurrentUnitFactors[std::size_t(row)];
         units.currentUnit = currentUnitBox->currentText();
     }
-    if (Axes.PotFactor > 0) {
-        units.potentialFactor = Axes.PotFactor;
+    if (axes_.PotFactor > 0) {
+        units.potentialFactor = axes_.PotFactor;
         units.potentialUnit = potentialUnitBox->currentText();
     }
     return units;
@@ -101,20 +101,20 @@ void MainWindow::onRunClicked()
         context_.prompts->error(ErrorTitle, refused);
         return;
     }
-    XYFactors(); // the potential axis's unit for the program's limits
+    applyAxisFields(); // the potential axis's unit for the program's limits
     ParsedProgram program = runProgram();
     if (!program.ok()) {
         context_.prompts->error(ErrorTitle, tr("The current program cannot run.\n\n") + program.error);
         return;
     }
-    if (!ConfirmUnsavedData())
+    if (!confirmUnsavedData())
         return;
     // The planned length and the potential range follow the axis fields as
     // they stand, also when their redraw is still pending.
-    XYFactors();
+    applyAxisFields();
     const QString refused =
-        engine_.start({CurrentValue, std::move(program.steps), Axes.PotentialSpan, modeBox->currentIndex(),
-                       Axes.TimeMax, stopAtAxisEndAction->isChecked()});
+        engine_.start({currentValue_, std::move(program.steps), axes_.PotentialSpan, modeBox->currentIndex(),
+                       axes_.TimeMax, stopAtAxisEndAction->isChecked()});
     if (!refused.isEmpty()) {
         context_.prompts->error(ErrorTitle, refused);
         return;
@@ -128,17 +128,17 @@ void MainWindow::showRunStarted()
     runStatusPanel->setText(tr("Measuring"));
     setRunControls(true);
     panelTime_ = -PanelInterval;
-    committedCurrent_ = CurrentValue;
+    committedCurrent_ = currentValue_;
     runNotice_.clear();
     // An empty field is a run at 0 A (without a program): the panel says so.
-    currentPanel->setText(currentText(CurrentValue));
+    currentPanel->setText(currentText(currentValue_));
     if (const std::vector<ProgramStep>& steps = engine_.programSteps(); !steps.empty()) {
         currentPanel->setText(currentText(engine_.startCurrent()));
         statusBar()->showMessage(
             RunController::programStatus(steps, {0, steps.front().duration}, 0.0, programUnits()));
     }
     refreshTimer->start();
-    Redraw();
+    redraw();
     refreshTick(); // a journal that could not be started is said at once
 }
 
@@ -160,7 +160,7 @@ QString MainWindow::currentText(double amperes) const
 // committed; the status bar says when the run applied it (showDelivery).
 void MainWindow::applyTypedCurrent()
 {
-    if (!runInProgress() || CurrentValue == committedCurrent_)
+    if (!runInProgress() || currentValue_ == committedCurrent_)
         return;
     if (!engine_.programSteps().empty()) {
         statusBar()->showMessage(
@@ -171,8 +171,8 @@ void MainWindow::applyTypedCurrent()
         statusBar()->showMessage(tr("Not applied: %1").arg(refused));
         return;
     }
-    committedCurrent_ = CurrentValue;
-    engine_.setCurrent(CurrentValue, Axes.PotentialSpan, modeBox->currentIndex());
+    committedCurrent_ = currentValue_;
+    engine_.setCurrent(currentValue_, axes_.PotentialSpan, modeBox->currentIndex());
 }
 
 void MainWindow::onStopClicked()
@@ -194,7 +194,7 @@ void MainWindow::refreshTick()
 void MainWindow::showChanges(const AppliedRecord& changes)
 {
     for (const AppliedChange& c : changes) {
-        const QString at = numtext::fixedText(c.time / Axes.TimeFactor, Axes.TimeDecimals) +
+        const QString at = numtext::fixedText(c.time / axes_.TimeFactor, axes_.TimeDecimals) +
             QLatin1Char(' ') + timeUnitBox->currentText();
         if (c.cause == AppliedChange::Cause::Typed) {
             runNotice_ = tr("Current %1 applied at %2 of the run.").arg(currentText(c.current), at);
@@ -219,7 +219,7 @@ void MainWindow::showDelivery(const RunDelivery& delivery)
     showChanges(delivery.changes);
     const std::span<const TDataPoint> points = engine_.document().points().span();
     for (qint32 i = delivery.first; i < delivery.first + delivery.count; ++i)
-        DrawPoint(points[std::size_t(i)].Time, points[std::size_t(i)].Current,
+        drawPoint(points[std::size_t(i)].Time, points[std::size_t(i)].Current,
                   points[std::size_t(i)].Potential);
     if (delivery.count > 0 && !delivery.ended) {
         const qint32 last = delivery.first + delivery.count - 1;
@@ -249,8 +249,8 @@ void MainWindow::showRunEnded(const RunEnd& end)
     for (QLabel* panel :
          {pointCountPanel, analysisPanel, runStatusPanel, timePanel, currentPanel, potentialPanel})
         panel->clear();
-    ShowAnalysis();
-    Redraw(); // the finished curve with what the analysis draws over it
+    showAnalysis();
+    redraw(); // the finished curve with what the analysis draws over it
     if (examine_.zoomed())
         runStatusPanel->setText(tr("Zoom"));
     const QString missed =
@@ -276,13 +276,13 @@ void MainWindow::showRunEnded(const RunEnd& end)
 void MainWindow::growTimeAxis()
 {
     const std::span<const TDataPoint> points = engine_.document().points().span();
-    if (points.empty() || stopAtAxisEndAction->isChecked() || examine_.zoomed() || !(Axes.TimeFactor > 0))
+    if (points.empty() || stopAtAxisEndAction->isChecked() || examine_.zoomed() || !(axes_.TimeFactor > 0))
         return;
-    const double end = RunController::grownTimeAxisEnd(Axes.TimeMin, Axes.TimeMax, points.back().Time);
-    if (end == Axes.TimeMax)
+    const double end = RunController::grownTimeAxisEnd(axes_.TimeMin, axes_.TimeMax, points.back().Time);
+    if (end == axes_.TimeMax)
         return;
-    timeMaxEdit->setText(QString::number(end / Axes.TimeFactor, 'g', 12));
-    DrawGraph(); // at once: the live points that follow continue on the new axis
+    timeMaxEdit->setText(QString::number(end / axes_.TimeFactor, 'g', 12));
+    drawGraph(); // at once: the live points that follow continue on the new axis
 }
 
 // The last point, when a tenth of a second of the run has passed since the
@@ -293,9 +293,9 @@ void MainWindow::showPointInPanels(const TDataPoint& point, qint32 index)
     if (!(engine_.document().period() >= 0.01) || point.Time - panelTime_ < PanelInterval)
         return;
     panelTime_ = point.Time;
-    timePanel->setText(numtext::fixedText(point.Time / Axes.TimeFactor, Axes.TimeDecimals) +
+    timePanel->setText(numtext::fixedText(point.Time / axes_.TimeFactor, axes_.TimeDecimals) +
                        QLatin1Char(' ') + timeUnitBox->currentText());
-    potentialPanel->setText(numtext::fixedText(point.Potential / Axes.PotFactor, Axes.PotDecimals) +
+    potentialPanel->setText(numtext::fixedText(point.Potential / axes_.PotFactor, axes_.PotDecimals) +
                             QLatin1Char(' ') + potentialUnitBox->currentText());
     pointCountPanel->setText(numtext::intText(index));
     if (!engine_.programSteps().empty())

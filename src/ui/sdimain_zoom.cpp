@@ -34,8 +34,8 @@ void MainWindow::connectExamineHandlers()
 
 void MainWindow::showZoomReadout(int x, int y)
 {
-    timePanel->setText(zoomTimeText(Axes, x) + QLatin1Char(' ') + timeUnitBox->currentText());
-    potentialPanel->setText(zoomPotentialText(Axes, plotCanvas->height(), y) + QLatin1Char(' ') +
+    timePanel->setText(zoomTimeText(axes_, x) + QLatin1Char(' ') + timeUnitBox->currentText());
+    potentialPanel->setText(zoomPotentialText(axes_, plotCanvas->height(), y) + QLatin1Char(' ') +
                             potentialUnitBox->currentText());
 }
 
@@ -65,14 +65,14 @@ void MainWindow::plotMousePress(Qt::MouseButton button, Qt::KeyboardModifiers, i
     examine_.pick(pick);
     invertCross(image, examine_.cursorX(), examine_.cursorY());
     plotCanvas->update();
-    PointPicked(pick);
+    showPickedPoint(pick);
 }
 
 // The one place that learns of a picked point, after the panels show it.
 // The picked point's analysis (slope or conductance there) joins the panels.
-void MainWindow::PointPicked(const PointPick& pick)
+void MainWindow::showPickedPoint(const PointPick& pick)
 {
-    analysisPanel->setText(PointAnalysisText(qint32(pick.index)));
+    analysisPanel->setText(analysisTextAt(qint32(pick.index)));
 }
 
 void MainWindow::plotMouseMove(Qt::KeyboardModifiers, int x, int y)
@@ -92,7 +92,7 @@ void MainWindow::plotMouseRelease(Qt::MouseButton, Qt::KeyboardModifiers, int x,
     if (!examine_.endZoom(x, y, axisTexts()))
         return;
     // The frame's press corner and the release point; each text requests a redraw.
-    setAxisTexts(zoomAxisTexts(Axes, plotCanvas->height(), examine_.frame()));
+    setAxisTexts(zoomAxisTexts(axes_, plotCanvas->height(), examine_.frame()));
     const QString& before = examine_.statusBefore();
     runStatusPanel->setText(before.isEmpty() ? tr("Zoom") : before);
     timePanel->clear();
@@ -107,7 +107,7 @@ void MainWindow::plotDoubleClick()
         panel->clear();
     examine_.forgetPick();
     if (!unzoomAxisTexts())
-        DrawGraph();
+        drawGraph();
 }
 
 // The axis fields as the zoom keeps and restores them.
@@ -151,5 +151,5 @@ void MainWindow::showGraphSetup()
     if (context_.prompts->execDialog(*graphColors_) != QDialog::Accepted)
         return;
     colors_ = graphColors_->colors();
-    Redraw();
+    redraw();
 }

@@ -106,12 +106,12 @@ private slots:
         QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("τ ")));
 
         const qint32 k = 100; // 10 s
-        QVERIFY(w().PointAnalysisText(k).endsWith(QStringLiteral(" mV/s")));
+        QVERIFY(w().analysisTextAt(k).endsWith(QStringLiteral(" mV/s")));
 
         ui().conductanceAnalysisAction->trigger();
         QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("Mean G ")));
         const TDataPoint& p = w().document().points()[size_t(k)];
-        QCOMPARE(w().PointAnalysisText(k),
+        QCOMPARE(w().analysisTextAt(k),
                  QStringLiteral("G ") + siText(p.Current / p.Potential, QStringLiteral("S")));
 
         ui().conductanceGraphAction->trigger();

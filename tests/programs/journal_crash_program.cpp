@@ -46,7 +46,7 @@ int main(int argc, char** argv)
 
     controls(w).periodEdit->setText(QStringLiteral("20"));
     controls(w).periodUnitBox->setCurrentIndex(controls(w).periodUnitBox->findText(QStringLiteral("ms")));
-    w.SetPeriod();
+    w.applyPeriodField();
     controls(w).dampingEdit->setText(QStringLiteral("3"));
     controls(w).currentUnitBox->setCurrentIndex(controls(w).currentUnitBox->findText(QStringLiteral("nA")));
     controls(w).currentEdit->setText(QStringLiteral("250"));

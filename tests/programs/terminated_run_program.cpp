@@ -76,7 +76,7 @@ int main(int argc, char** argv)
             QCoreApplication::quit();
         });
         controls(w).periodEdit->setText(QStringLiteral("10")); // ms
-        w.SetPeriod();
+        w.applyPeriodField();
         controls(w).currentEdit->setText(QStringLiteral("100"));
         controls(w).runButton->click();
         if (!w.runInProgress())

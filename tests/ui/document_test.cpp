@@ -408,7 +408,7 @@ private slots:
         QFETCH(bool, open);
         // Saving 3,000,000 points needs some 70 MB of text.
         const std::vector<TDataPoint> many(open ? 10 : 3000000, TDataPoint{0.5, 1e-7, 0.01});
-        w().LoadPoints(many);
+        w().loadPoints(many);
         QVERIFY(!w().document().saved());
         w().setWindowTitle("Stepvane - [before.pem]");
         ui().runStatusPanel->setText("status");
@@ -572,7 +572,7 @@ private slots:
 
         // 1 ms points: about 110 a tick.
         ui().periodEdit->setText("1");
-        w().SetPeriod();
+        w().applyPeriodField();
         measure(10);
         QVERIFY(w().document().points().size() > 1000);
         fx->prompts.fileNames = {path};

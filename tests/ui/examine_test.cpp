@@ -37,7 +37,7 @@ class ExamineTest : public QObject {
         ui().potentialUnitBox->setCurrentIndex(potRow);
         ui().potentialMinEdit->setText(QString::fromLatin1(pMin));
         ui().potentialMaxEdit->setText(QString::fromLatin1(pMax));
-        w().DrawGraph();
+        w().drawGraph();
     }
 
     QStringList axisTexts()
@@ -51,9 +51,9 @@ class ExamineTest : public QObject {
         std::vector<TDataPoint> points(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             points[std::size_t(i)] = TDataPoint{double(i), 1e-7, 0.01 * i};
-        w().LoadPoints(std::move(points));
+        w().loadPoints(std::move(points));
         ui().currentUnitBox->setCurrentIndex(1); // nA
-        w().DrawGraph();
+        w().drawGraph();
     }
 
     void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, int x, int y)
@@ -122,7 +122,7 @@ private slots:
     {
         setAxes("0", "100", 1, "-1", "1", 1);
         rightDrag(100, 50, 200, 150);
-        w().DrawGraph();
+        w().drawGraph();
         rightDrag(10, 10, 300, 200);
         QVERIFY(axisTexts() != (QStringList{"22.173", "44.346", "-0.0989", "0.6337"}));
         QCOMPARE(w().examining().unzoomTexts(), (std::array<QString, 4>{"0", "100", "-1", "1"}));
@@ -212,7 +212,7 @@ private slots:
         ui().slopeAnalysisAction->trigger();
         w().plotMousePress(Qt::LeftButton, {}, 150, 100);
         QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("dE/dt ")));
-        QCOMPARE(ui().analysisPanel->text(), w().PointAnalysisText(100));
+        QCOMPARE(ui().analysisPanel->text(), w().analysisTextAt(100));
     }
 
     // The read-out is the damped potential, as the graph draws it.
@@ -222,7 +222,7 @@ private slots:
         setPoints(301);
         ui().dampingEdit->setText(QStringLiteral("50"));
         ui().dampingUnitBox->setCurrentIndex(0); // %
-        w().DrawGraph();
+        w().drawGraph();
         w().plotMousePress(Qt::LeftButton, {}, 2, 100); // 1.3 s: point 1
         QCOMPARE(ui().pointCountPanel->text(), QStringLiteral("1"));
         QCOMPARE(ui().potentialPanel->text(), QStringLiteral("0.005 V")); // mean of 0 and 10 mV

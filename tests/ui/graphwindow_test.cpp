@@ -53,7 +53,7 @@ private slots:
         ui().potentialUnitBox->setCurrentIndex(1);
         ui().potentialMinEdit->setText(min);
         ui().potentialMaxEdit->setText(max);
-        w().DrawGraph();
+        w().drawGraph();
         QCOMPARE(ui().zeroLabel->isVisibleTo(ui().graphPanel), shown);
         if (shown) {
             QTEST(ui().zeroLabel->y(), "top");
@@ -74,7 +74,7 @@ private slots:
     {
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
-        w().DrawGraph();
+        w().drawGraph();
         QApplication::clipboard()->clear();
         ui().plotCanvas->setFocus();
         QTRY_COMPARE(w().focusWidget(), static_cast<QWidget*>(ui().plotCanvas));

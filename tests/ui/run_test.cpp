@@ -215,7 +215,7 @@ private slots:
         ui().timeUnitBox->setCurrentIndex(3); // h
         ui().periodEdit->setText(QStringLiteral("10"));
         ui().periodUnitBox->setCurrentIndex(1); // s
-        w().SetPeriod();
+        w().applyPeriodField();
         startRun();
         QCOMPARE(w().document().points().capacity(), 2520);
         while (fx->instrument.seconds() < 21600.0) {
@@ -354,8 +354,8 @@ private slots:
     void plannedCountTooLarge()
     {
         ui().timeMaxEdit->setText(QStringLiteral("1e12"));
-        w().XYFactors();
-        w().LoadPoints(std::vector<TDataPoint>(3));
+        w().applyAxisFields();
+        w().loadPoints(std::vector<TDataPoint>(3));
         fx->prompts.answers = {Prompts::Answer::No}; // the points are in no file
         ui().currentEdit->setText(QStringLiteral("100"));
         ui().runButton->click();
@@ -392,7 +392,7 @@ private slots:
     void periodShorterThanAReadingIsRefused()
     {
         ui().periodEdit->setText(QStringLiteral("0.001")); // ms: 1 µs
-        w().SetPeriod();
+        w().applyPeriodField();
         ui().currentEdit->setText(QStringLiteral("100"));
         ui().runButton->click();
         QVERIFY(!w().runInProgress());
@@ -403,7 +403,7 @@ private slots:
         QVERIFY2(match.hasMatch(), qPrintable(errors[0]));
         QVERIFY(!fx->instrument.galvanostatOn());
         ui().periodEdit->setText(match.captured(1));
-        w().SetPeriod();
+        w().applyPeriodField();
         ui().runButton->click();
         QVERIFY(w().runInProgress());
         tickRun(w());
@@ -424,7 +424,7 @@ private slots:
             MainWindow& w = fx.main();
             controls(w).timeMaxEdit->setText(QStringLiteral("20"));
             controls(w).periodEdit->setText(QStringLiteral("10")); // ms
-            w.SetPeriod();
+            w.applyPeriodField();
             controls(w).currentEdit->setText(QStringLiteral("100"));
             controls(w).stopAtAxisEndAction->setChecked(true);
             controls(w).runButton->click();

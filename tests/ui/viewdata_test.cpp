@@ -201,14 +201,14 @@ private slots:
     void threePoints()
     {
         QFETCH(QString, damping);
-        w().LoadPoints({{0.0, 1e-7, 0.010}, {0.1, 1e-7, 0.020}, {0.2, 1e-7, 0.030}});
+        w().loadPoints({{0.0, 1e-7, 0.010}, {0.1, 1e-7, 0.020}, {0.2, 1e-7, 0.030}});
         ui().timeUnitBox->setCurrentIndex(1); // s
         ui().potentialUnitBox->setCurrentIndex(0); // mV
         ui().potentialMinEdit->setText(QStringLiteral("0"));
         ui().potentialMaxEdit->setText(QStringLiteral("200"));
         ui().dampingEdit->setText(damping);
         ui().dampingUnitBox->setCurrentIndex(0); // %
-        w().DrawGraph();
+        w().drawGraph();
         open([](DataTextDialog&) {});
         const QStringList lines = areaLines();
         QCOMPARE(lines.size(), 4);
@@ -230,7 +230,7 @@ private slots:
         for (int i = 0; i < 60; ++i)
             tickRun(w());
         ui().stopButton->click();
-        w().DrawGraph();
+        w().drawGraph();
         const qint32 count = w().document().points().size();
         QVERIFY(count > 50);
         open([](DataTextDialog& v) { controls(v).copyButton->click(); });
@@ -260,8 +260,8 @@ private slots:
         std::vector<TDataPoint> points(1000000);
         for (std::size_t i = 0; i < points.size(); ++i)
             points[i] = TDataPoint{double(i) * 0.1, 1e-7, 0.15 * std::sin(double(i) / 1000.0)};
-        w().LoadPoints(std::move(points));
-        w().DrawGraph();
+        w().loadPoints(std::move(points));
+        w().drawGraph();
         open([](DataTextDialog& v) {
             QVERIFY(!v.areaEditable());
             QVERIFY(!controls(v).TooLongNotice->isHidden());
