@@ -75,7 +75,6 @@ fuzz:
 	@bash scripts/install-deps.sh --fuzz
 	bash fuzz/run.sh
 
-# Every fuzz target a few seconds on its seeds.
 # Every C++ file of the program, the benchmarks, the tools and the fuzz
 # targets as .clang-format lays it out; the files that differ are named.
 FORMAT_DIRS = src bench tools fuzz
@@ -83,6 +82,7 @@ format-check:
 	@bash scripts/install-deps.sh --format
 	find $(FORMAT_DIRS) \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
+# Every fuzz target a few seconds on its seeds.
 fuzz-check:
 	@bash scripts/install-deps.sh --fuzz
 	FUZZ_SECONDS=$${FUZZ_SECONDS:-10} bash fuzz/run.sh

@@ -138,6 +138,18 @@ QString fixedText(double x, int decimals)
 
 QString intText(long long value) { return QString::number(value); }
 
+QString significantText(double x, int digits)
+{
+    QString text = formatStr(x, digits);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
 QString formatStr(double x, int digits)
 {
     if (x == 0)

@@ -39,6 +39,9 @@ QString intText(long long value);
 // X in fixed notation with `digits` significant digits; the count of decimals
 // is chosen from the unrounded value and is never negative.
 QString formatStr(double x, int digits);
+// formatStr without the trailing zeros of its decimals: 100 for 100.0,
+// 12.5 for 12.50, 1234.5 stays 1235.
+QString significantText(double x, int digits);
 
 // Nearest integer, halves to the even neighbour.
 double nearest(double x);

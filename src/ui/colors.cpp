@@ -93,6 +93,17 @@ GraphColorsDialog::GraphColorsDialog(Prompts& prompts, QWidget* parent) : QDialo
     connect(programLineSample, &ColorShape::pressed, this, &GraphColorsDialog::programLineSamplePressed);
 }
 
+namespace {
+
+// A line's sample shows its colour as fill and outline alike.
+void setLineSample(ColorShape* sample, int bgr)
+{
+    sample->setFillColor(bgr);
+    sample->setOutlineColor(bgr);
+}
+
+} // namespace
+
 int GraphColorsDialog::chooseFor(const ColorShape* shape)
 {
     return bgrFromColor(prompts_.chooseColor(colorFromBgr(shape->fillColor())));
@@ -100,16 +111,12 @@ int GraphColorsDialog::chooseFor(const ColorShape* shape)
 
 void GraphColorsDialog::choosePotentialLineColor()
 {
-    const int c = chooseFor(potentialLineSample);
-    potentialLineSample->setFillColor(c);
-    potentialLineSample->setOutlineColor(c);
+    setLineSample(potentialLineSample, chooseFor(potentialLineSample));
 }
 
 void GraphColorsDialog::chooseProgramLineColor()
 {
-    const int c = chooseFor(programLineSample);
-    programLineSample->setFillColor(c);
-    programLineSample->setOutlineColor(c);
+    setLineSample(programLineSample, chooseFor(programLineSample));
 }
 
 void GraphColorsDialog::chooseBackgroundColor()
@@ -139,10 +146,8 @@ void GraphColorsDialog::setColors(const GraphSetupSettings& colors)
 {
     given_ = colors;
     backgroundSample->setFillColor(colors.colorGBkg);
-    potentialLineSample->setFillColor(colors.colorCLine);
-    potentialLineSample->setOutlineColor(colors.colorCLine);
-    programLineSample->setFillColor(colors.colorFLine);
-    programLineSample->setOutlineColor(colors.colorFLine);
+    setLineSample(potentialLineSample, colors.colorCLine);
+    setLineSample(programLineSample, colors.colorFLine);
 }
 
 GraphSetupSettings GraphColorsDialog::colors() const

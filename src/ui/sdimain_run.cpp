@@ -146,14 +146,7 @@ void MainWindow::showRunStarted()
 QString MainWindow::currentText(double amperes) const
 {
     const ProgramUnits units = programUnits();
-    QString number = numtext::formatStr(amperes / units.currentFactor, 4);
-    if (number.contains(QLatin1Char('.'))) { // 100 nA, 12.5 nA: no trailing zeros
-        while (number.endsWith(QLatin1Char('0')))
-            number.chop(1);
-        if (number.endsWith(QLatin1Char('.')))
-            number.chop(1);
-    }
-    return number + QLatin1Char(' ') + units.currentUnit;
+    return numtext::significantText(amperes / units.currentFactor, 4) + QLatin1Char(' ') + units.currentUnit;
 }
 
 // A current typed during a run at constant current goes out once it is

@@ -93,6 +93,27 @@ private slots:
         QCOMPARE(numtext::formatStr(x, digits), text);
     }
 
+    // The current panel's form: four significant digits, no trailing zeros
+    // (and no point left alone), integers untouched.
+    void significantText_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 100.0 << "100";
+        QTest::newRow("one decimal") << 12.5 << "12.5";
+        QTest::newRow("rounded") << 123.456 << "123.5";
+        QTest::newRow("tiny") << 0.0001 << "0.0001";
+        QTest::newRow("negative") << -100.0 << "-100";
+        QTest::newRow("large keeps its zeros") << 10000.0 << "10000";
+        QTest::newRow("zero") << 0.0 << "0";
+    }
+    void significantText()
+    {
+        QFETCH(double, x);
+        QFETCH(QString, text);
+        QCOMPARE(numtext::significantText(x, 4), text);
+    }
+
     void nearestHalvesToEven_data()
     {
         QTest::addColumn<double>("x");
