@@ -36,9 +36,44 @@ QByteArray withoutApplied(const QByteArray& bytes)
 
 } // namespace
 
-RunJournal::RunJournal(QString path, Clock clock) : path_(std::move(path)), clock_(std::move(clock))
+qint64 JournalDisk::write(int fd, const char* data, qint64 size)
+{
+    return ::write(fd, data, std::size_t(size));
+}
+
+int JournalDisk::sync(int fd) { return ::fdatasync(fd); }
+
+JournalDisk& JournalDisk::system()
+{
+    static JournalDisk disk;
+    return disk;
+}
+
+RunJournal::RunJournal(QString path, Clock clock, JournalDisk* disk)
+    : path_(std::move(path)), clock_(std::move(clock)), disk_(disk ? disk : &JournalDisk::system())
 {
     elapsed_.start();
+}
+
+// Every byte of `data` through the disk; a short write is followed by the
+// rest. A full disk first takes part of the bytes without an error; the
+// write of the rest then fails with the system's reason, which is what is
+// said.
+bool RunJournal::writeAll(QFile& file, const char* data, qint64 size, QString* error)
+{
+    for (qint64 pos = 0; pos < size;) {
+        const qint64 written = disk_->write(file.handle(), data + pos, size - pos);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            fail(error,
+                 written < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                             : QStringLiteral("the disk took no more bytes"));
+            return false;
+        }
+        pos += written;
+    }
+    return true;
 }
 
 RunJournal::~RunJournal() { file_.close(); }
@@ -94,30 +129,34 @@ bool RunJournal::append(const TDataPoint* points, qint32 count, QString* error)
 
 bool RunJournal::appendPoints(std::span<const TDataPoint> points, QString* error)
 {
+    return writePoints(points, error) && syncIfDue(error);
+}
+
+bool RunJournal::writePoints(std::span<const TDataPoint> points, QString* error)
+{
     if (!file_.isOpen())
         return false;
-    if (!points.empty()) {
-        const qsizetype longest = format_.longestLine();
-        std::size_t used = 0;
-        for (const TDataPoint& point : points) {
-            if (buffer_.size() - used < std::size_t(longest))
-                buffer_.resize(std::max(buffer_.size() * 2, used + std::size_t(longest)));
-            used = std::size_t(format_.writeLine(buffer_.data() + used, point) - buffer_.data());
-        }
-        // Unbuffered: each write is one call of the system. A full disk
-        // first takes part of the bytes without an error; the write of the
-        // rest then fails with the system's reason, which is what is said.
-        for (qint64 pos = 0; pos < qint64(used);) {
-            const qint64 written = file_.write(buffer_.data() + pos, qint64(used) - pos);
-            if (written <= 0) {
-                fail(error, file_.errorString());
-                return false;
-            }
-            pos += written;
-        }
-        journalled_ += qint32(points.size());
-        pending_ = true;
+    if (points.empty())
+        return true;
+    const qsizetype longest = format_.longestLine();
+    std::size_t used = 0;
+    for (const TDataPoint& point : points) {
+        if (buffer_.size() - used < std::size_t(longest))
+            buffer_.resize(std::max(buffer_.size() * 2, used + std::size_t(longest)));
+        used = std::size_t(format_.writeLine(buffer_.data() + used, point) - buffer_.data());
     }
+    // One call of the system for all of them.
+    if (!writeAll(file_, buffer_.data(), qint64(used), error))
+        return false;
+    journalled_ += qint32(points.size());
+    pending_ = true;
+    return true;
+}
+
+bool RunJournal::syncIfDue(QString* error)
+{
+    if (!file_.isOpen())
+        return false;
     if (pending_ && now() - lastSync_ >= SyncIntervalMs)
         return sync(error);
     return true;
@@ -140,27 +179,30 @@ bool RunJournal::appendChanges(std::span<const AppliedChange> changes, QString* 
     for (const AppliedChange& change : changes)
         text += QLatin1Char('%') + appliedLineText(change) + QLatin1String("\r\n");
     const QByteArray bytes = text.toLatin1();
-    if (changes_.write(bytes) != bytes.size()) {
-        fail(error, changes_.errorString());
+    if (!writeAll(changes_, bytes.constData(), bytes.size(), error))
         return false;
-    }
     pending_ = true;
     return true;
 }
 
+// The next sync is due a second after this one returns, not after it
+// began: a disk whose syncs take longer than a second is not asked again
+// at once after every append.
 bool RunJournal::sync(QString* error)
 {
-    lastSync_ = now();
-    if (!pending_)
+    if (!pending_) {
+        lastSync_ = now();
         return true;
-    if (changes_.isOpen() && ::fdatasync(changes_.handle()) != 0) {
+    }
+    if (changes_.isOpen() && disk_->sync(changes_.handle()) != 0) {
         fail(error, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    if (::fdatasync(file_.handle()) != 0) {
+    if (disk_->sync(file_.handle()) != 0) {
         fail(error, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
+    lastSync_ = now();
     pending_ = false;
     ++syncCount_;
     return true;
@@ -215,6 +257,13 @@ bool RunJournal::removeChanges(QString* error)
         return false;
     }
     return true;
+}
+
+void RunJournal::close()
+{
+    file_.close();
+    changes_.close();
+    pending_ = false;
 }
 
 bool RunJournal::remove()

@@ -37,6 +37,19 @@
 #include <span>
 #include <vector>
 
+// The journal's way to the disk: the system's write(2) and fdatasync(2) on a
+// file descriptor. Tests put a slow, stalled or failing disk in its place.
+class JournalDisk {
+public:
+    virtual ~JournalDisk() = default;
+    // As write(2): the bytes taken, or -1 with errno set.
+    virtual qint64 write(int fd, const char* data, qint64 size);
+    // As fdatasync(2): 0, or -1 with errno set.
+    virtual int sync(int fd);
+    // The system's disk, shared by every journal that names no other.
+    static JournalDisk& system();
+};
+
 class RunJournal {
 public:
     // Milliseconds from any origin, never going backwards.
@@ -45,8 +58,10 @@ public:
     // Longest time written data may wait before it is forced to the disk.
     static constexpr qint64 SyncIntervalMs = 1000;
 
-    // A journal at `path`. Nothing is touched on disk until start().
-    explicit RunJournal(QString path, Clock clock = {});
+    // A journal at `path`. Nothing is touched on disk until start(). Its
+    // points and changes go to the disk through `disk` (the system's when
+    // none), which outlives the journal.
+    explicit RunJournal(QString path, Clock clock = {}, JournalDisk* disk = nullptr);
     ~RunJournal(); // closes the file and leaves it where it is
 
     RunJournal(const RunJournal&) = delete;
@@ -71,6 +86,10 @@ public:
     bool append(const TDataPoint* points, qint32 count, QString* error);
     // The same for `points`, the ones that follow those written so far.
     bool appendPoints(std::span<const TDataPoint> points, QString* error);
+    // The two halves of appendPoints(): the points written with one write
+    // call and no sync, and the sync when it is due.
+    bool writePoints(std::span<const TDataPoint> points, QString* error);
+    bool syncIfDue(QString* error);
     // Writes set-point changes made since the header's (or the last ones
     // appended) to the file beside the journal, with one write call;
     // forced to the disk with the points.
@@ -85,20 +104,28 @@ public:
     // Closes and deletes the journal file (and the changes beside it).
     // False when a file there could not be deleted.
     bool remove();
+    // Closes the files and leaves them where they are.
+    void close();
 
     // Bytes written at start() before the points (the header).
     qsizetype headerSize() const { return header_.size(); }
     // Times the file was forced to the disk since it was made.
     qint64 syncCount() const { return syncCount_; }
+    // Whether written data waits to be forced to the disk, and the time on
+    // the clock by which it is due: a second after the last sync returned.
+    bool syncPending() const { return pending_; }
+    qint64 syncDue() const { return lastSync_ + SyncIntervalMs; }
 
 private:
     bool sync(QString* error);
     bool removeChanges(QString* error);
     qint64 now() const { return clock_ ? clock_() : elapsed_.elapsed(); }
     void fail(QString* error, const QString& reason);
+    bool writeAll(QFile& file, const char* data, qint64 size, QString* error);
 
     QString path_;
     Clock clock_;
+    JournalDisk* disk_;
     QElapsedTimer elapsed_;
     QFile file_;
     QFile changes_;     // the set-point changes since start(), beside the journal
@@ -108,7 +135,7 @@ private:
     std::vector<char> buffer_; // one tick's lines; grows only for a tick larger than any before
     qint32 journalled_ = 0;
     bool pending_ = false; // written but not yet forced to the disk
-    qint64 lastSync_ = 0;
+    qint64 lastSync_ = 0;  // when the last sync returned
     qint64 syncCount_ = 0;
 };
 
