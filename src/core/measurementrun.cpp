@@ -49,12 +49,12 @@ GrowResult PointStore::grow(qint64 count, PointReserve reserve)
     return GrowResult::Grown;
 }
 
-bool PointStore::start(qint64 planned)
+bool PointStore::start(qint64 planned, PointReserve reserve)
 {
     if (planned < 1 || planned > std::numeric_limits<qint32>::max())
         return false;
     std::vector<TDataPoint> fresh;
-    if (!reservePoints(fresh, static_cast<std::size_t>(planned)))
+    if (!reserve(fresh, static_cast<std::size_t>(planned)))
         return false;
     points_ = std::move(fresh);
     capacity_ = static_cast<qint32>(planned);

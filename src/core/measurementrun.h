@@ -44,7 +44,7 @@ public:
 
     // No points, room for `planned`; false (and nothing changed) when that
     // room cannot be had or the count does not fit a 32-bit counter.
-    bool start(qint64 planned);
+    bool start(qint64 planned, PointReserve reserve = reservePoints);
     // Makes room for `count` more points beyond capacity(). Growth is
     // geometric underneath, so many growth steps never copy the store
     // quadratically; when the doubled room cannot be had, exactly the room

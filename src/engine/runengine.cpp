@@ -5,20 +5,23 @@
 
 #include <QFileInfo>
 
+#include <array>
 #include <chrono>
-#include <deque>
-
 #include <limits>
 #include <new>
+#include <system_error>
 
 // What the owner's thread and the acquisition's thread share, under one
 // mutex: the owner's requests one way, the points and the end the other.
+// Nothing is built or called under it but plain copies: a journal header
+// is made before the lock is taken.
 struct RunEngine::Shared {
     std::mutex mutex;
-    std::condition_variable wake;    // a paced tick allowed, or Stop
+    std::condition_variable wake;    // go, a paced tick allowed, or Stop
     std::condition_variable stepped; // a paced tick done, or the end
     TickAttention attention;         // raised with every request
     // The owner's requests.
+    bool go = false; // the instrument is on: the acquisition may read
     bool stopRequested = false;
     bool currentPending = false;
     double current = 0, potentialSpan = 0;
@@ -26,6 +29,7 @@ struct RunEngine::Shared {
     double period = 0;           // a new period asked for (s), 0 when none
     bool restartPending = false; // New during the run: the points so far go
     PemWriteInput restartHeader;
+    quint64 restartGeneration = 0;
     int permits = 0;
     qint64 ticksDone = 0;
     // What the acquisition hands over.
@@ -33,9 +37,11 @@ struct RunEngine::Shared {
     AppliedRecord applied; // set-point changes, in time order
     ProgramProgress progress;
     qint64 missed = 0;
-    QString journalError;
     bool ended = false;
     TickEnd end = TickEnd::Continue;
+    // An exception ended the acquisition: what it said (no allocation
+    // where it is caught, so no second exception there).
+    std::array<char, 160> fault{};
 
     void raise()
     {
@@ -44,118 +50,19 @@ struct RunEngine::Shared {
     }
 };
 
-// The journal's side of a run: a thread of its own writes what the
-// acquisition measured, in the order it came, and forces it to the disk at
-// least once a second while something is pending, so that the acquisition
-// never waits for the disk. It alone touches the journal during the run.
-class RunEngine::JournalWriter {
-public:
-    JournalWriter(Shared& shared, RunJournal& journal) : shared_(shared), journal_(journal) {}
+namespace {
 
-    // From the acquisition: a tick's points and set-point changes (taken,
-    // both left empty).
-    void push(std::vector<TDataPoint>& points, AppliedRecord& changes)
-    {
-        Item item;
-        item.points.swap(points);
-        item.changes.swap(changes);
-        add(std::move(item));
-    }
-    // The journal started anew (New during the run), before what follows.
-    void restart(PemWriteInput header)
-    {
-        Item item;
-        item.kind = Item::Restart;
-        item.header = std::move(header);
-        add(std::move(item));
-    }
-    // Everything of a tick before this is written: a paced step is done.
-    void tickDone()
-    {
-        Item item;
-        item.kind = Item::TickDone;
-        add(std::move(item));
-    }
-    // No more: run() returns once everything before is written.
-    void close()
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-        wake_.notify_all();
-    }
+// The text of an exception into a fixed buffer: nothing is allocated.
+template <std::size_t N>
+void keepText(std::array<char, N>& into, const char* text)
+{
+    std::size_t i = 0;
+    for (; text && text[i] && i + 1 < N; ++i)
+        into[i] = text[i];
+    into[i] = '\0';
+}
 
-    void run()
-    {
-        for (;;) {
-            std::deque<Item> work;
-            bool closing = false;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait_for(lock, std::chrono::seconds(1), [&] { return !items_.empty() || closing_; });
-                work.swap(items_);
-                closing = closing_;
-            }
-            for (Item& item : work)
-                carryOut(item);
-            if (work.empty() && journal_.isOpen())
-                check(journal_.appendPoints({}, &error_)); // what is pending, to the disk
-            if (closing && work.empty())
-                return;
-        }
-    }
-
-private:
-    struct Item {
-        enum Kind { Points, Restart, TickDone } kind = Points;
-        std::vector<TDataPoint> points;
-        AppliedRecord changes;
-        PemWriteInput header;
-    };
-
-    void add(Item item)
-    {
-        std::lock_guard lock(mutex_);
-        items_.push_back(std::move(item));
-        wake_.notify_all();
-    }
-
-    void carryOut(Item& item)
-    {
-        switch (item.kind) {
-        case Item::Points:
-            if (journal_.isOpen() && !item.changes.empty())
-                check(journal_.appendChanges(item.changes, &error_));
-            if (journal_.isOpen())
-                check(journal_.appendPoints(item.points, &error_));
-            break;
-        case Item::Restart: check(journal_.start(item.header, &error_)); break;
-        case Item::TickDone: {
-            std::lock_guard lock(shared_.mutex);
-            ++shared_.ticksDone;
-            shared_.stepped.notify_all();
-            break;
-        }
-        }
-    }
-
-    void check(bool written)
-    {
-        if (written)
-            return;
-        std::lock_guard lock(shared_.mutex);
-        if (shared_.journalError.isEmpty())
-            shared_.journalError = error_.isEmpty() ? QStringLiteral("the file is closed") : error_;
-        error_.clear();
-    }
-
-    Shared& shared_;
-    RunJournal& journal_;
-    QString error_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Item> items_;
-    bool closing_ = false;
-};
+} // namespace
 
 // The acquisition's side of a run: its state, program and journal, used by
 // its thread alone from the start of the thread to its end.
@@ -171,26 +78,48 @@ public:
 
     void pointStored(const TDataPoint& point, qint32) override { batch_.push_back(point); }
     void setpointChanged(const AppliedChange& change) override { changes_.push_back(change); }
-    // Where the points go to be journalled, or none.
-    void setJournal(JournalWriter* journal) { journal_ = journal; }
+    // Where the points go to be journalled, or none. Set before the thread starts.
+    void setJournal(std::shared_ptr<JournalWriter> journal) { journal_ = std::move(journal); }
 
-    void run()
+    // The thread's body. Whatever a tick throws (no memory for a batch, a
+    // port driver's error) ends the run, as a fault, with what was handed
+    // over kept: the owner switches the instrument off.
+    void run() noexcept
     {
         TickEnd end = TickEnd::Continue;
-        while (end == TickEnd::Continue && takeRequests()) {
-            batch_.clear();
-            end = acquisitionTick(state, source_, in, *this, clock_);
-            // The end is known before the tick's points are: whoever takes
-            // them sees the run's end with them (its last points follow
-            // once this thread has been joined).
-            if (end != TickEnd::Continue)
-                markEnded(end);
-            handOver(end);
+        try {
+            if (waitForGo()) {
+                while (end == TickEnd::Continue && takeRequests()) {
+                    batch_.clear();
+                    end = acquisitionTick(state, source_, in, *this, clock_);
+                    // The end is known before the tick's points are: whoever
+                    // takes them sees the run's end with them (its last points
+                    // follow once this thread has been joined).
+                    if (end != TickEnd::Continue)
+                        markEnded(end);
+                    handOver(end);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            end = TickEnd::NoMemory;
+        } catch (const std::exception& e) {
+            keepText(shared_.fault, e.what());
+            end = TickEnd::SourceFailed;
+        } catch (...) {
+            keepText(shared_.fault, "an unknown error");
+            end = TickEnd::SourceFailed;
         }
         markEnded(end);
     }
 
 private:
+    bool waitForGo()
+    {
+        std::unique_lock lock(shared_.mutex);
+        shared_.wake.wait(lock, [&] { return shared_.go || shared_.stopRequested; });
+        return !shared_.stopRequested;
+    }
+
     // Waits for a paced tick, then carries out what the owner asked; false
     // once Stop was asked.
     bool takeRequests()
@@ -198,7 +127,8 @@ private:
         bool setCurrent = false, restart = false;
         double current = 0, span = 0;
         int row = -1;
-        PemWriteInput header;
+        JournalWriter::Task start;
+        start.kind = JournalWriter::Task::Start;
         {
             std::unique_lock lock(shared_.mutex);
             if (paced_) {
@@ -215,15 +145,17 @@ private:
             std::swap(restart, shared_.restartPending);
             if (shared_.period > 0)
                 changePeriod(state, std::exchange(shared_.period, 0.0), in.timeMax);
-            if (restart)
-                header = std::move(shared_.restartHeader);
+            if (restart) {
+                start.header = std::move(shared_.restartHeader);
+                start.generation = shared_.restartGeneration;
+            }
         }
         if (setCurrent) {
             ops_.outputCurrent(current, span, row, true);
             changes_.push_back(changeCurrent(state, current, std::max(0.0, source_.deviceGetTime())));
         }
         if (restart && journal_)
-            journal_->restart(std::move(header));
+            journal_->post(std::move(start));
         return true;
     }
 
@@ -247,13 +179,15 @@ private:
         journalChanges_.insert(journalChanges_.end(), changes_.begin(), changes_.end());
         changes_.clear();
         if (journal_) {
-            // A journal about to start anew takes the changes after its new header.
+            // A journal about to start anew takes the changes after its new
+            // header. A journal that is behind takes its points from the
+            // owner's store, in order.
             if (!batch_.empty() || (!restarting && !journalChanges_.empty()))
-                journal_->push(batch_, restarting ? noChanges_ : journalChanges_);
-            journal_->tickDone();
-            return;
+                journal_->pushPoints(batch_, restarting ? noChanges_ : journalChanges_);
+            journal_->poke(clock_.milliseconds());
+        } else {
+            journalChanges_.clear();
         }
-        journalChanges_.clear();
         std::lock_guard lock(shared_.mutex);
         ++shared_.ticksDone;
         if (end == TickEnd::Continue)
@@ -282,7 +216,7 @@ private:
     InstrumentOps& ops_;
     InstrumentSource source_;
     const MonotonicClock& clock_;
-    JournalWriter* journal_ = nullptr;
+    std::shared_ptr<JournalWriter> journal_;
     bool paced_;
     std::vector<TDataPoint> batch_;
     AppliedRecord changes_;        // this tick's set-point changes
@@ -303,6 +237,9 @@ RunEngine::~RunEngine()
     header_ = {}; // the owner of the fields may be gone already
     stop();
     closePort();
+    // The journal's last requests are carried out before the program goes;
+    // a disk that does not answer for a minute is left to its thread.
+    waitForJournal(std::chrono::minutes(1));
 }
 
 void RunEngine::closePort()
@@ -384,21 +321,33 @@ QString RunEngine::start(const RunRequest& request)
     if (const QString refused = RunController::periodError(period, readingTime); !refused.isEmpty())
         return refused;
     const qint64 planned = plannedPointCount(request.timeMax, period);
-    auto acquisition =
-        std::make_unique<Acquisition>(*(shared_ = std::make_unique<Shared>()), *ops_, port_, clock_, paced_);
+    auto shared = std::make_unique<Shared>();
+    auto acquisition = std::make_unique<Acquisition>(*shared, *ops_, port_, clock_, paced_);
     acquisition->state.Period = period;
     acquisition->state.CurrentValue = request.current;
-    if (planned < 0 || !startAcquisition(acquisition->state, planned) || !document_.store().start(planned)) {
-        shared_.reset();
+    if (planned < 0 || !startAcquisition(acquisition->state, planned) ||
+        !document_.store().start(planned, storeReserve_))
         return RunController::plannedCountError(planned);
+    // The acquisition's thread first: it waits until the instrument is on.
+    // A thread that cannot be had leaves everything as it was, the
+    // instrument off.
+    shared_ = std::move(shared);
+    Acquisition* a = acquisition.get();
+    try {
+        thread_ = std::thread([a] { a->run(); });
+    } catch (const std::system_error& e) {
+        shared_.reset();
+        return QStringLiteral("The measurement could not be started: the system gave it no thread (%1).")
+            .arg(QString::fromLocal8Bit(e.what()));
     }
+    acquisition_ = std::move(acquisition);
     // A reading more than two readings' time after the one before was held
     // up: it does not close a period that ended in between.
     if (readingTime > 0)
-        acquisition->state.CloseTolerance = 2 * readingTime;
+        a->state.CloseTolerance = 2 * readingTime;
     plannedStep_ = std::max<qint64>(1, plannedPointCount(request.timeMax, period));
-    stopIfMaxTime_ = request.stopIfMaxTime;
     running_ = true;
+    faultText_.clear();
     steps_ = request.program;
     // The record begins with what the run puts out at its time 0.
     AppliedChange first;
@@ -407,7 +356,11 @@ QString RunEngine::start(const RunRequest& request)
         first =
             programChange(steps_.front(), 0, 0.0, steps_.front().currentAt(0), AppliedChange::Cause::Start);
     document_.setApplied({first});
-    const QString journalError = journal(JournalEvent::RunStarted);
+    finishWaiting_ = false;
+    if (const QString journalError = journal(JournalEvent::RunStarted); !journalError.isEmpty())
+        journalNotice_ = journalError;
+    if (writer_)
+        a->setJournal(writer_);
     // The run's points are unsaved as they come; until the first one there
     // is nothing to lose.
     document_.setSaved(true);
@@ -416,29 +369,25 @@ QString RunEngine::start(const RunRequest& request)
     // comes from the potential span before the run fixes it.
     ops_->outputCurrent(request.current, request.potentialSpan, request.workingModeRow, true);
     ops_->deviceOn(request.current, request.potentialSpan, request.workingModeRow);
-    Acquisition& a = *acquisition;
     startCurrent_ = request.current;
     if (!steps_.empty()) {
-        a.program = ProgramRun(steps_);
-        a.output = std::make_unique<InstrumentProgramOutput>(*ops_, request.workingModeRow);
+        a->program = ProgramRun(steps_);
+        a->output = std::make_unique<InstrumentProgramOutput>(*ops_, request.workingModeRow);
         // The first step goes out at the run's time 0, with the timer.
-        startProgram(a.state, a.program, *a.output);
-        startCurrent_ = a.state.CurrentInForce;
-        a.in.program = &a.program;
-        a.in.output = a.output.get();
+        startProgram(a->state, a->program, *a->output);
+        startCurrent_ = a->state.CurrentInForce;
+        a->in.program = &a->program;
+        a->in.output = a->output.get();
     }
-    a.in.potential = ops_->Potential;
-    a.in.timeMax = request.timeMax;
-    a.in.stopIfMaxTime = request.stopIfMaxTime;
-    a.in.attention = &shared_->attention;
-    acquisition_ = std::move(acquisition);
-    startJournalMessage_ = journalError;
-    if (journal_ && journal_->isOpen()) {
-        journalWriter_ = std::make_unique<JournalWriter>(*shared_, *journal_);
-        acquisition_->setJournal(journalWriter_.get());
-        journalThread_ = std::thread([this] { journalWriter_->run(); });
+    a->in.potential = ops_->Potential;
+    a->in.timeMax = request.timeMax;
+    a->in.stopIfMaxTime = request.stopIfMaxTime;
+    a->in.attention = &shared_->attention;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->go = true;
+        shared_->wake.notify_all();
     }
-    thread_ = std::thread([this] { acquisition_->run(); });
     return {};
 }
 
@@ -454,6 +403,10 @@ bool RunEngine::stepAcquisition()
     ++sh.permits;
     sh.wake.notify_all();
     sh.stepped.wait(lock, [&] { return sh.ticksDone >= target || sh.ended; });
+    lock.unlock();
+    // A paced step is done when the journal has written what it brought.
+    if (writer_)
+        writer_->settle();
     return true;
 }
 
@@ -483,25 +436,18 @@ void RunEngine::setPeriod(double seconds)
 // store, which grows by the planned count when it is full.
 bool RunEngine::takeOutbox(RunDelivery& d)
 {
-    QString journalReason;
     AppliedRecord changes;
     {
         std::lock_guard lock(shared_->mutex);
         incoming_.swap(shared_->points);
         changes.swap(shared_->applied);
         d.progress = shared_->progress;
-        journalReason.swap(shared_->journalError);
-    }
-    if (!startJournalMessage_.isEmpty())
-        d.journalError = std::exchange(startJournalMessage_, QString());
-    if (!journalReason.isEmpty()) {
-        document_.journalEvent(JournalEvent::Failed, running_);
-        d.journalError = journalMessage(journalReason);
     }
     PointStore& store = document_.store();
     bool room = true;
     for (const TDataPoint& point : incoming_) {
-        if (store.size() >= store.capacity() && store.grow(plannedStep_) != GrowResult::Grown) {
+        if (store.size() >= store.capacity() &&
+            store.grow(plannedStep_, storeReserve_) != GrowResult::Grown) {
             room = false;
             break;
         }
@@ -523,8 +469,10 @@ RunDelivery RunEngine::deliver()
 {
     RunDelivery d;
     d.first = document_.points().size();
-    if (!running_ || !shared_)
+    if (!running_ || !shared_) {
+        pollJournal(d);
         return d;
+    }
     if (!takeOutbox(d)) {
         requestStop();
         return finish(TickEnd::NoMemory, d);
@@ -533,6 +481,12 @@ RunDelivery RunEngine::deliver()
     {
         std::lock_guard lock(shared_->mutex);
         ended = shared_->ended;
+    }
+    pollJournal(d);
+    if (!faultText_.isEmpty() && !ended) {
+        // The journal's thread met an exception: the run ends as a fault.
+        requestStop();
+        return finish(TickEnd::SourceFailed, d);
     }
     return ended ? finish(TickEnd::Continue, d) : d;
 }
@@ -554,32 +508,147 @@ RunDelivery RunEngine::stop()
     return finish(TickEnd::Continue, d);
 }
 
-// The acquisition has ended or was asked to: its thread is joined, its last
-// points taken, the instrument switched off and the journal finished.
+// The acquisition has ended or was asked to: its thread is joined (within
+// one reading), the instrument switched off at once, before any disk work,
+// then the last points taken. The journal is finished on its own thread
+// afterwards; deliveries say how that goes (journalBusy()).
 RunDelivery RunEngine::finish(TickEnd reason, RunDelivery d)
 {
     if (thread_.joinable())
         thread_.join();
-    if (journalWriter_) {
-        journalWriter_->close();
-        journalThread_.join();
-        journalWriter_.reset();
-    }
+    ops_->deviceOff();
+    running_ = false;
     const bool room = takeOutbox(d);
     if (reason == TickEnd::Continue)
         reason = room ? shared_->end : TickEnd::NoMemory;
-    ops_->deviceOff();
-    running_ = false;
-    const QString journalError = journal(JournalEvent::RunStopped);
-    if (d.journalError.isEmpty())
+    if (shared_->fault[0] != '\0' && faultText_.isEmpty())
+        faultText_ = QStringLiteral("the acquisition met an error (%1)")
+                         .arg(QString::fromLocal8Bit(shared_->fault.data()));
+    finishingSince_ = clock_.milliseconds();
+    finishingSaid_ = false;
+    if (const QString journalError = journal(JournalEvent::RunStopped); d.journalError.isEmpty())
         d.journalError = journalError;
+    if (paced_)
+        waitForJournal(std::chrono::hours(1)); // tests see the end's journal at once
+    pollJournal(d);
     d.ended = true;
     d.end.reason = reason;
     d.end.missedPeriods = shared_->missed;
-    d.end.message = RunController::endMessage(reason, document_.points().size(), port_.failure());
+    d.end.message = RunController::endMessage(reason, document_.points().size(),
+                                              faultText_.isEmpty() ? port_.failure() : faultText_);
     acquisition_.reset();
     shared_.reset();
     return d;
+}
+
+// What the journal's thread has done since the last delivery: its first
+// failure said once, a fault ending the run, the points it is behind fed
+// from the store, the end's header written once it has every point, and
+// what the status bar says of it. A thread that has ended is joined here.
+void RunEngine::pollJournal(RunDelivery& d)
+{
+    if (!journalNotice_.isEmpty())
+        d.journalError = std::exchange(journalNotice_, QString());
+    if (!writer_)
+        return;
+    const std::span<const TDataPoint> points = document_.points().span();
+    if (writer_->behind() && std::size_t(segmentBase_) <= points.size())
+        writer_->feed(points.subspan(std::size_t(segmentBase_)), journalGeneration_);
+    JournalWriter::Status status = writer_->status();
+    if (!status.error.isEmpty()) {
+        document_.journalEvent(JournalEvent::Failed, running_);
+        if (d.journalError.isEmpty())
+            d.journalError = journalMessage(status.error);
+    }
+    if (!status.fault.isEmpty() && faultText_.isEmpty()) {
+        faultText_ = status.fault;
+        if (d.journalError.isEmpty())
+            d.journalError = journalMessage(status.fault);
+    }
+    if (finishWaiting_ && !(status.behind && writer_->accepted() < qint64(points.size()) - segmentBase_)) {
+        finishWaiting_ = false;
+        writer_->post(std::move(finishTask_)); // open until now: it cannot have ended
+        status.idle = false;
+    }
+    // After a run, the thread ends once what it was given is done.
+    if (!running_ && !finishWaiting_)
+        writer_->close();
+    const double newest = points.empty() ? 0.0 : points.back().Time;
+    const double written = std::max(0.0, status.writtenTime);
+    if (running_) {
+        if (status.failed || newest - written < LagNoticeSeconds)
+            return;
+        d.journalStatus =
+            QStringLiteral("The measurement journal is %1 s behind the measurement: the disk is "
+                           "slow. Every point is kept in memory.")
+                .arg(numtext::fixedText(newest - written, 1));
+        return;
+    }
+    if (!status.idle || finishWaiting_) {
+        if (clock_.milliseconds() - finishingSince_ >= FinishingNoticeMs) {
+            finishingSaid_ = true;
+            d.journalStatus =
+                QStringLiteral("The measurement journal %1 is being finished: %2 points to "
+                               "write. The instrument is off.")
+                    .arg(
+                        journalPath_,
+                        numtext::intText(
+                            status.queuedPoints +
+                            std::max<qint64>(0, qint64(points.size()) - segmentBase_ - writer_->accepted())));
+        }
+        return;
+    }
+    if (writer_->ended()) {
+        writer_->join();
+        writer_.reset();
+    }
+    if (finishingSaid_) {
+        finishingSaid_ = false;
+        d.journalStatus = QStringLiteral("The measurement journal is finished.");
+    }
+}
+
+bool RunEngine::journalBusy() const { return writer_ != nullptr; }
+
+bool RunEngine::waitForJournal(std::chrono::milliseconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    auto left = [&] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    };
+    stop();
+    // A journal behind is fed from the store as its queue empties, then
+    // its end's header goes; what the owner asked after that follows.
+    auto poll = [this] {
+        RunDelivery d;
+        pollJournal(d);
+        if (journalNotice_.isEmpty())
+            journalNotice_ = d.journalError; // said at the next delivery, or by takeJournalNotice()
+    };
+    for (;;) {
+        poll();
+        if (!writer_)
+            return true;
+        if (!finishWaiting_)
+            break;
+        if (!writer_->settleFor(left()) || left().count() == 0)
+            break;
+    }
+    writer_->close();
+    const bool ended = writer_->waitUntilEnded(left());
+    if (writer_)
+        poll();
+    if (!ended && writer_) {
+        // A disk that does not answer: its thread is left to it, and the
+        // writer with it; the program goes on (or ends) without it.
+        writer_->detach();
+        writer_.reset();
+        return false;
+    }
+    writer_.reset();
+    return true;
 }
 
 // ---- The document and the journal ----
@@ -595,9 +664,48 @@ RunJournal& RunEngine::journalFile()
 {
     if (!journal_) {
         const MonotonicClock* clock = &clock_;
-        journal_ = std::make_unique<RunJournal>(journalPath_, [clock] { return clock->milliseconds(); });
+        journal_ = std::make_shared<RunJournal>(
+            journalPath_, [clock] { return clock->milliseconds(); }, journalDisk_);
     }
     return *journal_;
+}
+
+// A request for the journal's thread, with the header as the fields stand
+// (built here, on the owner's thread, and owning its texts).
+JournalWriter::Task RunEngine::journalTask(JournalWriter::Task::Kind kind) const
+{
+    JournalWriter::Task task;
+    task.kind = kind;
+    if (kind == JournalWriter::Task::Start || kind == JournalWriter::Task::Finish) {
+        task.header = header();
+        task.header.curve.points = {};
+        task.header.curve.applied = {};
+    }
+    task.generation = journalGeneration_;
+    return task;
+}
+
+// The journal's thread for a run: the one still finishing the last run's
+// journal when there is one, else a new one. Null when no thread can be had.
+bool RunEngine::takeJournalWriter()
+{
+    if (writer_ && writer_->keepOpen())
+        return true;
+    if (writer_) {
+        writer_->join();
+        writer_.reset();
+    }
+    journalFile();
+    auto writer = std::make_shared<JournalWriter>(journal_, clock_, journalQueueLimit_);
+    try {
+        JournalWriter::startThread(writer);
+    } catch (const std::system_error& e) {
+        journalNotice_ = journalMessage(
+            QStringLiteral("no thread could be started for it (%1)").arg(QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    writer_ = std::move(writer);
+    return true;
 }
 
 PemWriteInput RunEngine::header() const
@@ -609,28 +717,76 @@ PemWriteInput RunEngine::header() const
 }
 
 // What the journal does when `event` happens to the document (the
-// document's journal policy decides; read-only it does nothing).
+// document's journal policy decides; read-only it does nothing). While the
+// journal's thread lives (a run, and the finishing after it) the request
+// travels through its queue and its failures come with a later delivery;
+// otherwise it is carried out here.
 QString RunEngine::journal(JournalEvent event)
 {
     const JournalAction action = document_.journalEvent(event, running_);
-    QString error;
-    bool written = true;
-    switch (action) {
-    case JournalAction::None: return {};
-    case JournalAction::Start:
-        if (acquisition_) {
+    if (action == JournalAction::None)
+        return {};
+    if (action == JournalAction::Start && running_) {
+        ++journalGeneration_;
+        segmentBase_ = document_.points().size();
+        if (acquisition_ && event != JournalEvent::RunStarted) {
             // During a run the journal is the acquisition's: it starts it
-            // anew before its next points.
+            // anew before its next points. The header is made before the
+            // lock: nothing of the window is called under it.
+            JournalWriter::Task start = journalTask(JournalWriter::Task::Start);
             std::lock_guard lock(shared_->mutex);
             shared_->restartPending = true;
-            shared_->restartHeader = header();
-            shared_->restartHeader.curve.points = {};
+            shared_->restartHeader = std::move(start.header);
+            shared_->restartGeneration = journalGeneration_;
             shared_->points.clear();
             shared_->raise();
             return {};
         }
-        written = journalFile().start(header(), &error);
-        break;
+        if (!takeJournalWriter()) {
+            document_.journalEvent(JournalEvent::Failed, running_);
+            return {};
+        }
+    }
+    if (writer_) {
+        JournalWriter::Task task;
+        switch (action) {
+        case JournalAction::None: return {};
+        case JournalAction::Start: task = journalTask(JournalWriter::Task::Start); break;
+        case JournalAction::Append: task.kind = JournalWriter::Task::Sync; break;
+        case JournalAction::Finish:
+            // A journal behind takes the rest of its points first.
+            if (writer_->status().behind) {
+                finishTask_ = journalTask(JournalWriter::Task::Finish);
+                finishWaiting_ = true;
+                return {};
+            }
+            task = journalTask(JournalWriter::Task::Finish);
+            break;
+        case JournalAction::Remove: task.kind = JournalWriter::Task::Remove; break;
+        case JournalAction::Close:
+            if (finishWaiting_)
+                return {}; // the end's header closes it, once it has every point
+            task.kind = JournalWriter::Task::Close;
+            break;
+        }
+        if (action == JournalAction::Remove)
+            finishWaiting_ = false;
+        if (writer_->post(std::move(task))) {
+            if (!running_ && !finishWaiting_)
+                writer_->close();
+            if (paced_)
+                writer_->settle();
+            return {};
+        }
+        // Its thread has ended: the request is carried out here.
+        writer_->join();
+        writer_.reset();
+    }
+    QString error;
+    bool written = true;
+    switch (action) {
+    case JournalAction::None: return {};
+    case JournalAction::Start: written = journalFile().start(header(), &error); break;
     case JournalAction::Append:
     case JournalAction::Finish:
         // The acquisition wrote every point; what is pending goes to the

@@ -21,11 +21,13 @@
 #include "core/runcontroller.h"
 #include "data/measurementdocument.h"
 #include "data/runjournal.h"
+#include "engine/journalwriter.h"
 #include "instrument/instrument.h"
 #include "instrument/tvicport.h"
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -59,6 +61,10 @@ struct RunDelivery {
     bool ended = false;    // the acquisition ended: the run is over (see end)
     RunEnd end;
     QString journalError; // the journal could not be written: the message for the user
+    // What the journal is doing, for the status bar ("" when there is
+    // nothing to say): behind a slow disk during the run, being finished
+    // after it, finished.
+    QString journalStatus;
 };
 
 // What the journal left by an earlier program gives at the start.
@@ -101,8 +107,14 @@ public:
 
     // ---- A run ----
     bool running() const { return running_; }
-    // Tests: each tick of the acquisition waits for stepAcquisition().
+    // Tests: each tick of the acquisition waits for stepAcquisition(), and
+    // the journal's work is done before a step, a request or Stop returns.
     void setPaced(bool paced) { paced_ = paced; }
+    // Tests: the journal's disk, the bound of its queue (points), and how
+    // the store gets its memory. Set before a run.
+    void setJournalDisk(JournalDisk* disk) { journalDisk_ = disk; }
+    void setJournalQueueLimit(qint64 points) { journalQueueLimit_ = points; }
+    void setStoreReserve(PointReserve reserve) { storeReserve_ = reserve; }
     // Runs one tick of a paced acquisition and waits for it; false when no
     // acquisition runs.
     bool stepAcquisition();
@@ -122,13 +134,26 @@ public:
     // new period.
     void setPeriod(double seconds);
     // Moves the points that came into the store. When the acquisition has
-    // ended, the run is finished here (instrument off, journal finished).
+    // ended, the run is finished here (instrument off; the journal is
+    // finished on its thread). After a run, while journalBusy(), it says how
+    // the journal's finishing goes.
     RunDelivery deliver();
-    // Ends a run at once: the acquisition stops within one reading, its
-    // points are delivered, the instrument is switched off and the journal
-    // finished. Returns what the points brought (count since the last
-    // delivery) and the end.
+    // Ends a run at once: the acquisition stops within one reading and the
+    // instrument is switched off, before any disk work; its points are
+    // delivered. Returns what the points brought (count since the last
+    // delivery) and the end. The journal is finished afterwards on its own
+    // thread: Stop never waits for the disk.
     RunDelivery stop();
+    // The journal's thread still has work (a run, or the finishing after
+    // it): the owner keeps calling deliver().
+    bool journalBusy() const;
+    // The program's end: waits at most `limit` for the journal's thread to
+    // do what it was given (a run is stopped first). False when the disk did
+    // not answer in time: the thread is left to it and the journal holds
+    // what the disk took.
+    bool waitForJournal(std::chrono::milliseconds limit);
+    // A journal failure that no delivery has said yet ("" none).
+    QString takeJournalNotice() { return std::exchange(journalNotice_, QString()); }
     // The program of the run in progress or last run.
     const std::vector<ProgramStep>& programSteps() const { return steps_; }
     // The set-point the program put out at the run's start (A).
@@ -159,13 +184,20 @@ public:
     // The journal's points do not fit into memory: it is kept aside; the notice.
     QString keepAsideTooLarge();
 
+    // A journal that lags the measurement by this much is said.
+    static constexpr double LagNoticeSeconds = 3.0;
+    // A journal still being finished this long after the run's end is said.
+    static constexpr qint64 FinishingNoticeMs = 500;
+
 private:
     struct Shared;
     class Acquisition;
-    class JournalWriter;
 
     QString journal(JournalEvent event);
     RunJournal& journalFile();
+    JournalWriter::Task journalTask(JournalWriter::Task::Kind kind) const;
+    bool takeJournalWriter();
+    void pollJournal(RunDelivery& d);
     QString journalMessage(const QString& reason) const;
     // The header as the fields stand, with the store's points.
     PemWriteInput header() const;
@@ -189,19 +221,28 @@ private:
     std::unique_ptr<InstrumentOps> ops_;
     MeasurementDocument document_;
     std::function<PemWriteInput()> header_;
-    std::unique_ptr<RunJournal> journal_;
+    std::shared_ptr<RunJournal> journal_; // shared with the journal's thread
+    JournalDisk* journalDisk_ = nullptr;
+    qint64 journalQueueLimit_ = JournalWriter::DefaultQueueLimit;
+    PointReserve storeReserve_ = reservePoints;
+    // The journal's thread: from Run until the journal is finished after it.
+    std::shared_ptr<JournalWriter> writer_;
+    quint64 journalGeneration_ = 0; // the journal's number, one more at every start
+    qint32 segmentBase_ = 0;        // store index of the current journal's first point
+    bool finishWaiting_ = false;    // the end's header waits for the points the journal is behind
+    JournalWriter::Task finishTask_;
+    qint64 finishingSince_ = 0; // clock ms at the run's end
+    bool finishingSaid_ = false;
+    QString faultText_; // an exception ended the run: what it was
 
     bool running_ = false;
     bool paced_ = false;
     std::vector<ProgramStep> steps_;
     double startCurrent_ = 0;
-    qint64 plannedStep_ = 1; // periods of each growth of the store
-    bool stopIfMaxTime_ = false;
-    QString startJournalMessage_;      // the journal could not be started: said at the next delivery
+    qint64 plannedStep_ = 1;           // periods of each growth of the store
+    QString journalNotice_;            // a journal failure not yet said: said at the next delivery
     std::vector<TDataPoint> incoming_; // swapped with the acquisition's outbox
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<Acquisition> acquisition_;
     std::thread thread_;
-    std::unique_ptr<JournalWriter> journalWriter_;
-    std::thread journalThread_;
 };

@@ -31,6 +31,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <chrono>
+
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -780,5 +782,14 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
         return MeasureStatus::NotStarted;
     }
     MeasureLoop loop(engine, setup, axes, units, header, std::move(termination));
-    return loop.run();
+    const MeasureStatus status = loop.run();
+    // The instrument is off; the journal's last work is waited for, but a
+    // disk that does not answer does not keep the command from ending.
+    if (!engine.waitForJournal(std::chrono::seconds(10)))
+        say(QStringLiteral("The run journal %1 is still being written to a disk that does not answer; the "
+                           "command ends without waiting longer. The journal holds what the disk took.")
+                .arg(journalPath));
+    if (const QString journal = engine.takeJournalNotice(); !journal.isEmpty())
+        say(journal);
+    return status;
 }

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -31,6 +32,8 @@ namespace {
 
 const QString AppTitle = QStringLiteral("Stepvane");
 const QString ErrorTitle = QStringLiteral("Error");
+// How long the end of the program waits for the journal's disk.
+constexpr std::chrono::seconds JournalExitWait{10};
 
 QString fileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
 
@@ -132,6 +135,14 @@ QStringList MainWindow::closeDown()
 {
     QStringList messages;
     if (const QString journal = engine_.closing(); !journal.isEmpty())
+        messages << journal;
+    // The instrument is off; the journal's last work is waited for, but a
+    // disk that does not answer does not keep the program from ending.
+    if (!engine_.waitForJournal(JournalExitWait))
+        messages << tr("The measurement journal %1 is still being written to a disk that does not answer; "
+                       "Stepvane ends without waiting longer. The journal holds what the disk took.")
+                        .arg(engine_.journalPath());
+    if (const QString journal = engine_.takeJournalNotice(); !journal.isEmpty())
         messages << journal;
     unzoomAxisTexts();
     // Read-only, the settings file is the other program's.

@@ -174,11 +174,14 @@ void MainWindow::onStopClicked()
         showDelivery(engine_.stop());
 }
 
-// The refresh of a run: what the acquisition measured since the last one.
+// The refresh of a run: what the acquisition measured since the last one;
+// after the run, how the finishing of its journal goes.
 void MainWindow::refreshTick()
 {
-    if (runInProgress())
+    if (runInProgress() || engine_.journalBusy())
         showDelivery(engine_.deliver());
+    if (!runInProgress() && !engine_.journalBusy())
+        refreshTimer->stop();
 }
 
 // What the run applied since the last delivery, as far as the user is to
@@ -226,6 +229,8 @@ void MainWindow::showDelivery(const RunDelivery& delivery)
                                          : status);
         }
     }
+    if (!delivery.journalStatus.isEmpty())
+        statusBar()->showMessage(delivery.journalStatus);
     if (!delivery.journalError.isEmpty())
         context_.prompts->error(ErrorTitle, delivery.journalError);
     if (delivery.ended)
@@ -237,7 +242,9 @@ void MainWindow::showDelivery(const RunDelivery& delivery)
 void MainWindow::showRunEnded(const RunEnd& end)
 {
     context_.platform->beep();
-    refreshTimer->stop();
+    // The refresh goes on while the journal is being finished.
+    if (!engine_.journalBusy())
+        refreshTimer->stop();
     setRunControls(false);
     for (QLabel* panel :
          {pointCountPanel, analysisPanel, runStatusPanel, timePanel, currentPanel, potentialPanel})
