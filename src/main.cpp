@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstring>
@@ -136,15 +137,28 @@ int main(int argc, char** argv)
         setup.filesToOpen << QFileInfo(file).absoluteFilePath();
     // From here on SIGTERM, SIGHUP and SIGINT end the program as Exit does,
     // without questions, and stop a run with the instrument switched off.
+    // During the start's own questions (the folder lock, another copy
+    // running, a measurement to recover) the question open is closed, no
+    // further one is shown, and the start ends without acting on it.
     TerminationSignals termination;
-    StepvaneApplication program(setup);
-    if (program.quitAtStart())
-        return 0;
-    QObject::connect(&termination, &TerminationSignals::received, [&program] {
-        program.mainWindow().endBySignal();
+    StepvaneApplication* started = nullptr;
+    QObject::connect(&termination, &TerminationSignals::received, [&started] {
+        if (QDialog* question = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            question->reject();
+        if (!started)
+            return;
+        started->mainWindow().endBySignal();
         QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
+    StepvaneApplication program(setup);
+    if (program.quitAtStart())
+        return 0;
+    if (TerminationSignals::pending()) {
+        program.mainWindow().endBySignal();
+        return 0;
+    }
+    started = &program;
     prompts.setParent(&program.mainWindow());
     program.mainWindow().show();
     return QCoreApplication::exec();

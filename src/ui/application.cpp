@@ -6,6 +6,7 @@
 #include "detsetup.h"
 #include "filehandover.h"
 #include "folderlock.h"
+#include "terminationsignals.h"
 #include "loadwnd.h"
 #include "instrument/instrument.h"
 #include "print/printbox.h"
@@ -128,7 +129,8 @@ void StepvaneApplication::listenForFiles()
 StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_(setup)
 {
     setup_.settingsFolder = folderWithSeparator(setup.settingsFolder);
-    if (!mayUseFolder())
+    // A signal during the questions about the folder ends the start there.
+    if (!mayUseFolder() || TerminationSignals::pending())
         return;
     if (!setup_.printer) {
         printer_ = std::make_unique<QtReportPrinter>(QtReportPrinter::defaultQueue());

@@ -1,5 +1,7 @@
 #include "prompts.h"
 
+#include "terminationsignals.h"
+
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialog>
@@ -13,10 +15,19 @@
 #include <QPrinter>
 #include <QToolBar>
 
+#include <cstdio>
+
+// Once the program is told to end (SIGTERM, SIGHUP, SIGINT) nobody is
+// there to answer: every question is answered Cancel without being shown,
+// and a message goes to standard error.
 Prompts::Answer QtPrompts::warningYesNoCancel(const QString& title, const QString& text)
 {
+    if (TerminationSignals::pending())
+        return Answer::Cancel;
     const auto button = QMessageBox::warning(
         parent_, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (TerminationSignals::pending())
+        return Answer::Cancel; // closed by the signal, not answered
     switch (button) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
@@ -26,18 +37,28 @@ Prompts::Answer QtPrompts::warningYesNoCancel(const QString& title, const QStrin
 
 Prompts::Answer QtPrompts::questionYesNo(const QString& title, const QString& text)
 {
+    if (TerminationSignals::pending())
+        return Answer::Cancel;
     const auto button =
         QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (TerminationSignals::pending())
+        return Answer::Cancel; // closed by the signal, not answered
     return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 void QtPrompts::error(const QString& title, const QString& text)
 {
+    if (TerminationSignals::pending()) {
+        std::fprintf(stderr, "stepvane: %s\n", qPrintable(text));
+        return;
+    }
     QMessageBox::critical(parent_, title, text, QMessageBox::Ok);
 }
 
 QString QtPrompts::openFileName(const FileRequest& request)
 {
+    if (TerminationSignals::pending())
+        return {};
     QFileDialog dialog(parent_, request.caption, request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -49,6 +70,8 @@ QString QtPrompts::openFileName(const FileRequest& request)
 
 QStringList QtPrompts::openFileNames(const FileRequest& request)
 {
+    if (TerminationSignals::pending())
+        return {};
     QFileDialog dialog(parent_, request.caption, request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -60,6 +83,8 @@ QStringList QtPrompts::openFileNames(const FileRequest& request)
 
 QString QtPrompts::saveFileName(const FileRequest& request)
 {
+    if (TerminationSignals::pending())
+        return {};
     QFileDialog dialog(parent_, request.caption, request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -101,7 +126,10 @@ bool QtPrompts::printerSetup(QPrinter& printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
-int QtPrompts::execDialog(QDialog& dialog) { return dialog.exec(); }
+int QtPrompts::execDialog(QDialog& dialog)
+{
+    return TerminationSignals::pending() ? int(QDialog::Rejected) : dialog.exec();
+}
 
 // The preview is for looking: its own print button is hidden, so that the
 // report is printed by the print dialog's Print, with its progress, its PDF

@@ -15,7 +15,10 @@ void MainWindow::recoverJournal()
         reportJournal(offer.text);
     if (offer.kind != RecoveryOffer::Kind::Question)
         return;
-    if (context_.prompts->questionYesNo(QStringLiteral("Stepvane"), offer.text) != Prompts::Answer::Yes) {
+    const Prompts::Answer answer = context_.prompts->questionYesNo(QStringLiteral("Stepvane"), offer.text);
+    if (answer == Prompts::Answer::Cancel)
+        return; // the program is ending (a signal): the journal stays for the next start
+    if (answer != Prompts::Answer::Yes) {
         reportJournal(engine_.recoveryDeclined());
         return;
     }

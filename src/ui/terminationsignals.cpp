@@ -55,6 +55,8 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::readSignal()
 {
     unsigned char number = 0;
-    if (::read(pipeEnds[1], &number, 1) == 1)
+    if (::read(pipeEnds[1], &number, 1) == 1) {
+        pending_ = true;
         emit received(number);
+    }
 }

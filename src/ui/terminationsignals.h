@@ -24,6 +24,10 @@ public:
     // False when the handlers could not be installed (the program then ends
     // at these signals as it would without them).
     bool installed() const { return installed_; }
+    // A signal has come: the program is ending. Questions asked from here
+    // on are not shown (answered Cancel), so a start that was asking one
+    // ends without acting on it.
+    static bool pending() { return pending_; }
 
 signals:
     void received(int signal);
@@ -31,6 +35,7 @@ signals:
 private:
     void readSignal();
 
+    static inline bool pending_ = false; // set on the thread that made the object
     bool installed_ = false;
     QSocketNotifier* notifier_ = nullptr;
     std::array<struct sigaction, 3> previous_{};
