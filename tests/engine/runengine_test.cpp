@@ -169,21 +169,23 @@ private slots:
         QFETCH(QString, message);
         Engine e;
         QCOMPARE(e.start(1.0), QString());
-        e.tick();
-        const qint32 before = e.engine.document().points().size();
+        qint64 delivered = e.tick().count;
         if (fault) {
             SimulatedInstrument::Faults faults;
             faults.converterStuckBusy = true;
             e.instrument.setFaults(faults);
         }
         RunDelivery d;
-        for (int i = 0; i < 100 && !d.ended; ++i)
+        for (int i = 0; i < 100 && !d.ended; ++i) {
             d = e.tick();
+            delivered += d.count;
+        }
         QVERIFY(d.ended);
         QCOMPARE(int(d.end.reason), reason);
         QVERIFY2(message.isEmpty() ? d.end.message.isEmpty() : d.end.message.startsWith(message),
                  qPrintable(d.end.message));
-        QVERIFY(e.engine.document().points().size() >= before);
+        // Every point the deliveries brought is kept, and no other.
+        QCOMPARE(qint64(e.engine.document().points().size()), delivered);
         QVERIFY(!e.instrument.galvanostatOn());
     }
 
