@@ -19,6 +19,9 @@
 // rewritten, each forced to the disk), which a short run does not amortize.
 // The benchmark's time is the engine's.
 //
+// BM_StopToInstrumentOff (below): Stop against a journal disk whose syncs
+// take 0, 0.3 or 1.2 s.
+//
 // BM_WindowAnswerDuringRun: the whole program (main window, journal on disk)
 // over the simulated instrument in real time, as `--simulate` runs it, a run
 // at a period of 0.1 ms (or the shortest Run allows, period_ms) for
@@ -264,6 +267,87 @@ BENCHMARK(BM_AcquisitionThreadVsLoop)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(4);
+
+// A disk whose every sync takes `syncMs` of wall time.
+class SlowDisk final : public JournalDisk {
+public:
+    explicit SlowDisk(int syncMs) : syncMs_(syncMs) {}
+    int sync(int fd) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(syncMs_));
+        return JournalDisk::sync(fd);
+    }
+
+private:
+    int syncMs_;
+};
+
+// BM_StopToInstrumentOff/sync_ms:N: the program's simulated instrument in
+// real time, a run at a period of 10 ms with its journal on a disk whose
+// syncs take N ms, a delivery every 40 ms as the window's refresh, Stop
+// after StopAfterSeconds. stop_to_off_ms: the wall time of Stop, which
+// switches the galvanostat off before it returns (off_at_stop is 1 when it
+// was); reading_ms: one reading of that instrument, for comparison (Stop
+// waits for at most the reading under way). journal_lag_max_s: the
+// furthest the journal on the disk lagged the points delivered during the
+// run; journal_finish_ms: from Stop until the journal's thread had written
+// its end (the window answered meanwhile).
+constexpr double StopAfterSeconds = 3.0;
+
+void BM_StopToInstrumentOff(benchmark::State& state)
+{
+    const int syncMs = int(state.range(0));
+    double stopMs = 0, finishMs = 0, lagMax = 0, readingMs = 0;
+    bool offAtStop = true;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        SimulatedInstrument sim(SimulatedInstrument::realTimeOptions());
+        SteadyClock clock;
+        SlowDisk disk(syncMs);
+        RunEngine engine(sim, clock, dir.filePath(QStringLiteral("journal.pem")), true);
+        engine.setJournalDisk(&disk);
+        engine.setHeaderSource(startHeader);
+        engine.document().setPeriod(0.01);
+        {
+            InstrumentSource source(engine.instrument(), sim);
+            readingMs = 1e3 * measureReadingTime(source);
+        }
+        if (const QString refused = engine.start({RunCurrent, {}, RunSpan, 0, 1000, false}); !refused.isEmpty()) {
+            state.SkipWithError(qPrintable(refused));
+            return;
+        }
+        const Wall::time_point begin = Wall::now();
+        while (secondsSince(begin) < StopAfterSeconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            lagMax = std::max(lagMax, engine.deliver().journalLag);
+        }
+        const Wall::time_point stop = Wall::now();
+        engine.stop();
+        stopMs += 1e3 * secondsSince(stop);
+        offAtStop = offAtStop && !sim.galvanostatOn();
+        while (engine.journalBusy()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            engine.deliver();
+        }
+        finishMs += 1e3 * secondsSince(stop);
+        engine.pointsDiscarded();
+        state.SetIterationTime(secondsSince(begin));
+    }
+    const double n = double(state.iterations());
+    state.counters["stop_to_off_ms"] = stopMs / n;
+    state.counters["off_at_stop"] = offAtStop ? 1 : 0;
+    state.counters["reading_ms"] = readingMs;
+    state.counters["journal_lag_max_s"] = lagMax;
+    state.counters["journal_finish_ms"] = finishMs / n;
+}
+BENCHMARK(BM_StopToInstrumentOff)
+    ->ArgName("sync_ms")
+    ->Arg(0)
+    ->Arg(300)
+    ->Arg(1200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // No modal box may wait for an answer: messages are kept, questions
 // answered No (the run's points are not kept).

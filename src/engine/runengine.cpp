@@ -576,7 +576,10 @@ void RunEngine::pollJournal(RunDelivery& d)
     const double newest = points.empty() ? 0.0 : points.back().Time;
     const double written = std::max(0.0, status.writtenTime);
     if (running_) {
-        if (status.failed || newest - written < LagNoticeSeconds)
+        if (status.failed)
+            return;
+        d.journalLag = std::max(0.0, newest - written);
+        if (d.journalLag < LagNoticeSeconds)
             return;
         d.journalStatus =
             QStringLiteral("The measurement journal is %1 s behind the measurement: the disk is "

@@ -65,6 +65,9 @@ struct RunDelivery {
     // nothing to say): behind a slow disk during the run, being finished
     // after it, finished.
     QString journalStatus;
+    // During a run: how far (s of the run) the journal on the disk lags the
+    // newest point delivered; 0 without a journal or once it failed.
+    double journalLag = 0;
 };
 
 // What the journal left by an earlier program gives at the start.
