@@ -287,7 +287,7 @@ private:
 // syncs take N ms, a delivery every 40 ms as the window's refresh, Stop
 // after StopAfterSeconds. stop_to_off_ms: the wall time of Stop, which
 // switches the galvanostat off before it returns (off_at_stop is 1 when it
-// was); reading_ms: one reading of that instrument, for comparison (Stop
+// was); reading_us: one reading of that instrument, for comparison (Stop
 // waits for at most the reading under way). journal_lag_max_s: the
 // furthest the journal on the disk lagged the points delivered during the
 // run; journal_finish_ms: from Stop until the journal's thread had written
@@ -312,7 +312,8 @@ void BM_StopToInstrumentOff(benchmark::State& state)
             InstrumentSource source(engine.instrument(), sim);
             readingMs = 1e3 * measureReadingTime(source);
         }
-        if (const QString refused = engine.start({RunCurrent, {}, RunSpan, 0, 1000, false}); !refused.isEmpty()) {
+        if (const QString refused = engine.start({RunCurrent, {}, RunSpan, 0, 1000, false});
+            !refused.isEmpty()) {
             state.SkipWithError(qPrintable(refused));
             return;
         }
@@ -336,7 +337,7 @@ void BM_StopToInstrumentOff(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["stop_to_off_ms"] = stopMs / n;
     state.counters["off_at_stop"] = offAtStop ? 1 : 0;
-    state.counters["reading_ms"] = readingMs;
+    state.counters["reading_us"] = 1e3 * readingMs;
     state.counters["journal_lag_max_s"] = lagMax;
     state.counters["journal_finish_ms"] = finishMs / n;
 }

@@ -348,6 +348,7 @@ QString RunEngine::start(const RunRequest& request)
     plannedStep_ = std::max<qint64>(1, plannedPointCount(request.timeMax, period));
     running_ = true;
     faultText_.clear();
+    lagSaid_ = false;
     steps_ = request.program;
     // The record begins with what the run puts out at its time 0.
     AppliedChange first;
@@ -581,6 +582,7 @@ void RunEngine::pollJournal(RunDelivery& d)
         d.journalLag = std::max(0.0, newest - written);
         if (d.journalLag < LagNoticeSeconds)
             return;
+        lagSaid_ = true;
         d.journalStatus =
             QStringLiteral("The measurement journal is %1 s behind the measurement: the disk is "
                            "slow. Every point is kept in memory.")
@@ -588,7 +590,8 @@ void RunEngine::pollJournal(RunDelivery& d)
         return;
     }
     if (!status.idle || finishWaiting_) {
-        if (clock_.milliseconds() - finishingSince_ >= FinishingNoticeMs) {
+        // A lag said during the run is followed at once by what the end does.
+        if (lagSaid_ || clock_.milliseconds() - finishingSince_ >= FinishingNoticeMs) {
             finishingSaid_ = true;
             d.journalStatus =
                 QStringLiteral("The measurement journal %1 is being finished: %2 points to "

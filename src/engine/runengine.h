@@ -236,7 +236,8 @@ private:
     JournalWriter::Task finishTask_;
     qint64 finishingSince_ = 0; // clock ms at the run's end
     bool finishingSaid_ = false;
-    QString faultText_; // an exception ended the run: what it was
+    bool lagSaid_ = false; // the status bar said the journal lags
+    QString faultText_;    // an exception ended the run: what it was
 
     bool running_ = false;
     bool paced_ = false;
