@@ -12,10 +12,12 @@ namespace {
 
 constexpr double Faraday = 96485.33212;  // C/mol
 constexpr double GasConstant = 8.314462618; // J/(mol K)
-// The surface fraction at which the species being used up counts as gone
-// (then extrapolated to 0); a crossing counts again only once the fraction
-// has risen above `rearm` times this.
-constexpr double Used = 1e-3;
+// The surface fraction from which the species being used up is followed
+// along its slope to 0: low enough that Sand's wave is straight there (the
+// error is its square), high enough that the background and the double
+// layer hardly take any current yet. A crossing counts again only once the
+// fraction has risen above `Rearm` times this.
+constexpr double Used = 1e-2;
 constexpr double Rearm = 2.0;
 
 // Solves a tridiagonal system (lower a, diagonal b, upper c) for d, in place.

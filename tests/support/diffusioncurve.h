@@ -19,9 +19,10 @@
 //
 // The true transition times are read off the solution, not off the curve:
 // each is where the surface concentration of the species being used up
-// (Red for an anodic current, Ox for a cathodic one) falls to 0.1 % of
-// Red's bulk, extrapolated along its slope there to where it would reach 0.
-// On Sand's wave this is the Sand time to 1e-6.
+// (Red for an anodic current, Ox for a cathodic one) falls to 1 % of Red's
+// bulk, extrapolated along its slope there to where it would reach 0: the
+// time the reactant is used up, before the background or the double layer
+// take over the current. On Sand's wave this is the Sand time to 1e-4.
 #pragma once
 
 #include "core/datapoint.h"
