@@ -71,6 +71,7 @@ ProgramAnalysis analyseAppliedSteps(const CurveSnapshot& curve, std::span<const 
             t.tau = span.end - span.start;
         } else {
             CurveSnapshot part = curve;
+            part.applied = record; // where each current began, also for a file without a record
             // The point at the step's start belongs to the step before: it
             // was stored as the step began, with the readings before it.
             part.axes.TimeMin = std::nextafter(span.start, span.end);
