@@ -498,13 +498,16 @@ CurrentStart currentStart(const CurveSnapshot& curve, const Points& store)
 
 // The rise at the start of a current is the double layer charging and the
 // ohmic drop settling, not a transition; with a ramp from 0 it bends the
-// curve like one. A transition has its plateau before it under the same
-// current: its rise begins at least twice its own width after the current
-// began. The rule looks at the rise's shape only, never at the noise.
+// curve like one. That rise begins with its current (on the simulated cell
+// within 0.2 to 0.4 of its own width after it), while a transition comes
+// after a stretch of the wave under its current (1.5 widths after a short
+// reversal through 1 µF, ten and more widths usually): a rise counts only
+// when it begins at least its own width after its current began. The rule
+// looks at the rise's shape only, never at the noise.
 bool startsWithCurrent(const Transition& t, double currentBegan)
 {
     const double width = t.rise.to - t.rise.from;
-    return t.rise.from - currentBegan < 2 * width;
+    return t.rise.from - currentBegan < width;
 }
 
 } // namespace
