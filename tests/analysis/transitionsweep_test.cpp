@@ -254,6 +254,7 @@ private slots:
                                                     .arg(s + 1)
                                                     .arg(step.tau, 0, 'f', 4)
                                                     .arg(*expected, 0, 'f', 4)));
+                    QVERIFY(std::isfinite(step.potential));
                 }
                 // A constant-current run is analysed as a whole curve too.
                 if (run.steps.size() == 1 && run.steps[0].rate == 0) {
