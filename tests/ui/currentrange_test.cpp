@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "core/currentprogram.h"
-#include "support/programfixture.h"
+#include "support/windowtest.h"
 #include "ui/sdimain.h"
 
 #include <QComboBox>
@@ -14,18 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
 // Only currents the galvanostat can force are put out or recorded: a
 // current typed before Run, one typed during a run, --current, and a
 // program line (in the window and in measure) are checked by one rule
 // against the instrument's ranges, and refused with its message beyond them.
-class CurrentRangeTest : public QObject {
+class CurrentRangeTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<ProgramFixture> fx;
-    MainWindow& w() { return fx->main(); }
-    MainWindowWidgets& ui() { return controls(w()); }
-
     struct Measured {
         int exitCode = -1;
         QString errors;
@@ -51,9 +45,6 @@ class CurrentRangeTest : public QObject {
     }
 
 private slots:
-    void init() { fx = std::make_unique<ProgramFixture>(); }
-    void cleanup() { fx.reset(); }
-
     void oneRuleEverywhere_data()
     {
         QTest::addColumn<QString>("where");
