@@ -3,6 +3,7 @@
 #include "analysis/analysistext.h"
 #include "core/numbertext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,8 +70,15 @@ ProgramAnalysis analyseAppliedSteps(const CurveSnapshot& curve, std::span<const 
             t.atLimit = true;
             t.firstReading = span.endedAtFirstReading;
             t.tau = span.end - span.start;
+            // A point stands for the period that ends at its time: the first
+            // at or after the limit holds the reading that passed it.
+            const auto at = std::lower_bound(curve.points.begin(), curve.points.end(), span.end,
+                                             [](const TDataPoint& p, double v) { return p.Time < v; });
+            if (!curve.points.empty())
+                t.potential = (at == curve.points.end() ? curve.points.back() : *at).Potential;
         } else {
             CurveSnapshot part = curve;
+            part.applied = record; // where each current began, also for a file without a record
             // The point at the step's start belongs to the step before: it
             // was stored as the step began, with the readings before it.
             part.axes.TimeMin = std::nextafter(span.start, span.end);
@@ -79,6 +87,7 @@ ProgramAnalysis analyseAppliedSteps(const CurveSnapshot& curve, std::span<const 
             if (const Transition* first = found.first(); first && std::isfinite(first->time)) {
                 t.found = true;
                 t.tau = first->time - span.start;
+                t.potential = first->potential;
                 t.transition = *first;
             }
         }

@@ -13,6 +13,7 @@
 #include "core/appliedrecord.h"
 #include "core/currentprogram.h"
 
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -27,6 +28,9 @@ struct StepTransition {
     bool atLimit = false;      // the step ended at its potential limit: τ is when it passed
     bool firstReading = false; // ... at its first reading (the limit was passed already)
     double tau = 0;            // s from the step's start
+    // V at τ: the transition's (by the method), or at a limit the stored
+    // point that holds the reading which passed it; NaN without a transition.
+    double potential = std::numeric_limits<double>::quiet_NaN();
     // The Sand quantity of the step at τ (A·s½, signed like the current):
     // i·τ½ for a constant current; for a ramp i = i0 + β·t the same
     // diffusion integral gives i0·τ½ + (2/3)·β·τ^(3/2).

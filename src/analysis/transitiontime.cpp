@@ -475,6 +475,41 @@ WaveDiagnostics diagnose(const Points& pts, const Transition& tr)
     return d;
 }
 
+// When the current in force on the time axis began: the last change of
+// the applied record at or before the axis's first point (the run's start
+// without a record), and the first stored point taken under it. The point
+// stored at a change holds the readings from before it and belongs to the
+// current before.
+struct CurrentStart {
+    double time = 0;
+    qsizetype index = 0;
+};
+CurrentStart currentStart(const CurveSnapshot& curve, const Points& store)
+{
+    const double firstOnAxis = std::min(curve.axes.TimeMin, curve.axes.TimeMax);
+    CurrentStart start{store.t(0), 0};
+    for (const AppliedChange& change : curve.applied)
+        if (change.time <= firstOnAxis && change.time > start.time)
+            start.time = change.time;
+    if (start.time > store.t(0))
+        start.index = std::min(store.n - 1, store.at(std::nextafter(start.time, HUGE_VAL), 0, store.n - 1));
+    return start;
+}
+
+// The rise at the start of a current is the double layer charging and the
+// ohmic drop settling, not a transition; with a ramp from 0 it bends the
+// curve like one. That rise begins with its current (on the simulated cell
+// within 0.2 to 0.4 of its own width after it), while a transition comes
+// after a stretch of the wave under its current (1.5 widths after a short
+// reversal through 1 µF, ten and more widths usually): a rise counts only
+// when it begins at least its own width after its current began. The rule
+// looks at the rise's shape only, never at the noise.
+bool startsWithCurrent(const Transition& t, double currentBegan)
+{
+    const double width = t.rise.to - t.rise.from;
+    return t.rise.from - currentBegan < width;
+}
+
 } // namespace
 
 QString transitionMethodName(TransitionMethod method)
@@ -649,15 +684,21 @@ TransitionAnalysis findTransitions(const CurveSnapshot& curve, TransitionMethod 
         result.outcome = stillRising ? TransitionOutcome::StillRising : TransitionOutcome::NoTransition;
         return result;
     }
-    // Each rise is measured on the store between its neighbours' centres.
+    // Each rise is measured on the store between its neighbours' centres,
+    // and never on points from before the current in force began.
+    const CurrentStart start = currentStart(curve, store);
     for (std::size_t i = 0; i < found.size(); ++i) {
-        found[i].lo = i == 0 ? 0 : (found[i - 1].centre + found[i].centre) / 2;
+        found[i].lo = i == 0 ? start.index : (found[i - 1].centre + found[i].centre) / 2;
         found[i].hi = i + 1 == found.size() ? store.n - 1 : (found[i].centre + found[i + 1].centre) / 2;
     }
     for (const Candidate& c : found) {
+        if (c.centre <= c.lo)
+            continue;
         const std::optional<Transition> t = measure(store, c, h, method);
+        if (!t || startsWithCurrent(*t, start.time))
+            continue;
         // Two candidates of one rise give the same steepest point: it counts once.
-        if (t && (result.transitions.empty() || result.transitions.back().steepestTime < t->rise.from))
+        if (result.transitions.empty() || result.transitions.back().steepestTime < t->rise.from)
             result.transitions.push_back(*t);
     }
     if (result.transitions.empty()) {

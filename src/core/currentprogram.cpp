@@ -226,6 +226,15 @@ QString ProgramStep::description(const ProgramUnits& units) const
     return QString();
 }
 
+QString currentRangeError(double amperes)
+{
+    // Typed in another unit, the largest range's end reads back a few ulps off.
+    if (std::fabs(amperes) <= ProgramCurrentLimit * (1 + 1e-12))
+        return QString();
+    return QStringLiteral("%1 mA is outside the instrument's largest range (-1.8 mA to 1.8 mA)")
+        .arg(QString::number(amperes / 1e-3, 'g', 6));
+}
+
 bool programHasCommands(const QStringList& lines)
 {
     return std::any_of(lines.begin(), lines.end(),
@@ -274,12 +283,7 @@ ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& 
             *into = v.base;
             return QString();
         };
-        auto checkCurrent = [&](double amps) -> QString {
-            if (std::fabs(amps) > ProgramCurrentLimit * (1 + 1e-12))
-                return QStringLiteral("%1 mA is outside the instrument's largest range (-1.8 mA to 1.8 mA)")
-                    .arg(QString::number(amps / 1e-3, 'g', 6));
-            return QString();
-        };
+        auto checkCurrent = [&](double amps) -> QString { return currentRangeError(amps); };
 
         ProgramStep step;
         step.line = lineNo;

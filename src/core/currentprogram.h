@@ -62,6 +62,12 @@ struct ParsedProgram {
 
 // The largest current the galvanostat puts out (its least sensitive range).
 inline constexpr double ProgramCurrentLimit = 0.0018;
+// Why the galvanostat cannot force `amperes` (A): "5 mA is outside the
+// instrument's largest range (-1.8 mA to 1.8 mA)"; empty when it can. The
+// one rule for a typed current, --current and every current of a program:
+// the output clips a current beyond its ranges, and a run must never record
+// as flowed a current that did not flow. Not a number is outside too.
+QString currentRangeError(double amperes);
 // More steps than this (repeats unrolled) are refused: a slip of the
 // fingers in a Repeat count would otherwise fill the memory.
 inline constexpr std::size_t ProgramStepLimit = 100000;

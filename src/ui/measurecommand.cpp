@@ -736,6 +736,12 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
         units.currentFactor = mobrix::CurrentUnitFactors[std::size_t(currentRow)];
         units.currentUnit = setup.fields.currentUnit;
     }
+    const double constantCurrent = numtext::numberValue(setup.fields.current) *
+        mobrix::factorAt(mobrix::CurrentUnitFactors, currentRow, 0.0);
+    if (const QString refused = currentRangeError(constantCurrent); !refused.isEmpty()) {
+        say(QStringLiteral("--current: ") + refused);
+        return MeasureStatus::NotStarted;
+    }
     if (axes.PotFactor > 0) {
         units.potentialFactor = axes.PotFactor;
         units.potentialUnit = setup.fields.potUnit;
@@ -767,8 +773,7 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
         return MeasureStatus::NotStarted;
     }
     RunRequest request;
-    request.current = numtext::numberValue(setup.fields.current) *
-        mobrix::factorAt(mobrix::CurrentUnitFactors, currentRow, 0.0);
+    request.current = constantCurrent;
     request.program = parsed.steps;
     request.potentialSpan = axes.PotentialSpan;
     request.workingModeRow = stored.workingMode;

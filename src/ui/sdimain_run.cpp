@@ -101,6 +101,10 @@ void MainWindow::onRunClicked()
         context_.prompts->error(ErrorTitle, refused);
         return;
     }
+    if (const QString refused = currentRangeError(currentValue_); !refused.isEmpty()) {
+        context_.prompts->error(ErrorTitle, refused);
+        return;
+    }
     applyAxisFields(); // the potential axis's unit for the program's limits
     ParsedProgram program = runProgram();
     if (!program.ok()) {
@@ -161,6 +165,10 @@ void MainWindow::applyTypedCurrent()
         return;
     }
     if (const QString refused = RunController::currentTextError(currentEdit->text()); !refused.isEmpty()) {
+        statusBar()->showMessage(tr("Not applied: %1").arg(refused));
+        return;
+    }
+    if (const QString refused = currentRangeError(currentValue_); !refused.isEmpty()) {
         statusBar()->showMessage(tr("Not applied: %1").arg(refused));
         return;
     }

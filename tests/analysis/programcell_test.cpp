@@ -378,6 +378,15 @@ private slots:
                      qPrintable(rows[i]));
             QVERIFY2(rows[i].endsWith(QStringLiteral("transition in step %1 (Level) at its limit").arg(i + 1)),
                      qPrintable(rows[i]));
+            // E_tau_V: the point that holds the reading which passed the
+            // limit (the run's last point when the run ended there).
+            auto holding = std::lower_bound(back.begin(), back.end(), record[i + 1].time,
+                                            [](const TDataPoint& p, double t) { return p.Time < t; });
+            if (holding == back.end())
+                --holding;
+            QVERIFY2(!csvField(rows[i], 6).isEmpty(), qPrintable(rows[i]));
+            QVERIFY2(std::fabs(csvField(rows[i], 6).toDouble() - holding->Potential) < 1e-6, qPrintable(rows[i]));
+            QVERIFY(std::fabs(holding->Potential) > 0.1);
         }
     }
 
