@@ -13,10 +13,46 @@
 #include <QPrinter>
 #include <QToolBar>
 
+#include <algorithm>
+
+QString wrappableText(const QString& text, int run)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / std::max(run, 1));
+    int length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        out += c;
+        if (c.isSpace() || c == QChar(0x200B)) {
+            length = 0;
+            continue;
+        }
+        // A surrogate pair is one character: no break between its halves.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            out += text.at(++i);
+        if (++length >= run && i + 1 < text.size() && !text.at(i + 1).isSpace()) {
+            out += QChar(0x200B);
+            length = 0;
+        }
+    }
+    return out;
+}
+
+QString quotedName(const QString& name, qsizetype most)
+{
+    if (name.size() <= most)
+        return name;
+    qsizetype from = name.size() - (most - 1);
+    if (name.at(from).isLowSurrogate())
+        ++from;
+    return QChar(0x2026) + name.mid(from);
+}
+
 Prompts::Answer QtPrompts::warningYesNoCancel(const QString& title, const QString& text)
 {
-    const auto button = QMessageBox::warning(
-        parent_, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const auto button =
+        QMessageBox::warning(parent_, title, wrappableText(text),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     switch (button) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
@@ -26,14 +62,14 @@ Prompts::Answer QtPrompts::warningYesNoCancel(const QString& title, const QStrin
 
 Prompts::Answer QtPrompts::questionYesNo(const QString& title, const QString& text)
 {
-    const auto button =
-        QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto button = QMessageBox::question(parent_, title, wrappableText(text),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 void QtPrompts::error(const QString& title, const QString& text)
 {
-    QMessageBox::critical(parent_, title, text, QMessageBox::Ok);
+    QMessageBox::critical(parent_, title, wrappableText(text), QMessageBox::Ok);
 }
 
 QString QtPrompts::openFileName(const FileRequest& request)
