@@ -514,6 +514,24 @@ QString tooLongText(qsizetype line)
         .arg(PemMaxDataLineBytes);
 }
 
+// The first CR or LF in [p, end), or `end`; the position after the last
+// one, or `p`. Searched by the C library's memchr, many bytes at a time: a
+// line of megabytes costs no more than its bytes.
+const char* firstLineEnd(const char* p, const char* end)
+{
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+    const char* const before = lf ? lf : end;
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', std::size_t(before - p)));
+    return cr ? cr : before;
+}
+const char* afterLastLineEnd(const char* p, const char* end)
+{
+    const auto* lf = static_cast<const char*>(memrchr(p, '\n', std::size_t(end - p)));
+    const char* const from = lf ? lf + 1 : p;
+    const auto* cr = static_cast<const char*>(memrchr(from, '\r', std::size_t(end - from)));
+    return cr ? cr + 1 : from;
+}
+
 PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, FirstPass& pass,
                             QString* error)
 {
@@ -522,8 +540,12 @@ PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, F
     std::vector<char> piece(static_cast<std::size_t>(pieceSize));
     LineCounter lines;
     DataLineSearch search;
+    // Room for the longest head at once, so that it is never copied as it
+    // grows (pages not written are not taken).
+    if (size > 0)
+        pass.head.reserve(qsizetype(std::min<qint64>(size, PemMaxHeadBytes + pieceSize)));
     bool lastWasLineEnd = true; // of the data's last byte
-    qint64 afterLastLineEnd = 0;
+    qint64 lastLineEndAt = 0;   // the position after it
     // Bytes of the data line not yet ended, and whether they are already
     // more than any measurement line: such a line is refused as soon as a
     // line end follows it, or is the cut-off last line if none does.
@@ -569,19 +591,15 @@ PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, F
             const qsizetype linesBefore = lines.count();
             lines.add(data, data + count);
             lastWasLineEnd = isPemLineEnd(data[count - 1]);
-            qint64 first = 0;
-            while (first < count && !isPemLineEnd(data[first]))
-                ++first;
+            const qint64 first = firstLineEnd(data, data + count) - data;
             if (first < count && unended + first > PemMaxDataLineBytes)
                 return fail(tooLongText(unended > 0 ? linesBefore : linesBefore + 1));
-            for (qint64 i = count; i > 0; --i) {
-                if (isPemLineEnd(data[i - 1])) {
-                    afterLastLineEnd = pass.textSize + (data - piece.data()) + i;
-                    unended = count - i;
-                    break;
-                }
-                if (i == 1)
-                    unended += count;
+            if (first == count) {
+                unended += count;
+            } else {
+                const qint64 i = afterLastLineEnd(data, data + count) - data;
+                lastLineEndAt = pass.textSize + (data - piece.data()) + i;
+                unended = count - i;
             }
         }
         pass.textSize += n;
@@ -600,7 +618,7 @@ PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, F
     // than any measurement line; otherwise the second pass looks at it.
     if (pass.lastUnended && (options.dropUnendedLastLine || unended > PemMaxDataLineBytes)) {
         --pass.dataLines;
-        pass.textSize = std::max(afterLastLineEnd, pass.dataBegin);
+        pass.textSize = std::max(lastLineEndAt, pass.dataBegin);
         pass.lastUnended = false;
         pass.lastCut = !options.dropUnendedLastLine;
     }
