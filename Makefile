@@ -56,11 +56,12 @@ test-tsan: deps
 bench:
 	@bash scripts/install-deps.sh --bench --pandas
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSTEPVANE_BENCH=ON
-	cmake --build build-bench -j $(JOBS) --target stepvane_bench pem_open_peak
+	cmake --build build-bench -j $(JOBS) --target stepvane_bench pem_open_peak pem_scaling_peak
 	QT_QPA_PLATFORM=offscreen build-bench/bench/stepvane_bench --benchmark_out=build-bench/bench.json --benchmark_out_format=json
 	/usr/bin/python3 bench/pem_pandas.py build-bench/bench.json
 	/usr/bin/python3 bench/transition_numpy.py
 	build-bench/bench/pem_open_peak
+	build-bench/bench/pem_scaling_peak
 	/usr/bin/python3 bench/datatext_pandas.py build-bench/bench/stepvane_bench
 
 # Every benchmark compiled in $(BUILD) and run once, briefly: they cannot rot.

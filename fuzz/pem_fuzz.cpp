@@ -1,6 +1,9 @@
 // Any bytes at all must read without a crash, a sanitizer report or a slow
-// pass; every data line must become exactly one point; and what was read must
-// write and read again.
+// pass; every data line must become exactly one point, whatever the size of
+// the pieces it is read in; and what was read must write and read again.
+// Pieces of 256 bytes make an input of a megabyte thousands of pieces, so a
+// pass that looks at a line again at every piece is caught by run.sh's
+// per-input time limit.
 #include "data/pemfile.h"
 
 #include <cstdint>
@@ -9,7 +12,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     PemReadResult r;
-    parsePemBytes(QByteArrayView(data, qsizetype(size)), r);
+    PemReadOptions small;
+    small.pieceBytes = 256;
+    parsePemBytes(QByteArrayView(data, qsizetype(size)), r, small);
+    PemReadResult whole;
+    parsePemBytes(QByteArrayView(data, qsizetype(size)), whole);
+    if (whole.dataLineCount != r.dataLineCount || whole.lastLineCut != r.lastLineCut ||
+        whole.applied.size() != r.applied.size() || whole.head != r.head)
+        std::abort();
     std::vector<TDataPoint> points;
     convertPemPoints(r, 60.0, 0.001, 0.1, 1e-9, points);
     if (qsizetype(points.size()) != r.dataLineCount)

@@ -4,6 +4,11 @@
 # FUZZ_SECONDS seconds (120 unless set). Exits non-zero when a target crashes,
 # trips a sanitizer, runs out of memory or takes too long on one input; the
 # input is then in build-fuzz/artifacts/<target>/.
+#
+# Inputs go up to 1 MB. A reader linear in its input takes a few tens of
+# milliseconds on that under the sanitizers; the limits are set to catch a
+# quadratic pass or a blow-up: 2 s per input, 512 MB resident, 256 MB in
+# one allocation.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,14 +20,16 @@ cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
 cmake --build "$build" -j "$jobs"
 
 status=0
-for target in pem_fuzz ini_fuzz; do
+for target in pem_fuzz ini_fuzz handover_fuzz; do
   name=${target%_fuzz}
   corpus=$build/corpus/$target
   artifacts=$build/artifacts/$target
   mkdir -p "$corpus" "$artifacts"
   echo "== $target: $seconds s"
-  if ! "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -max_len=65536 -dict="$root/fuzz/$name.dict" -artifact_prefix="$artifacts/" \
+  dict=()
+  [[ -f "$root/fuzz/$name.dict" ]] && dict=(-dict="$root/fuzz/$name.dict")
+  if ! "$build/$target" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=256 \
+       -max_len=1048576 "${dict[@]}" -artifact_prefix="$artifacts/" \
        -print_final_stats=1 "$corpus" "$root/fuzz/seeds/$name"; then
     echo "== $target FAILED: see $artifacts" >&2
     status=1

@@ -1,5 +1,6 @@
 #include "measurementsniff.h"
 #include "pemlines.h"
+#include "regularfile.h"
 
 #include <QFile>
 #include <QObject>
@@ -37,8 +38,8 @@ QString notMeasurementReason(QByteArrayView head)
 
 QString notMeasurementFileReason(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, file, nullptr))
         return {};
     return notMeasurementReason(file.read(MeasurementSniffBytes));
 }

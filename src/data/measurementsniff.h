@@ -17,5 +17,5 @@ inline constexpr qsizetype MeasurementSniffBytes = 4096;
 QString notMeasurementReason(QByteArrayView head);
 
 // The same for the file at `path`. Empty as well when the file cannot be
-// read: the reader then says why.
+// read or is no regular file (it is never opened then): the reader says why.
 QString notMeasurementFileReason(const QString& path);

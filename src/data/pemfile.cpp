@@ -3,6 +3,7 @@
 
 #include "core/numbertext.h"
 #include "core/filesave.h"
+#include "regularfile.h"
 #include "textcodec.h"
 
 #include <QFile>
@@ -205,7 +206,10 @@ void readSetup(const QByteArray& bytes, qsizetype start, PemReadResult& out)
     LineReader reader(bytes, start);
     QString examined;
     while (!reader.atEnd() && !examined.contains(QLatin1Char('['))) {
-        QString s = lineText(reader.next());
+        // A field's text is a few characters; only the start of a line of
+        // megabytes is looked at, so that it is never held decoded whole.
+        const std::string_view line = reader.next();
+        QString s = lineText(line.substr(0, std::min(line.size(), PemSetupLineBytes)));
         for (const Label& label : labels) {
             if (!s.contains(label.text))
                 continue;
@@ -280,8 +284,11 @@ void readProgram(const QByteArray& head, qsizetype start, PemReadResult& out)
 
 // "%[Applied]": the section line that ends the program (the first line
 // after "%[Program]" that holds "%["), then each line up to the next
-// section line is an entry without its "%". Only entries that go on in time
-// are kept. The data are never looked at.
+// section line is an entry without its "%". A line that is no entry (a bad
+// number, NaN, a time before the entry above it) makes the whole record
+// untrustworthy: its line numbers are kept, the record is dropped, and the
+// currents then come from the program and the header as for a file without
+// one. The data are never looked at.
 void readApplied(const QByteArray& bytes, qsizetype, PemReadResult& out)
 {
     const qsizetype program = afterSection(bytes, "%[Program]");
@@ -292,16 +299,29 @@ void readApplied(const QByteArray& bytes, qsizetype, PemReadResult& out)
     while (!reader.atEnd() && (line = reader.next()).find("%[") == std::string_view::npos) {
     }
     out.appliedFound = line == "%[Applied]";
-    while (out.appliedFound && !reader.atEnd()) {
+    if (!out.appliedFound)
+        return;
+    // The file's line number of the line after "%[Applied]".
+    qsizetype number = 1;
+    for (LineReader counter(bytes, 0); !counter.atEnd() && counter.pos() < reader.pos(); counter.next())
+        ++number;
+    for (; !reader.atEnd(); ++number) {
         line = reader.next();
         if (line.find("%[") != std::string_view::npos)
             break;
-        if (line.empty() || line.front() != '%' || line.size() > 1000)
-            continue;
-        const std::optional<AppliedChange> change = parseAppliedLine(lineText(line.substr(1)));
-        if (change && (out.applied.empty() || change->time >= out.applied.back().time))
+        std::optional<AppliedChange> change;
+        if (!line.empty() && line.front() == '%' && line.size() <= PemAppliedLineBytes)
+            change = parseAppliedLine(lineText(line.substr(1)));
+        if (change && (out.applied.empty() || change->time >= out.applied.back().time)) {
             out.applied.push_back(*change);
+            continue;
+        }
+        if (out.appliedBadLines.size() < PemListedBadLines)
+            out.appliedBadLines.push_back(number);
+        ++out.appliedBadLineCount;
     }
+    if (out.appliedBadLineCount > 0)
+        out.applied = AppliedRecord();
 }
 
 // The sections of the header, each read by its own function from the line
@@ -432,37 +452,44 @@ private:
 // costs little. The points of a long file are the only large buffer.
 constexpr qint64 PieceSize = qint64(1) << 20;
 
-// Position after the whole line "%[Data]" within `head`, looking at the
-// lines that start at or after `from`; -1 while it is not there. A line
-// counts as whole when its end has been seen (and, after a CR, the byte
-// that may be its LF), or at the end of the text. `from` moves on to the
-// start of the first line not yet whole.
-qsizetype findDataLine(const QByteArray& head, qsizetype& from, bool atEnd)
-{
-    const char* const data = head.constData();
-    const qsizetype size = head.size();
-    qsizetype pos = from;
-    while (pos < size) {
-        qsizetype end = pos;
-        while (end < size && !isPemLineEnd(data[end]))
-            ++end;
-        qsizetype next = end;
-        if (end < size) {
-            if (data[end] == '\r' && end + 1 >= size && !atEnd)
-                break; // its LF may come with the next piece
-            next = end + 1;
-            if (data[end] == '\r' && next < size && data[next] == '\n')
-                ++next;
-        } else if (!atEnd) {
-            break;
+// The search for the line "%[Data]" in the head as it grows piece by piece.
+// Every byte is looked at once: a line not yet whole at the end of the head
+// is taken up again where its search stopped, not from its start, so a
+// line of any length costs its length (a rescan from the line's start at
+// every piece made a long line quadratic).
+struct DataLineSearch {
+    qsizetype lineStart = 0; // the first line not yet whole
+    qsizetype searched = 0;  // up to here that line holds no line end
+
+    // Position after the whole line "%[Data]", or -1 while it is not there.
+    // A line counts as whole when its end has been seen (and, after a CR, the
+    // byte that may be its LF), or at the end of the text.
+    qsizetype find(const QByteArray& head, bool atEnd)
+    {
+        const char* const data = head.constData();
+        const qsizetype size = head.size();
+        while (lineStart < size) {
+            qsizetype end = std::max(lineStart, searched);
+            while (end < size && !isPemLineEnd(data[end]))
+                ++end;
+            searched = end;
+            qsizetype next = end;
+            if (end < size) {
+                if (data[end] == '\r' && end + 1 >= size && !atEnd)
+                    return -1; // its LF may come with the next piece
+                next = end + 1;
+                if (data[end] == '\r' && next < size && data[next] == '\n')
+                    ++next;
+            } else if (!atEnd) {
+                return -1;
+            }
+            if (std::string_view(data + lineStart, std::size_t(end - lineStart)) == "%[Data]")
+                return next;
+            lineStart = next;
         }
-        if (std::string_view(data + pos, std::size_t(end - pos)) == "%[Data]")
-            return next;
-        pos = next;
+        return -1;
     }
-    from = pos;
-    return -1;
-}
+};
 
 // The first pass: the head (up to the end of the "%[Data]" line), the
 // count of the data lines after it and the size of the text (up to the
@@ -473,25 +500,66 @@ struct FirstPass {
     qint64 dataBegin = 0;
     qsizetype dataLines = 0;
     qint64 textSize = 0;
+    // The last data line has no line end: whether it is whole is decided
+    // by the second pass, which sees it beside the first one.
+    bool lastUnended = false;
+    bool lastCut = false; // the last line is already known to be cut off
 };
+
+QString tooLongText(qsizetype line)
+{
+    return QStringLiteral("its data line %1 is longer than %2 bytes, longer than any line a measurement "
+                          "holds")
+        .arg(line)
+        .arg(PemMaxDataLineBytes);
+}
+
+// The first CR or LF in [p, end), or `end`; the position after the last
+// one, or `p`. Searched by the C library's memchr, many bytes at a time: a
+// line of megabytes costs no more than its bytes.
+const char* firstLineEnd(const char* p, const char* end)
+{
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+    const char* const before = lf ? lf : end;
+    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', std::size_t(before - p)));
+    return cr ? cr : before;
+}
+const char* afterLastLineEnd(const char* p, const char* end)
+{
+    const auto* lf = static_cast<const char*>(memrchr(p, '\n', std::size_t(end - p)));
+    const char* const from = lf ? lf + 1 : p;
+    const auto* cr = static_cast<const char*>(memrchr(from, '\r', std::size_t(end - from)));
+    return cr ? cr + 1 : from;
+}
 
 PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, FirstPass& pass,
                             QString* error)
 {
     const qint64 size = source.size();
-    std::vector<char> piece(static_cast<std::size_t>(PieceSize));
+    const qint64 pieceSize = options.pieceBytes > 0 ? options.pieceBytes : PieceSize;
+    std::vector<char> piece(static_cast<std::size_t>(pieceSize));
     LineCounter lines;
-    qsizetype searchFrom = 0;
+    DataLineSearch search;
+    // Room for the longest head at once, so that it is never copied as it
+    // grows (pages not written are not taken).
+    if (size > 0)
+        pass.head.reserve(qsizetype(std::min<qint64>(size, PemMaxHeadBytes + pieceSize)));
     bool lastWasLineEnd = true; // of the data's last byte
-    qint64 afterLastLineEnd = 0;
+    qint64 lastLineEndAt = 0;   // the position after it
+    // Bytes of the data line not yet ended, and whether they are already
+    // more than any measurement line: such a line is refused as soon as a
+    // line end follows it, or is the cut-off last line if none does.
+    qint64 unended = 0;
     bool ended = false;
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return PemReadStatus::Failed;
+    };
     while (!ended) {
-        qint64 n = source.read(piece.data(), PieceSize);
-        if (n < 0) {
-            if (error)
-                *error = QStringLiteral("the file could not be read");
-            return PemReadStatus::Failed;
-        }
+        qint64 n = source.read(piece.data(), pieceSize);
+        if (n < 0)
+            return fail(QStringLiteral("the file could not be read"));
         ended = n == 0;
         if (const auto* ctrlZ = static_cast<const char*>(std::memchr(piece.data(), CtrlZ, std::size_t(n)))) {
             n = ctrlZ - piece.data();
@@ -501,7 +569,7 @@ PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, F
         qint64 count = n;
         if (!pass.dataFound) {
             pass.head.append(data, qsizetype(n));
-            const qsizetype begin = findDataLine(pass.head, searchFrom, ended);
+            const qsizetype begin = search.find(pass.head, ended);
             if (begin >= 0) {
                 pass.dataFound = true;
                 pass.dataBegin = begin;
@@ -513,16 +581,25 @@ PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, F
                 pass.head.squeeze();
             } else {
                 count = 0;
+                if (pass.head.size() > PemMaxHeadBytes)
+                    return fail(QStringLiteral("it is not a measurement file (no data section in its first "
+                                               "%1 MB)")
+                                    .arg(PemMaxHeadBytes >> 20));
             }
         }
         if (count > 0) {
+            const qsizetype linesBefore = lines.count();
             lines.add(data, data + count);
             lastWasLineEnd = isPemLineEnd(data[count - 1]);
-            for (qint64 i = count; i > 0; --i) {
-                if (isPemLineEnd(data[i - 1])) {
-                    afterLastLineEnd = pass.textSize + (data - piece.data()) + i;
-                    break;
-                }
+            const qint64 first = firstLineEnd(data, data + count) - data;
+            if (first < count && unended + first > PemMaxDataLineBytes)
+                return fail(tooLongText(unended > 0 ? linesBefore : linesBefore + 1));
+            if (first == count) {
+                unended += count;
+            } else {
+                const qint64 i = afterLastLineEnd(data, data + count) - data;
+                lastLineEndAt = pass.textSize + (data - piece.data()) + i;
+                unended = count - i;
             }
         }
         pass.textSize += n;
@@ -535,11 +612,15 @@ PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, F
         }
     }
     pass.dataLines = pass.dataFound ? lines.count() : 0;
-    // A last line without its end: left out where the caller asks (a write
-    // cut short by a power cut), and the text then ends before it.
-    if (options.dropUnendedLastLine && pass.dataFound && !lastWasLineEnd && pass.dataLines > 0) {
+    pass.lastUnended = !lastWasLineEnd && pass.dataLines > 0;
+    // A last line without its end is left out where the caller asks (the
+    // journal: a write cut short by a power cut) or where it is longer
+    // than any measurement line; otherwise the second pass looks at it.
+    if (pass.lastUnended && (options.dropUnendedLastLine || unended > PemMaxDataLineBytes)) {
         --pass.dataLines;
-        pass.textSize = std::max(afterLastLineEnd, pass.dataBegin);
+        pass.textSize = std::max(lastLineEndAt, pass.dataBegin);
+        pass.lastUnended = false;
+        pass.lastCut = !options.dropUnendedLastLine;
     }
     return PemReadStatus::Read;
 }
@@ -550,39 +631,67 @@ PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, F
 // end of the line (its line end, or `end`).
 const char* readDataLine(const char* p, const char* const end, TDataPoint& point);
 
+// The form of a data line: whether it is numbers in the plain form the
+// program writes, whether it has its second column, and the decimals of
+// each. A line the program wrote in full has the form of the file's first
+// data line; a line cut short lacks its TAB, its second number or some of
+// its decimals.
+struct LineForm {
+    bool plain = false;
+    bool tab = false;
+    qsizetype timeDecimals = -1;
+    qsizetype potDecimals = -1;
+    bool operator==(const LineForm&) const = default;
+};
+LineForm lineForm(const char* p, const char* end);
+
+// Whether a last line without its line end is whole. The program writes
+// every line with the same decimals, so it is whole when it has the form
+// of the first data line. A first line in another form (a file of another
+// program) tells only whether a TAB belongs to a line; the only line of a
+// file is whole when it is in the plain form.
+bool wholeLastLine(const LineForm& last, const LineForm& first, std::size_t lines)
+{
+    if (lines == 1)
+        return last.plain;
+    return first.plain ? last == first : last.tab == first.tab;
+}
+
 // The second pass: from the data's start, every data line becomes a point,
 // up to the count of the first pass (a file that grew meanwhile gives no
-// more than there is room for).
+// more than there is room for). A last line without its line end is a
+// point only when it is whole: in the form of the first data line.
 PemReadStatus readPoints(ByteSource& source, const PemReadOptions& options, const FirstPass& first,
                          PemReadResult& out, QString* error)
 {
     std::vector<TDataPoint>& points = out.points;
     points.reserve(std::size_t(first.dataLines));
     adviseHugePages(points.data(), points.capacity() * sizeof(TDataPoint));
+    out.lastLineCut = first.lastCut;
     if (first.dataLines == 0)
         return PemReadStatus::Read;
-    if (!source.seek(first.dataBegin)) {
+    auto fail = [error](const QString& why) {
         if (error)
-            *error = QStringLiteral("the file could not be read");
+            *error = why;
         return PemReadStatus::Failed;
-    }
+    };
+    if (!source.seek(first.dataBegin))
+        return fail(QStringLiteral("the file could not be read"));
     const qint64 size = source.size();
     const qint64 dataSize = std::max<qint64>(1, size - first.dataBegin);
-    // A piece, after the unfinished line carried over from the one before.
-    std::vector<char> buffer(static_cast<std::size_t>(PieceSize));
+    const qint64 pieceSize = options.pieceBytes > 0 ? options.pieceBytes : PieceSize;
+    // A piece, after the unfinished line carried over from the one before:
+    // never more than the longest line a measurement holds.
+    std::vector<char> buffer(static_cast<std::size_t>(pieceSize + PemMaxDataLineBytes + 2));
     qsizetype carried = 0;
     qint64 done = 0;
     const auto wanted = std::size_t(first.dataLines);
+    LineForm firstForm;
     bool ended = false;
     while (!ended && points.size() < wanted) {
-        if (buffer.size() - std::size_t(carried) < std::size_t(PieceSize) / 2)
-            buffer.resize(buffer.size() * 2); // a line longer than a piece
-        qint64 n = source.read(buffer.data() + carried, qint64(buffer.size()) - carried);
-        if (n < 0) {
-            if (error)
-                *error = QStringLiteral("the file could not be read");
-            return PemReadStatus::Failed;
-        }
+        qint64 n = source.read(buffer.data() + carried, pieceSize);
+        if (n < 0)
+            return fail(QStringLiteral("the file could not be read"));
         ended = n == 0;
         if (const auto* ctrlZ =
                 static_cast<const char*>(std::memchr(buffer.data() + carried, CtrlZ, std::size_t(n)))) {
@@ -603,9 +712,25 @@ PemReadStatus readPoints(ByteSource& source, const PemReadOptions& options, cons
                 ++p;
                 continue;
             }
+            const char* const start = p;
             p = readDataLine(p, lastEnd, points.emplace_back());
+            const bool last = points.size() == wanted && first.lastUnended;
+            if (p - start > PemMaxDataLineBytes && !last)
+                return fail(tooLongText(qsizetype(points.size())));
+            if (points.size() == 1)
+                firstForm = lineForm(start, p);
+            if (last &&
+                (p - start > PemMaxDataLineBytes || !wholeLastLine(lineForm(start, p), firstForm, wanted))) {
+                points.pop_back();
+                out.lastLineCut = true;
+                ended = true;
+                break;
+            }
         }
         carried = end - lastEnd;
+        // Only a file that changed since the first pass gets here.
+        if (carried > PemMaxDataLineBytes && points.size() < wanted)
+            return fail(QStringLiteral("the file changed while it was read"));
         std::memmove(buffer.data(), lastEnd, std::size_t(carried));
         if (options.progress && !ended) {
             PemReadProgress progress;
@@ -658,14 +783,11 @@ PemReadStatus readPemFile(const QString& path, PemReadResult& out, QString* erro
                           const PemReadOptions& options)
 {
     out = PemReadResult();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QFile file;
+    if (!openRegularFile(path, file, error))
         return PemReadStatus::Failed;
-    }
     FileSource source(file);
-    const PemReadStatus status = readSource(source, out, error, options);
+    PemReadStatus status = readSource(source, out, error, options);
     if (status == PemReadStatus::Read && file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
@@ -674,6 +796,12 @@ PemReadStatus readPemFile(const QString& path, PemReadResult& out, QString* erro
     }
     if (status == PemReadStatus::Failed && error && file.error() != QFileDevice::NoError)
         *error = file.errorString();
+    if (status == PemReadStatus::Read && !out.dataFound) {
+        if (error)
+            *error = QString::fromLatin1(PemNoDataSectionText);
+        out = PemReadResult();
+        status = PemReadStatus::Failed;
+    }
     return status;
 }
 
@@ -733,6 +861,33 @@ struct PlainNumber {
 
 namespace {
 
+LineForm lineForm(const char* p, const char* const end)
+{
+    auto decimals = [](const char* from, const char* to) -> qsizetype {
+        const char* const dot = std::find(from, to, '.');
+        return dot == to ? -1 : to - dot - 1;
+    };
+    LineForm form;
+    form.tab = std::find(p, end, '\t') != end;
+    const PlainNumber time = parsePlainNumber(p, end);
+    if (!time.ok)
+        return form;
+    if (time.stop == end) { // one column: the potential
+        form.plain = true;
+        form.potDecimals = decimals(p, end);
+        return form;
+    }
+    if (*time.stop != '\t')
+        return form;
+    const PlainNumber pot = parsePlainNumber(time.stop + 1, end);
+    if (!pot.ok || pot.stop != end)
+        return form;
+    form.plain = true;
+    form.timeDecimals = decimals(p, time.stop);
+    form.potDecimals = decimals(time.stop + 1, end);
+    return form;
+}
+
 const char* readDataLine(const char* p, const char* const end, TDataPoint& point)
 {
     // The line as the program writes it: number, TAB, number, line end.
@@ -780,4 +935,27 @@ void convertPemPoints(PemReadResult& in, double timeFactor, double potFactor, do
         point.Potential *= potFactor;
         point.Current = currentValue;
     }
+}
+
+QStringList pemReadNotes(const QString& name, const PemReadResult& file)
+{
+    QStringList notes;
+    if (file.lastLineCut)
+        notes << QStringLiteral("the last line of %1 is cut off; %2 points were read")
+                     .arg(name, numtext::intText(file.dataLineCount));
+    if (file.appliedBadLineCount > 0) {
+        QStringList numbers;
+        for (const qsizetype line : file.appliedBadLines)
+            numbers << numtext::intText(line);
+        const qsizetype more = file.appliedBadLineCount - qsizetype(file.appliedBadLines.size());
+        QString lines = numbers.size() == 1
+            ? QStringLiteral("line %1").arg(numbers.constFirst())
+            : QStringLiteral("lines %1").arg(numbers.join(QStringLiteral(", ")));
+        if (more > 0)
+            lines += QStringLiteral(" and %1 more").arg(numtext::intText(more));
+        notes << QStringLiteral("%1: %2 of the record of applied currents (\"%[Applied]\") cannot be read; "
+                                "the currents are taken from the program and the header instead")
+                     .arg(name, lines);
+    }
+    return notes;
 }

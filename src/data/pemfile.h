@@ -109,11 +109,15 @@ struct PemReadResult {
     qsizetype descriptionLinesCut = 0;
     qsizetype programLinesCut = 0;
 
-    // "%[Applied]": what the run applied, entry by entry (lines that are no
-    // entry, and entries out of time order, are left out). None in a file
-    // written before files kept it.
+    // "%[Applied]": what the run applied, entry by entry. None in a file
+    // written before files kept it. A line that is no entry (a bad number,
+    // NaN, a time before the entry above it) leaves the record empty, as
+    // if the file kept none, and its line number (of the file, from 1) is
+    // listed: the first PemListedBadLines of them, and how many in all.
     bool appliedFound = false;
     AppliedRecord applied;
+    std::vector<qsizetype> appliedBadLines;
+    qsizetype appliedBadLineCount = 0;
 
     // "%[Data]" found, and one point for every data line after it that holds
     // anything (an empty line is none). The points still hold the file's own
@@ -124,6 +128,11 @@ struct PemReadResult {
     bool dataFound = false;
     std::vector<TDataPoint> points;
     qsizetype dataLineCount = 0; // points.size() as read
+    // The last data line was cut off (no line end, and not in the form of
+    // the first data line, or longer than any measurement line): it is no
+    // point. A journal's unended last line, left out on request, is not
+    // counted here.
+    bool lastLineCut = false;
 
     // The file up to the end of its "%[Data]" line (all of it without one),
     // and the size of its text (up to its first Ctrl-Z, less a last line
@@ -143,11 +152,36 @@ struct PemReadOptions {
     // Called after each piece of the file (a megabyte); false stops the read.
     std::function<bool(const PemReadProgress&)> progress;
     // A last data line without its line end is left out: the journal's
-    // last line may have been cut short by a power cut.
+    // last line may have been cut short by a power cut. Otherwise such a
+    // line is kept only when it is whole (see PemReadResult::lastLineCut).
     bool dropUnendedLastLine = false;
+    // The size of the pieces the file is read in (a megabyte unless set):
+    // tests and fuzzing make it small so that lines cross pieces.
+    qint64 pieceBytes = 0;
 };
 
 enum class PemReadStatus { Read, Failed, Cancelled };
+
+// Bounds of reading, so that any file costs time in proportion to its size
+// and memory in proportion to its points:
+// - the head (everything up to "%[Data]") is held while it is read: a
+//   file whose first PemMaxHeadBytes hold no "%[Data]" line is refused.
+//   That leaves room for a record of applied changes of over a million
+//   lines, each of which costs one AppliedChange (48 bytes, two points);
+// - a data line the program writes is at most some 1,500 bytes (the
+//   longest numbers at the most decimals): a data line longer than
+//   PemMaxDataLineBytes is refused, at once when it crosses a piece, except
+//   as the last line without a line end, which is cut off;
+// - of a "%[Setup]" line only the first PemSetupLineBytes are looked at,
+//   of a "%[Applied]" line no more than PemAppliedLineBytes.
+inline constexpr qsizetype PemMaxHeadBytes = qsizetype(64) << 20;
+inline constexpr qsizetype PemMaxDataLineBytes = 65536;
+inline constexpr std::size_t PemSetupLineBytes = 65536;
+inline constexpr std::size_t PemAppliedLineBytes = 1000;
+inline constexpr std::size_t PemListedBadLines = 10;
+
+// The answer to a file that has no "%[Data]" line, wherever it is read.
+inline const char* const PemNoDataSectionText = "it is not a measurement file (no data section)";
 
 // The longest description or program line a file hands to the window, in
 // characters. Typed lines are far shorter; a text box given one line of
@@ -160,6 +194,8 @@ inline constexpr qsizetype PemMaxTextLineLength = 10000;
 // the second reads exactly that many points into room made once. So the
 // memory a read needs is the points and a few megabytes, whatever the
 // file's size. Sections are looked for in the head only, before "%[Data]".
+// Only a regular file is opened (data/regularfile.h). A file without a
+// "%[Data]" line fails with PemNoDataSectionText.
 // Failed: the system's reason in *error; Cancelled: the progress callback
 // said stop. In both cases `out` is left empty.
 PemReadStatus readPemFile(const QString& path, PemReadResult& out, QString* error,
@@ -167,7 +203,8 @@ PemReadStatus readPemFile(const QString& path, PemReadResult& out, QString* erro
 // The same without progress: true when read.
 bool readPemFile(const QString& path, PemReadResult& out, QString* error);
 
-// The same reading over bytes in memory. Takes any bytes at all.
+// The same reading over bytes in memory. Takes any bytes at all; a head
+// without "%[Data]" is read as far as it goes (dataFound false).
 void parsePemBytes(QByteArrayView bytes, PemReadResult& out, const PemReadOptions& options = {});
 
 // Makes the points read (taken from `in`, which is left without them) the
@@ -177,3 +214,8 @@ void parsePemBytes(QByteArrayView bytes, PemReadResult& out, const PemReadOption
 // currentValue. Nothing is allocated here.
 void convertPemPoints(PemReadResult& in, double timeFactor, double potFactor, double period,
                       double currentValue, std::vector<TDataPoint>& points);
+
+// What the user is told about a file that was read: its last line cut off
+// ("the last line of NAME is cut off; N points were read"), record lines
+// that could not be read. One text per thing, none when all is well.
+QStringList pemReadNotes(const QString& name, const PemReadResult& file);

@@ -42,11 +42,7 @@ bool readPemMeasurement(const QString& path, PemMeasurement& out, QString* error
     try {
         if (!readPemFile(path, file, error))
             return false;
-        if (!file.dataFound) {
-            if (error)
-                *error = QStringLiteral("it is not a measurement file (no data section)");
-            return false;
-        }
+        out.notes = pemReadNotes(path, file);
         for (const DocumentField& field : DocumentFields)
             out.fields.*field.text = QString(field.key.def);
         // A unit text that names no unit keeps the unit before it, as the

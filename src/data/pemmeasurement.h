@@ -32,10 +32,14 @@ struct PemMeasurement {
     bool appliedFromFile = false;
     std::vector<ProgramStep> programSteps;
     QString programError;
+    // What the user is told about the reading (pemReadNotes): a last line
+    // cut off, record lines that could not be read.
+    QStringList notes;
 };
 
 // Reads the file at `path`. False with the reason in *error when it cannot
-// be read, holds no "%[Data]" section or is too large for the memory left.
+// be read, is no regular file, holds no "%[Data]" section or is too large
+// for the memory left.
 // Header fields apply in file order over the settings' defaults (a unit
 // text that names no unit leaves the default unit); the conversion is the
 // window's (convertPemPoints); the currents come from the record of what was

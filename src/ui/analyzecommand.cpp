@@ -144,6 +144,8 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
             status = 1;
             continue;
         }
+        for (const QString& note : file.notes)
+            std::fprintf(err, "stepvane: %s\n", qPrintable(note));
         QByteArray lines;
         // A programmed run whose program cannot run has no currents to
         // analyse with: its row says so instead of giving i·τ½ at 0 A.

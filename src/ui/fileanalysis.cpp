@@ -11,6 +11,7 @@ FileTransitions analyseFileTransitions(const QString& path, TransitionMethod met
     if (!readPemMeasurement(path, m, &out.error))
         return out;
     out.read = true;
+    out.notes = m.notes;
     out.programError = m.programError;
     out.current = m.current;
     const CurveSnapshot curve = wholeRunCurve(m.points, m.applied);

@@ -10,6 +10,7 @@
 #include "analysis/transitiontime.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -18,6 +19,7 @@ struct FileTransitions {
     bool read = false;    // the file could be read as a measurement
     QString error;        // why not
     QString programError; // a programmed run whose program cannot run (its currents are then 0)
+    QStringList notes;    // what the reading tells the user (pemReadNotes): a cut last line, bad record lines
     double current = 0;   // A, the file's current field
     TransitionAnalysis analysis;
     // A run whose set-point changed (a program, a current typed during the

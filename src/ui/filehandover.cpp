@@ -1,4 +1,5 @@
 #include "filehandover.h"
+#include "handovermessage.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -17,8 +18,6 @@ namespace {
 
 // What the receiving program answers once it has the names.
 constexpr char Taken = '1';
-// A second start names a few files; more than this is no second start.
-constexpr qsizetype MostFiles = 1000;
 
 // True when the process at the other end of the connected socket `fd`
 // runs as this user.
@@ -58,8 +57,8 @@ QString handOverSocketPath(const QString& folder)
         .arg(QString::fromLatin1(hash));
 }
 
-FileHandOverServer::FileHandOverServer(const QString& folder, QObject* parent)
-    : QObject(parent), server_(new QLocalServer(this))
+FileHandOverServer::FileHandOverServer(const QString& folder, QObject* parent, int sendLimitMs)
+    : QObject(parent), server_(new QLocalServer(this)), sendLimitMs_(sendLimitMs)
 {
     const QString path = handOverSocketPath(folder);
     // The folder's lock is ours, so a socket left at this path belongs to a
@@ -85,41 +84,33 @@ void FileHandOverServer::accept()
             socket->abort();
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        read(socket);
+        // Each connection reads its own message, and has a few seconds for it.
+        auto* reader = new HandOverReader;
+        connect(socket, &QObject::destroyed, socket, [reader] { delete reader; });
+        auto* limit = new QTimer(socket);
+        limit->setSingleShot(true);
+        connect(limit, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        limit->start(sendLimitMs_);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] { read(socket, *reader); });
+        read(socket, *reader);
     }
 }
 
-void FileHandOverServer::read(QLocalSocket* socket)
+void FileHandOverServer::read(QLocalSocket* socket, HandOverReader& reader)
 {
-    QDataStream in(socket);
-    in.setVersion(QDataStream::Qt_6_4);
-    in.startTransaction();
-    qint32 count = 0;
-    in >> count;
-    if (in.status() == QDataStream::Ok && (count < 0 || count > MostFiles)) {
-        socket->abort();
+    if (reader.state() != HandOverReader::State::Incomplete)
         return;
+    // At most what the message may hold is taken from the socket at once.
+    const QByteArray bytes = socket->read(HandOverLimits().mostBytes + 1);
+    switch (reader.feed(bytes)) {
+    case HandOverReader::State::Incomplete: return; // the rest is still coming
+    case HandOverReader::State::Refused: socket->abort(); return;
+    case HandOverReader::State::Complete: break;
     }
-    QStringList files;
-    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        QString file;
-        in >> file;
-        files << file;
-    }
-    if (!in.commitTransaction())
-        return; // the rest is still coming
-    // Names as the second start made them: absolute. Anything else is not
-    // from a second start of this program.
-    for (const QString& file : std::as_const(files))
-        if (!QFileInfo(file).isAbsolute()) {
-            socket->abort();
-            return;
-        }
     socket->write(&Taken, 1);
     socket->flush();
     socket->disconnectFromServer();
-    emit filesReceived(files);
+    emit filesReceived(reader.names());
 }
 
 bool handOverFiles(const QString& folder, const QStringList& files, int timeoutMs)

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QStringList>
 
+class HandOverReader;
 class QLocalServer;
 class QLocalSocket;
 
@@ -20,11 +21,17 @@ class QLocalSocket;
 // same folder gives the same path).
 QString handOverSocketPath(const QString& folder);
 
-// Listens for file names from a second start on `folder`.
+// Listens for file names from a second start on `folder`. A connection
+// gets `sendLimitMs` to send its names, within the limits of
+// HandOverLimits (handovermessage.h); past them, or with anything that is
+// no message of a second start, it is dropped and nothing is shown.
 class FileHandOverServer : public QObject {
     Q_OBJECT
 public:
-    explicit FileHandOverServer(const QString& folder, QObject* parent = nullptr);
+    static constexpr int DefaultSendLimitMs = 3000;
+
+    explicit FileHandOverServer(const QString& folder, QObject* parent = nullptr,
+                                int sendLimitMs = DefaultSendLimitMs);
     ~FileHandOverServer() override;
 
     bool listening() const;
@@ -37,10 +44,11 @@ signals:
 
 private:
     void accept();
-    void read(QLocalSocket* socket);
+    void read(QLocalSocket* socket, HandOverReader& reader);
 
     QLocalServer* server_ = nullptr;
     QString error_;
+    int sendLimitMs_ = DefaultSendLimitMs;
 };
 
 // Hands `files` to the program that listens for `folder`. True when it took

@@ -11,6 +11,7 @@
 #include "data/pemfile.h"
 #include "data/pemmeasurement.h"
 #include "data/programsettings.h"
+#include "data/regularfile.h"
 #include "data/settingskeys.h"
 #include "data/textcodec.h"
 #include "engine/runengine.h"
@@ -122,11 +123,9 @@ struct MeasureSetup {
 // The lines of a text file as the program memo would hold them.
 std::optional<QStringList> readLines(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    QFile file;
+    if (!openRegularFile(path, file, error))
         return std::nullopt;
-    }
     QString text = textcodec::decode(file.readAll());
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(lineEnd);

@@ -15,7 +15,41 @@
 #include <QPrinter>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
+
+QString wrappableText(const QString& text, int run)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / std::max(run, 1));
+    int length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        out += c;
+        if (c.isSpace() || c == QChar(0x200B)) {
+            length = 0;
+            continue;
+        }
+        // A surrogate pair is one character: no break between its halves.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            out += text.at(++i);
+        if (++length >= run && i + 1 < text.size() && !text.at(i + 1).isSpace()) {
+            out += QChar(0x200B);
+            length = 0;
+        }
+    }
+    return out;
+}
+
+QString quotedName(const QString& name, qsizetype most)
+{
+    if (name.size() <= most)
+        return name;
+    qsizetype from = name.size() - (most - 1);
+    if (name.at(from).isLowSurrogate())
+        ++from;
+    return QChar(0x2026) + name.mid(from);
+}
 
 // Once the program is told to end (SIGTERM, SIGHUP, SIGINT) nobody is
 // there to answer: every question is answered Cancel without being shown,
@@ -24,8 +58,9 @@ Prompts::Answer QtPrompts::warningYesNoCancel(const QString& title, const QStrin
 {
     if (TerminationSignals::pending())
         return Answer::Cancel;
-    const auto button = QMessageBox::warning(
-        parent_, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const auto button =
+        QMessageBox::warning(parent_, title, wrappableText(text),
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (TerminationSignals::pending())
         return Answer::Cancel; // closed by the signal, not answered
     switch (button) {
@@ -39,8 +74,8 @@ Prompts::Answer QtPrompts::questionYesNo(const QString& title, const QString& te
 {
     if (TerminationSignals::pending())
         return Answer::Cancel;
-    const auto button =
-        QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto button = QMessageBox::question(parent_, title, wrappableText(text),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (TerminationSignals::pending())
         return Answer::Cancel; // closed by the signal, not answered
     return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
@@ -52,7 +87,7 @@ void QtPrompts::error(const QString& title, const QString& text)
         std::fprintf(stderr, "stepvane: %s\n", qPrintable(text));
         return;
     }
-    QMessageBox::critical(parent_, title, text, QMessageBox::Ok);
+    QMessageBox::critical(parent_, title, wrappableText(text), QMessageBox::Ok);
 }
 
 QString QtPrompts::openFileName(const FileRequest& request)

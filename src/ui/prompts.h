@@ -50,6 +50,18 @@ public:
     virtual QString inputText(const QString& title, const QString& label, const QString& initial) = 0;
 };
 
+// A message box breaks its lines between words only: a text with a long
+// run of characters without a blank (a path, a line of junk) would run past
+// the box's edge. `text` with a break opportunity (U+200B, which shows as
+// nothing) after every `run` characters of such a run. The real boxes show
+// their texts so.
+QString wrappableText(const QString& text, int run = 40);
+
+// A name from outside as a message quotes it: whole up to `most`
+// characters, else "…" and its last `most` - 1 characters (a name's end
+// says most: the file and its folder).
+QString quotedName(const QString& name, qsizetype most = 200);
+
 // Shows real Qt dialogs, parented to `parent` once it is set.
 class QtPrompts : public Prompts {
 public:

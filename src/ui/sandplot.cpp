@@ -38,6 +38,7 @@ SandFileRow analyseSandFile(const QString& path, TransitionMethod method)
         row.problem = QObject::tr("Cannot be read: %1").arg(file.error);
         return row;
     }
+    row.notes = file.notes;
     row.current = file.current;
     if (!file.programError.isEmpty()) {
         row.problem = QObject::tr("Its current program cannot be run: %1").arg(file.programError);
@@ -171,10 +172,15 @@ void SandPlotWindow::addFiles(const QStringList& paths)
         return;
     const TransitionMethod method = method_();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const QString& path : paths)
+    QStringList notes;
+    for (const QString& path : paths) {
         rows_.push_back(analyseSandFile(path, method));
+        notes += rows_.back().notes;
+    }
     QApplication::restoreOverrideCursor();
     showRows();
+    if (!notes.isEmpty())
+        prompts_.error(windowTitle(), notes.join(QLatin1Char('\n')));
 }
 
 void SandPlotWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -30,7 +30,8 @@ struct SandFileRow {
     double product = 0;   // |i|·τ½, A·s½
     double potential = 0; // V, the curve at τ
     TransitionMethod method = TransitionMethod::Steepest;
-    QString problem; // why there is no transition (unreadable file, none found)
+    QString problem;   // why there is no transition (unreadable file, none found)
+    QStringList notes; // what the reading tells the user: a cut last line, bad record lines
 };
 
 // Reads a .pem file (its currents from its program when the current field

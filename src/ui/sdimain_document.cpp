@@ -301,8 +301,10 @@ void MainWindow::openFile(const QString& path)
 {
     // A certificate, a key or any other file that shares the name ".pem" is
     // refused before it is read, rather than shown as an empty measurement.
+    // A name from outside is quoted in at most 200 characters.
+    const QString name = quotedName(path);
     if (const QString why = notMeasurementFileReason(path); !why.isEmpty()) {
-        context_.prompts->error(ErrorTitle, tr("%1 is not a Stepvane measurement: %2.").arg(path, why));
+        context_.prompts->error(ErrorTitle, tr("%1 is not a Stepvane measurement: %2.").arg(name, why));
         return;
     }
     const QString status = runStatusPanel->text();
@@ -314,7 +316,7 @@ void MainWindow::openFile(const QString& path)
     if (read == PemReadStatus::Cancelled)
         return;
     if (read != PemReadStatus::Read) {
-        context_.prompts->error(ErrorTitle, tr("%1 could not be opened: %2").arg(path, error));
+        context_.prompts->error(ErrorTitle, tr("%1 could not be opened: %2").arg(name, error));
         return;
     }
     // Measured points that are in no file yet are not replaced unasked:
@@ -330,7 +332,9 @@ void MainWindow::openFile(const QString& path)
     engine_.document().setOpenedFile(QFileInfo(path).absoluteFilePath());
     setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
     addRecentFile(path);
-    reportCutLines(path, file);
+    reportCutLines(name, file);
+    if (const QStringList notes = pemReadNotes(name, file); !notes.isEmpty())
+        context_.prompts->error(ErrorTitle, notes.join(QLatin1Char('\n')));
 }
 
 // The whole file is read, its points with it, before anything is changed: a

@@ -1,7 +1,9 @@
 #include "testmain.h"
 
 #include "core/numbertext.h"
+#include "data/measurementsniff.h"
 #include "data/pemfile.h"
+#include "data/regularfile.h"
 #include "support/plaincurve.h"
 
 #include <QDir>
@@ -14,6 +16,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -269,19 +276,182 @@ private slots:
         QVERIFY(!plain.appliedFound && plain.applied.empty());
     }
 
-    // Entries that are none, or that go back in time, are left out; the
-    // record ends at the next section line.
-    void appliedSectionKeepsOnlyEntries()
+    // A record line that cannot be read (a bad number, NaN, a time going
+    // backwards, no entry at all) is listed by its line number, and the
+    // record is dropped: the currents then come from the program and the
+    // header. The record ends at the next section line.
+    void appliedLinesThatCannotBeRead_data()
     {
+        QTest::addColumn<QByteArray>("line"); // between two good entries; empty: none
+        QTest::newRow("all good") << QByteArray();
+        QTest::newRow("no entry") << QByteArray("%garbage");
+        QTest::newRow("bad number") << QByteArray("%3\t2e-0x7\t0\ttyped constant");
+        QTest::newRow("NaN") << QByteArray("%3\tnan\t0\ttyped constant");
+        QTest::newRow("time going backwards") << QByteArray("%-1\t2e-07\t0\ttyped constant");
+        QTest::newRow("longer than any entry") << "%3\t2e-07\t0\ttyped constant" + QByteArray(2000, ' ');
+    }
+    void appliedLinesThatCannotBeRead()
+    {
+        QFETCH(QByteArray, line);
         const QByteArray bytes = standardHead.left(standardHead.indexOf("%[Data]")) +
-            "%[Applied]\r\n%0\t1e-07\t0\tstart constant\r\n%garbage\r\n%5\t2e-07\t0\ttyped constant\r\n"
-            "%4\t3e-07\t0\ttyped constant\r\n%[Data]\r\n0.0\t1.0\r\n";
+            "%[Applied]\r\n%0\t1e-07\t0\tstart constant\r\n" + (line.isEmpty() ? "" : line + "\r\n") +
+            "%5\t2e-07\t0\ttyped constant\r\n%[Data]\r\n0.0\t1.0\r\n";
         PemReadResult r;
         parsePemBytes(bytes, r);
         QCOMPARE(r.program, QStringList{"p1"});
-        QCOMPARE(r.applied.size(), std::size_t(2));
-        QCOMPARE(r.applied[1].current, 2e-7);
         QCOMPARE(r.dataLineCount, 1);
+        QVERIFY(r.appliedFound);
+        if (line.isEmpty()) {
+            QCOMPARE(r.applied.size(), std::size_t(2));
+            QCOMPARE(r.applied[1].current, 2e-7);
+            QVERIFY(r.appliedBadLines.empty());
+            QVERIFY(pemReadNotes("f.pem", r).isEmpty());
+            return;
+        }
+        const qsizetype number = bytes.left(bytes.indexOf(line)).count('\n') + 1;
+        QVERIFY(r.applied.empty());
+        QCOMPARE(r.appliedBadLines, std::vector<qsizetype>{number});
+        QCOMPARE(r.appliedBadLineCount, 1);
+        QCOMPARE(pemReadNotes("f.pem", r),
+                 QStringList{QStringLiteral("f.pem: line %1 of the record of applied currents (\"%[Applied]\") "
+                                            "cannot be read; the currents are taken from the program and the "
+                                            "header instead").arg(number)});
+    }
+
+    // Many bad lines: the first ten are named, and how many more there are.
+    void manyBadRecordLinesAreCounted()
+    {
+        QByteArray bytes = standardHead.left(standardHead.indexOf("%[Data]")) + "%[Applied]\r\n";
+        for (int i = 0; i < 25; ++i)
+            bytes += "%junk\r\n";
+        bytes += "%[Data]\r\n";
+        PemReadResult r;
+        parsePemBytes(bytes, r);
+        QCOMPARE(r.appliedBadLines.size(), PemListedBadLines);
+        QCOMPARE(r.appliedBadLineCount, 25);
+        QCOMPARE(r.appliedBadLines.front(), qsizetype(12));
+        QVERIFY(pemReadNotes("f.pem", r).constFirst().contains(
+            QStringLiteral("lines 12, 13, 14, 15, 16, 17, 18, 19, 20, 21 and 15 more of")));
+    }
+
+    // A cut line is never a point. A last line without its line end is
+    // whole when it has the form of the first data line (the program writes
+    // every line with the same decimals): then it is a point as before.
+    // Otherwise it is dropped and counted as cut, read from a file, from
+    // bytes, and in pieces of any size.
+    void cutLastLine_data()
+    {
+        QTest::addColumn<QByteArray>("data"); // after standardHead
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("cut");
+        const QByteArray one = "49.9000\t189.482\r\n";
+        QTest::newRow("line end") << one + "50.0000\t190.000\r\n" << 2 << false;
+        QTest::newRow("whole last line, no line end") << one + "50.0000\t190.000" << 2 << false;
+        QTest::newRow("cut in the time") << one + "50.0" << 1 << true;
+        QTest::newRow("cut at the TAB") << one + "50.0000\t" << 1 << true;
+        QTest::newRow("cut in the potential") << one + "50.0000\t190.0" << 1 << true;
+        QTest::newRow("cut, then zeros") << one + "50.0" + QByteArray(300, '\0') << 1 << true;
+        QTest::newRow("cut before Ctrl-Z") << one + "50.00\x1A" + "more" << 1 << true;
+        QTest::newRow("a long last line") << one + QByteArray(PemMaxDataLineBytes + 10, '7') << 1 << true;
+        QTest::newRow("one column, whole") << QByteArray("1.500\r\n2.500") << 2 << false;
+        QTest::newRow("one column, cut") << QByteArray("1.500\r\n2.5") << 1 << true;
+        QTest::newRow("another program's numbers") << QByteArray("1e-3\t2\r\n2e-3\t3") << 2 << false;
+        QTest::newRow("another program's numbers, cut") << QByteArray("1e-3\t2\r\n2e-3") << 1 << true;
+        QTest::newRow("the only line, whole") << QByteArray("50.0000\t190.000") << 1 << false;
+        QTest::newRow("the only line, junk") << QByteArray("50.0000\t19x") << 0 << true;
+    }
+    void cutLastLine()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, points);
+        QFETCH(bool, cut);
+        const QByteArray bytes = standardHead + data;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cut.pem");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        PemReadResult fromFile;
+        QString error;
+        QVERIFY2(readPemFile(path, fromFile, &error), qPrintable(error));
+        for (const qint64 piece : {qint64(0), qint64(3), qint64(64)}) {
+            PemReadOptions options;
+            options.pieceBytes = piece;
+            PemReadResult r;
+            parsePemBytes(bytes, r, options);
+            QCOMPARE(r.dataLineCount, points);
+            QCOMPARE(r.lastLineCut, cut);
+            QCOMPARE(pointsText(r.points), pointsText(fromFile.points));
+        }
+        QCOMPARE(fromFile.dataLineCount, points);
+        QCOMPARE(fromFile.lastLineCut, cut);
+        const QStringList notes = pemReadNotes("cut.pem", fromFile);
+        QCOMPARE(notes, cut ? QStringList{QStringLiteral("the last line of cut.pem is cut off; %1 points were read")
+                                             .arg(points)}
+                            : QStringList());
+    }
+
+    // A data line longer than any measurement line is refused with the
+    // reason, whether it crosses pieces or lies within one; the journal's
+    // reading drops any last line without its end.
+    void overlongDataLineIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("line");
+        QTest::newRow("across pieces") << "1\t2\r\n" + QByteArray(3 << 20, '7') + "\r\n3\t4\r\n" << 2;
+        QTest::newRow("within a piece") << "1\t2\r\n" + QByteArray(PemMaxDataLineBytes + 1, '7') + "\n" << 2;
+        QTest::newRow("the first line") << QByteArray(PemMaxDataLineBytes + 1, '\0') + "\r" << 1;
+    }
+    void overlongDataLineIsRefused()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, line);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.pem");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(standardHead + data);
+        }
+        PemReadResult r;
+        QString error;
+        QVERIFY(!readPemFile(path, r, &error));
+        QCOMPARE(error, QStringLiteral("its data line %1 is longer than %2 bytes, longer than any line a "
+                                       "measurement holds")
+                            .arg(line)
+                            .arg(PemMaxDataLineBytes));
+        QVERIFY(r.points.empty());
+    }
+
+    // A file without "%[Data]" is refused with one answer wherever it is
+    // read; one whose first 64 MB hold none, without reading further.
+    void fileWithoutDataSectionIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("setup only") << standardHead.left(standardHead.indexOf("%[Info]"))
+                                    << QString::fromLatin1(PemNoDataSectionText);
+        QTest::newRow("no data in the first 64 MB")
+            << "%[Setup]\r\n" + QByteArray(PemMaxHeadBytes + (2 << 20), 'x') + "\r\n%[Data]\r\n1\t2\r\n"
+            << QStringLiteral("it is not a measurement file (no data section in its first 64 MB)");
+    }
+    void fileWithoutDataSectionIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("nodata.pem");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        PemReadResult r;
+        QString error;
+        QVERIFY(!readPemFile(path, r, &error));
+        QCOMPARE(error, reason);
     }
 
     void writtenBytes_data()
@@ -500,8 +670,11 @@ private slots:
         QByteArray cut = randomFile(2, 2500 << 10);
         cut[2200 << 10] = '\x1A';
         QTest::newRow("Ctrl-Z in a later piece") << cut;
-        QTest::newRow("a line longer than a piece, a last line without its end")
-            << standardHead + "1\t2\r\n" + QByteArray(3 << 20, '7') + "\t5\r\n\r\n3\t4";
+        QByteArray lines;
+        while (lines.size() < (1 << 20) - 30000)
+            lines += "1.0000\t2.000\r\n";
+        QTest::newRow("a long line across pieces, a whole last line without its end")
+            << standardHead + lines + QByteArray(60000, '7') + "\t5\r\n\r\n3.0000\t4.000";
         QTest::newRow("CR of the data line at the end of a piece")
             << "%" + QByteArray((1 << 20) - 11, 'x') + "\r\n%[Data]\r\n1\t2\r\n";
     }
@@ -638,6 +811,52 @@ private slots:
         // The long line that ends the program is dropped, and with it its count.
         QCOMPARE(r.program, QStringList{"p"});
         QCOMPARE(r.programLinesCut, qsizetype(0));
+    }
+
+    // Only regular files are read: a FIFO would block the reader until a
+    // writer came, a device might never end. Each is refused by what it is
+    // without being waited on (a FIFO with no writer returns at once).
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo" << "it is a FIFO (named pipe), not a file";
+        QTest::newRow("folder") << "folder" << "it is a folder, not a file";
+        QTest::newRow("device") << "device" << "it is a character device, not a file";
+        QTest::newRow("socket") << "socket" << "it is a socket, not a file";
+    }
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath("thing.pem");
+        int listener = -1;
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("thing.pem"));
+        } else if (kind == "device") {
+            path = "/dev/zero";
+        } else {
+            listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(std::size_t(name.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+            QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        }
+        PemReadResult r;
+        QString error;
+        QVERIFY(!readPemFile(path, r, &error));
+        QCOMPARE(error, reason);
+        QVERIFY(notMeasurementFileReason(path).isEmpty());
+        QFile file;
+        QVERIFY(!openRegularFile(path, file, &error));
+        QVERIFY(!file.isOpen());
+        if (listener >= 0)
+            ::close(listener);
     }
 
     void readMissingFileGivesReason()

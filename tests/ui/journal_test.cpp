@@ -302,7 +302,7 @@ private slots:
         QCOMPARE(fx->prompts.count("question"), 0);
         QCOMPARE(fx->prompts.texts("error"),
                  QStringList{QStringLiteral("The measurement journal %1 cannot be read (it is not a "
-                                            "measurement file). It was kept as %2.")
+                                            "measurement file (no data section)). It was kept as %2.")
                                  .arg(journal(), aside)});
         QVERIFY(!QFile::exists(journal()));
         QCOMPARE(fileBytes(aside), garbage);
