@@ -92,7 +92,9 @@ void MainWindow::writeSettings(IniFile& ini)
     DescriptionSettings{descriptionMemo->lines(), programMemo->lines()}.write(ini);
     pageSetup().write(ini);
     recent_.write(ini);
-    WindowSettings{isMaximized() ? normalGeometry() : geometry(), isMaximized()}.write(ini);
+    // A size the program chose to fit a small screen is not the user's: the
+    // user's is kept for the next, perhaps larger, screen.
+    WindowSettings{windowFrameToStore(*this), isMaximized()}.write(ini);
 }
 
 void MainWindow::addRecentFile(const QString& path)
