@@ -3,6 +3,7 @@
 #include "ui/about.h"
 #include "ui/analyzecommand.h"
 #include "ui/application.h"
+#include "ui/filehandover.h"
 #include "ui/measurecommand.h"
 #include "ui/terminationsignals.h"
 #include "ui/helpwindow.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
     }
     const QString portChoice = parser.isSet(simulate) ? QStringLiteral("sim") : parser.value(port);
     QString portError;
-    const std::unique_ptr<PortIo> ports = makePortIo(portChoice, &portError);
+    std::unique_ptr<PortIo> ports = makePortIo(portChoice, &portError);
     if (!ports) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(portError), qPrintable(parser.helpText()));
         return 2;
@@ -128,24 +129,51 @@ int main(int argc, char** argv)
     DesktopServices desktop(findManualFolder(programFolder));
     ApplicationSetup setup;
     setup.settingsFolder = settingsFolderFor(programFolder);
-    setup.port = ports.get();
     setup.prompts = &prompts;
     setup.platform = &desktop;
+    setup.simulatedInstrument = isSimulatorChoice(portChoice);
+    // The main window is shown before the run journal's question and the
+    // files named, so that their messages stand in front of it.
+    setup.mainWindowReady = [&prompts](MainWindow& window) {
+        prompts.setParent(&window);
+        window.show();
+    };
     // Relative names are taken from the folder the program was started in.
     for (const QString& file : parser.positionalArguments())
         setup.filesToOpen << QFileInfo(file).absoluteFilePath();
     // From here on SIGTERM, SIGHUP and SIGINT end the program as Exit does,
     // without questions, and stop a run with the instrument switched off.
     TerminationSignals termination;
-    StepvaneApplication program(setup);
-    if (program.quitAtStart())
-        return 0;
-    QObject::connect(&termination, &TerminationSignals::received, [&program] {
-        program.mainWindow().endBySignal();
-        QApplication::closeAllWindows();
-        QCoreApplication::quit();
-    });
-    prompts.setParent(&program.mainWindow());
-    program.mainWindow().show();
-    return QCoreApplication::exec();
+    std::unique_ptr<PortIo> backend = std::move(ports);
+    for (;;) {
+        setup.port = backend.get();
+        {
+            StepvaneApplication program(setup);
+            if (program.handedOver()) {
+                // What became of each file in the running copy.
+                const HandOverResult& result = program.handOverResult();
+                std::fputs(qPrintable(handOverReport(setup.filesToOpen, result)), stderr);
+                return handOverExitCode(result);
+            }
+            if (program.quitAtStart())
+                return 0;
+            const QMetaObject::Connection ending =
+                QObject::connect(&termination, &TerminationSignals::received, [&program] {
+                    program.mainWindow().endBySignal();
+                    QApplication::closeAllWindows();
+                    QCoreApplication::quit();
+                });
+            const int status = QCoreApplication::exec();
+            QObject::disconnect(ending);
+            prompts.setParent(nullptr);
+            if (!program.simulatorChosen())
+                return status;
+        }
+        // Started without its port, the user took the simulated instrument:
+        // the program starts again on it, now that the first has closed and
+        // let its settings folder go. The files named were open there.
+        setup.filesToOpen.clear();
+        setup.simulatedInstrument = true;
+        backend = makePortIo(QStringLiteral("sim"), nullptr);
+    }
 }
