@@ -464,6 +464,7 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     contentScroll = named(new QScrollArea(&window), "ContentScroll");
     contentScroll->setFrameShape(QFrame::NoFrame);
     contentScroll->setWidgetResizable(true);
+    contentScroll->setFocusPolicy(Qt::NoFocus); // the fields take the focus, from the first on
     auto* central = named(new QWidget(contentScroll), "Content");
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
