@@ -267,12 +267,14 @@ HandOverResult handOverFiles(const QString& folder, const QStringList& files, in
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] {
         // The running copy ends the connection once it has answered for every name.
-        if (taken && socket.bytesAvailable() > 0)
+        if (taken && socket.isOpen() && socket.bytesAvailable() > 0)
             readAnswers(socket, result);
         loop.quit();
     });
     // Once taken, the answers come as the running copy opens the files.
     const auto takeAndRead = [&] {
+        if (!socket.isOpen())
+            return false;
         if (!taken) {
             if (socket.bytesAvailable() < 1)
                 return false;
