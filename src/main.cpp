@@ -3,6 +3,7 @@
 #include "ui/about.h"
 #include "ui/analyzecommand.h"
 #include "ui/application.h"
+#include "ui/filehandover.h"
 #include "ui/measurecommand.h"
 #include "ui/terminationsignals.h"
 #include "ui/helpwindow.h"
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
     }
     const QString portChoice = parser.isSet(simulate) ? QStringLiteral("sim") : parser.value(port);
     QString portError;
-    const std::unique_ptr<PortIo> ports = makePortIo(portChoice, &portError);
+    std::unique_ptr<PortIo> ports = makePortIo(portChoice, &portError);
     if (!ports) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(portError), qPrintable(parser.helpText()));
         return 2;
@@ -129,9 +130,15 @@ int main(int argc, char** argv)
     DesktopServices desktop(findManualFolder(programFolder));
     ApplicationSetup setup;
     setup.settingsFolder = settingsFolderFor(programFolder);
-    setup.port = ports.get();
     setup.prompts = &prompts;
     setup.platform = &desktop;
+    setup.simulatedInstrument = isSimulatorChoice(portChoice);
+    // The main window is shown before the run journal's question and the
+    // files named, so that their messages stand in front of it.
+    setup.mainWindowReady = [&prompts](MainWindow& window) {
+        prompts.setParent(&window);
+        window.show();
+    };
     // Relative names are taken from the folder the program was started in.
     for (const QString& file : parser.positionalArguments())
         setup.filesToOpen << QFileInfo(file).absoluteFilePath();
@@ -151,15 +158,35 @@ int main(int argc, char** argv)
         QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
-    StepvaneApplication program(setup);
-    if (program.quitAtStart())
-        return 0;
-    if (TerminationSignals::pending()) {
-        program.mainWindow().endBySignal();
-        return 0;
+    std::unique_ptr<PortIo> backend = std::move(ports);
+    for (;;) {
+        setup.port = backend.get();
+        {
+            StepvaneApplication program(setup);
+            if (program.handedOver()) {
+                // What became of each file in the running copy.
+                const HandOverResult& result = program.handOverResult();
+                std::fputs(qPrintable(handOverReport(setup.filesToOpen, result)), stderr);
+                return handOverExitCode(result);
+            }
+            if (program.quitAtStart())
+                return 0;
+            if (TerminationSignals::pending()) {
+                program.mainWindow().endBySignal();
+                return 0;
+            }
+            started = &program;
+            const int status = QCoreApplication::exec();
+            started = nullptr;
+            prompts.setParent(nullptr);
+            if (!program.simulatorChosen())
+                return status;
+        }
+        // Started without its port, the user took the simulated instrument:
+        // the program starts again on it, now that the first has closed and
+        // let its settings folder go. The files named were open there.
+        setup.filesToOpen.clear();
+        setup.simulatedInstrument = true;
+        backend = makePortIo(QStringLiteral("sim"), nullptr);
     }
-    started = &program;
-    prompts.setParent(&program.mainWindow());
-    program.mainWindow().show();
-    return QCoreApplication::exec();
 }

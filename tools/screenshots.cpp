@@ -9,12 +9,18 @@
 // that no text is clipped with a larger font; QT_SCALE_FACTOR=2 checks a
 // device pixel ratio of 2.
 //
+// The program's clock is the instrument's virtual time, so a run is never
+// short of readings because the machine that makes the pictures is busy: a
+// picture whose status bar says that periods went without a reading is a
+// failure, not a picture.
+//
 // The simulated instrument has its own range errors, as the program's does,
 // and the settings file it starts with holds the calibration that corrects
 // them (the values of the manual's calibration page), so the curve reads
 // right and the calibration dialog shows those values.
 #include "analysis/transitiontime.h"
 #include "core/mobrixtypes.h"
+#include "core/monotonicclock.h"
 #include "data/inifile.h"
 #include "data/programsettings.h"
 #include "data/settingskeys.h"
@@ -41,6 +47,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <cstdio>
@@ -59,6 +66,26 @@ bool save(QWidget& window, const QString& folder, const char* name)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The simulated instrument's time as the program's clock.
+struct InstrumentClock final : MonotonicClock {
+    const SimulatedInstrument& instrument;
+    explicit InstrumentClock(const SimulatedInstrument& sim) : instrument(sim) {}
+    qint64 milliseconds() const override { return qint64(instrument.seconds() * 1000.0); }
+};
+
+// A picture of the main window must not show a run with gaps: its status
+// bar would say so, and the curve would have kinks.
+bool savedWithoutGaps(MainWindow& w, const QString& folder, const char* name)
+{
+    QCoreApplication::processEvents();
+    const QString said = w.statusBar()->currentMessage();
+    if (said.contains(QLatin1String("without a reading"))) {
+        std::fprintf(stderr, "%s: the run missed periods: %s\n", name, qPrintable(said));
+        return false;
+    }
+    return save(w, folder, name);
 }
 
 // The real prompts, except that nothing may wait for an answer: a dialog of
@@ -212,7 +239,7 @@ int main(int argc, char** argv)
 
     // 100 µs per port access keeps a 100 s run short to compute.
     SimulatedInstrument::Options options;
-    options.accessSeconds = 100e-6;
+    options.accessSeconds = 10e-6;
     options.rangeErrors = RangeErrors::documented();
     SimulatedInstrument instrument(options);
     QTemporaryDir settings;
@@ -224,6 +251,8 @@ int main(int argc, char** argv)
     setup.settingsFolder = settings.path();
     setup.port = &instrument;
     setup.pacedAcquisition = true;
+    InstrumentClock clock(instrument);
+    setup.clock = &clock;
     setup.prompts = &prompts;
     setup.platform = &desktop;
     PicturePrinter printer;
@@ -238,7 +267,7 @@ int main(int argc, char** argv)
     controls(w).currentEdit->setText(QStringLiteral("100"));
     controls(w).descriptionMemo->setPlainText(QStringLiteral("Simulated cell, 100 nA"));
     w.drawGraph();
-    bool ok = save(w, out, "mainwindow.png");
+    bool ok = savedWithoutGaps(w, out, "mainwindow.png");
 
     controls(w).stopAtAxisEndAction->setChecked(true);
     w.onRunClicked();
@@ -247,7 +276,7 @@ int main(int argc, char** argv)
         w.refreshTick();
     }
     w.drawGraph();
-    ok = save(w, out, "mainwindow-run.png") && ok;
+    ok = savedWithoutGaps(w, out, "mainwindow-run.png") && ok;
     std::printf("  analysis: %s\n", qPrintable(controls(w).analysisPanel->text()));
 
     // Zoom onto the transition with the right button, then pick the point
@@ -260,7 +289,7 @@ int main(int argc, char** argv)
     w.plotMouseRelease(Qt::RightButton, Qt::NoModifier, columnOf(w, tau + 15), bottom);
     w.redrawTick();
     w.plotMousePress(Qt::LeftButton, Qt::NoModifier, columnOf(w, tau), bottom / 2);
-    ok = save(w, out, "mainwindow-zoom.png") && ok;
+    ok = savedWithoutGaps(w, out, "mainwindow-zoom.png") && ok;
     std::printf("  point %s: %s\n", qPrintable(controls(w).pointCountPanel->text()),
                 qPrintable(controls(w).analysisPanel->text()));
     w.plotDoubleClick();

@@ -8,6 +8,8 @@
 #include "folderlock.h"
 #include "terminationsignals.h"
 #include "loadwnd.h"
+#include "data/inifile.h"
+#include "data/programsettings.h"
 #include "instrument/instrument.h"
 #include "print/printbox.h"
 #include "print/printwn.h"
@@ -36,6 +38,30 @@ private:
     Prompts& prompts_;
 };
 
+// True while no range has a calibration of its own: every Zero 0 (or
+// empty) and every Factor 1 (or empty), as a new unit comes.
+bool uncalibrated(const CalibrationSettings& c)
+{
+    const auto is = [](const QString& text, double value) {
+        bool ok = false;
+        const double v = text.trimmed().toDouble(&ok);
+        return text.trimmed().isEmpty() || (ok && v == value);
+    };
+    for (const QString& t : c.potentialZeros)
+        if (!is(t, 0))
+            return false;
+    for (const QString& t : c.currentZeros)
+        if (!is(t, 0))
+            return false;
+    for (const QString& t : c.potentialFactors)
+        if (!is(t, 1))
+            return false;
+    for (const QString& t : c.currentFactors)
+        if (!is(t, 1))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString folderWithSeparator(const QString& folder)
@@ -57,9 +83,12 @@ bool StepvaneApplication::mayUseFolder()
         return askAboutUnverifiedLock();
     if (lock_->state() != SettingsFolderLock::State::HeldByOther)
         return true;
-    if (!setup_.filesToOpen.isEmpty() && handOverFiles(setup_.settingsFolder, setup_.filesToOpen)) {
-        handedOver_ = true;
-        return false;
+    if (!setup_.filesToOpen.isEmpty()) {
+        handOverResult_ = handOverFiles(setup_.settingsFolder, setup_.filesToOpen);
+        if (handOverResult_.taken) {
+            handedOver_ = true;
+            return false;
+        }
     }
     const QString question =
         QStringLiteral("Stepvane is already running (%1) with the settings folder %2. Two copies on one "
@@ -123,7 +152,9 @@ void StepvaneApplication::listenForFiles()
 {
     handOver_ = std::make_unique<FileHandOverServer>(setup_.settingsFolder);
     QObject::connect(handOver_.get(), &FileHandOverServer::filesReceived, main_.get(),
-                     [this](const QStringList& files) { main_->openHandedOverFiles(files); });
+                     [this](const QStringList& files, const HandOverReply& reply) {
+                         main_->openHandedOverFiles(files, reply);
+                     });
 }
 
 StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_(setup)
@@ -179,6 +210,17 @@ StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_
     // All windows exist: the settings that belong to them are read now, as
     // the main window's first activation would (later activations read nothing).
     main_->firstActivation();
+    QObject::connect(main_.get(), &MainWindow::simulatorRequested, main_.get(), [this] {
+        simulatorChosen_ = true;
+        // The close asks about unsaved points; Cancel keeps the window.
+        if (!main_->close())
+            simulatorChosen_ = false;
+    });
+    if (setup_.simulatedInstrument &&
+        uncalibrated(CalibrationSettings::read(IniFile(main_->settingsFilePath()))))
+        main_->sayUncalibrated();
+    if (setup_.mainWindowReady)
+        setup_.mainWindowReady(*main_);
     // A measurement the program could not save or discard last time is
     // offered back; read-only, the journal is the other program's.
     if (!readOnly_)

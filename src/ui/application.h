@@ -3,8 +3,11 @@
 // or a real dialog on its own: all three come in through ApplicationSetup.
 #pragma once
 
+#include "filehandover.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class Prompts;
@@ -37,6 +40,13 @@ struct ApplicationSetup {
     // Measurement files named on the command line, opened in turn as Open
     // would once the windows exist (after the run journal's question).
     QStringList filesToOpen;
+    // The port is the simulated instrument: a start while its calibration
+    // is still the default says that it reads off, and how to calibrate it.
+    bool simulatedInstrument = false;
+    // Called once the windows exist and their settings are read, before the
+    // run journal's question and the files named: the program shows its main
+    // window here, so that those messages stand in front of it.
+    std::function<void(MainWindow&)> mainWindowReady;
     // Tests: each tick of a run's acquisition waits until the test steps it
     // (RunEngine::stepAcquisition), so a run is followed tick by tick.
     bool pacedAcquisition = false;
@@ -58,6 +68,12 @@ public:
     bool quitAtStart() const { return !main_; }
     // The files to open went to the program that holds the folder.
     bool handedOver() const { return handedOver_; }
+    // What the program that holds the folder answered for each file handed over.
+    const HandOverResult& handOverResult() const { return handOverResult_; }
+    // Started without its port, the user took the offer of the simulated
+    // instrument: the main window has closed, and the program is to start
+    // again on the simulated instrument.
+    bool simulatorChosen() const { return simulatorChosen_; }
     // Another program holds the folder and this one writes nothing there.
     bool readOnly() const { return readOnly_; }
 
@@ -81,6 +97,8 @@ private:
     std::unique_ptr<SettingsFolderLock> lock_;
     bool readOnly_ = false;
     bool handedOver_ = false;
+    HandOverResult handOverResult_;
+    bool simulatorChosen_ = false;
     std::unique_ptr<FileHandOverServer> handOver_;
     std::unique_ptr<MonotonicClock> clock_;
     std::unique_ptr<ReportPrinter> printer_;

@@ -1,6 +1,7 @@
 #include "filehandover.h"
 #include "handovermessage.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,7 +45,105 @@ QString socketFolder()
     return QDir::tempPath();
 }
 
+using State = HandOverAnswer::State;
+
+bool isFinal(State state) { return state != State::NoAnswer && state != State::Waiting; }
+
+// The answers still owed to one second start, kept with its connection.
+// While a question is open in this program (a modal window), the names not
+// yet answered are said to wait behind it.
+class OwedAnswers : public QObject {
+public:
+    OwedAnswers(QLocalSocket* socket, qsizetype count)
+        : QObject(socket), socket_(socket), told_(std::size_t(count), State::NoAnswer)
+    {
+        setObjectName(QStringLiteral("OwedAnswers"));
+        auto* look = new QTimer(this);
+        look->setInterval(250);
+        connect(look, &QTimer::timeout, this, &OwedAnswers::sayWaitingBehindQuestion);
+        look->start();
+        if (count == 0)
+            socket_->disconnectFromServer();
+    }
+
+    void send(qsizetype index, const HandOverAnswer& answer)
+    {
+        if (index < 0 || index >= qsizetype(told_.size()) || isFinal(told_[std::size_t(index)]))
+            return;
+        told_[std::size_t(index)] = answer.state;
+        QByteArray message;
+        QDataStream out(&message, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << qint32(index) << qint8(answer.state) << answer.reason;
+        socket_->write(message);
+        socket_->flush();
+        if (std::all_of(told_.begin(), told_.end(), isFinal))
+            socket_->disconnectFromServer();
+    }
+
+private:
+    void sayWaitingBehindQuestion()
+    {
+        if (!QApplication::activeModalWidget())
+            return;
+        for (std::size_t i = 0; i < told_.size(); ++i)
+            if (told_[i] == State::NoAnswer)
+                send(qsizetype(i), {State::Waiting, {}});
+    }
+
+    QLocalSocket* socket_;
+    std::vector<State> told_;
+};
+
 } // namespace
+
+void HandOverReply::answer(qsizetype index, const HandOverAnswer& answer) const
+{
+    if (!socket_)
+        return;
+    if (auto* owed =
+            socket_->findChild<OwedAnswers*>(QStringLiteral("OwedAnswers"), Qt::FindDirectChildrenOnly))
+        owed->send(index, answer);
+}
+
+QString handOverReport(const QStringList& files, const HandOverResult& result)
+{
+    QString report;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const HandOverAnswer answer =
+            std::size_t(i) < result.answers.size() ? result.answers[std::size_t(i)] : HandOverAnswer();
+        QString said;
+        if (!result.taken)
+            said = QStringLiteral("not handed over: the running copy did not take it");
+        else
+            switch (answer.state) {
+            case State::Opened: said = QStringLiteral("opened in the running copy"); break;
+            case State::Refused:
+                said = QStringLiteral("refused by the running copy: ") + answer.reason;
+                break;
+            case State::Cancelled: said = QStringLiteral("cancelled by the user in the running copy"); break;
+            case State::Waiting:
+                said = QStringLiteral("waits in the running copy behind a question there; it opens once "
+                                      "that is answered");
+                break;
+            case State::NoAnswer:
+                said = QStringLiteral("handed over; the running copy has not said yet whether it opened");
+                break;
+            }
+        report += QStringLiteral("stepvane: %1: %2\n").arg(files[i], said);
+    }
+    return report;
+}
+
+int handOverExitCode(const HandOverResult& result)
+{
+    if (!result.taken)
+        return 1;
+    for (const HandOverAnswer& answer : result.answers)
+        if (answer.state != State::Opened && answer.state != State::Waiting)
+            return 1;
+    return 0;
+}
 
 QString handOverSocketPath(const QString& folder)
 {
@@ -109,23 +210,74 @@ void FileHandOverServer::read(QLocalSocket* socket, HandOverReader& reader)
     }
     socket->write(&Taken, 1);
     socket->flush();
-    socket->disconnectFromServer();
-    emit filesReceived(reader.names());
+    startReplies(socket, reader.names());
 }
 
-bool handOverFiles(const QString& folder, const QStringList& files, int timeoutMs)
+void FileHandOverServer::startReplies(QLocalSocket* socket, const QStringList& files)
+{
+    new OwedAnswers(socket, files.size());
+    emit filesReceived(files, HandOverReply(socket));
+}
+
+namespace {
+
+// Reads the running copy's answers that have come, into `result`; true once
+// every name has an answer (one that waits behind a question counts: the
+// second start does not wait for the user).
+bool readAnswers(QLocalSocket& socket, HandOverResult& result)
+{
+    QDataStream in(&socket);
+    in.setVersion(QDataStream::Qt_6_4);
+    for (;;) {
+        in.startTransaction();
+        qint32 index = -1;
+        qint8 state = 0;
+        QString reason;
+        in >> index >> state >> reason;
+        if (!in.commitTransaction())
+            break;
+        if (index >= 0 && std::size_t(index) < result.answers.size() && state >= qint8(State::Opened) &&
+            state <= qint8(State::Waiting))
+            result.answers[std::size_t(index)] = {State(state), reason};
+    }
+    return std::all_of(result.answers.begin(), result.answers.end(),
+                       [](const HandOverAnswer& a) { return a.state != State::NoAnswer; });
+}
+
+} // namespace
+
+HandOverResult handOverFiles(const QString& folder, const QStringList& files, int timeoutMs, int answerMs)
 {
     QLocalSocket socket;
     QEventLoop loop;
-    bool taken = false;
+    HandOverResult result;
+    result.answers.resize(std::size_t(files.size()));
+    bool& taken = result.taken;
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
-        // The answer may come together with the end of the connection.
-        if (socket.bytesAvailable() > 0)
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] {
+        // The running copy ends the connection once it has answered for every name.
+        if (taken && socket.isOpen() && socket.bytesAvailable() > 0)
+            readAnswers(socket, result);
+        loop.quit();
+    });
+    // Once taken, the answers come as the running copy opens the files.
+    const auto takeAndRead = [&] {
+        if (!socket.isOpen())
+            return false;
+        if (!taken) {
+            if (socket.bytesAvailable() < 1)
+                return false;
             taken = socket.read(1) == QByteArray(1, Taken);
+            if (!taken)
+                return true;
+            timeout.start(answerMs);
+        }
+        return readAnswers(socket, result);
+    };
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
+        takeAndRead();
         loop.quit();
     });
     QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
@@ -144,13 +296,13 @@ bool handOverFiles(const QString& folder, const QStringList& files, int timeoutM
         socket.write(message);
     });
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        taken = socket.read(1) == QByteArray(1, Taken);
-        loop.quit();
+        if (takeAndRead())
+            loop.quit();
     });
     timeout.start(timeoutMs);
     socket.connectToServer(handOverSocketPath(folder));
     if (socket.state() != QLocalSocket::UnconnectedState)
         loop.exec();
     socket.abort();
-    return taken;
+    return result;
 }

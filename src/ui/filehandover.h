@@ -8,14 +8,65 @@
 // and permissions for the user alone. Both ends check that the other end
 // belongs to the same user, so no other user can hand a file to this
 // program or receive the names of one's files.
+//
+// Once the running copy has the names it answers for each of them what
+// became of it (opened, refused with the reason, cancelled by the user), or
+// that it waits behind a question still open there; the second start waits
+// a few seconds for these answers, says them on standard error and ends
+// with a status that tells whether every file opened or waits.
 #pragma once
 
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+
+#include <vector>
 
 class HandOverReader;
 class QLocalServer;
-class QLocalSocket;
+
+// What became of one handed-over name in the running copy.
+struct HandOverAnswer {
+    enum class State : qint8 {
+        NoAnswer,  // the running copy said nothing of it in time
+        Opened,    // opened as Open opens it
+        Refused,   // not opened: `reason` says why
+        Cancelled, // the user cancelled it there (a question about unsaved points, the loading)
+        Waiting,   // waits behind a question still open there; it opens when that is answered
+    };
+    State state = State::NoAnswer;
+    QString reason;
+    bool operator==(const HandOverAnswer&) const = default;
+};
+
+// What a second start learnt: whether the running copy took the names, and
+// an answer for each of them, in the order named.
+struct HandOverResult {
+    bool taken = false;
+    std::vector<HandOverAnswer> answers;
+};
+
+// The lines a second start writes on standard error, one per name:
+// "stepvane: /data/run7.pem: opened in the running copy".
+QString handOverReport(const QStringList& files, const HandOverResult& result);
+// 0 when every name opened or waits behind a question, else 1.
+int handOverExitCode(const HandOverResult& result);
+
+// The running copy's way to answer for the names of one second start;
+// copies answer over the same connection. Answers for a second start that
+// has gone are dropped.
+class HandOverReply {
+public:
+    HandOverReply() = default;
+    explicit HandOverReply(QLocalSocket* socket) : socket_(socket) {}
+    // The answer for the `index`th name of the list received. A Waiting
+    // answer may later be followed by the name's final one.
+    void answer(qsizetype index, const HandOverAnswer& answer) const;
+
+private:
+    QPointer<QLocalSocket> socket_;
+};
 
 // The socket's path for the settings folder `folder` (any spelling of the
 // same folder gives the same path).
@@ -39,19 +90,23 @@ public:
     const QString& error() const { return error_; }
 
 signals:
-    // Files from a second start, absolute paths, in the order named.
-    void filesReceived(const QStringList& files);
+    // Files from a second start, absolute paths, in the order named; the
+    // receiver answers for each through `reply`.
+    void filesReceived(const QStringList& files, const HandOverReply& reply);
 
 private:
     void accept();
     void read(QLocalSocket* socket, HandOverReader& reader);
+    void startReplies(QLocalSocket* socket, const QStringList& files);
 
     QLocalServer* server_ = nullptr;
     QString error_;
     int sendLimitMs_ = DefaultSendLimitMs;
 };
 
-// Hands `files` to the program that listens for `folder`. True when it took
-// them; false when none listens, it belongs to another user or it does not
-// answer within `timeoutMs`. Events are handled while waiting.
-bool handOverFiles(const QString& folder, const QStringList& files, int timeoutMs = 5000);
+// Hands `files` to the program that listens for `folder`, then waits for its
+// answer for each name until all are in or `answerMs` has passed. Not taken
+// when none listens, it belongs to another user or it does not take the
+// names within `timeoutMs`. Events are handled while waiting.
+HandOverResult handOverFiles(const QString& folder, const QStringList& files, int timeoutMs = 5000,
+                             int answerMs = 4000);

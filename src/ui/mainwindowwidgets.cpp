@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -457,7 +458,14 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     window.setWindowTitle(QStringLiteral("Stepvane"));
     window.setObjectName(QStringLiteral("SDIAppForm"));
 
-    auto* central = new QWidget(&window);
+    // Everything between the tool bar and the status bar scrolls once the
+    // window is smaller than its controls need (a small screen, a large
+    // scale): every control stays within reach.
+    contentScroll = named(new QScrollArea(&window), "ContentScroll");
+    contentScroll->setFrameShape(QFrame::NoFrame);
+    contentScroll->setWidgetResizable(true);
+    contentScroll->setFocusPolicy(Qt::NoFocus); // the fields take the focus, from the first on
+    auto* central = named(new QWidget(contentScroll), "Content");
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -562,6 +570,11 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
             left += width + 7;
         }
         a.add(analysisPanel, QRect(left, 8, std::max(40, 534 - left), 22), lt | AnchorRight);
+        // Narrower, the analysis result would have no room; lower, the graph
+        // and the program memo would be too small to use: below that, the
+        // content scrolls. The left panel's memo keeps 48 of its 144 pixels
+        // (three lines), the plot 120 of its 273.
+        central->setMinimumSize(193 + std::max(left + 40 + 5, 300), 425 - (144 - 48));
     }
 
     const int all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
@@ -600,7 +613,8 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
 
     row->addWidget(parameterPanel);
     row->addWidget(graphPanel, 1);
-    window.setCentralWidget(central);
+    contentScroll->setWidget(central);
+    window.setCentralWidget(contentScroll);
 
     QStatusBar* bar = window.statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));

@@ -21,6 +21,7 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QToolBar;
 class QWidget;
@@ -54,6 +55,7 @@ private:
 
 struct MainWindowWidgets {
     QToolBar* toolBar = nullptr;
+    QScrollArea* contentScroll = nullptr; // the panels; scrolls when the window is smaller than they need
     QWidget* parameterPanel = nullptr;
     QWidget* graphPanel = nullptr;
     QGroupBox* periodGroup = nullptr;      // period and damping

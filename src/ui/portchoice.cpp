@@ -7,6 +7,11 @@
 
 #include <cmath>
 
+bool isSimulatorChoice(const QString& choice)
+{
+    return choice == QLatin1String("sim") || choice.startsWith(QLatin1String("sim:"));
+}
+
 std::optional<double> parseOhms(const QString& text)
 {
     QString number = text;
@@ -52,7 +57,7 @@ std::unique_ptr<PortIo> makePortIo(const QString& choice, QString* error)
     if (error)
         error->clear();
     std::unique_ptr<PortIo> io;
-    if (choice == QLatin1String("sim") || choice.startsWith(QLatin1String("sim:")))
+    if (isSimulatorChoice(choice))
         io = makeSimulator(choice);
     else if (choice == QLatin1String("ppdev"))
         io = std::make_unique<PpdevPortIo>();

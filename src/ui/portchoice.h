@@ -16,6 +16,9 @@
 // lists the valid choices.
 std::unique_ptr<PortIo> makePortIo(const QString& choice, QString* error);
 
+// True for the choices that are the simulated instrument ("sim", "sim:...").
+bool isSimulatorChoice(const QString& choice);
+
 // A resistance in ohms: a number, optionally followed by "k" (×1000) or "M"
 // (×10⁶): "10k", "4.7k", "1M", "470", "0" (a short). Negative values and
 // anything else give nothing.

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,10 +102,13 @@ QString ReportCommands::pdfFileName(const QString& folder)
 {
     Prompts::FileRequest request;
     request.caption = QObject::tr("Print to PDF file");
-    request.directory = folder;
+    request.directory = pdfFolder_.isEmpty() ? folder : pdfFolder_;
     request.filters = {QObject::tr("PDF Files (*.pdf)")};
     request.defaultSuffix = QStringLiteral("pdf");
-    return prompts_.saveFileName(request);
+    const QString path = prompts_.saveFileName(request);
+    if (!path.isEmpty())
+        pdfFolder_ = QFileInfo(path).absolutePath();
+    return path;
 }
 
 void ReportCommands::print(const std::function<ReportContent()>& content, const QString& folder)
@@ -189,12 +193,13 @@ void ReportCommands::exportGraph(const std::function<CurveSnapshot()>& curve, co
 {
     Prompts::FileRequest request;
     request.caption = QObject::tr("Export graph");
-    request.directory = folder;
+    request.directory = graphFolder_.isEmpty() ? folder : graphFolder_;
     request.filters = {QObject::tr("PNG image (*.png)"), QObject::tr("SVG image (*.svg)")};
     request.defaultSuffix = QStringLiteral("png");
     const QString path = prompts_.saveFileName(request);
     if (path.isEmpty())
         return;
+    graphFolder_ = QFileInfo(path).absolutePath();
     const GraphFormat format = graphFormatOf(path);
     QSize size = DefaultGraphExportSize;
     QSizeF sizeCm = DefaultGraphSvgSizeCm;

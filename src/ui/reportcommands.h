@@ -41,10 +41,11 @@ public:
 
     void printerSetup();
     // The print dialog with its preview; OK prints. `content` gives the
-    // report as the window stands when it is drawn; `folder` is where a PDF
-    // file is offered.
+    // report as the window stands when it is drawn; a PDF file is offered
+    // where the last one went, the first time in `folder`.
     void print(const std::function<ReportContent()>& content, const QString& folder);
-    // Asks for the file (and a PNG's size) and saves the graph of `curve`.
+    // Asks for the file (and a PNG's size) and saves the graph of `curve`;
+    // the file is offered where the last export went, the first time in `folder`.
     void exportGraph(const std::function<CurveSnapshot()>& curve, const QString& title,
                      const QString& folder);
 
@@ -63,4 +64,8 @@ private:
     PrintingWindow* progress_ = nullptr;
     PageSettings page_;
     QFont font_;
+    // Where the last PDF file and the last exported graph went: each kind
+    // of file is offered in its own folder, not in the measurement's.
+    QString pdfFolder_;
+    QString graphFolder_;
 };

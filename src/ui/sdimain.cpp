@@ -44,12 +44,8 @@ MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
     readStartSettings();
     // Started without the instrument's port, the window says why and what to
     // do from the start: a launch from the desktop menu shows no standard error.
-    if (const QString failure = engine_.portFailureText(); !failure.isEmpty()) {
-        auto* port = new QLabel(failure, statusBar());
-        port->setObjectName(QStringLiteral("PortFailureLabel"));
-        port->setToolTip(failure);
-        statusBar()->addWidget(port, 1);
-    }
+    if (const QString failure = engine_.portFailureText(); !failure.isEmpty())
+        offerSimulator(failure);
     if (context_.readOnly) {
         auto* readOnly = new QLabel(tr("Read-only: another copy uses the settings folder"), statusBar());
         readOnly->setObjectName(QStringLiteral("ReadOnlyLabel"));
@@ -64,6 +60,30 @@ MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
         folder->setToolTip(text);
         statusBar()->addWidget(folder, 1);
     }
+}
+
+// Why the port could not be opened, and, beside it, the simulated instrument
+// in one click: a newcomer without the hardware can still try everything.
+void MainWindow::offerSimulator(const QString& failure)
+{
+    auto* port = new QLabel(failure, statusBar());
+    port->setObjectName(QStringLiteral("PortFailureLabel"));
+    port->setToolTip(failure);
+    statusBar()->addWidget(port, 1);
+    auto* offer = new QPushButton(tr("Use the simulated instrument"), statusBar());
+    offer->setObjectName(QStringLiteral("SimulatorOffer"));
+    // A link in the status bar's own height rather than a raised button.
+    offer->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0px 6px; color: palette(link); }"));
+    offer->setToolTip(tr("Closes this window and starts Stepvane again on the simulated instrument, as "
+                         "the menu entry \"Stepvane on the simulated instrument\" (stepvane --simulate) "
+                         "does"));
+    QFont font = offer->font();
+    font.setUnderline(true);
+    offer->setFont(font);
+    offer->setCursor(Qt::PointingHandCursor);
+    connect(offer, &QPushButton::clicked, this, &MainWindow::simulatorRequested);
+    statusBar()->addPermanentWidget(offer);
 }
 
 // The driver closes its port: before the stand-in port (a later member) goes.

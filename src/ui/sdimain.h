@@ -25,6 +25,7 @@
 #include "graph/zoomcursor.h"
 #include "instrument/instrument.h"
 #include "instrument/tvicport.h"
+#include "filehandover.h"
 #include "mainwindowwidgets.h"
 #include "reportcommands.h"
 
@@ -146,9 +147,17 @@ public:
     enum class SaveResult { Saved, Cancelled, Failed };
     SaveResult save();
     void openWithDialog();
+    // What became of a file to open: opened, refused (`reason` says why, as
+    // the error box does, without the file's name) or cancelled by the user.
+    struct OpenResult {
+        enum class Kind { Opened, Refused, Cancelled } kind = Kind::Opened;
+        QString reason;
+    };
     // Opens `path` as Open does once its dialog has named the file: from the
-    // command line at start, and from the list of recent files.
-    void openFile(const QString& path);
+    // command line at start, and from the list of recent files. `decided`,
+    // when given, hears the result as soon as it is known, before any
+    // message that tells the user.
+    OpenResult openFile(const QString& path, const std::function<void(const OpenResult&)>& decided = {});
     void newMeasurement();
     void exitProgram();
     // "Data not saved. Save?" when points await saving; false: the command
@@ -156,8 +165,9 @@ public:
     // the command does, such as stopping a run).
     bool confirmUnsavedData(const QString& preface = QString());
     // Files a second start handed over: the window comes to the front and
-    // opens them in turn as Open would, once no modal question is open.
-    void openHandedOverFiles(const QStringList& files);
+    // opens them in turn as Open would, once no modal question is open, and
+    // answers through `reply` what became of each.
+    void openHandedOverFiles(const QStringList& files, const HandOverReply& reply = {});
 
     // axes_, current, period (sdimain.cpp)
     void applyAxisFields();
@@ -231,6 +241,9 @@ public:
     // Setup menu (sdimain_hardware.cpp)
     void showHardwareSetup();
     void showCalibration();
+    // The instrument has never been calibrated: the status bar says that its
+    // readings are off and offers the manual's calibration page.
+    void sayUncalibrated();
 
     void setViewDataWindow(DataTextDialog* window) { viewData_ = window; }
     void setGraphColorsDialog(GraphColorsDialog* dialog) { graphColors_ = dialog; }
@@ -241,6 +254,11 @@ public:
         loadWindow_ = window;
         loadWindowDelayMs_ = delayMs;
     }
+
+signals:
+    // Started without its port, the user chose the simulated instrument
+    // offered in the status bar; the assembly starts the program again on it.
+    void simulatorRequested();
 
 private:
     // ---- Fields ----
@@ -344,8 +362,14 @@ private:
     DataTextDialog* viewData_ = nullptr;
     GraphColorsDialog* graphColors_ = nullptr;
     bool closing_ = false;
-    QStringList handedOverFiles_; // waiting for the open modal question to close
+    struct HandedOverFile {
+        QString path;
+        HandOverReply reply;
+        qsizetype index = 0; // in the list the second start named
+    };
+    QList<HandedOverFile> handedOverFiles_; // waiting for the open modal question to close
     void openWaitingFiles();
+    void offerSimulator(const QString& failure);
     struct FieldControl {
         QLineEdit* edit = nullptr; // a value field, or
         QComboBox* list = nullptr; // a unit list

@@ -35,7 +35,12 @@ const QString ErrorTitle = QStringLiteral("Error");
 // How long the end of the program waits for the journal's disk.
 constexpr std::chrono::seconds JournalExitWait{10};
 
-QString fileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
+// The title names the file the measurement is in, the same way after Open
+// and after Save: "Stepvane - [run7.pem]".
+QString documentTitle(const QString& path)
+{
+    return AppTitle + QStringLiteral(" - [") + QFileInfo(path).fileName() + QLatin1Char(']');
+}
 
 } // namespace
 
@@ -95,7 +100,9 @@ void MainWindow::writeSettings(IniFile& ini)
     DescriptionSettings{descriptionMemo->lines(), programMemo->lines()}.write(ini);
     pageSetup().write(ini);
     recent_.write(ini);
-    WindowSettings{isMaximized() ? normalGeometry() : geometry(), isMaximized()}.write(ini);
+    // A size the program chose to fit a small screen is not the user's: the
+    // user's is kept for the next, perhaps larger, screen.
+    WindowSettings{windowFrameToStore(*this), isMaximized()}.write(ini);
 }
 
 void MainWindow::addRecentFile(const QString& path)
@@ -222,7 +229,7 @@ MainWindow::SaveResult MainWindow::save()
     }
     reportJournal(engine_.pointsSaved());
     runStatusPanel->setText(status);
-    setWindowTitle(AppTitle + QStringLiteral(" -  - [") + fileNameOnly(path) + QLatin1Char(']'));
+    setWindowTitle(documentTitle(path));
     addRecentFile(path);
     return SaveResult::Saved;
 }
@@ -297,15 +304,24 @@ void MainWindow::openWithDialog()
     openFile(path);
 }
 
-void MainWindow::openFile(const QString& path)
+MainWindow::OpenResult MainWindow::openFile(const QString& path,
+                                            const std::function<void(const OpenResult&)>& decided)
 {
+    const auto result = [&decided](OpenResult::Kind kind, const QString& reason = {}) {
+        const OpenResult r{kind, reason};
+        if (decided)
+            decided(r);
+        return r;
+    };
     // A certificate, a key or any other file that shares the name ".pem" is
     // refused before it is read, rather than shown as an empty measurement.
     // A name from outside is quoted in at most 200 characters.
     const QString name = quotedName(path);
     if (const QString why = notMeasurementFileReason(path); !why.isEmpty()) {
+        const OpenResult refused =
+            result(OpenResult::Kind::Refused, tr("not a Stepvane measurement: %1").arg(why));
         context_.prompts->error(ErrorTitle, tr("%1 is not a Stepvane measurement: %2.").arg(name, why));
-        return;
+        return refused;
     }
     const QString status = runStatusPanel->text();
     runStatusPanel->setText(tr("Loading"));
@@ -314,27 +330,31 @@ void MainWindow::openFile(const QString& path)
     const PemReadStatus read = readForOpen(path, file, &error);
     runStatusPanel->setText(status);
     if (read == PemReadStatus::Cancelled)
-        return;
+        return result(OpenResult::Kind::Cancelled);
     if (read != PemReadStatus::Read) {
+        const OpenResult refused =
+            result(OpenResult::Kind::Refused, tr("could not be opened: %1").arg(error));
         context_.prompts->error(ErrorTitle, tr("%1 could not be opened: %2").arg(name, error));
-        return;
+        return refused;
     }
     // Measured points that are in no file yet are not replaced unasked:
     // the unsaved-data prompt comes first, and Cancel keeps everything.
     // With no points (after New, or a run stopped before its first point)
     // there is nothing to lose and nothing to ask.
     if (!document().points().empty() && !confirmUnsavedData())
-        return;
+        return result(OpenResult::Kind::Cancelled);
     if (runInProgress())
         onStopClicked();
     // The points are those of a file: nothing to ask before they are replaced.
     applyPemFile(file);
     engine_.document().setOpenedFile(QFileInfo(path).absoluteFilePath());
-    setWindowTitle(AppTitle + QStringLiteral(" - [") + fileNameOnly(path) + QLatin1Char(']'));
+    setWindowTitle(documentTitle(path));
+    const OpenResult opened = result(OpenResult::Kind::Opened);
     addRecentFile(path);
     reportCutLines(name, file);
     if (const QStringList notes = pemReadNotes(name, file); !notes.isEmpty())
         context_.prompts->error(ErrorTitle, notes.join(QLatin1Char('\n')));
+    return opened;
 }
 
 // The whole file is read, its points with it, before anything is changed: a
@@ -377,18 +397,20 @@ PemReadStatus MainWindow::readForOpen(const QString& path, PemReadResult& file, 
     return status;
 }
 
-void MainWindow::openHandedOverFiles(const QStringList& files)
+void MainWindow::openHandedOverFiles(const QStringList& files, const HandOverReply& reply)
 {
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
-    handedOverFiles_ += files;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        handedOverFiles_.append({files[i], reply, i});
     openWaitingFiles();
 }
 
 // A modal question (a file dialog, a message) waits for its answer in a
-// loop of its own: the files wait until it has closed.
+// loop of its own: the files wait until it has closed. The second start
+// hears what became of each (the hand-over itself says that one waits).
 void MainWindow::openWaitingFiles()
 {
     if (closing_)
@@ -397,8 +419,16 @@ void MainWindow::openWaitingFiles()
         QTimer::singleShot(250, this, &MainWindow::openWaitingFiles);
         return;
     }
-    while (!handedOverFiles_.isEmpty() && !closing_)
-        openFile(handedOverFiles_.takeFirst());
+    while (!handedOverFiles_.isEmpty() && !closing_) {
+        const HandedOverFile file = handedOverFiles_.takeFirst();
+        openFile(file.path, [&file](const OpenResult& result) {
+            using State = HandOverAnswer::State;
+            const State state = result.kind == OpenResult::Kind::Opened ? State::Opened
+                : result.kind == OpenResult::Kind::Refused              ? State::Refused
+                                                                        : State::Cancelled;
+            file.reply.answer(file.index, {state, result.reason});
+        });
+    }
 }
 
 // Description and program lines longer than the memo takes were cut while

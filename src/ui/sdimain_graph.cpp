@@ -32,8 +32,13 @@ void MainWindow::paintGraphFrame(QPainter& painter)
 {
     const QRect r = graphFrame->rect();
     painter.fillRect(r, graphFrame->palette().color(QPalette::Button));
-    painter.setPen(Qt::black);
-    painter.drawRect(r.adjusted(0, 0, -1, -1));
+    // The border as four filled strips: a 1-pixel line at a scale that is
+    // not whole (1.5) can fall between device pixels and vanish, a filled
+    // strip always covers the pixels it lies on.
+    for (const QRect& edge :
+         {QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.top(), 1, r.height()),
+          QRect(r.right(), r.top(), 1, r.height()), QRect(r.left(), r.bottom(), r.width(), 1)})
+        painter.fillRect(edge, Qt::black);
     painter.setFont(timeMinLabel->font());
     painter.setPen(timeMinLabel->palette().color(QPalette::WindowText));
     for (const GridLabel& l : gridLabels_)

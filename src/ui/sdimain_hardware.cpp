@@ -4,12 +4,16 @@
 #include "data/inifile.h"
 #include "data/programsettings.h"
 #include "detsetup.h"
+#include "platformservices.h"
 #include "prompts.h"
 #include "sdimain.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
 
 void MainWindow::setHardwareDialogs(HardwareSetupDialog* setup, CalibrationDialog* calibration)
 {
@@ -64,4 +68,26 @@ void MainWindow::setSetupCommandsForRun(bool running)
         command->setStatusTip(why);
     }
     setupMenu->menuAction()->setStatusTip(why);
+}
+
+void MainWindow::sayUncalibrated()
+{
+    const QString text = tr("The simulated instrument is not calibrated yet: like a new unit, it reads a few "
+                            "per cent off until Setup, Calibration holds its values.");
+    auto* label = new QLabel(text, statusBar());
+    label->setObjectName(QStringLiteral("UncalibratedLabel"));
+    label->setToolTip(text);
+    statusBar()->addWidget(label, 1);
+    auto* how = new QPushButton(tr("How to calibrate"), statusBar());
+    how->setObjectName(QStringLiteral("CalibrationHelp"));
+    how->setToolTip(tr("Opens the manual's Calibration page, which lists the simulated instrument's values"));
+    how->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0px 6px; color: palette(link); }"));
+    QFont font = how->font();
+    font.setUnderline(true);
+    how->setFont(font);
+    how->setCursor(Qt::PointingHandCursor);
+    connect(how, &QPushButton::clicked, this,
+            [this] { context_.platform->openHelp(QStringLiteral("calibration.html")); });
+    statusBar()->addPermanentWidget(how);
 }

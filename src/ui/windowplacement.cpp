@@ -67,13 +67,56 @@ QScreen* screenFor(const QWidget& window, const QRect& r)
     return best ? best : window.screen();
 }
 
-void apply(QWidget& window, const FittedWindow& fitted)
+// What the window was to be before the program fitted it to its screen,
+// and what the fit made of it; kept with the window while the fit stands.
+class FitRecord : public QObject {
+public:
+    explicit FitRecord(QWidget& window) : QObject(&window) { setObjectName(QStringLiteral("FitRecord")); }
+    QRect wanted;
+    QRect fitted;
+};
+
+FitRecord* fitRecord(const QWidget& window)
+{
+    return window.findChild<FitRecord*>(QStringLiteral("FitRecord"), Qt::FindDirectChildrenOnly);
+}
+
+// The place and size the window is meant to have: the one it had before the
+// program last fitted it while it still stands as fitted, else its own.
+QRect wantedGeometry(const QWidget& window)
+{
+    const FitRecord* record = fitRecord(window);
+    return record && window.geometry() == record->fitted ? record->wanted : window.geometry();
+}
+
+// The free area of `screen` in which a window's frame is sure to lie: at a
+// scale that is not whole (1.5) a logical edge can round to one device
+// pixel further, so the area loses a logical pixel at its right and bottom.
+QRect safeArea(const QScreen& screen)
+{
+    QRect area = screen.availableGeometry();
+    const double ratio = screen.devicePixelRatio();
+    if (ratio != std::floor(ratio))
+        area.adjust(0, 0, -1, -1);
+    return area;
+}
+
+void apply(QWidget& window, const FittedWindow& fitted, const QRect& wanted)
 {
     window.setMinimumSize(fitted.minimum);
     if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     if (window.geometry() != fitted.geometry)
         window.setGeometry(fitted.geometry);
+    FitRecord* record = fitRecord(window);
+    if (fitted.geometry == wanted) {
+        delete record;
+        return;
+    }
+    if (!record)
+        record = new FitRecord(window);
+    record->wanted = wanted;
+    record->fitted = window.geometry();
 }
 
 } // namespace
@@ -83,9 +126,15 @@ void fitWindowToScreen(QWidget& window, const QSize& designMinimum)
     const QScreen* where = screenFor(window, window.frameGeometry());
     if (!where)
         return;
-    apply(
-        window,
-        fitWindow(where->availableGeometry(), windowFrameMargins(window), window.geometry(), designMinimum));
+    const QRect wanted = wantedGeometry(window);
+    apply(window, fitWindow(safeArea(*where), windowFrameMargins(window), wanted, designMinimum), wanted);
+}
+
+QRect windowFrameToStore(const QWidget& window)
+{
+    if (window.isMaximized() || window.isFullScreen())
+        return window.normalGeometry();
+    return wantedGeometry(window);
 }
 
 void restoreWindowFrame(QWidget& window, const WindowSettings& settings, const QSize& designMinimum)
@@ -95,8 +144,8 @@ void restoreWindowFrame(QWidget& window, const WindowSettings& settings, const Q
     const QScreen* where = screenFor(window, settings.frame);
     if (!where)
         return;
-    apply(window,
-          fitWindow(where->availableGeometry(), windowFrameMargins(window), settings.frame, designMinimum));
+    apply(window, fitWindow(safeArea(*where), windowFrameMargins(window), settings.frame, designMinimum),
+          settings.frame);
     if (settings.maximized)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }

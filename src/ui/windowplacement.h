@@ -21,7 +21,8 @@ struct FittedWindow {
 // room the screen leaves, whichever is smaller; the size is the wanted one
 // made no larger than that room; and the frame is moved, as little as
 // needed, to lie wholly within the area (its top edge, with the title bar,
-// last). All in the screen's logical pixels.
+// last). All in the screen's logical pixels. A wanted window that fits is
+// kept as it is.
 FittedWindow fitWindow(const QRect& available, const QMargins& frame, const QRect& wanted,
                        const QSize& designMinimum);
 
@@ -39,6 +40,13 @@ void fitWindowToScreen(QWidget& window, const QSize& designMinimum);
 // The place and size stored at the last close, on the screen that holds
 // most of it (the window's own when none does), fitted to that screen.
 void restoreWindowFrame(QWidget& window, const WindowSettings& settings, const QSize& designMinimum);
+
+// The place and size to keep at close: the one the user last gave the
+// window (or the stored or designed one) while the window still stands where
+// the program fitted it to a smaller screen, so that a size forced by a
+// small screen never replaces the user's; the window's own otherwise (its
+// normal place when maximized).
+QRect windowFrameToStore(const QWidget& window);
 
 // Keeps `window` fitted to its screen: each time it is shown, and once more
 // whenever the desktop's frame around it turns out other than the one it

@@ -16,6 +16,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 // The simulated instrument's time as the program's real-time clock.
@@ -34,6 +35,7 @@ struct ProgramFixture {
     InstrumentClock clock{instrument};
     std::unique_ptr<StepvaneApplication> program;
     QStringList filesToOpen; // as named on the command line at the next start
+    std::function<void(MainWindow&)> mainWindowReady; // as the program's: shows the window
     // Each tick of a run waits for tick(); false: the acquisition runs freely.
     bool paced = true;
 
@@ -65,6 +67,7 @@ struct ProgramFixture {
         setup.printer = &printer;
         setup.clock = &clock;
         setup.filesToOpen = filesToOpen;
+        setup.mainWindowReady = mainWindowReady;
         setup.pacedAcquisition = paced;
         program = std::make_unique<StepvaneApplication>(setup);
     }

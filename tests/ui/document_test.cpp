@@ -190,7 +190,7 @@ private slots:
         fx->prompts.fileNames = {file};
         ui().saveAction->trigger();
         QVERIFY(w().document().saved());
-        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane -  - [run1.pem]"));
+        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [run1.pem]"));
         QCOMPARE(fx->prompts.asked.back().file.defaultSuffix, QStringLiteral("pem"));
         ui().exitAction->trigger(); // saved: no prompt
         QCOMPARE(fx->prompts.count("warning"), 0);
@@ -452,7 +452,7 @@ private slots:
         QVERIFY(w().runInProgress());
         QVERIFY(w().document().points().size() > saved);
         QVERIFY(!w().document().saved());
-        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane -  - [live.pem]"));
+        QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [live.pem]"));
         fx->prompts.answers = {Answer::Cancel};
         ui().exitAction->trigger();
         QCOMPARE(fx->prompts.texts("warning"),
@@ -502,7 +502,7 @@ private slots:
         QVERIFY2(errors[0].startsWith(path + " is not a Stepvane measurement: " + what), qPrintable(errors[0]));
         QCOMPARE(w().recentFiles(), recent);
         QCOMPARE(w().document().points().size(), commandLine ? 0 : count);
-        QCOMPARE(w().windowTitle(), commandLine ? QStringLiteral("Stepvane") : QStringLiteral("Stepvane -  - [a.pem]"));
+        QCOMPARE(w().windowTitle(), commandLine ? QStringLiteral("Stepvane") : QStringLiteral("Stepvane - [a.pem]"));
     }
 
     // After Open or Save, Save offers the measurement's own file, in its

@@ -1,6 +1,10 @@
 #include "testmain.h"
 
+#include "data/inifile.h"
+#include "data/programsettings.h"
+#include "data/settingskeys.h"
 #include "instrument/portio.h"
+#include "instrument/sim/simulatedinstrument.h"
 #include "support/imagereportprinter.h"
 #include "support/scriptedprompts.h"
 #include "support/windowtest.h"
@@ -69,6 +73,50 @@ private slots:
         QCOMPARE(prompts.texts("error"), QStringList{"Device not ready\n\n" + DeniedPort::reason()});
         QVERIFY(prompts.unexpected.isEmpty());
     }
+
+    // Beside the reason, the simulated instrument in one click: the window
+    // closes (asking about unsaved points as every close does) and the
+    // program is to start again on the simulated instrument.
+    void simulatorOffered_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<Prompts::Answer>("answer");
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("nothing to lose") << false << Prompts::Answer::Cancel << true;
+        QTest::newRow("unsaved points, No") << true << Prompts::Answer::No << true;
+        QTest::newRow("unsaved points, Cancel: the window stays") << true << Prompts::Answer::Cancel << false;
+    }
+    void simulatorOffered()
+    {
+        QFETCH(bool, unsaved);
+        QFETCH(Prompts::Answer, answer);
+        QFETCH(bool, chosen);
+        QTemporaryDir here;
+        ApplicationSetup setup;
+        setup.settingsFolder = here.path();
+        setup.port = &port;
+        setup.prompts = &prompts;
+        setup.platform = &platform;
+        setup.printer = &printer;
+        StepvaneApplication program(setup);
+        MainWindow& w = program.mainWindow();
+        w.show();
+        if (unsaved)
+            w.loadPoints({{0.0, 0.0, 0.1}, {1.0, 0.0, 0.2}});
+        prompts.asked.clear();
+        prompts.answers = {answer};
+        auto* offer = w.statusBar()->findChild<QPushButton*>(QStringLiteral("SimulatorOffer"));
+        QVERIFY(offer);
+        QVERIFY(offer->isVisible());
+        QVERIFY(offer->toolTip().contains("--simulate"));
+        QVERIFY(!program.simulatorChosen());
+        offer->click();
+        QCOMPARE(program.simulatorChosen(), chosen);
+        QCOMPARE(w.isVisible(), !chosen);
+        QCOMPARE(prompts.count("warning"), unsaved ? 1 : 0);
+        prompts.answers.clear();
+        w.hide();
+    }
 };
 
 // With the port open nothing is said.
@@ -78,9 +126,65 @@ private slots:
     void nothingSaid()
     {
         QVERIFY(!w().statusBar()->findChild<QLabel*>(QStringLiteral("PortFailureLabel")));
+        QVERIFY(!w().statusBar()->findChild<QPushButton*>(QStringLiteral("SimulatorOffer")));
+    }
+};
+
+// A start on the simulated instrument while it has no calibration says so,
+// and how to calibrate it: its first numbers are a few per cent off.
+class UncalibratedStartTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saidOnlyWhileUncalibrated_data()
+    {
+        QTest::addColumn<bool>("simulated");
+        QTest::addColumn<QString>("potentialZero"); // of the first range; "" for none stored
+        QTest::addColumn<bool>("said");
+        QTest::newRow("simulated, never calibrated") << true << "" << true;
+        QTest::newRow("simulated, defaults stored") << true << "0" << true;
+        QTest::newRow("simulated, calibrated") << true << "4" << false;
+        QTest::newRow("a real port") << false << "" << false;
+    }
+    void saidOnlyWhileUncalibrated()
+    {
+        QFETCH(bool, simulated);
+        QFETCH(QString, potentialZero);
+        QFETCH(bool, said);
+        QTemporaryDir folder;
+        if (!potentialZero.isEmpty()) {
+            IniFile ini(folder.filePath(QString(settingskeys::FileName)));
+            CalibrationSettings calibration;
+            calibration.potentialZeros[0] = potentialZero;
+            calibration.write(ini);
+            QVERIFY(ini.save(nullptr));
+        }
+        ScriptedPrompts prompts;
+        FakePlatform platform;
+        ImageReportPrinter printer;
+        SimulatedInstrument instrument;
+        ApplicationSetup setup;
+        setup.settingsFolder = folder.path();
+        setup.port = &instrument;
+        setup.prompts = &prompts;
+        setup.platform = &platform;
+        setup.printer = &printer;
+        setup.simulatedInstrument = simulated;
+        StepvaneApplication program(setup);
+        MainWindow& w = program.mainWindow();
+        const auto* label = w.statusBar()->findChild<QLabel*>(QStringLiteral("UncalibratedLabel"));
+        auto* how = w.statusBar()->findChild<QPushButton*>(QStringLiteral("CalibrationHelp"));
+        QCOMPARE(bool(label), said);
+        QCOMPARE(bool(how), said);
+        if (!said)
+            return;
+        QVERIFY(label->text().contains("not calibrated"));
+        how->click();
+        QCOMPARE(platform.helpOpened, QStringList{"calibration.html"});
     }
 };
 
 STEPVANE_TEST(NoPortTest)
+STEPVANE_TEST(UncalibratedStartTest)
 STEPVANE_TEST(PortOpenTest)
 #include "noport_test.moc"

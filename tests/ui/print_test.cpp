@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSvgRenderer>
+#include <QDir>
 #include <QTest>
 
 // File, Print and File, Printer setup through the main window, on a test
@@ -273,6 +274,33 @@ private slots:
         } else {
             QCOMPARE(QImage(path).size(), size);
         }
+    }
+
+    // Each kind of file is offered where the last one of its kind went: a
+    // graph where the last graph was exported, a PDF file where the last PDF
+    // went, whatever measurement was opened or saved in between.
+    void exportAndPdfFoldersKeptPerKind()
+    {
+        measure();
+        QDir(fx->folder.path()).mkpath("graphs");
+        QDir(fx->folder.path()).mkpath("reports");
+        fx->printer.name.clear();
+        fx->prompts.fileNames = {fx->path("graphs/a.png")};
+        fx->prompts.inputs = {"800 x 500"};
+        ui().exportGraphAction->trigger();
+        scriptDialog(&ReportDialogControls::printButton);
+        fx->prompts.fileNames = {fx->path("reports/a.pdf")};
+        ui().printAction->trigger();
+        fx->prompts.fileNames = {fx->path("run.pem")};
+        ui().saveAction->trigger();
+
+        fx->prompts.fileNames = {QString()};
+        ui().exportGraphAction->trigger();
+        QCOMPARE(fx->prompts.asked.back().file.directory, fx->path("graphs"));
+        scriptDialog(&ReportDialogControls::printButton);
+        fx->prompts.fileNames = {QString()};
+        ui().printAction->trigger();
+        QCOMPARE(fx->prompts.asked.back().file.directory, fx->path("reports"));
     }
 
     // A size that is not one, or a cancelled question: nothing is saved.

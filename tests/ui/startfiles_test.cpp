@@ -55,6 +55,23 @@ private slots:
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane"));
     }
 
+    // As the program starts: the window is shown before the files named are
+    // opened, so that the message of a refused one stands in front of it.
+    void refusedFileMessageInFrontOfWindow()
+    {
+        bool shownBeforeMessage = false;
+        fx->mainWindowReady = [&](MainWindow& window) {
+            window.show();
+            shownBeforeMessage = fx->prompts.asked.empty();
+        };
+        fx->filesToOpen = {fx->path("missing.pem")};
+        fx->start();
+        QVERIFY(shownBeforeMessage);
+        QVERIFY(w().isVisible());
+        QCOMPARE(fx->prompts.texts("error").size(), 1);
+        w().hide();
+    }
+
     // A measurement the last start left unsaved is offered back first; the
     // file then replaces it only after the unsaved-data question.
     void journalQuestionComesFirst_data()
