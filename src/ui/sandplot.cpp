@@ -30,55 +30,7 @@ QString number(double value) { return QString::number(value, 'g', 7); }
 
 SandFileRow analyseSandFile(const QString& path, TransitionMethod method)
 {
-    SandFileRow row;
-    row.file = path;
-    row.method = method;
-    const FileTransitions file = analyseFileTransitions(path, method);
-    if (!file.read) {
-        row.problem = QObject::tr("Cannot be read: %1").arg(file.error);
-        return row;
-    }
-    row.current = file.current;
-    if (!file.programError.isEmpty()) {
-        row.problem = QObject::tr("Its current program cannot be run: %1").arg(file.programError);
-        return row;
-    }
-    if (file.program) {
-        // A run whose set-point changed: the first step of constant current
-        // whose own transition was found, timed from its start (not one
-        // ended at its limit, a ramp, or the reverse step of a reversal).
-        const ProgramAnalysis& program = *file.program;
-        for (std::size_t i = 0; i < program.steps.size(); ++i) {
-            const StepTransition& step = program.steps[i];
-            const bool reverse = program.reversal && int(i) == program.reversal->forwardStep + 1;
-            if (!step.found || step.atLimit || step.ramp() || reverse || !(step.tau > 0))
-                continue;
-            row.ok = true;
-            row.current = step.current;
-            row.tau = step.tau;
-            row.product = std::fabs(step.sandQuantity);
-            row.potential = step.transition ? step.transition->potential : qQNaN();
-            return row;
-        }
-        row.current = program.steps.empty() ? 0.0 : program.steps.front().current;
-        row.problem = QObject::tr("No transition in a step of constant current");
-        return row;
-    }
-    const Transition* t = file.analysis.first();
-    if (!t) {
-        row.problem = fileOutcomeText(file.analysis.outcome);
-        return row;
-    }
-    if (!std::isfinite(t->time) || t->time <= 0) {
-        row.problem = QObject::tr("No τ by this method");
-        return row;
-    }
-    row.ok = true;
-    row.current = t->current;
-    row.tau = t->time;
-    row.product = std::fabs(t->sandProduct);
-    row.potential = t->potential;
-    return row;
+    return sandRow(path, analyseFileTransitions(path, method), method);
 }
 
 SandPlotFit sandFit(const std::vector<SandFileRow>& rows)
@@ -86,7 +38,7 @@ SandPlotFit sandFit(const std::vector<SandFileRow>& rows)
     std::vector<SandPoint> points;
     for (const SandFileRow& r : rows)
         if (r.ok)
-            points.push_back({r.current, r.tau});
+            points.push_back({r.current, r.tau, r.tauUncertainty});
     return sandPlotFit(points);
 }
 

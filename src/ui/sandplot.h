@@ -8,6 +8,7 @@
 
 #include "analysis/sandplot.h"
 #include "analysis/transitiontime.h"
+#include "ui/fileanalysis.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,18 +21,6 @@ class Prompts;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-
-// One file's row: its first transition, or why there is none.
-struct SandFileRow {
-    QString file;         // the path as given
-    bool ok = false;      // a transition was found
-    double current = 0;   // A, in force at the steepest point (the file's current when none was found)
-    double tau = 0;       // s
-    double product = 0;   // |i|·τ½, A·s½
-    double potential = 0; // V, the curve at τ
-    TransitionMethod method = TransitionMethod::Steepest;
-    QString problem; // why there is no transition (unreadable file, none found)
-};
 
 // Reads a .pem file (its currents from its program when the current field
 // is empty and it holds one) and finds its first transition over all its
