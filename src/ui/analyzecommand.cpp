@@ -107,7 +107,7 @@ QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, 
         if (int(i) == reverse)
             result = "reverse transition in " + words + " (tau_r/t_f " + number(analysis.reversal->ratio) +
                 (std::isfinite(analysis.reversal->ratioUncertainty)
-                     ? ", u " + number(analysis.reversal->ratioUncertainty)
+                     ? " +- " + number(analysis.reversal->ratioUncertainty)
                      : QByteArray()) +
                 ")";
         else if (step.firstReading)
