@@ -80,10 +80,28 @@ int main(int argc, char** argv)
                                                    "(the steepest point, default), tangents (the foot) or "
                                                    "half-height (also: quarter)."),
                                     QStringLiteral("method"), QStringLiteral("steepest"));
+    const QCommandLineOption electrons(
+        QStringLiteral("electrons"),
+        QStringLiteral("With --analyze: n, the electrons per molecule, for the diffusion coefficient "
+                       "or the concentration from the Sand plot's slope."),
+        QStringLiteral("n"));
+    const QCommandLineOption area(QStringLiteral("area"),
+                                  QStringLiteral("With --analyze: the electrode area in cm²."),
+                                  QStringLiteral("cm2"));
+    const QCommandLineOption concentration(
+        QStringLiteral("concentration"),
+        QStringLiteral("With --analyze: the concentration in mmol/L; gives the diffusion coefficient."),
+        QStringLiteral("mmol/L"));
+    const QCommandLineOption diffusion(
+        QStringLiteral("diffusion"),
+        QStringLiteral("With --analyze: the diffusion coefficient in cm²/s; gives the concentration."),
+        QStringLiteral("cm2/s"));
     parser.addOption(simulate);
     parser.addOption(port);
     parser.addOption(analyze);
     parser.addOption(method);
+    for (const QCommandLineOption& option : {electrons, area, concentration, diffusion})
+        parser.addOption(option);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("Measurement files (.pem) to open at start, as File, Open "
                                                 "would (with --analyze: the files to analyse)."),
@@ -113,7 +131,17 @@ int main(int argc, char** argv)
                          qPrintable(parser.helpText()));
             return 2;
         }
-        return analyzeFiles(parser.positionalArguments(), *chosen, stdout, stderr);
+        QString solutionError;
+        const std::optional<SandSolution> solution = sandSolutionFromOptions(
+            parser.isSet(electrons) ? std::optional(parser.value(electrons)) : std::nullopt,
+            parser.isSet(area) ? std::optional(parser.value(area)) : std::nullopt,
+            parser.isSet(concentration) ? std::optional(parser.value(concentration)) : std::nullopt,
+            parser.isSet(diffusion) ? std::optional(parser.value(diffusion)) : std::nullopt, &solutionError);
+        if (!solutionError.isEmpty()) {
+            std::fprintf(stderr, "%s\n\n%s", qPrintable(solutionError), qPrintable(parser.helpText()));
+            return 2;
+        }
+        return analyzeFiles(parser.positionalArguments(), *chosen, stdout, stderr, solution);
     }
     const QString portChoice = parser.isSet(simulate) ? QStringLiteral("sim") : parser.value(port);
     QString portError;

@@ -2,6 +2,7 @@
 
 #include "analysis/conductance.h"
 #include "analysis/conductancecurve.h"
+#include "analysis/transitionuncertainty.h"
 #include "core/numbertext.h"
 
 #include <QStringList>
@@ -68,6 +69,21 @@ QString siText(double value, const QString& unit)
         QLatin1String(Prefixes[static_cast<std::size_t>(group + UnitPrefix)]) + unit;
 }
 
+QString siUncertainText(double value, double uncertainty, const QString& unit)
+{
+    if (!std::isfinite(value) || value == 0 || !std::isfinite(uncertainty) || !(uncertainty > 0))
+        return siText(value, unit);
+    // The prefix siText gives the value.
+    const QString plain = siText(value, unit);
+    const QString prefix = plain.mid(plain.lastIndexOf(QLatin1Char(' ')) + 1).chopped(unit.size());
+    int group = 0;
+    for (std::size_t i = 0; i < Prefixes.size(); ++i)
+        if (prefix == QLatin1String(Prefixes[i]))
+            group = int(i) - UnitPrefix;
+    const double factor = std::pow(1000.0, group);
+    return valueWithUncertainty(value, uncertainty, factor, prefix + unit);
+}
+
 QString currentSense(double current)
 {
     if (current > 0)
@@ -82,9 +98,10 @@ QString transitionText(const TransitionAnalysis& analysis, const CurveSnapshot& 
     switch (analysis.outcome) {
     case TransitionOutcome::Found: {
         const Transition& t = *analysis.first();
-        QString text = QStringLiteral("τ ") + valueText(t.time / curve.axes.TimeFactor, 4) +
-            QLatin1Char(' ') + curve.timeUnit + QStringLiteral(" (") + transitionMethodName(analysis.method) +
-            QStringLiteral("), iτ½ ") + siText(std::fabs(t.sandProduct), SandUnit);
+        QString text = QStringLiteral("τ ") +
+            valueWithUncertainty(t.time, t.timeUncertainty, curve.axes.TimeFactor, curve.timeUnit) +
+            QStringLiteral(" (") + transitionMethodName(analysis.method) + QStringLiteral("), iτ½ ") +
+            siText(std::fabs(t.sandProduct), SandUnit);
         const QString sense = currentSense(t.current);
         if (!sense.isEmpty() && std::isfinite(t.sandProduct))
             text += QLatin1Char(' ') + sense;
@@ -107,8 +124,8 @@ QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapsho
         return transitionText(analysis, curve);
     const double timeFactor = curve.axes.TimeFactor > 0 ? curve.axes.TimeFactor : 1.0;
     const double potFactor = curve.axes.PotFactor > 0 ? curve.axes.PotFactor : 1.0;
-    const auto time = [&](double s) {
-        return valueText(s / timeFactor, 4) + QLatin1Char(' ') + curve.timeUnit;
+    const auto time = [&](double s, double u) {
+        return valueWithUncertainty(s, u, timeFactor, curve.timeUnit);
     };
     const auto potential = [&](double v) {
         return valueText(v / potFactor, 4) + QLatin1Char(' ') + curve.potUnit;
@@ -121,7 +138,8 @@ QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapsho
         QString line =
             QStringLiteral("%1. τ %2, E(τ) %3, |i|·τ½ %4")
                 .arg(i + 1)
-                .arg(time(t.time), potential(t.potential), siText(std::fabs(t.sandProduct), SandUnit));
+                .arg(time(t.time, t.timeUncertainty), potential(t.potential),
+                     siUncertainText(std::fabs(t.sandProduct), t.sandProductUncertainty, SandUnit));
         const QString sense = currentSense(t.current);
         if (!sense.isEmpty() && std::isfinite(t.sandProduct))
             line += QLatin1Char(' ') + sense;
@@ -156,7 +174,7 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve, TransitionMethod
     if (curve.points.empty())
         return {};
     switch (mode) {
-    case analysis::SlopeAnalysis: return transitionText(findTransitions(curve, method), curve);
+    case analysis::SlopeAnalysis: return transitionText(findTransitionsWithUncertainty(curve, method), curve);
     case analysis::ConductanceAnalysis: {
         const ConductanceSummary s = conductanceSummary(curve);
         return QStringLiteral("Mean G ") + (s.used > 0 ? siText(s.mean, Siemens) : Dash);
@@ -173,12 +191,13 @@ CurveAnalysis analyseCurve(int mode, const CurveSnapshot& curve, std::span<const
     if (curve.points.empty())
         return out;
     if (mode == analysis::SlopeAnalysis && !record.empty() && !constantThroughout(record)) {
-        const ProgramAnalysis analysis = analyseAppliedSteps(curve, record, method);
+        ProgramAnalysis analysis = analyseAppliedSteps(curve, record, method);
+        addUncertainties(analysis, curve, method);
         out.text = programAnalysisText(analysis, curve);
         out.details = programAnalysisDetails(analysis, curve);
         out.construction = transitionOverlay(analysis, method);
     } else if (mode == analysis::SlopeAnalysis) {
-        const TransitionAnalysis found = findTransitions(curve, method);
+        const TransitionAnalysis found = findTransitionsWithUncertainty(curve, method);
         out.text = transitionText(found, curve);
         out.details = transitionDetails(found, curve);
         out.construction = transitionOverlay(found);

@@ -23,6 +23,11 @@ inline constexpr int ConductanceGraph = 2; // G from the rest potential, drawn; 
 // e.g. "632.5 nA·s½"; "—" for a value that is not finite.
 QString siText(double value, const QString& unit);
 
+// `value` ± `uncertainty` in `unit` with the SI prefix of the value
+// ("4.899 ± 0.002 uA·s½"), to the digits the uncertainty leaves
+// (valueWithUncertainty); siText alone when the uncertainty is unknown.
+QString siUncertainText(double value, double uncertainty, const QString& unit);
+
 // The sign of a current in words: "anodic" (an oxidation, positive),
 // "cathodic" (a reduction, negative); empty for 0.
 QString currentSense(double current);
@@ -32,8 +37,9 @@ QString currentSense(double current);
 // most a dozen, then how many more; "" for any other run.
 QString typedCurrentsText(std::span<const AppliedChange> record);
 
-// The first transition in one short line, in the curve's time unit:
-// "τ 40.02 s (steepest), iτ½ 632.5 nA·s½ anodic", with ", +2 more" when
+// The first transition in one short line, in the curve's time unit, τ with
+// its standard uncertainty when it is known (transitionuncertainty.h):
+// "τ 40.02 ± 0.05 s (steepest), iτ½ 632.5 nA·s½ anodic", with ", +2 more" when
 // more transitions were found. i·τ½ is shown as |i|·τ½ with the sense of
 // the current named. Otherwise "No transition", "No transition: still
 // rising at the end of the axis" or "Too few points".
@@ -43,7 +49,7 @@ QString transitionText(const TransitionAnalysis& analysis, const CurveSnapshot& 
 // the first wave; times in the curve's time unit, potentials in its
 // potential unit:
 //  "Transition times (tangents), from the start of the current:"
-//  "1. τ 599.9 s, E(τ) 105.2 mV, |i|·τ½ 4.899 uA·s½ anodic"
+//  "1. τ 599.9 ± 0.6 s, E(τ) 105.2 mV, |i|·τ½ 4.899 ± 0.002 uA·s½ anodic"
 //  "First wave: E(τ/4) 63.30 mV; E against ln((τ½ − t½)/t½): slope 12.70 mV,
 //   n 2.02 (reversible); against ln(1 − (t/τ)½): slope 17.60 mV, αn 1.46
 //   (irreversible)" (one line)
@@ -54,7 +60,7 @@ QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapsho
 // Open and each full redraw. Empty without stored points or for a mode
 // outside the three choices. Times are shown in the curve's time unit
 // (axes.TimeFactor and timeUnit), slopes in its potential unit per second.
-//  SlopeAnalysis:       transitionText of findTransitions with `method`
+//  SlopeAnalysis:       transitionText of findTransitionsWithUncertainty with `method`
 //  ConductanceAnalysis: "Mean G 1.234 uS" ("Mean G —" when every potential is 0)
 //  ConductanceGraph:    "G 1.234 uS … 5.678 uS" (the range a conductance curve spans)
 QString curveAnalysisText(int mode, const CurveSnapshot& curve,
@@ -68,6 +74,7 @@ QString curveAnalysisText(int mode, const CurveSnapshot& curve,
 // (the slope analysis) or the conductance curve (the conductance graph).
 // With a `record` of a run whose set-point changed (a program, a current
 // typed during the run) the slope analysis names each step's transition;
+// every τ carries its standard uncertainty (transitionuncertainty.h);
 // for a run at one current throughout, or without a record, those over the
 // whole curve on the time axis.
 struct CurveAnalysis {

@@ -1,6 +1,7 @@
 #include "programanalysis.h"
 
 #include "analysis/analysistext.h"
+#include "analysis/transitionuncertainty.h"
 #include "core/numbertext.h"
 
 #include <algorithm>
@@ -19,6 +20,24 @@ QString timeText(double seconds, const CurveSnapshot& curve)
     const double value = seconds / factor;
     const QString number = value == 0 ? QStringLiteral("0") : numtext::formatStr(value, 4);
     return number + QLatin1Char(' ') + unit;
+}
+
+// A time with its standard uncertainty, when that is known.
+QString timeText(double seconds, double uncertainty, const CurveSnapshot& curve)
+{
+    if (!std::isfinite(uncertainty) || !(uncertainty > 0))
+        return timeText(seconds, curve);
+    const double factor = curve.axes.TimeFactor > 0 ? curve.axes.TimeFactor : 1.0;
+    const QString unit =
+        curve.axes.TimeFactor > 0 && !curve.timeUnit.isEmpty() ? curve.timeUnit : QStringLiteral("s");
+    return valueWithUncertainty(seconds, uncertainty, factor, unit);
+}
+
+QString ratioText(const ReversalResult& r)
+{
+    if (!std::isfinite(r.ratioUncertainty) || !(r.ratioUncertainty > 0))
+        return QString::number(r.ratio, 'f', 3);
+    return valueWithUncertainty(r.ratio, r.ratioUncertainty, 1.0, QString());
 }
 
 // What flowed in a stretch, for the details: "Level -100.0 nA",
@@ -128,8 +147,8 @@ QString programAnalysisText(const ProgramAnalysis& analysis, const CurveSnapshot
 {
     if (const auto& r = analysis.reversal)
         return QStringLiteral("Reversal: τr %1 after tf %2, τr/tf %3")
-            .arg(timeText(r->reverseTau, curve), timeText(r->forwardTime, curve),
-                 QString::number(r->ratio, 'f', 3));
+            .arg(timeText(r->reverseTau, r->reverseTauUncertainty, curve), timeText(r->forwardTime, curve),
+                 ratioText(*r));
     QStringList parts;
     int more = 0;
     for (const StepTransition& t : analysis.steps) {
@@ -141,7 +160,7 @@ QString programAnalysisText(const ProgramAnalysis& analysis, const CurveSnapshot
         }
         const QString name = t.step > 0 ? QStringLiteral("step %1").arg(t.step)
                                         : QStringLiteral("current from %1").arg(timeText(t.start, curve));
-        QString text = QStringLiteral("%1: τ %2").arg(name, timeText(t.tau, curve));
+        QString text = QStringLiteral("%1: τ %2").arg(name, timeText(t.tau, t.tauUncertainty, curve));
         if (parts.isEmpty())
             text[0] = text[0].toUpper();
         if (t.firstReading)
@@ -167,14 +186,18 @@ QString programAnalysisDetails(const ProgramAnalysis& analysis, const CurveSnaps
         if (!t.found) {
             line += QStringLiteral("no transition");
         } else {
-            line += QStringLiteral("τ %1 after its start").arg(timeText(t.tau, curve)) + endText(t);
+            line += QStringLiteral("τ %1 after its start").arg(timeText(t.tau, t.tauUncertainty, curve)) +
+                endText(t);
             if (t.ramp())
                 line += QStringLiteral(", ramp Sand quantity %1 %2")
                             .arg(t.current == 0 ? QStringLiteral("(2/3)·β·τ^(3/2)")
                                                 : QStringLiteral("i0·τ½ + (2/3)·β·τ^(3/2)"),
-                                 siText(t.sandQuantity, QStringLiteral("A·s½")));
+                                 siUncertainText(t.sandQuantity, t.sandQuantityUncertainty,
+                                                 QStringLiteral("A·s½")));
             else
-                line += QStringLiteral(", i·τ½ %1").arg(siText(t.sandQuantity, QStringLiteral("A·s½")));
+                line += QStringLiteral(", i·τ½ %1")
+                            .arg(siUncertainText(t.sandQuantity, t.sandQuantityUncertainty,
+                                                 QStringLiteral("A·s½")));
         }
         lines << line;
     }

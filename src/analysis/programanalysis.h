@@ -35,6 +35,10 @@ struct StepTransition {
     // i·τ½ for a constant current; for a ramp i = i0 + β·t the same
     // diffusion integral gives i0·τ½ + (2/3)·β·τ^(3/2).
     double sandQuantity = 0;
+    // Standard uncertainties of tau (s) and sandQuantity (A·s½), NaN until
+    // addUncertainties (transitionuncertainty.h) fills them in.
+    double tauUncertainty = std::numeric_limits<double>::quiet_NaN();
+    double sandQuantityUncertainty = std::numeric_limits<double>::quiet_NaN();
     // The transition as found on the step's stretch (not at a limit): what
     // the graph draws of it.
     std::optional<Transition> transition;
@@ -46,6 +50,8 @@ struct ReversalResult {
     double forwardTime = 0; // s, t_f: the forward step's length
     double reverseTau = 0;  // s, the reverse transition from the reversal
     double ratio = 0;       // reverseTau / forwardTime
+    double reverseTauUncertainty = std::numeric_limits<double>::quiet_NaN(); // s
+    double ratioUncertainty = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct ProgramAnalysis {
@@ -72,7 +78,8 @@ ProgramAnalysis analyseProgramSteps(const CurveSnapshot& curve, const std::vecto
 // "Step 2 (Level)", "Step 3 (Linear)", "Current typed at 18.00 s".
 QString stepName(const StepTransition& step, const CurveSnapshot& curve);
 
-// One line for the analysis panel, times in the curve's time unit:
+// One line for the analysis panel, times in the curve's time unit, each τ
+// with its uncertainty once addUncertainties has given it ("τ 40.02 ± 0.05 s"):
 //  "Reversal: τr 6.010 s after tf 18.00 s, τr/tf 0.334"
 //  "Step 1: τ 40.02 s; step 3: τ 12.10 s (at its limit)" (at most three, then "+N more")
 //  "No transition in any step"

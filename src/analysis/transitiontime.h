@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <limits>
 #include <vector>
 
 // Points [first, last) of the store whose time lies within the time axis
@@ -87,6 +88,11 @@ struct Transition {
 
     qsizetype index = -1; // the stored point nearest τ
     int fitHalfWidth = 0; // points each side of the local fit at the steepest point
+
+    // Standard uncertainties of τ (s) and of sandProduct (A·s^½), NaN until
+    // transitionuncertainty.h fills them in.
+    double timeUncertainty = std::numeric_limits<double>::quiet_NaN();
+    double sandProductUncertainty = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The diagnostics of the first wave, over 0.1 τ .. 0.9 τ of it (τ by the

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -29,7 +30,30 @@ QByteArray field(const QString& text)
     return '"' + bytes + '"';
 }
 
-QByteArray row(std::initializer_list<QByteArray> fields)
+// The Sand plot's columns: the fit over the files' points and what it
+// gives of the solution, on the rows that are its points.
+constexpr int SandColumns = 9;
+QByteArray emptySand() { return QByteArray(SandColumns, ','); }
+
+QByteArray sandColumns(const SandPlotFit& fit, const SandDerived& derived)
+{
+    if (!fit.valid)
+        return emptySand();
+    QByteArray d, ud, c, uc;
+    if (derived.valid) {
+        (derived.diffusion ? d : c) = number(derived.value);
+        (derived.diffusion ? ud : uc) = number(derived.uncertainty);
+    }
+    QByteArray text;
+    for (const QByteArray& f : {number(fit.slope), number(fit.slopeUncertainty), number(fit.intercept),
+                                number(fit.interceptUncertainty), number(fit.reducedChiSquare), d, ud, c, uc})
+        text += ',' + f;
+    return text;
+}
+
+// A row: the fields, then the Sand plot's columns (`sand`, each with its
+// leading comma).
+QByteArray row(std::initializer_list<QByteArray> fields, const QByteArray& sand)
 {
     QByteArray line;
     bool first = true;
@@ -39,7 +63,7 @@ QByteArray row(std::initializer_list<QByteArray> fields)
         line += f;
         first = false;
     }
-    return line + '\n';
+    return line + sand + '\n';
 }
 
 // The CSV's result words: the file texts in lower case.
@@ -61,7 +85,8 @@ QByteArray stepWords(const StepTransition& step)
 // there; the reverse step of a reversal says so with τr/tf. A ramp's i·τ½
 // column holds its own Sand quantity, (2/3)·β·τ^(3/2) from 0 A, and no n
 // or αn (those hold for a constant current only).
-QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, const QByteArray& method)
+QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, const QByteArray& method,
+                       int sandStep, const QByteArray& sand)
 {
     QByteArray lines;
     const int reverse = analysis.reversal ? analysis.reversal->forwardStep + 1 : -1;
@@ -74,13 +99,17 @@ QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, 
             if (analysis.reversal && int(i) == analysis.reversal->forwardStep)
                 result +=
                     ": the forward step of a reversal (t_f " + number(analysis.reversal->forwardTime) + " s)";
-            lines += row({file, {}, number(step.current), {}, {}, method, {}, {}, {}, {}, result});
+            lines += row({file, {}, number(step.current), {}, {}, method, {}, {}, {}, {}, result, {}, {}},
+                         int(i) == sandStep ? sand : emptySand());
             continue;
         }
         QByteArray result = "transition in " + words;
         if (int(i) == reverse)
-            result =
-                "reverse transition in " + words + " (tau_r/t_f " + number(analysis.reversal->ratio) + ")";
+            result = "reverse transition in " + words + " (tau_r/t_f " + number(analysis.reversal->ratio) +
+                (std::isfinite(analysis.reversal->ratioUncertainty)
+                     ? " +- " + number(analysis.reversal->ratioUncertainty)
+                     : QByteArray()) +
+                ")";
         else if (step.firstReading)
             result += " at its limit, at its first reading (the limit was passed already)";
         else if (step.atLimit)
@@ -99,10 +128,14 @@ QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, 
                       {},
                       {},
                       {},
-                      field(QString::fromUtf8(result))});
+                      field(QString::fromUtf8(result)),
+                      number(step.tauUncertainty),
+                      number(step.sandQuantityUncertainty)},
+                     int(i) == sandStep ? sand : emptySand());
     }
     if (analysis.steps.empty())
-        lines += row({file, {}, {}, {}, {}, method, {}, {}, {}, {}, "no step with a current"});
+        lines += row({file, {}, {}, {}, {}, method, {}, {}, {}, {}, "no step with a current", {}, {}},
+                     emptySand());
     return lines;
 }
 
@@ -125,27 +158,93 @@ QString transitionMethodWord(TransitionMethod method)
                                                   : transitionMethodName(method);
 }
 
+std::optional<SandSolution> sandSolutionFromOptions(const std::optional<QString>& electrons,
+                                                    const std::optional<QString>& area,
+                                                    const std::optional<QString>& concentration,
+                                                    const std::optional<QString>& diffusion, QString* error)
+{
+    error->clear();
+    if (!electrons && !area && !concentration && !diffusion)
+        return std::nullopt;
+    const auto positive = [&](const std::optional<QString>& text, const char* option, double& value) {
+        bool ok = false;
+        value = text ? text->trimmed().toDouble(&ok) : 0.0;
+        if (ok && value > 0 && std::isfinite(value))
+            return true;
+        if (error->isEmpty())
+            *error = text
+                ? QStringLiteral("--%1 needs a number above 0, not '%2'.").arg(QLatin1String(option), *text)
+                : QStringLiteral("--%1 is needed as well.").arg(QLatin1String(option));
+        return false;
+    };
+    SandSolution s;
+    double n = 0, cm2 = 0, value = 0;
+    positive(electrons, "electrons", n);
+    if (error->isEmpty() && (n != std::floor(n) || n > 99))
+        *error = QStringLiteral("--electrons needs a whole number from 1 to 99, not '%1'.").arg(*electrons);
+    positive(area, "area", cm2);
+    if (error->isEmpty() && bool(concentration) == bool(diffusion))
+        *error = QStringLiteral("Give either --concentration or --diffusion.");
+    if (error->isEmpty())
+        positive(concentration ? concentration : diffusion, concentration ? "concentration" : "diffusion",
+                 value);
+    if (!error->isEmpty())
+        return std::nullopt;
+    s.electrons = int(n);
+    s.area = cm2 * 1e-4; // m²
+    s.concentrationGiven = bool(concentration);
+    if (concentration)
+        s.concentration = value; // mmol/L = mol/m³
+    else
+        s.diffusion = value * 1e-4; // m²/s
+    return s;
+}
+
 QString analyzeCsvHeader()
 {
     return QStringLiteral(
-        "file,transition,current_A,tau_s,i_sqrt_tau_A_s05,method,E_tau_V,E_tau4_V,n,alpha_n,result");
+        "file,transition,current_A,tau_s,i_sqrt_tau_A_s05,method,E_tau_V,E_tau4_V,n,alpha_n,result,"
+        "u_tau_s,u_i_sqrt_tau_A_s05,sand_slope_A_s05,u_sand_slope_A_s05,sand_intercept_C,u_sand_intercept_C,"
+        "sand_chi2_red,D_m2_s,u_D_m2_s,C_mol_m3,u_C_mol_m3");
 }
 
-int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* out, std::FILE* err)
+int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* out, std::FILE* err,
+                 const std::optional<SandSolution>& solution)
 {
     int status = 0;
     const QByteArray header = analyzeCsvHeader().toUtf8() + '\n';
     std::fwrite(header.constData(), 1, std::size_t(header.size()), out);
     const QByteArray methodWord = transitionMethodWord(method).toUtf8();
+
+    // Every file first: the Sand plot is fitted over all of them.
+    struct Analysed {
+        QString path;
+        FileTransitions file;
+        SandFileRow sand;
+        int sandStep = -1;
+    };
+    std::vector<Analysed> analysed;
+    std::vector<SandPoint> points;
     for (const QString& path : files) {
-        const FileTransitions file = analyseFileTransitions(path, method);
-        if (!file.read) {
-            std::fprintf(err, "stepvane: %s: %s\n", qPrintable(path), qPrintable(file.error));
+        Analysed a{path, analyseFileTransitions(path, method), {}, -1};
+        if (!a.file.read) {
+            std::fprintf(err, "stepvane: %s: %s\n", qPrintable(path), qPrintable(a.file.error));
             status = 1;
             continue;
         }
-        for (const QString& note : file.notes)
+        for (const QString& note : a.file.notes)
             std::fprintf(err, "stepvane: %s\n", qPrintable(note));
+        a.sand = sandRow(path, a.file, method, &a.sandStep);
+        if (a.sand.ok)
+            points.push_back({a.sand.current, a.sand.tau, a.sand.tauUncertainty});
+        analysed.push_back(std::move(a));
+    }
+    const SandPlotFit fit = sandPlotFit(points);
+    const QByteArray sand = sandColumns(fit, solution ? sandDerived(fit, *solution) : SandDerived{});
+
+    for (const Analysed& a : analysed) {
+        const QString& path = a.path;
+        const FileTransitions& file = a.file;
         QByteArray lines;
         // A programmed run whose program cannot run has no currents to
         // analyse with: its row says so instead of giving i·τ½ at 0 A.
@@ -160,17 +259,20 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
                           {},
                           {},
                           {},
-                          field(QStringLiteral("its current program cannot be run: ") + file.programError)});
+                          field(QStringLiteral("its current program cannot be run: ") + file.programError),
+                          {},
+                          {}},
+                         emptySand());
             std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
             continue;
         }
         if (file.program) {
-            lines += programRows(field(path), *file.program, methodWord);
+            lines += programRows(field(path), *file.program, methodWord, a.sandStep, sand);
             std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
             continue;
         }
-        const TransitionAnalysis& a = file.analysis;
-        if (a.transitions.empty())
+        const TransitionAnalysis& t = file.analysis;
+        if (t.transitions.empty())
             lines += row({field(path),
                           {},
                           number(file.current),
@@ -181,17 +283,22 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
                           {},
                           {},
                           {},
-                          resultText(fileOutcomeText(a.outcome))});
-        for (std::size_t i = 0; i < a.transitions.size(); ++i) {
-            const Transition& t = a.transitions[i];
-            const bool first = i == 0 && a.diagnostics.valid;
-            lines += row({field(path), QByteArray::number(qulonglong(i + 1)), number(t.current),
-                          number(t.time), number(t.sandProduct), methodWord, number(t.potential),
-                          first ? number(a.diagnostics.quarterPotential) : QByteArray(),
-                          first ? number(a.diagnostics.n) : QByteArray(),
-                          first ? number(a.diagnostics.alphaN) : QByteArray(),
-                          std::isfinite(t.time) ? QByteArray("transition")
-                                                : QByteArray("transition: no tau by this method")});
+                          resultText(fileOutcomeText(t.outcome)),
+                          {},
+                          {}},
+                         emptySand());
+        for (std::size_t i = 0; i < t.transitions.size(); ++i) {
+            const Transition& tr = t.transitions[i];
+            const bool first = i == 0 && t.diagnostics.valid;
+            lines += row({field(path), QByteArray::number(qulonglong(i + 1)), number(tr.current),
+                          number(tr.time), number(tr.sandProduct), methodWord, number(tr.potential),
+                          first ? number(t.diagnostics.quarterPotential) : QByteArray(),
+                          first ? number(t.diagnostics.n) : QByteArray(),
+                          first ? number(t.diagnostics.alphaN) : QByteArray(),
+                          std::isfinite(tr.time) ? QByteArray("transition")
+                                                 : QByteArray("transition: no tau by this method"),
+                          number(tr.timeUncertainty), number(tr.sandProductUncertainty)},
+                         i == 0 && a.sand.ok ? sand : emptySand());
         }
         std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
     }

@@ -2,7 +2,8 @@
 // `stepvane --analyze` and the Sand plot window read it (every point, no
 // damping, the currents from what the run applied, or from the program of a
 // file that keeps no record of it), then analysed: step by step when the
-// set-point changed during the run, as a whole when it did not.
+// set-point changed during the run, as a whole when it did not; every τ
+// with its standard uncertainty.
 // Plain code; the one place where the file readers and the analyses meet.
 #pragma once
 
@@ -30,6 +31,31 @@ struct FileTransitions {
 };
 
 FileTransitions analyseFileTransitions(const QString& path, TransitionMethod method);
+
+// A file's point of the Sand plot: its first transition at a constant
+// current, or why there is none.
+struct SandFileRow {
+    QString file;              // the path as given
+    bool ok = false;           // a transition was found
+    double current = 0;        // A, in force at the steepest point (the file's current when none was found)
+    double tau = 0;            // s
+    double tauUncertainty = 0; // s, u(τ)
+    double product = 0;        // |i|·τ½, A·s½
+    double productUncertainty = 0; // A·s½
+    double potential = 0;          // V, the curve at τ
+    TransitionMethod method = TransitionMethod::Steepest;
+    QString problem;   // why there is no transition (unreadable file, none found)
+    QStringList notes; // what the reading tells the user: a cut last line, bad record lines
+};
+
+// The Sand plot's point of an analysed file: for a run at one current its
+// first transition; for a run whose set-point changed the first step of
+// constant current whose own transition was found, timed from its start
+// (not one ended at its limit, a ramp, or the reverse step of a reversal).
+// `step`, when given, receives that step's index (-1 for none or a run at
+// one current).
+SandFileRow sandRow(const QString& path, const FileTransitions& file, TransitionMethod method,
+                    int* step = nullptr);
 
 // Why a whole file has no transition: "No transition", "No transition:
 // still rising at the end", "Too few points".

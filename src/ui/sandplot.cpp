@@ -1,20 +1,26 @@
 #include "ui/sandplot.h"
 
 #include "analysis/analysistext.h"
+#include "analysis/transitionuncertainty.h"
+#include "data/inifile.h"
+#include "data/settingskeys.h"
 #include "ui/fileanalysis.h"
 #include "ui/prompts.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -26,60 +32,69 @@ namespace {
 
 QString number(double value) { return QString::number(value, 'g', 7); }
 
+// "× 10⁻⁹": the power of ten in superscript digits.
+QString powerText(int exponent)
+{
+    static const QString digits = QStringLiteral("⁰¹²³⁴⁵⁶⁷⁸⁹");
+    QString text = QStringLiteral(" × 10");
+    if (exponent < 0)
+        text += QStringLiteral("⁻");
+    for (const QChar c : QString::number(std::abs(exponent)))
+        text += digits[c.digitValue()];
+    return text;
+}
+
+// A value ± its uncertainty; with a power of ten outside 0.001 … 1000.
+QString scaledText(double value, double uncertainty, const QString& unit)
+{
+    const int exponent = value > 0 ? int(std::floor(std::log10(value))) : 0;
+    if (exponent >= -3 && exponent < 3)
+        return valueWithUncertainty(value, uncertainty, 1.0, unit);
+    return QLatin1Char('(') + valueWithUncertainty(value, uncertainty, std::pow(10.0, exponent), QString()) +
+        QLatin1Char(')') + powerText(exponent) + QLatin1Char(' ') + unit;
+}
+
+// A field's number (the program's parser: "." whatever the locale); 0 for
+// anything that is not a number above 0.
+double fieldNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && v > 0 && std::isfinite(v) ? v : 0.0;
+}
+
+using namespace Qt::Literals::StringLiterals;
+// The window's section of the settings file and its keys (texts as typed).
+constexpr QLatin1StringView SandSection = "Sand plot"_L1;
+constexpr settingskeys::IntKey ElectronsKey{"Electrons"_L1, 1};
+constexpr settingskeys::TextKey AreaKey{"Area"_L1, ""_L1}; // cm²
+constexpr settingskeys::IntKey GivenKey{"Given"_L1, 0};    // 0 concentration, 1 diffusion coefficient
+constexpr settingskeys::TextKey GivenValueKey{"Given value"_L1, ""_L1}; // mmol/L or cm²/s
+
 } // namespace
+
+QString sandSolutionText(const SandPlotFit& fit, const SandSolution& solution)
+{
+    if (!fit.valid)
+        return {};
+    const bool given = solution.concentrationGiven ? solution.concentration > 0 : solution.diffusion > 0;
+    if (solution.electrons <= 0 || !(solution.area > 0) || !given)
+        return QObject::tr("For D or C: n, the electrode area and C or D.");
+    const SandDerived d = sandDerived(fit, solution);
+    if (!d.valid)
+        return QObject::tr("No D or C from this line (its slope is not above 0).");
+    if (d.diffusion)
+        return QObject::tr("D %1 = %2 (n, area and C taken as exact)")
+            .arg(scaledText(d.value, d.uncertainty, QStringLiteral("m²/s")),
+                 scaledText(d.value * 1e4, d.uncertainty * 1e4, QStringLiteral("cm²/s")));
+    return QObject::tr("C %1 = %2 (n, area and D taken as exact)")
+        .arg(scaledText(d.value, d.uncertainty, QStringLiteral("mol/m³")),
+             scaledText(d.value, d.uncertainty, QStringLiteral("mmol/L")));
+}
 
 SandFileRow analyseSandFile(const QString& path, TransitionMethod method)
 {
-    SandFileRow row;
-    row.file = path;
-    row.method = method;
-    const FileTransitions file = analyseFileTransitions(path, method);
-    if (!file.read) {
-        row.problem = QObject::tr("Cannot be read: %1").arg(file.error);
-        return row;
-    }
-    row.notes = file.notes;
-    row.current = file.current;
-    if (!file.programError.isEmpty()) {
-        row.problem = QObject::tr("Its current program cannot be run: %1").arg(file.programError);
-        return row;
-    }
-    if (file.program) {
-        // A run whose set-point changed: the first step of constant current
-        // whose own transition was found, timed from its start (not one
-        // ended at its limit, a ramp, or the reverse step of a reversal).
-        const ProgramAnalysis& program = *file.program;
-        for (std::size_t i = 0; i < program.steps.size(); ++i) {
-            const StepTransition& step = program.steps[i];
-            const bool reverse = program.reversal && int(i) == program.reversal->forwardStep + 1;
-            if (!step.found || step.atLimit || step.ramp() || reverse || !(step.tau > 0))
-                continue;
-            row.ok = true;
-            row.current = step.current;
-            row.tau = step.tau;
-            row.product = std::fabs(step.sandQuantity);
-            row.potential = step.transition ? step.transition->potential : qQNaN();
-            return row;
-        }
-        row.current = program.steps.empty() ? 0.0 : program.steps.front().current;
-        row.problem = QObject::tr("No transition in a step of constant current");
-        return row;
-    }
-    const Transition* t = file.analysis.first();
-    if (!t) {
-        row.problem = fileOutcomeText(file.analysis.outcome);
-        return row;
-    }
-    if (!std::isfinite(t->time) || t->time <= 0) {
-        row.problem = QObject::tr("No τ by this method");
-        return row;
-    }
-    row.ok = true;
-    row.current = t->current;
-    row.tau = t->time;
-    row.product = std::fabs(t->sandProduct);
-    row.potential = t->potential;
-    return row;
+    return sandRow(path, analyseFileTransitions(path, method), method);
 }
 
 SandPlotFit sandFit(const std::vector<SandFileRow>& rows)
@@ -87,34 +102,39 @@ SandPlotFit sandFit(const std::vector<SandFileRow>& rows)
     std::vector<SandPoint> points;
     for (const SandFileRow& r : rows)
         if (r.ok)
-            points.push_back({r.current, r.tau});
+            points.push_back({r.current, r.tau, r.tauUncertainty});
     return sandPlotFit(points);
 }
 
 QString sandTableText(const std::vector<SandFileRow>& rows)
 {
-    QString text = QStringLiteral("file\tcurrent / A\ttau / s\t|i|·tau½ / A·s½\tmethod\n");
+    QString text = QStringLiteral("file\tcurrent / A\ttau / s\tu(tau) / s\t|i|·tau½ / A·s½\tmethod\n");
     for (const SandFileRow& r : rows) {
         const QStringList cells = r.ok
-            ? QStringList{r.file, number(r.current), number(r.tau), number(r.product),
+            ? QStringList{r.file,
+                          number(r.current),
+                          number(r.tau),
+                          number(r.tauUncertainty),
+                          number(r.product),
                           transitionMethodName(r.method)}
-            : QStringList{r.file, r.current != 0 ? number(r.current) : QString(), {}, {}, r.problem};
+            : QStringList{r.file, r.current != 0 ? number(r.current) : QString(), {}, {}, {}, r.problem};
         text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     return text;
 }
 
-SandPlotWindow::SandPlotWindow(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent)
-    : QWidget(parent, Qt::Window), prompts_(prompts), method_(std::move(method))
+SandPlotWindow::SandPlotWindow(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent,
+                               const QString& settingsPath)
+    : QWidget(parent, Qt::Window), settingsPath_(settingsPath), prompts_(prompts), method_(std::move(method))
 {
     setObjectName(QStringLiteral("SandPlotForm"));
     setWindowTitle(tr("Sand plot"));
     setAcceptDrops(true);
-    resize(760, 560);
+    resize(760, 640);
 
     Table = new QTableWidget(0, 5, this);
     Table->setObjectName(QStringLiteral("Table"));
-    Table->setHorizontalHeaderLabels({tr("File"), tr("Current"), tr("τ"), tr("|i|·τ½"), tr("Method")});
+    Table->setHorizontalHeaderLabels({tr("File"), tr("Current"), tr("τ ± u(τ)"), tr("|i|·τ½"), tr("Method")});
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->horizontalHeader()->setStretchLastSection(true);
     AddFiles = new QPushButton(tr("&Add files..."), this);
@@ -132,19 +152,59 @@ SandPlotWindow::SandPlotWindow(Prompts& prompts, std::function<TransitionMethod(
     ProductPlot->setObjectName(QStringLiteral("ProductPlot"));
     LinePlot = new SandPlotView(this);
     LinePlot->setObjectName(QStringLiteral("LinePlot"));
+    ResidualPlot = new SandPlotView(this);
+    ResidualPlot->setObjectName(QStringLiteral("ResidualPlot"));
+    ResidualPlot->setMinimumHeight(110);
+    Electrons = new QSpinBox(this);
+    Electrons->setObjectName(QStringLiteral("Electrons"));
+    Electrons->setRange(1, 99);
+    Electrons->setToolTip(tr("n, the electrons per molecule"));
+    Area = new QLineEdit(this);
+    Area->setObjectName(QStringLiteral("Area"));
+    Area->setToolTip(tr("The electrode area in cm²"));
+    Given = new QComboBox(this);
+    Given->setObjectName(QStringLiteral("Given"));
+    Given->addItems({tr("C / mmol/L"), tr("D / cm²/s")});
+    Given->setToolTip(
+        tr("What is known: the concentration (gives D) or the diffusion coefficient (gives C)"));
+    GivenValue = new QLineEdit(this);
+    GivenValue->setObjectName(QStringLiteral("GivenValue"));
+    SolutionText = new QLabel(this);
+    SolutionText->setObjectName(QStringLiteral("SolutionText"));
+    SolutionText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!settingsPath_.isEmpty()) {
+        const IniFile ini(settingsPath_);
+        Electrons->setValue(ini.readInteger(SandSection, ElectronsKey.name, ElectronsKey.def));
+        Area->setText(ini.readString(SandSection, AreaKey.name, AreaKey.def));
+        Given->setCurrentIndex(ini.readInteger(SandSection, GivenKey.name, GivenKey.def) == 1 ? 1 : 0);
+        GivenValue->setText(ini.readString(SandSection, GivenValueKey.name, GivenValueKey.def));
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AddFiles);
     buttons->addWidget(CopyTable);
     buttons->addWidget(ClearTable);
     buttons->addStretch();
+    auto* fields = new QHBoxLayout;
+    fields->addWidget(new QLabel(tr("n"), this));
+    fields->addWidget(Electrons);
+    fields->addWidget(new QLabel(tr("Area / cm²"), this));
+    fields->addWidget(Area);
+    fields->addWidget(Given);
+    fields->addWidget(GivenValue);
+    fields->addStretch();
+    auto* line = new QVBoxLayout;
+    line->addWidget(LinePlot, 2);
+    line->addWidget(ResidualPlot, 1);
     auto* plots = new QHBoxLayout;
     plots->addWidget(ProductPlot);
-    plots->addWidget(LinePlot);
+    plots->addLayout(line);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(Table, 1);
     layout->addWidget(FitText);
+    layout->addLayout(fields);
+    layout->addWidget(SolutionText);
     layout->addLayout(plots, 2);
 
     connect(AddFiles, &QPushButton::clicked, this, &SandPlotWindow::AddFilesClick);
@@ -153,7 +213,45 @@ SandPlotWindow::SandPlotWindow(Prompts& prompts, std::function<TransitionMethod(
         rows_.clear();
         showRows();
     });
+    const auto changed = [this] {
+        keepSolution();
+        showSolution();
+    };
+    connect(Electrons, &QSpinBox::valueChanged, this, changed);
+    connect(Area, &QLineEdit::textChanged, this, changed);
+    connect(Given, &QComboBox::currentIndexChanged, this, changed);
+    connect(GivenValue, &QLineEdit::textChanged, this, changed);
     showRows();
+}
+
+SandSolution SandPlotWindow::solution() const
+{
+    SandSolution s;
+    s.electrons = Electrons->value();
+    s.area = fieldNumber(Area->text()) * 1e-4; // m²
+    s.concentrationGiven = Given->currentIndex() == 0;
+    const double value = fieldNumber(GivenValue->text());
+    if (s.concentrationGiven)
+        s.concentration = value; // mmol/L = mol/m³
+    else
+        s.diffusion = value * 1e-4; // m²/s
+    return s;
+}
+
+void SandPlotWindow::showSolution() { SolutionText->setText(sandSolutionText(sandFit(rows_), solution())); }
+
+void SandPlotWindow::keepSolution() const
+{
+    if (settingsPath_.isEmpty())
+        return;
+    IniFile ini(settingsPath_);
+    ini.writeInteger(SandSection, ElectronsKey.name, Electrons->value());
+    ini.writeString(SandSection, AreaKey.name, Area->text());
+    ini.writeInteger(SandSection, GivenKey.name, Given->currentIndex());
+    ini.writeString(SandSection, GivenValueKey.name, GivenValue->text());
+    QString error;
+    if (!ini.save(&error))
+        SolutionText->setToolTip(tr("The fields could not be kept: %1").arg(error));
 }
 
 void SandPlotWindow::AddFilesClick()
@@ -207,7 +305,8 @@ void SandPlotWindow::showRows()
         const SandFileRow& r = rows_[std::size_t(i)];
         const QStringList cells = r.ok
             ? QStringList{QFileInfo(r.file).fileName(), siText(r.current, QStringLiteral("A")),
-                          siText(r.tau, QStringLiteral("s")), siText(r.product, QStringLiteral("A·s½")),
+                          siUncertainText(r.tau, r.tauUncertainty, QStringLiteral("s")),
+                          siUncertainText(r.product, r.productUncertainty, QStringLiteral("A·s½")),
                           transitionMethodName(r.method)}
             : QStringList{QFileInfo(r.file).fileName(), {}, {}, {}, r.problem};
         for (int c = 0; c < cells.size(); ++c) {
@@ -220,9 +319,16 @@ void SandPlotWindow::showRows()
     Table->resizeColumnsToContents();
 
     const SandPlotFit fit = sandFit(rows_);
-    SandPlotView::Data products{
-        tr("i / A"), tr("|i|·τ½ / A·s½"), {QStringLiteral("A")}, {QStringLiteral("A·s½")}, {}, false, 0, 0,
-        {}};
+    SandPlotView::Data products{tr("i / A"),
+                                tr("|i|·τ½ / A·s½"),
+                                {QStringLiteral("A")},
+                                {QStringLiteral("A·s½")},
+                                {},
+                                false,
+                                0,
+                                0,
+                                {},
+                                {}};
     SandPlotView::Data line{tr("τ½ / s½"),
                             tr("|i|·τ / A·s"),
                             {QStringLiteral("s½"), false},
@@ -231,25 +337,52 @@ void SandPlotWindow::showRows()
                             fit.valid,
                             fit.slope,
                             fit.intercept,
+                            {},
                             {}};
+    SandPlotView::Data residuals{tr("τ½ / s½"),
+                                 tr("residual / A·s"),
+                                 {QStringLiteral("s½"), false},
+                                 {QStringLiteral("A·s")},
+                                 {},
+                                 fit.valid,
+                                 0,
+                                 0,
+                                 {},
+                                 {}};
+    std::size_t k = 0;
     for (const SandFileRow& r : rows_)
         if (r.ok) {
             products.points.push_back({r.current, r.product});
             line.points.push_back({std::sqrt(r.tau), std::fabs(r.current) * r.tau});
+            if (fit.valid && k < fit.residuals.size()) {
+                residuals.points.push_back({std::sqrt(r.tau), fit.residuals[k]});
+                const double e = fit.residualUncertainties[k];
+                residuals.errors.push_back(std::isfinite(e) ? e : 0.0);
+            }
+            ++k;
         }
     if (fit.valid) {
-        FitText->setText(tr("Sand constant (slope) %1, double-layer charge (intercept) %2, rms deviation %3")
-                             .arg(siText(fit.slope, QStringLiteral("A·s½")),
-                                  siText(fit.intercept, QStringLiteral("C")),
-                                  siText(fit.residual, QStringLiteral("C"))));
-        line.note =
-            tr("slope %1\nintercept %2")
-                .arg(siText(fit.slope, QStringLiteral("A·s½")), siText(fit.intercept, QStringLiteral("C")));
+        const QString chi = std::isfinite(fit.reducedChiSquare)
+            ? tr(", reduced χ² %1").arg(QString::number(fit.reducedChiSquare, 'g', 3))
+            : QString();
+        FitText->setText(
+            tr("%1 line: Sand constant (slope) %2, double-layer charge (intercept) %3, rms "
+               "deviation %4%5")
+                .arg(fit.weighted ? tr("Weighted") : tr("Unweighted"),
+                     siUncertainText(fit.slope, fit.slopeUncertainty, QStringLiteral("A·s½")),
+                     siUncertainText(fit.intercept, fit.interceptUncertainty, QStringLiteral("C")),
+                     siText(fit.residual, QStringLiteral("C")), chi));
+        line.note = tr("slope %1\nintercept %2")
+                        .arg(siUncertainText(fit.slope, fit.slopeUncertainty, QStringLiteral("A·s½")),
+                             siUncertainText(fit.intercept, fit.interceptUncertainty, QStringLiteral("C")));
+        residuals.note = tr("residuals ± u");
     } else {
         FitText->setText(tr("The line needs two measurements with different τ."));
     }
     ProductPlot->setData(std::move(products));
     LinePlot->setData(std::move(line));
+    ResidualPlot->setData(std::move(residuals));
+    showSolution();
 }
 
 SandPlotView::SandPlotView(QWidget* parent) : QWidget(parent)
@@ -282,11 +415,13 @@ void SandPlotView::paintEvent(QPaintEvent*)
         return;
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     bool first = true;
-    for (const QPointF& q : data_.points) {
+    for (std::size_t i = 0; i < data_.points.size(); ++i) {
+        const QPointF& q = data_.points[i];
+        const double e = i < data_.errors.size() ? data_.errors[i] : 0.0;
         x0 = first ? q.x() : std::min(x0, q.x());
         x1 = first ? q.x() : std::max(x1, q.x());
-        y0 = first ? std::min(0.0, q.y()) : std::min(y0, q.y());
-        y1 = first ? std::max(0.0, q.y()) : std::max(y1, q.y());
+        y0 = first ? std::min(0.0, q.y() - e) : std::min(y0, q.y() - e);
+        y1 = first ? std::max(0.0, q.y() + e) : std::max(y1, q.y() + e);
         first = false;
     }
     if (data_.lineShown) {
@@ -321,8 +456,17 @@ void SandPlotView::paintEvent(QPaintEvent*)
     }
     p.setPen(QPen(QColor(0, 0, 200), 1.5));
     p.setBrush(QColor(0, 0, 200));
-    for (const QPointF& q : data_.points)
+    for (std::size_t i = 0; i < data_.points.size(); ++i) {
+        const QPointF& q = data_.points[i];
         p.drawEllipse(at(q.x(), q.y()), 3, 3);
+        if (i < data_.errors.size() && data_.errors[i] > 0) {
+            const QPointF top = at(q.x(), q.y() + data_.errors[i]),
+                          bottom = at(q.x(), q.y() - data_.errors[i]);
+            p.drawLine(top, bottom);
+            p.drawLine(top - QPointF(3, 0), top + QPointF(3, 0));
+            p.drawLine(bottom - QPointF(3, 0), bottom + QPointF(3, 0));
+        }
+    }
     p.setPen(Qt::black);
     if (!data_.note.isEmpty())
         p.drawText(frame.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, data_.note);

@@ -1,13 +1,17 @@
 // The Sand plot window (File, "Sand plot..."): several measurement files of
 // one solution at different currents, each analysed for its first
-// transition by the Options menu's method, in a table and two plots:
-// |i|·τ½ against i (constant for a diffusion-controlled process) and |i|·τ
-// against τ½ with its least-squares line (slope: the Sand constant;
-// intercept: the charge the double layer took). Not modal.
+// transition by the Options menu's method, in a table (τ ± u(τ)) and two
+// plots: |i|·τ½ against i (constant for a diffusion-controlled process) and
+// |i|·τ against τ½ with its weighted least-squares line (slope: the Sand
+// constant; intercept: the charge the double layer took), the residuals
+// with their uncertainties under it. From n, the electrode area and the
+// concentration or the diffusion coefficient (fields kept in the settings
+// file, section "Sand plot") the window gives the other. Not modal.
 #pragma once
 
 #include "analysis/sandplot.h"
 #include "analysis/transitiontime.h"
+#include "ui/fileanalysis.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,22 +21,12 @@
 #include <vector>
 
 class Prompts;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
-
-// One file's row: its first transition, or why there is none.
-struct SandFileRow {
-    QString file;         // the path as given
-    bool ok = false;      // a transition was found
-    double current = 0;   // A, in force at the steepest point (the file's current when none was found)
-    double tau = 0;       // s
-    double product = 0;   // |i|·τ½, A·s½
-    double potential = 0; // V, the curve at τ
-    TransitionMethod method = TransitionMethod::Steepest;
-    QString problem;   // why there is no transition (unreadable file, none found)
-    QStringList notes; // what the reading tells the user: a cut last line, bad record lines
-};
 
 // Reads a .pem file (its currents from its program when the current field
 // is empty and it holds one) and finds its first transition over all its
@@ -40,7 +34,7 @@ struct SandFileRow {
 SandFileRow analyseSandFile(const QString& path, TransitionMethod method);
 
 // The table as tab-separated text with a header line:
-// file, current / A, tau / s, |i|·tau½ / A·s½, method (or the problem).
+// file, current / A, tau / s, u(tau) / s, |i|·tau½ / A·s½, method (or the problem).
 QString sandTableText(const std::vector<SandFileRow>& rows);
 
 // The fit over the rows with a transition.
@@ -55,9 +49,22 @@ struct SandPlotWindowControls {
     QPushButton* CopyTable = nullptr;
     QPushButton* ClearTable = nullptr;
     QLabel* FitText = nullptr;
-    SandPlotView* ProductPlot = nullptr; // |i|·τ½ against i
-    SandPlotView* LinePlot = nullptr;    // |i|·τ against τ½, with the line
+    SandPlotView* ProductPlot = nullptr;  // |i|·τ½ against i
+    SandPlotView* LinePlot = nullptr;     // |i|·τ against τ½, with the line
+    SandPlotView* ResidualPlot = nullptr; // |i|·τ minus the line, against τ½
+    // What is known of the solution: n, the area in cm², which of C and D
+    // is given (row 0: the concentration in mmol/L, 1: D in cm²/s) and its
+    // value; the other, with its uncertainty, in SolutionText.
+    QSpinBox* Electrons = nullptr;
+    QLineEdit* Area = nullptr;
+    QComboBox* Given = nullptr;
+    QLineEdit* GivenValue = nullptr;
+    QLabel* SolutionText = nullptr;
 };
+
+// The text of the solution's line: "D = 1.02e-09 ± 0.03e-09 m²/s
+// (1.02 ± 0.03 × 10⁻⁵ cm²/s)", or what is missing.
+QString sandSolutionText(const SandPlotFit& fit, const SandSolution& solution);
 
 class SandPlotWindow : public QWidget, private SandPlotWindowControls {
     Q_OBJECT
@@ -67,8 +74,11 @@ class SandPlotWindow : public QWidget, private SandPlotWindowControls {
     friend struct ControlsAccess;
 
 public:
-    // `method` is asked each time files are added.
-    SandPlotWindow(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent = nullptr);
+    // `method` is asked each time files are added. The fields of the
+    // solution are read from and written to the settings file `settingsPath`
+    // (none: not kept).
+    SandPlotWindow(Prompts& prompts, std::function<TransitionMethod()> method, QWidget* parent = nullptr,
+                   const QString& settingsPath = QString());
 
     // Reads and analyses the files, a row each, and redraws.
     void addFiles(const QStringList& paths);
@@ -76,6 +86,8 @@ public:
 
     void AddFilesClick();
     void CopyTableClick();
+    // The fields as a solution in SI units (0 for a field that is not a number above 0).
+    SandSolution solution() const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -83,7 +95,10 @@ protected:
 
 private:
     void showRows();
+    void showSolution();
+    void keepSolution() const;
 
+    QString settingsPath_;
     Prompts& prompts_;
     std::function<TransitionMethod()> method_;
     std::vector<SandFileRow> rows_;
@@ -106,6 +121,7 @@ public:
         bool lineShown = false;
         double slope = 0, intercept = 0; // y = intercept + slope · x
         QString note;                    // written in the top left corner
+        std::vector<double> errors;      // of each point: a bar of ± this in y (none: no bars)
     };
     explicit SandPlotView(QWidget* parent = nullptr);
     void setData(Data data);

@@ -94,7 +94,7 @@ void MainWindow::showSandPlot()
 {
     if (!sandPlotForm_)
         sandPlotForm_ = new SandPlotWindow(
-            *context_.prompts, [this] { return transitionMethod_; }, this);
+            *context_.prompts, [this] { return transitionMethod_; }, this, settingsFilePath());
     sandPlotForm_->show();
     sandPlotForm_->raise();
     sandPlotForm_->activateWindow();

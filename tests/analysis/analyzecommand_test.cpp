@@ -131,11 +131,16 @@ private slots:
         QVERIFY2(run.errors.contains(notMeasurement + QStringLiteral(": it is not a measurement file")),
                  qPrintable(run.errors));
         QCOMPARE(run.rows.size(), 4);
+        // The first eleven columns as they always were, then the uncertainties
+        // and the Sand plot's.
         QCOMPARE(run.rows[0], QStringLiteral("file,transition,current_A,tau_s,i_sqrt_tau_A_s05,method,E_tau_V,"
-                                             "E_tau4_V,n,alpha_n,result"));
+                                             "E_tau4_V,n,alpha_n,result,u_tau_s,u_i_sqrt_tau_A_s05,"
+                                             "sand_slope_A_s05,u_sand_slope_A_s05,sand_intercept_C,"
+                                             "u_sand_intercept_C,sand_chi2_red,D_m2_s,u_D_m2_s,C_mol_m3,"
+                                             "u_C_mol_m3"));
         const QStringList first = run.rows[1].split(QLatin1Char(','));
         const QStringList second = run.rows[2].split(QLatin1Char(','));
-        QCOMPARE(first.size(), 11);
+        QCOMPARE(first.size(), 22);
         QCOMPARE(first[0], two);
         QCOMPARE(first[1], QStringLiteral("1"));
         QCOMPARE(first[2].toDouble(), -2e-7);
@@ -151,7 +156,7 @@ private slots:
         QVERIFY(second[7].isEmpty() && second[8].isEmpty()); // the diagnostics are the first wave's
         // A name with a comma is quoted.
         QCOMPARE(run.rows[3], QLatin1Char('"') + early +
-                     QStringLiteral("\",,2e-07,,,steepest,,,,,no transition: still rising at the end"));
+                     QStringLiteral("\",,2e-07,,,steepest,,,,,no transition: still rising at the end,,,,,,,,,,,"));
     }
 
     // --method chooses the rule; "quarter" is the half height's other name.
@@ -181,6 +186,58 @@ private slots:
             QVERIFY2(std::fabs(tau - steepestTau) < 2, qPrintable(run.rows[1]));
     }
 
+    // Sand waves at four currents with one Sand constant, 1 uA·s½: the
+    // columns of the weighted Sand plot on each file's row, and from n, the
+    // area and the concentration of D = 1e-5 cm²/s that D again, within its
+    // uncertainty.
+    void sandPlotColumns()
+    {
+        constexpr double Sand = 1e-6;        // A·s½
+        constexpr double Concentration = 0.0369821; // mol/m³: n 2, 0.05 cm², D 1e-9 m²/s
+        QStringList files;
+        for (const int nanoamperes : {100, 200, 300, 400}) {
+            synthetic::Curve c;
+            const double tau = std::pow(Sand / (nanoamperes * 1e-9), 2);
+            c.waves = {synthetic::Wave{tau, 0.1, synthetic::RtOverF / 2, true}};
+            c.noise = 0.0003;
+            c.current = nanoamperes * 1e-9;
+            c.period = tau / 1500.37;
+            c.duration = 1.3 * tau;
+            c.seed = unsigned(nanoamperes);
+            files << dir.filePath(QStringLiteral("sand-%1.pem").arg(nanoamperes));
+            writeMeasurement(files.back(), c.points(), QByteArray::number(nanoamperes).constData());
+        }
+        const Run run = stepvane(QStringList{QStringLiteral("--analyze"), QStringLiteral("--electrons=2"),
+                                             QStringLiteral("--area=0.05"),
+                                             QStringLiteral("--concentration=%1").arg(Concentration)} +
+                                 files);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.rows.size(), 5);
+        for (int i = 1; i < 5; ++i) {
+            const QStringList f = run.rows[i].split(QLatin1Char(','));
+            QCOMPARE(f.size(), 22);
+            const double tau = f[3].toDouble(), u = f[11].toDouble();
+            QVERIFY2(u > 0 && u < 0.01 * tau, qPrintable(run.rows[i]));
+            QVERIFY2(std::fabs(f[12].toDouble() - std::fabs(f[2].toDouble()) * u / (2 * std::sqrt(tau))) < 1e-15,
+                     qPrintable(run.rows[i]));
+            QCOMPARE(f.mid(13), run.rows[1].split(QLatin1Char(',')).mid(13)); // one fit for all
+        }
+        const QStringList f = run.rows[1].split(QLatin1Char(','));
+        const double slope = f[13].toDouble(), uSlope = f[14].toDouble(), chi2 = f[17].toDouble();
+        const double d = f[18].toDouble(), uD = f[19].toDouble();
+        QVERIFY2(std::fabs(slope - Sand) < 0.01 * Sand && uSlope > 0 && uSlope < 0.01 * Sand, qPrintable(run.rows[1]));
+        QVERIFY2(std::isfinite(chi2) && chi2 >= 0, qPrintable(run.rows[1]));
+        QVERIFY2(std::fabs(d - 1e-9) < 3 * uD && uD < 0.02e-9, qPrintable(run.rows[1]));
+        QVERIFY(f[20].isEmpty() && f[21].isEmpty()); // C was given
+        // With D given: C, in mol/m³ (mmol/L).
+        const Run other = stepvane(QStringList{QStringLiteral("--analyze"), QStringLiteral("--electrons=2"),
+                                               QStringLiteral("--area=0.05"), QStringLiteral("--diffusion=1e-5")} +
+                                   files);
+        const QStringList g = other.rows[1].split(QLatin1Char(','));
+        QVERIFY2(g[18].isEmpty() && std::fabs(g[20].toDouble() - Concentration) < 3 * g[21].toDouble(),
+                 qPrintable(other.rows[1]));
+    }
+
     void refusedCommands_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -188,6 +245,14 @@ private slots:
         QTest::newRow("unknown method") << QStringList{"--analyze", "--method", "fastest", "x.pem"}
                                         << "Unknown method 'fastest'";
         QTest::newRow("no files") << QStringList{"--analyze"} << "--analyze needs the files";
+        QTest::newRow("no area") << QStringList{"--analyze", "--electrons", "2", "--concentration", "1", "x.pem"}
+                                 << "--area is needed as well.";
+        QTest::newRow("C and D") << QStringList{"--analyze", "--electrons=2", "--area=0.05", "--concentration=1",
+                                                "--diffusion=1e-5", "x.pem"}
+                                 << "Give either --concentration or --diffusion.";
+        QTest::newRow("half an electron")
+            << QStringList{"--analyze", "--electrons=1.5", "--area=0.05", "--diffusion=1e-5", "x.pem"}
+            << "--electrons needs a whole number";
     }
     void refusedCommands()
     {

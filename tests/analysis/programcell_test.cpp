@@ -241,7 +241,7 @@ private slots:
         const QString panel = controls(cell.w()).analysisPanel->text();
         QVERIFY2(panel.startsWith(QStringLiteral("Reversal: τr ")) && panel.contains(QStringLiteral("after tf 18.00 s")),
                  qPrintable(panel));
-        const double ratio = panel.section(QStringLiteral("τr/tf "), 1).toDouble();
+        const double ratio = panel.section(QStringLiteral("τr/tf "), 1).section(QLatin1Char(' '), 0, 0).toDouble();
         QVERIFY2(std::fabs(ratio - 1.0 / 3.0) < 0.03 / 3.0, qPrintable(panel));
         // The points carry the current in force: forward, then reverse.
         const std::span<const TDataPoint> p = cell.w().document().points().span();
@@ -376,7 +376,7 @@ private slots:
             QCOMPARE(csvField(rows[i], 2).toDouble(), i % 2 == 0 ? 1e-7 : -1e-7);
             QVERIFY2(std::fabs(csvField(rows[i], 3).toDouble() - (record[i + 1].time - record[i].time)) < 1e-5,
                      qPrintable(rows[i]));
-            QVERIFY2(rows[i].endsWith(QStringLiteral("transition in step %1 (Level) at its limit").arg(i + 1)),
+            QVERIFY2(csvField(rows[i], 10) == QStringLiteral("transition in step %1 (Level) at its limit").arg(i + 1),
                      qPrintable(rows[i]));
             // E_tau_V: the point that holds the reading which passed the
             // limit (the run's last point when the run ended there).

@@ -1,12 +1,16 @@
 #include "testmain.h"
 
 #include "data/pemmeasurement.h"
+#include "instrument/sim/cellmodel.h"
 #include "support/cellprogram.h"
 #include "ui/sandplot.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
@@ -106,13 +110,27 @@ private slots:
         const double sand = 1e-7 * std::sqrt(40.0);
         QVERIFY2(std::fabs(fit.slope - sand) < 0.05 * sand, qPrintable(QString::number(fit.slope)));
         QVERIFY(controls(*form).FitText->text().contains(QStringLiteral("double-layer charge")));
+        QVERIFY(fit.slopeUncertainty > 0 && std::isfinite(fit.reducedChiSquare));
+        QCOMPARE(controls(*form).ResidualPlot->data().points.size(), std::size_t(3));
+        // The cell's n, area and concentration give D back.
+        controls(*form).Electrons->setValue(cellParameters.electrons);
+        controls(*form).Area->setText(QString::number(cellParameters.area * 1e4));
+        controls(*form).Given->setCurrentIndex(0);
+        controls(*form).GivenValue->setText(QString::number(cellParameters.concentration(), 'g', 10));
+        const SandDerived d = sandDerived(fit, form->solution());
+        QVERIFY2(d.valid && std::fabs(d.value - cellParameters.diffusion) < 0.1 * cellParameters.diffusion,
+                 qPrintable(QString::number(d.value)));
+        QVERIFY2(controls(*form).SolutionText->text().startsWith(QStringLiteral("D (")) &&
+                     controls(*form).SolutionText->text().contains(QStringLiteral("cm²/s")),
+                 qPrintable(controls(*form).SolutionText->text()));
 
         controls(*form).CopyTable->click();
         const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines[0], QStringLiteral("file\tcurrent / A\ttau / s\t|i|·tau½ / A·s½\tmethod"));
+        QCOMPARE(lines[0], QStringLiteral("file\tcurrent / A\ttau / s\tu(tau) / s\t|i|·tau½ / A·s½\tmethod"));
         const QStringList first = lines[1].split(QLatin1Char('\t'));
-        QCOMPARE(first.size(), 5);
+        QCOMPARE(first.size(), 6);
+        QVERIFY2(first[3].toDouble() > 0, qPrintable(lines[1]));
         QCOMPARE(first[0], paths[0]);
         QCOMPARE(first[2].toDouble(), QString::number(rows[0].tau, 'g', 7).toDouble());
         QVERIFY(lines[4].startsWith(missing + QLatin1Char('\t')));

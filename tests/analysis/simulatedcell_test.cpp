@@ -3,6 +3,7 @@
 #include "analysis/analysistext.h"
 #include "analysis/conductance.h"
 #include "analysis/transitiontime.h"
+#include "analysis/transitionuncertainty.h"
 #include "support/cellprogram.h"
 
 #include <QAction>
@@ -135,7 +136,7 @@ private slots:
         QCOMPARE(w().transitionMethod(), TransitionMethod::Tangents);
         QVERIFY(!ui().transitionMethodItems[0]->isChecked());
         const Transition foot = *findTransitions(curve, TransitionMethod::Tangents).first();
-        QCOMPARE(ui().analysisPanel->text(), transitionText(findTransitions(curve, TransitionMethod::Tangents), curve));
+        QCOMPARE(ui().analysisPanel->text(), transitionText(findTransitionsWithUncertainty(curve, TransitionMethod::Tangents), curve));
         QVERIFY2(ui().analysisPanel->text().contains(QStringLiteral(" s (tangents), iτ½ ")), qPrintable(ui().analysisPanel->text()));
         QVERIFY2(foot.time < steepest.time && foot.time > 0.8 * steepest.time, qPrintable(QString::number(foot.time)));
 

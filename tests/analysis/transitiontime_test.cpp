@@ -2,6 +2,7 @@
 
 #include "analysis/analysistext.h"
 #include "analysis/transitiontime.h"
+#include "analysis/transitionuncertainty.h"
 #include "core/dampedcheckpoints.h"
 #include "support/chronopotentiogram.h"
 #include "support/plaincurve.h"
@@ -331,8 +332,9 @@ private slots:
         // The window's result of a run without a program: the same texts
         // from one search, and a marker for each transition.
         const CurveAnalysis shown = analyseCurve(analysis::SlopeAnalysis, view, {}, TransitionMethod::Steepest);
-        QCOMPARE(shown.text, text);
-        QCOMPARE(shown.details, details.join(QLatin1Char('\n')));
+        const TransitionAnalysis withU = findTransitionsWithUncertainty(view, TransitionMethod::Steepest);
+        QCOMPARE(shown.text, transitionText(withU, view));
+        QCOMPARE(shown.details, transitionDetails(withU, view));
         QCOMPARE(shown.construction.markers.size(), std::size_t(2));
         QCOMPARE(shown.construction.markers[1].time, r.transitions[1].time);
         // A zoom onto the second wave finds it alone, at the same τ.

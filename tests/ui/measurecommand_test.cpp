@@ -207,7 +207,7 @@ private slots:
             "no transition in step 1 \\(Level\\): the forward step of a reversal \\(t_f 3(\\.00\\d*)? s\\)"));
         QVERIFY2(analysis.lines[1].contains(forward), qPrintable(analysis.lines[1]));
         const QStringList f = analysis.lines[2].split(QLatin1Char(','));
-        QCOMPARE(f.size(), 11);
+        QCOMPARE(f.size(), 22);
         QCOMPARE(f[2].toDouble(), -3e-7);
         QVERIFY2(f[10].startsWith(QStringLiteral("reverse transition in step 2 (Level) (tau_r/t_f ")), qPrintable(f[10]));
         const double tau = f[3].toDouble();

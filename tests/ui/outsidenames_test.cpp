@@ -217,7 +217,7 @@ private slots:
             fx->prompts.fileNames = {path};
             ui().openAction->trigger();
         } else {
-            QVERIFY(handOverFiles(fx->folder.path(), {path}, 5000));
+            QVERIFY(handOverFiles(fx->folder.path(), {path}, 5000).taken);
         }
         QTRY_COMPARE(fx->prompts.count("error"), 1);
         QCOMPARE(fx->prompts.texts("error")[0], QStringLiteral("%1 could not be opened: %2").arg(path, reason));
@@ -232,7 +232,7 @@ private slots:
     void longNameIsQuotedWithItsEnd()
     {
         const QString name = QStringLiteral("/") + QString(4000, 'd') + QStringLiteral("/gone.pem");
-        QVERIFY(handOverFiles(fx->folder.path(), {name}, 5000));
+        QVERIFY(handOverFiles(fx->folder.path(), {name}, 5000).taken);
         QTRY_COMPARE(fx->prompts.count("error"), 1);
         const QString text = fx->prompts.texts("error")[0];
         QVERIFY2(text.startsWith(QChar(0x2026) + QString(190, 'd') + "/gone.pem could not be opened: "),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -18,6 +19,12 @@ constexpr double NodeStep = 0.8;
 double clampedExp(double x) { return std::exp(std::min(x, 700.0)); }
 
 } // namespace
+
+double CellParameters::concentration() const
+{
+    return 2 * std::fabs(sandCurrent) * std::sqrt(std::max(sandTime, 0.0)) /
+        (electrons * Faraday * area * std::sqrt(std::numbers::pi * diffusion));
+}
 
 CellModel::CellModel(const CellParameters& parameters) : p_(parameters)
 {

@@ -41,10 +41,19 @@ struct CellParameters {
     double temperature = 298.15;   // K
     double bulkRatio = 0.05;       // ρ = bulk Ox/Red: rest potential E0 + (RT/nF) ln ρ
     // Transition time `sandTime` (s) at the current `sandCurrent` (A): fixes
-    // n F A √(πD) c / 2 = I·τ^½ (electrode area, diffusion coefficient, bulk
-    // concentration together).
+    // Sand's n F A √(πD) c / 2 = I·τ^½ (electrode area, diffusion
+    // coefficient, bulk concentration together).
     double sandCurrent = 1e-7;
     double sandTime = 40.0;
+    // The electrode and the solution that Sand constant stands for: the
+    // area A (m², 0.05 cm²) and the diffusion coefficient D (m²/s, 1e-5
+    // cm²/s) of the reactant; its bulk concentration follows from them
+    // (concentration()).
+    double area = 5e-6;
+    double diffusion = 1e-9;
+    // c = 2 I τ^½ / (n F A √(πD)), mol/m³ (= mmol/L): 0.02339 for the
+    // values above.
+    double concentration() const;
     double doubleLayer = 1e-6; // F, C_dl (about 20 µF/cm² on 0.05 cm²)
     // Background process: current `backgroundCurrent` (A) at `anodicLimit`
     // (V, and its mirror at `cathodicLimit`), growing e-fold every
