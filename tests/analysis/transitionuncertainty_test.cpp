@@ -14,16 +14,6 @@ Q_DECLARE_METATYPE(TransitionMethod)
 
 namespace {
 
-double methodTime(const Transition& t, TransitionMethod m)
-{
-    switch (m) {
-    case TransitionMethod::Steepest: return t.steepestTime;
-    case TransitionMethod::Tangents: return t.footTime;
-    case TransitionMethod::HalfHeight: return t.halfHeightTime;
-    }
-    return 0;
-}
-
 // One curve of the sweep: a Sand wave with known τ.
 struct Case {
     synthetic::Curve curve;
