@@ -2,8 +2,10 @@
 
 #include <chrono>
 
-qint64 SteadyClock::milliseconds() const
+qint64 SteadyClock::nanoseconds()
 {
     using namespace std::chrono;
-    return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<std::chrono::nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+qint64 SteadyClock::milliseconds() const { return nanoseconds() / 1000000; }

@@ -14,4 +14,7 @@ struct MonotonicClock {
 class SteadyClock final : public MonotonicClock {
 public:
     qint64 milliseconds() const override;
+    // The same clock in nanoseconds: the time of the program's simulated
+    // instrument, so that its cell lives on the card timer's clock.
+    static qint64 nanoseconds();
 };

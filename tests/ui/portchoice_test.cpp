@@ -6,7 +6,6 @@
 #include "ui/portchoice.h"
 
 #include <QTest>
-#include <QThread>
 
 // The port backend named on the command line.
 class PortChoiceTest : public QObject {
@@ -88,33 +87,28 @@ private slots:
 
     // The card timer's time is the PC's steady clock; the program's
     // simulated cell must live on that same clock, or a run timed by the
-    // card sees its transition at the wrong time. Each instrument time is
-    // bracketed by two readings of the card timer's clock, so the
-    // instrument's time between two accesses must lie between the
-    // brackets' differences (the clock's milliseconds truncate: one more
-    // each side), however busy the machine is.
+    // card sees its transition at the wrong time. The program's instrument
+    // takes its time from the card timer's clock, and an instrument in
+    // real time follows its time source to the nanosecond (here one the
+    // test moves, so no clock of the wall is read).
     void programSimulatorKeepsTheCardTimersClock()
     {
-        const std::unique_ptr<PortIo> io = ::makePortIo(QStringLiteral("sim"), nullptr);
-        auto* sim = dynamic_cast<SimulatedInstrument*>(io.get());
-        QVERIFY(sim);
-        const SteadyClock pc;
-        const auto bracketed = [&](qint64& before, qint64& after) {
-            before = pc.milliseconds();
-            io->read(0x378);
-            after = pc.milliseconds();
-            return sim->seconds();
-        };
-        qint64 before0 = 0, after0 = 0, before1 = 0, after1 = 0;
-        const double first = bracketed(before0, after0);
-        QThread::msleep(30);
-        const double second = bracketed(before1, after1);
-        const double simMs = (second - first) * 1000.0;
-        QVERIFY2(simMs > double(before1 - after0 - 1) && simMs < double(after1 - before0 + 1),
-                 qPrintable(QStringLiteral("instrument %1 ms, card timer between %2 and %3 ms")
-                                .arg(simMs)
-                                .arg(before1 - after0)
-                                .arg(after1 - before0)));
+        const SimulatedInstrument::Options program = SimulatedInstrument::realTimeOptions();
+        QCOMPARE(int(program.timeMode), int(SimulatedInstrument::TimeMode::RealTime));
+        qint64 (*const* source)() = program.realTimeNs.target<qint64 (*)()>();
+        QVERIFY(source);
+        QVERIFY(*source == &SteadyClock::nanoseconds);
+
+        qint64 now = 5'000'000'000;
+        SimulatedInstrument::Options options = program;
+        options.realTimeNs = [&now] { return now; };
+        options.accessSeconds = 0; // an access waits for no time to pass
+        SimulatedInstrument sim(options);
+        sim.read(0x378);
+        const double first = sim.seconds();
+        now += 30'000'000; // 30 ms
+        sim.read(0x378);
+        QCOMPARE(sim.seconds() - first, 0.030);
     }
 
     void ohms_data()

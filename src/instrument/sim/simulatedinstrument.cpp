@@ -1,6 +1,7 @@
 #include "instrument/sim/simulatedinstrument.h"
 
 #include "core/mobrixtypes.h"
+#include "core/monotonicclock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +39,7 @@ SimulatedInstrument::Options SimulatedInstrument::realTimeOptions()
 {
     Options options;
     options.timeMode = TimeMode::RealTime;
+    options.realTimeNs = &SteadyClock::nanoseconds; // the card timer's clock
     options.rangeErrors = RangeErrors::documented();
     return options;
 }
