@@ -761,7 +761,7 @@ QString RunEngine::journal(JournalEvent event)
         case JournalAction::Append: task.kind = JournalWriter::Task::Sync; break;
         case JournalAction::Finish:
             // A journal behind takes the rest of its points first.
-            if (writer_->status().behind) {
+            if (writer_->behind()) {
                 finishTask_ = journalTask(JournalWriter::Task::Finish);
                 finishWaiting_ = true;
                 return {};
