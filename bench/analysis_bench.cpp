@@ -18,9 +18,9 @@ namespace {
 // A chronopotentiogram over 0..100 s with τ = 40 s (Nernst form, capped at
 // the background process), 1 uA, with ±2 mV of deterministic noise that the
 // numpy script reproduces exactly.
-std::vector<TDataPoint> sandCurve(long n)
+std::vector<DataPoint> sandCurve(long n)
 {
-    std::vector<TDataPoint> points(static_cast<size_t>(n));
+    std::vector<DataPoint> points(static_cast<size_t>(n));
     const double period = 100.0 / double(n);
     for (long i = 0; i < n; ++i) {
         const double t = double(i) * period;
@@ -34,10 +34,10 @@ std::vector<TDataPoint> sandCurve(long n)
 
 void BM_TransitionTime(benchmark::State& state)
 {
-    const std::vector<TDataPoint> points = sandCurve(state.range(0));
+    const std::vector<DataPoint> points = sandCurve(state.range(0));
     CurveSnapshot view;
     view.points = points;
-    view.axes.TimeMax = 100;
+    view.axes.timeMax = 100;
     for (auto _ : state) {
         TransitionAnalysis r = findTransitions(view);
         benchmark::DoNotOptimize(r);
@@ -48,11 +48,11 @@ void BM_TransitionTime(benchmark::State& state)
 }
 
 // The whole curve on the axis, damped at 0.9, as the picks see it.
-CurveSnapshot pickedView(const std::vector<TDataPoint>& points)
+CurveSnapshot pickedView(const std::vector<DataPoint>& points)
 {
     CurveSnapshot view;
     view.points = points;
-    view.axes.TimeMax = 100;
+    view.axes.timeMax = 100;
     view.damping = DampingWeights::of(0.9);
     return view;
 }
@@ -63,7 +63,7 @@ CurveSnapshot pickedView(const std::vector<TDataPoint>& points)
 // build is BM_DampedCheckpoints).
 void BM_SlopeAtPick(benchmark::State& state)
 {
-    const std::vector<TDataPoint> points = sandCurve(state.range(0));
+    const std::vector<DataPoint> points = sandCurve(state.range(0));
     const CurveSnapshot view = pickedView(points);
     const DampedCheckpoints checkpoints(view.points, view.damping);
     const int h = slopeHalfWidth(qsizetype(points.size()));
@@ -83,7 +83,7 @@ void BM_SlopeAtPick(benchmark::State& state)
 // window builds once per redraw (damped checkpoints and rest potentials).
 void BM_ConductanceGraphPick(benchmark::State& state)
 {
-    const std::vector<TDataPoint> points = sandCurve(state.range(0));
+    const std::vector<DataPoint> points = sandCurve(state.range(0));
     const CurveSnapshot view = pickedView(points);
     const PickContext context = pickContext(analysis::ConductanceGraph, view);
     qsizetype index = qsizetype(points.size()) - 1;
@@ -96,7 +96,7 @@ void BM_ConductanceGraphPick(benchmark::State& state)
 
 void BM_DampedCheckpoints(benchmark::State& state)
 {
-    const std::vector<TDataPoint> points = sandCurve(state.range(0));
+    const std::vector<DataPoint> points = sandCurve(state.range(0));
     for (auto _ : state) {
         DampedCheckpoints c(points, DampingWeights::of(0.9));
         benchmark::DoNotOptimize(c);

@@ -8,9 +8,9 @@
 #include "ui/application.h"
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "support/windowcontrols.h"
-#include "ui/viewdta.h"
+#include "ui/datatextdialog.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -25,24 +25,24 @@
 namespace {
 
 // Points as a run stores them: 0.1 s apart, a slowly varying potential in V.
-std::vector<TDataPoint> samplePoints(std::size_t count)
+std::vector<DataPoint> samplePoints(std::size_t count)
 {
-    std::vector<TDataPoint> points(count);
+    std::vector<DataPoint> points(count);
     for (std::size_t i = 0; i < count; ++i)
-        points[i] = TDataPoint{double(i) * 0.1, 1e-6, 0.15 * std::sin(double(i) / 1000.0)};
+        points[i] = DataPoint{double(i) * 0.1, 1e-6, 0.15 * std::sin(double(i) / 1000.0)};
     return points;
 }
 
 // The start-up axes: time in s with 2 decimals, potential in mV with 1;
 // damping 20 %.
-CurveSnapshot sampleInput(const std::vector<TDataPoint>& points)
+CurveSnapshot sampleInput(const std::vector<DataPoint>& points)
 {
     CurveSnapshot in;
     in.points = points;
-    in.axes.TimeFactor = 1.0;
-    in.axes.PotFactor = 0.001;
-    in.axes.TimeDecimals = 2;
-    in.axes.PotDecimals = 1;
+    in.axes.timeFactor = 1.0;
+    in.axes.potFactor = 0.001;
+    in.axes.timeDecimals = 2;
+    in.axes.potDecimals = 1;
     in.damping = {0.2, 0.8};
     in.timeUnit = QStringLiteral("s");
     in.potUnit = QStringLiteral("mV");
@@ -94,7 +94,7 @@ public:
 
 void BM_DataText(benchmark::State& state)
 {
-    const std::vector<TDataPoint> points = samplePoints(std::size_t(state.range(0)));
+    const std::vector<DataPoint> points = samplePoints(std::size_t(state.range(0)));
     const CurveSnapshot in = sampleInput(points);
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -113,7 +113,7 @@ BENCHMARK(BM_DataText)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // adds at its highest, over the points already held.
 void BM_ViewOpen(benchmark::State& state)
 {
-    const std::vector<TDataPoint> points = samplePoints(std::size_t(state.range(0)));
+    const std::vector<DataPoint> points = samplePoints(std::size_t(state.range(0)));
     const CurveSnapshot in = sampleInput(points);
     NoPrompts prompts;
     DataTextDialog view(prompts, QString());

@@ -34,7 +34,7 @@ template <auto DrawCurveFn>
 void drawGraph(benchmark::State& st)
 {
     const int n = static_cast<int>(st.range(0));
-    const std::vector<TDataPoint> pts = chronopotentiogram(n);
+    const std::vector<DataPoint> pts = chronopotentiogram(n);
     CurveSnapshot snapshot;
     snapshot.points = pts;
     snapshot.axes = plotAxes();
@@ -45,7 +45,7 @@ void drawGraph(benchmark::State& st)
     for (auto _ : st) {
         drawBackgroundAndGrid(image, snapshot.axes, background);
         CurveState state;
-        state.PenUp = true;
+        state.penUp = true;
         DrawCurveFn(image, state, snapshot, curve);
         benchmark::DoNotOptimize(image.constBits());
         benchmark::DoNotOptimize(state);

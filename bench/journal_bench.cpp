@@ -35,10 +35,10 @@ PemWriteInput startInput()
 {
     PemWriteInput in;
     in.header = {"0", "100", "s", "0", "200", "mV", "0.11", "ms", "0", "%", "100", "nA"};
-    in.curve.axes.TimeFactor = 1.0;
-    in.curve.axes.PotFactor = 1e-3;
-    in.curve.axes.TimeDecimals = 2;
-    in.curve.axes.PotDecimals = 1;
+    in.curve.axes.timeFactor = 1.0;
+    in.curve.axes.potFactor = 1e-3;
+    in.curve.axes.timeDecimals = 2;
+    in.curve.axes.potDecimals = 1;
     return in;
 }
 
@@ -55,7 +55,7 @@ void tickBenchmark(benchmark::State& state, bool withJournal)
     OpsSource source(ops);
     BatchSink sink;
     AcquisitionState store;
-    store.Period = Period;
+    store.period = Period;
     startAcquisition(store, Planned);
     TickInputs in;
     in.timeMax = Planned * Period;
@@ -93,7 +93,7 @@ BENCHMARK(BM_TickJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 // with the sync at most once a second of real time.
 void BM_JournalAppend1000(benchmark::State& state)
 {
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     points.reserve(std::size_t(Planned));
     for (qint64 i = 0; i < Planned; ++i)
         points.push_back({double(i) * Period, 1e-7, 0.0451 + 1e-6 * double(i % 977)});
@@ -140,12 +140,12 @@ void BM_TickJournalShare(benchmark::State& state)
     OpsSource source(ops);
     BatchSink sink;
     AcquisitionState run;
-    run.Period = period;
-    run.CurrentValue = 1e-7;
+    run.period = period;
+    run.currentValue = 1e-7;
     const qint64 planned = plannedPointCount(1e4, period);
     startAcquisition(run, planned);
     TickInputs in;
-    in.potential = ops.Potential;
+    in.potential = ops.potential;
     in.timeMax = 1e4;
 
     QTemporaryDir dir(QStringLiteral("journal-bench-XXXXXX")); // on the disk, not a tmpfs

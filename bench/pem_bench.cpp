@@ -14,29 +14,29 @@
 namespace {
 
 // Points as a run stores them: 0.1 s apart, a slowly varying potential in V.
-std::vector<TDataPoint> samplePoints(std::size_t count)
+std::vector<DataPoint> samplePoints(std::size_t count)
 {
-    std::vector<TDataPoint> points(count);
+    std::vector<DataPoint> points(count);
     for (std::size_t i = 0; i < count; ++i) {
-        points[i].Time = double(i) * 0.1;
-        points[i].Current = 1e-6;
-        points[i].Potential = 0.15 * std::sin(double(i) / 1000.0);
+        points[i].time = double(i) * 0.1;
+        points[i].current = 1e-6;
+        points[i].potential = 0.15 * std::sin(double(i) / 1000.0);
     }
     return points;
 }
 
 // The start-up axes: time in s with 4 decimals, potential in mV with 3.
-PemWriteInput sampleInput(const std::vector<TDataPoint>& points)
+PemWriteInput sampleInput(const std::vector<DataPoint>& points)
 {
     PemWriteInput in;
     in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "1", "uA"};
     in.description = {"Benchmark cell", "25 C"};
     in.program = {"constant current"};
     in.curve.points = points;
-    in.curve.axes.TimeFactor = 1.0;
-    in.curve.axes.PotFactor = 0.001;
-    in.curve.axes.TimeDecimals = 2;
-    in.curve.axes.PotDecimals = 1;
+    in.curve.axes.timeFactor = 1.0;
+    in.curve.axes.potFactor = 0.001;
+    in.curve.axes.timeDecimals = 2;
+    in.curve.axes.potDecimals = 1;
     return in;
 }
 
@@ -45,7 +45,7 @@ void BM_PemOpen(benchmark::State& state)
     const auto count = std::size_t(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.pem");
-    const std::vector<TDataPoint> source = samplePoints(count);
+    const std::vector<DataPoint> source = samplePoints(count);
     QString error;
     if (!writePemFile(path, sampleInput(source), &error)) {
         state.SkipWithError(qPrintable(error));
@@ -61,7 +61,7 @@ void BM_PemOpen(benchmark::State& state)
             return;
         }
         bytes += r.textSize;
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         convertPemPoints(r, 1.0, 0.001, 0.1, 1e-6, points);
         opened = points.size();
         benchmark::DoNotOptimize(points.data());
@@ -78,7 +78,7 @@ void BM_PemSave(benchmark::State& state)
     const auto count = std::size_t(state.range(0));
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.pem");
-    const std::vector<TDataPoint> points = samplePoints(count);
+    const std::vector<DataPoint> points = samplePoints(count);
     const PemWriteInput in = sampleInput(points);
     QString error;
     for (auto _ : state) {

@@ -67,13 +67,13 @@ void tickBenchmark(benchmark::State& state, PortIo& port, bool virtualSource, co
     ProgramRun run(parseCurrentProgram(program, ProgramUnits{}).steps);
     NoSink sink;
     AcquisitionState store;
-    store.Period = period;
-    store.CurrentValue = current;
+    store.period = period;
+    store.currentValue = current;
     const qint64 planned = qint64(2e3 / period);
     startAcquisition(store, planned);
     TickInputs in;
     in.timeMax = double(planned) * period;
-    in.potential = virtualSource ? PotentialConversion{2048, 1e-4} : ops.Potential;
+    in.potential = virtualSource ? PotentialConversion{2048, 1e-4} : ops.potential;
     if (!run.empty()) {
         in.program = &run;
         in.output = &output;

@@ -23,16 +23,16 @@ template <CurveDrawing Mode>
 void reportToPdf(benchmark::State& st)
 {
     const int n = static_cast<int>(st.range(0));
-    const std::vector<TDataPoint> pts = chronopotentiogram(n);
+    const std::vector<DataPoint> pts = chronopotentiogram(n);
     ReportContent content;
     content.title = QStringLiteral("Stepvane - [benchmark.pem]");
     content.texts = {"0", "100", "s", "-500", "1500", "mV", "0.1", "ms", "50", "%", "100", "uA"};
     content.description = {QStringLiteral("A million points")};
     content.curve.points = pts;
-    content.curve.axes.TimeMin = 0;
-    content.curve.axes.TimeMax = 100;
-    content.curve.axes.PotMin = -0.5;
-    content.curve.axes.PotMax = 1.5;
+    content.curve.axes.timeMin = 0;
+    content.curve.axes.timeMax = 100;
+    content.curve.axes.potMin = -0.5;
+    content.curve.axes.potMax = 1.5;
     content.curve.damping = DampingWeights::of(dampingCoefficient(50, 0, 100.0 / n));
     ReportStyle style;
     style.marginLeft = style.marginTop = style.marginRight = style.marginBottom = "2.0";

@@ -40,7 +40,7 @@
 #include "ui/application.h"
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "support/windowcontrols.h"
 
 #include <QAction>
@@ -74,7 +74,7 @@ constexpr double AnswerRunSeconds = 3; // wall time of the answer-time run
 class StoreSink final : public PointSink {
 public:
     explicit StoreSink(PointStore& store) : store_(store) {}
-    void pointStored(const TDataPoint& point, qint32) override
+    void pointStored(const DataPoint& point, qint32) override
     {
         if (store_.size() >= store_.capacity())
             store_.grow(store_.capacity());
@@ -90,10 +90,10 @@ PemWriteInput startHeader()
 {
     PemWriteInput in;
     in.header = {"0", "20", "s", "0", "200", "mV", "1", "ms", "0", "%", "100", "nA"};
-    in.curve.axes.TimeFactor = 1.0;
-    in.curve.axes.PotFactor = 1e-3;
-    in.curve.axes.TimeDecimals = 2;
-    in.curve.axes.PotDecimals = 1;
+    in.curve.axes.timeFactor = 1.0;
+    in.curve.axes.potFactor = 1e-3;
+    in.curve.axes.timeDecimals = 2;
+    in.curve.axes.potDecimals = 1;
     return in;
 }
 
@@ -156,16 +156,16 @@ RunResult loopRun()
     }
     const double readingTime = measureReadingTime(source);
     const qint64 planned = plannedPointCount(RunSeconds, RunPeriod);
-    run.Period = RunPeriod;
-    run.CurrentValue = RunCurrent;
+    run.period = RunPeriod;
+    run.currentValue = RunCurrent;
     startAcquisition(run, planned);
     store.start(planned);
     if (readingTime > 0)
-        run.CloseTolerance = 2 * readingTime;
+        run.closeTolerance = 2 * readingTime;
     ops.outputCurrent(RunCurrent, RunSpan, 0, true);
     ops.deviceOn(RunCurrent, RunSpan, 0);
     TickInputs in;
-    in.potential = ops.Potential;
+    in.potential = ops.potential;
     in.timeMax = RunSeconds;
     in.stopIfMaxTime = true;
     TickEnd end = TickEnd::Continue;

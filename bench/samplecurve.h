@@ -10,11 +10,11 @@
 #include <random>
 #include <vector>
 
-inline std::vector<TDataPoint> chronopotentiogram(int n)
+inline std::vector<DataPoint> chronopotentiogram(int n)
 {
     std::mt19937 rng(2024);
     std::normal_distribution<double> noise(0, 0.005);
-    std::vector<TDataPoint> pts(static_cast<std::size_t>(n));
+    std::vector<DataPoint> pts(static_cast<std::size_t>(n));
     const double period = 100.0 / n;
     for (int i = 0; i < n; ++i) {
         const double t = i * period;

@@ -26,13 +26,13 @@ private:
 
 struct NoSink final : PointSink {
     qint64 count = 0;
-    void pointStored(const TDataPoint&, qint32) override { ++count; }
+    void pointStored(const DataPoint&, qint32) override { ++count; }
 };
 
 // Keeps a tick's points, as the acquisition hands them to the journal.
 struct BatchSink final : PointSink {
-    std::vector<TDataPoint> points;
-    void pointStored(const TDataPoint& point, qint32) override { points.push_back(point); }
+    std::vector<DataPoint> points;
+    void pointStored(const DataPoint& point, qint32) override { points.push_back(point); }
 };
 
 } // namespace ticksupport

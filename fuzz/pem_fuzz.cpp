@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.dataLineCount != r.dataLineCount || whole.lastLineCut != r.lastLineCut ||
         whole.applied.size() != r.applied.size() || whole.head != r.head)
         std::abort();
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     convertPemPoints(r, 60.0, 0.001, 0.1, 1e-9, points);
     if (qsizetype(points.size()) != r.dataLineCount)
         std::abort();
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.description = r.description;
     in.program = r.program;
     in.curve.points = points;
-    in.curve.axes.TimeFactor = 60.0;
-    in.curve.axes.PotFactor = 0.001;
-    in.curve.axes.TimeDecimals = int(size % 7) - 2;
-    in.curve.axes.PotDecimals = int(size % 5);
+    in.curve.axes.timeFactor = 60.0;
+    in.curve.axes.potFactor = 0.001;
+    in.curve.axes.timeDecimals = int(size % 7) - 2;
+    in.curve.axes.potDecimals = int(size % 5);
     const QByteArray written = pemFileBytes(in);
     PemReadResult again;
     parsePemBytes(written, again);

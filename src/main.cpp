@@ -1,6 +1,6 @@
 // Builds the program from the command line and runs it.
 #include "ui/portchoice.h"
-#include "ui/about.h"
+#include "ui/aboutbox.h"
 #include "ui/analyzecommand.h"
 #include "ui/application.h"
 #include "ui/filehandover.h"
@@ -9,7 +9,7 @@
 #include "ui/helpwindow.h"
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "ui/settingsfolder.h"
 
 #include <QApplication>

@@ -26,19 +26,19 @@
 #include "data/settingskeys.h"
 #include "graph/plotcanvas.h"
 #include "instrument/sim/simulatedinstrument.h"
-#include "print/printwn.h"
+#include "print/reportdialog.h"
 #include "print/reportprinter.h"
-#include "ui/about.h"
+#include "ui/aboutbox.h"
 #include "ui/application.h"
-#include "ui/calibr.h"
-#include "ui/colors.h"
-#include "ui/detsetup.h"
+#include "ui/calibrationdialog.h"
+#include "ui/graphcolorsdialog.h"
+#include "ui/hardwaresetupdialog.h"
 #include "ui/helpwindow.h"
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "support/windowcontrols.h"
-#include "ui/viewdta.h"
+#include "ui/datatextdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -215,7 +215,7 @@ bool writeCalibratedSettings(const QString& folder, const RangeErrors& errors)
 int columnOf(MainWindow& w, double seconds)
 {
     const AxisState& axes = w.axes();
-    return int((seconds - axes.TimeMin) / (axes.TimeMax - axes.TimeMin) *
+    return int((seconds - axes.timeMin) / (axes.timeMax - axes.timeMin) *
                (controls(w).plotCanvas->width() - 1));
 }
 

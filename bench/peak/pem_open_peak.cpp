@@ -49,11 +49,11 @@ int openAndReport(const QString& path)
     }
     // As the window does: the points read made its own, in place.
     const double file = double(r.textSize);
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     convertPemPoints(r, 1.0, 0.001, 0.1, 1e-6, points);
     r = PemReadResult();
     const double peak = statusBytes("VmHWM");
-    const double store = double(points.size()) * double(sizeof(TDataPoint));
+    const double store = double(points.size()) * double(sizeof(DataPoint));
     const double limit = 1.1 * store + 16 * MB;
     std::printf(
         "pem_open_peak/%zu: file %.1f MB, point store %.1f MB, peak resident %.1f MB "
@@ -76,18 +76,18 @@ int main(int argc, char** argv)
     const QString path = dir.filePath(QStringLiteral("peak.pem"));
     {
         // 0.1 s apart, 150 mV * sin(i / 1000), as the other file benchmarks.
-        std::vector<TDataPoint> points(count);
+        std::vector<DataPoint> points(count);
         for (std::size_t i = 0; i < count; ++i) {
-            points[i].Time = double(i) * 0.1;
-            points[i].Potential = 0.15 * std::sin(double(i) / 1000.0);
+            points[i].time = double(i) * 0.1;
+            points[i].potential = 0.15 * std::sin(double(i) / 1000.0);
         }
         PemWriteInput in;
         in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "1", "uA"};
         in.curve.points = points;
-        in.curve.axes.TimeFactor = 1.0;
-        in.curve.axes.PotFactor = 0.001;
-        in.curve.axes.TimeDecimals = 2;
-        in.curve.axes.PotDecimals = 1;
+        in.curve.axes.timeFactor = 1.0;
+        in.curve.axes.potFactor = 0.001;
+        in.curve.axes.timeDecimals = 2;
+        in.curve.axes.potDecimals = 1;
         QString error;
         if (!writePemFile(path, in, &error)) {
             std::fprintf(stderr, "pem_open_peak: %s\n", qPrintable(error));

@@ -51,7 +51,7 @@ int readAndReport(const QString& path)
     const bool read = readPemMeasurement(path, m, &error);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const double peak = statusBytes("VmHWM");
-    const double points = double(m.points.size()) * double(sizeof(TDataPoint));
+    const double points = double(m.points.size()) * double(sizeof(DataPoint));
     const double head = double(std::min<qint64>(QFile(path).size(), PemMaxHeadBytes));
     const double record = 2.0 * double(m.applied.size()) * double(sizeof(AppliedChange));
     const double limit = before + 16 * MB + 1.1 * points + head + record;

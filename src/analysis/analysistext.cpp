@@ -99,7 +99,7 @@ QString transitionText(const TransitionAnalysis& analysis, const CurveSnapshot& 
     case TransitionOutcome::Found: {
         const Transition& t = *analysis.first();
         QString text = QStringLiteral("τ ") +
-            valueWithUncertainty(t.time, t.timeUncertainty, curve.axes.TimeFactor, curve.timeUnit) +
+            valueWithUncertainty(t.time, t.timeUncertainty, curve.axes.timeFactor, curve.timeUnit) +
             QStringLiteral(" (") + transitionMethodName(analysis.method) + QStringLiteral("), iτ½ ") +
             siText(std::fabs(t.sandProduct), SandUnit);
         const QString sense = currentSense(t.current);
@@ -122,8 +122,8 @@ QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapsho
 {
     if (analysis.outcome != TransitionOutcome::Found)
         return transitionText(analysis, curve);
-    const double timeFactor = curve.axes.TimeFactor > 0 ? curve.axes.TimeFactor : 1.0;
-    const double potFactor = curve.axes.PotFactor > 0 ? curve.axes.PotFactor : 1.0;
+    const double timeFactor = curve.axes.timeFactor > 0 ? curve.axes.timeFactor : 1.0;
+    const double potFactor = curve.axes.potFactor > 0 ? curve.axes.potFactor : 1.0;
     const auto time = [&](double s, double u) {
         return valueWithUncertainty(s, u, timeFactor, curve.timeUnit);
     };
@@ -232,7 +232,7 @@ QString pointAnalysisText(int mode, const CurveSnapshot& curve, qsizetype index,
         const double slope = slopeAt(curve, index, h, checkpoints);
         if (!std::isfinite(slope))
             return QStringLiteral("dE/dt ") + Dash;
-        return QStringLiteral("dE/dt ") + valueText(slope / curve.axes.PotFactor, 4) + QLatin1Char(' ') +
+        return QStringLiteral("dE/dt ") + valueText(slope / curve.axes.potFactor, 4) + QLatin1Char(' ') +
             curve.potUnit + QStringLiteral("/s");
     }
     case analysis::ConductanceAnalysis:

@@ -59,7 +59,7 @@ QString transitionDetails(const TransitionAnalysis& analysis, const CurveSnapsho
 // The result over the points on the time axis, for the panel after Stop,
 // Open and each full redraw. Empty without stored points or for a mode
 // outside the three choices. Times are shown in the curve's time unit
-// (axes.TimeFactor and timeUnit), slopes in its potential unit per second.
+// (axes.timeFactor and timeUnit), slopes in its potential unit per second.
 //  SlopeAnalysis:       transitionText of findTransitionsWithUncertainty with `method`
 //  ConductanceAnalysis: "Mean G 1.234 uS" ("Mean G —" when every potential is 0)
 //  ConductanceGraph:    "G 1.234 uS … 5.678 uS" (the range a conductance curve spans)

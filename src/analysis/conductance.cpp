@@ -26,7 +26,7 @@ double conductanceAt(const CurveSnapshot& curve, qsizetype index, const DampedCh
 {
     if (index < 0 || index >= qsizetype(curve.points.size()))
         return std::numeric_limits<double>::quiet_NaN();
-    return conductance(curve.points[std::size_t(index)].Current,
+    return conductance(curve.points[std::size_t(index)].current,
                        dampedPotentialOf(curve, index, checkpoints));
 }
 
@@ -36,16 +36,16 @@ ConductanceSummary conductanceSummary(const CurveSnapshot& curve)
     const IndexRange range = pointsOnTimeAxis(curve);
     if (range.size() <= 0)
         return summary;
-    const TDataPoint* points = curve.points.data();
+    const DataPoint* points = curve.points.data();
     DampingFilter filter{curve.damping.damping, curve.damping.complement};
     for (qsizetype i = 0; i < range.first; ++i)
-        filter.next(points[i].Potential);
+        filter.next(points[i].potential);
     double sum = 0;
     for (qsizetype i = range.first; i < range.last; ++i) {
-        const double e = filter.next(points[i].Potential);
+        const double e = filter.next(points[i].potential);
         if (e == 0)
             continue;
-        const double g = points[i].Current / e;
+        const double g = points[i].current / e;
         if (summary.used == 0) {
             summary.min = summary.max = g;
         } else {

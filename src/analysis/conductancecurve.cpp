@@ -17,18 +17,18 @@ constexpr double LogScaleRatio = 10.0;
 
 } // namespace
 
-RestPotentials::RestPotentials(std::span<const TDataPoint> points)
+RestPotentials::RestPotentials(std::span<const DataPoint> points)
     : data_(points.data()), count_(qsizetype(points.size()))
 {
     if (points.empty())
         return;
-    changes_.push_back({0, points.front().Potential});
+    changes_.push_back({0, points.front().potential});
     double sum = 0;
     qsizetype count = 0;
     for (qsizetype i = 0; i < count_; ++i) {
-        const TDataPoint& p = points[std::size_t(i)];
-        if (p.Current == 0) {
-            sum += p.Potential;
+        const DataPoint& p = points[std::size_t(i)];
+        if (p.current == 0) {
+            sum += p.potential;
             ++count;
         } else if (count > 0) {
             changes_.push_back({i, sum / double(count)});
@@ -40,7 +40,7 @@ RestPotentials::RestPotentials(std::span<const TDataPoint> points)
 
 double RestPotentials::at(qsizetype index) const
 {
-    if (index < 0 || index >= count_ || data_[index].Current == 0 || changes_.empty())
+    if (index < 0 || index >= count_ || data_[index].current == 0 || changes_.empty())
         return std::numeric_limits<double>::quiet_NaN();
     const auto after = std::upper_bound(changes_.begin(), changes_.end(), index,
                                         [](qsizetype i, const Change& c) { return i < c.from; });
@@ -55,7 +55,7 @@ double conductanceFromRestAt(const CurveSnapshot& curve, qsizetype index, const 
     const double r = rest.matches(curve.points) ? rest.at(index) : RestPotentials(curve.points).at(index);
     const double e = dampedPotentialOf(curve, index, checkpoints);
     const double d = e - r;
-    const double current = curve.points[std::size_t(index)].Current;
+    const double current = curve.points[std::size_t(index)].current;
     if (current == 0 || d == 0 || !std::isfinite(d))
         return std::numeric_limits<double>::quiet_NaN();
     return current / d;
@@ -68,20 +68,20 @@ ValueCurve conductanceCurve(const CurveSnapshot& curve)
     if (range.size() <= 0)
         return g;
     const RestPotentials rest(curve.points);
-    const TDataPoint* points = curve.points.data();
+    const DataPoint* points = curve.points.data();
     DampingFilter filter{curve.damping.damping, curve.damping.complement};
     for (qsizetype i = 0; i < range.first; ++i)
-        filter.next(points[i].Potential);
+        filter.next(points[i].potential);
     g.times.reserve(std::size_t(range.size()));
     g.values.reserve(std::size_t(range.size()));
     bool any = false;
     for (qsizetype i = range.first; i < range.last; ++i) {
-        const double e = filter.next(points[i].Potential);
+        const double e = filter.next(points[i].potential);
         const double d = e - rest.at(i);
         double value = std::numeric_limits<double>::quiet_NaN();
-        if (points[i].Current != 0 && d != 0 && std::isfinite(d))
-            value = points[i].Current / d;
-        g.times.push_back(points[i].Time);
+        if (points[i].current != 0 && d != 0 && std::isfinite(d))
+            value = points[i].current / d;
+        g.times.push_back(points[i].time);
         g.values.push_back(value);
         if (std::isfinite(value)) {
             g.min = any ? std::min(g.min, value) : value;

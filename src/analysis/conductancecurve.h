@@ -28,10 +28,10 @@
 class RestPotentials {
 public:
     RestPotentials() = default;
-    explicit RestPotentials(std::span<const TDataPoint> points);
+    explicit RestPotentials(std::span<const DataPoint> points);
 
     // Built for these very points (same store, same count).
-    bool matches(std::span<const TDataPoint> points) const
+    bool matches(std::span<const DataPoint> points) const
     {
         return points.data() == data_ && qsizetype(points.size()) == count_;
     }
@@ -44,7 +44,7 @@ private:
         qsizetype from = 0; // the first point with current after the stretch at rest
         double rest = 0;
     };
-    const TDataPoint* data_ = nullptr;
+    const DataPoint* data_ = nullptr;
     qsizetype count_ = 0;
     std::vector<Change> changes_;
 };

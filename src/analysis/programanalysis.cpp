@@ -14,9 +14,9 @@ using Kind = AppliedChange::Kind;
 // Four significant digits, trailing zeros kept: "11.00 s", not "11 s".
 QString timeText(double seconds, const CurveSnapshot& curve)
 {
-    const double factor = curve.axes.TimeFactor > 0 ? curve.axes.TimeFactor : 1.0;
+    const double factor = curve.axes.timeFactor > 0 ? curve.axes.timeFactor : 1.0;
     const QString unit =
-        curve.axes.TimeFactor > 0 && !curve.timeUnit.isEmpty() ? curve.timeUnit : QStringLiteral("s");
+        curve.axes.timeFactor > 0 && !curve.timeUnit.isEmpty() ? curve.timeUnit : QStringLiteral("s");
     const double value = seconds / factor;
     const QString number = value == 0 ? QStringLiteral("0") : numtext::formatStr(value, 4);
     return number + QLatin1Char(' ') + unit;
@@ -27,9 +27,9 @@ QString timeText(double seconds, double uncertainty, const CurveSnapshot& curve)
 {
     if (!std::isfinite(uncertainty) || !(uncertainty > 0))
         return timeText(seconds, curve);
-    const double factor = curve.axes.TimeFactor > 0 ? curve.axes.TimeFactor : 1.0;
+    const double factor = curve.axes.timeFactor > 0 ? curve.axes.timeFactor : 1.0;
     const QString unit =
-        curve.axes.TimeFactor > 0 && !curve.timeUnit.isEmpty() ? curve.timeUnit : QStringLiteral("s");
+        curve.axes.timeFactor > 0 && !curve.timeUnit.isEmpty() ? curve.timeUnit : QStringLiteral("s");
     return valueWithUncertainty(seconds, uncertainty, factor, unit);
 }
 
@@ -71,7 +71,7 @@ ProgramAnalysis analyseAppliedSteps(const CurveSnapshot& curve, std::span<const 
                                     TransitionMethod method)
 {
     ProgramAnalysis out;
-    const double lastTime = curve.points.empty() ? 0.0 : curve.points.back().Time;
+    const double lastTime = curve.points.empty() ? 0.0 : curve.points.back().time;
     for (const AppliedSegment& span : appliedSegments(record, lastTime)) {
         const AppliedChange& c = span.change;
         if (!span.flowing() || (c.current == 0 && c.slope == 0) || !(span.end > span.start))
@@ -92,16 +92,16 @@ ProgramAnalysis analyseAppliedSteps(const CurveSnapshot& curve, std::span<const 
             // A point stands for the period that ends at its time: the first
             // at or after the limit holds the reading that passed it.
             const auto at = std::lower_bound(curve.points.begin(), curve.points.end(), span.end,
-                                             [](const TDataPoint& p, double v) { return p.Time < v; });
+                                             [](const DataPoint& p, double v) { return p.time < v; });
             if (!curve.points.empty())
-                t.potential = (at == curve.points.end() ? curve.points.back() : *at).Potential;
+                t.potential = (at == curve.points.end() ? curve.points.back() : *at).potential;
         } else {
             CurveSnapshot part = curve;
             part.applied = record; // where each current began, also for a file without a record
             // The point at the step's start belongs to the step before: it
             // was stored as the step began, with the readings before it.
-            part.axes.TimeMin = std::nextafter(span.start, span.end);
-            part.axes.TimeMax = span.end;
+            part.axes.timeMin = std::nextafter(span.start, span.end);
+            part.axes.timeMax = span.end;
             const TransitionAnalysis found = findTransitions(part, method);
             if (const Transition* first = found.first(); first && std::isfinite(first->time)) {
                 t.found = true;

@@ -82,16 +82,16 @@ double median(std::vector<double>& values)
 // nor make one, while a run of points that rises or falls steadily, as a
 // transition does, is left exactly as stored.
 struct Points {
-    const TDataPoint* p;
+    const DataPoint* p;
     qsizetype n;
     double dir;
-    double t(qsizetype k) const { return p[k].Time; }
+    double t(qsizetype k) const { return p[k].time; }
     double e(qsizetype k) const
     {
-        const double b = p[k].Potential;
+        const double b = p[k].potential;
         if (k == 0 || k + 1 >= n)
             return dir * b;
-        const double a = p[k - 1].Potential, c = p[k + 1].Potential;
+        const double a = p[k - 1].potential, c = p[k + 1].potential;
         return dir * std::max(std::min(a, b), std::min(std::max(a, b), c));
     }
 
@@ -111,7 +111,7 @@ struct Points {
     qsizetype at(double time, qsizetype lo, qsizetype hi) const
     {
         return std::lower_bound(p + lo, p + hi + 1, time,
-                                [](const TDataPoint& a, double v) { return a.Time < v; }) -
+                                [](const DataPoint& a, double v) { return a.time < v; }) -
             p;
     }
 };
@@ -410,7 +410,7 @@ std::optional<Transition> measure(const Points& pts, const Candidate& c, int sea
     tr.footPotential *= pts.dir;
     tr.halfHeightPotential *= pts.dir;
 
-    tr.current = pts.p[k].Current;
+    tr.current = pts.p[k].current;
     tr.sandProduct = std::isfinite(tr.time) ? tr.current * std::sqrt(std::max(tr.time, 0.0)) : NaN;
     const double t = std::isfinite(tr.time) ? tr.time : tr.steepestTime;
     qsizetype near = pts.at(t, 0, pts.n - 1);
@@ -447,7 +447,7 @@ WaveDiagnostics diagnose(const Points& pts, const Transition& tr)
         double st = 0, sp = 0;
         for (qsizetype i = k; i < end; ++i) {
             st += pts.t(i);
-            sp += pts.p[i].Potential;
+            sp += pts.p[i].potential;
         }
         const double t = st / double(end - k), e = sp / double(end - k);
         const double rt = std::sqrt(t);
@@ -486,7 +486,7 @@ struct CurrentStart {
 };
 CurrentStart currentStart(const CurveSnapshot& curve, const Points& store)
 {
-    const double firstOnAxis = std::min(curve.axes.TimeMin, curve.axes.TimeMax);
+    const double firstOnAxis = std::min(curve.axes.timeMin, curve.axes.timeMax);
     CurrentStart start{store.t(0), 0};
     for (const AppliedChange& change : curve.applied)
         if (change.time <= firstOnAxis && change.time > start.time)
@@ -536,14 +536,14 @@ IndexRange pointsOnTimeAxis(const CurveSnapshot& curve)
     IndexRange range;
     if (curve.points.empty())
         return range;
-    const double lo = std::min(curve.axes.TimeMin, curve.axes.TimeMax);
-    const double hi = std::max(curve.axes.TimeMin, curve.axes.TimeMax);
-    const TDataPoint* begin = curve.points.data();
-    const TDataPoint* end = begin + curve.points.size();
-    const TDataPoint* first =
-        std::lower_bound(begin, end, lo, [](const TDataPoint& p, double t) { return p.Time < t; });
-    const TDataPoint* last =
-        std::upper_bound(first, end, hi, [](double t, const TDataPoint& p) { return t < p.Time; });
+    const double lo = std::min(curve.axes.timeMin, curve.axes.timeMax);
+    const double hi = std::max(curve.axes.timeMin, curve.axes.timeMax);
+    const DataPoint* begin = curve.points.data();
+    const DataPoint* end = begin + curve.points.size();
+    const DataPoint* first =
+        std::lower_bound(begin, end, lo, [](const DataPoint& p, double t) { return p.time < t; });
+    const DataPoint* last =
+        std::upper_bound(first, end, hi, [](double t, const DataPoint& p) { return t < p.time; });
     range.first = first - begin;
     range.last = last - begin;
     return range;
@@ -570,7 +570,7 @@ TransitionAnalysis findTransitions(const CurveSnapshot& curve, TransitionMethod 
     // A reduction (negative current) drives the potential down at its
     // transitions: the search runs on direction × potential.
     const Points store{curve.points.data(), qsizetype(curve.points.size()),
-                       curve.points[std::size_t(range.first)].Current < 0 ? -1.0 : 1.0};
+                       curve.points[std::size_t(range.first)].current < 0 ? -1.0 : 1.0};
     const qsizetype first = range.first;
 
     // The slope of every search window, kept per block of about h/4
@@ -716,7 +716,7 @@ double slopeAt(const CurveSnapshot& curve, qsizetype index, int halfWidth,
     const qsizetype count = qsizetype(curve.points.size());
     if (index < 0 || index >= count || halfWidth < 1)
         return NaN;
-    const TDataPoint* points = curve.points.data();
+    const DataPoint* points = curve.points.data();
     const qsizetype lo = std::max<qsizetype>(0, index - halfWidth);
     const qsizetype hi = std::min<qsizetype>(count - 1, index + halfWidth);
     std::vector<double> damped(static_cast<std::size_t>(hi - lo + 1));
@@ -726,17 +726,17 @@ double slopeAt(const CurveSnapshot& curve, qsizetype index, int halfWidth,
         // Without checkpoints: the filter from point 0, keeping the window.
         DampingFilter filter{curve.damping.damping, curve.damping.complement};
         for (qsizetype j = 0; j <= hi; ++j) {
-            const double v = filter.next(points[j].Potential);
+            const double v = filter.next(points[j].potential);
             if (j >= lo)
                 damped[std::size_t(j - lo)] = v;
         }
     }
     // Centred on the picked point's time and potential.
-    const double tc = points[index].Time;
+    const double tc = points[index].time;
     const double ec = damped[std::size_t(index - lo)];
     double st = 0, stt = 0, se = 0, ste = 0;
     for (qsizetype j = lo; j <= hi; ++j) {
-        const double t = points[j].Time - tc;
+        const double t = points[j].time - tc;
         const double e = damped[std::size_t(j - lo)] - ec;
         st += t;
         stt += t * t;

@@ -17,7 +17,7 @@
 #include <vector>
 
 // Points [first, last) of the store whose time lies within the time axis
-// (axes.TimeMin .. axes.TimeMax, either order, ends included); the times of
+// (axes.timeMin .. axes.timeMax, either order, ends included); the times of
 // the store increase.
 struct IndexRange {
     qsizetype first = 0;

@@ -37,37 +37,37 @@ double median(std::vector<double>& values)
     return *mid;
 }
 
-qsizetype indexAt(std::span<const TDataPoint> points, double time)
+qsizetype indexAt(std::span<const DataPoint> points, double time)
 {
     return std::lower_bound(points.begin(), points.end(), time,
-                            [](const TDataPoint& p, double v) { return p.Time < v; }) -
+                            [](const DataPoint& p, double v) { return p.time < v; }) -
         points.begin();
 }
 
 // σ of the stored potentials around point `centre`: from their second
 // differences (a smooth curve hardly enters them), the median absolute one.
-double potentialNoise(std::span<const TDataPoint> points, qsizetype centre)
+double potentialNoise(std::span<const DataPoint> points, qsizetype centre)
 {
     const qsizetype n = qsizetype(points.size());
     const qsizetype a = std::max<qsizetype>(1, centre - NoisePoints);
     const qsizetype b = std::min<qsizetype>(n - 2, centre + NoisePoints);
     std::vector<double> d;
     for (qsizetype k = a; k <= b; ++k)
-        d.push_back(std::fabs(points[std::size_t(k + 1)].Potential - 2 * points[std::size_t(k)].Potential +
-                              points[std::size_t(k - 1)].Potential));
+        d.push_back(std::fabs(points[std::size_t(k + 1)].potential - 2 * points[std::size_t(k)].potential +
+                              points[std::size_t(k - 1)].potential));
     if (d.size() < 8)
         return 0;
     return MadToSigma * median(d) / std::sqrt(6.0);
 }
 
 // The period near point `centre`: the median spacing of its neighbours.
-double spacingNear(std::span<const TDataPoint> points, qsizetype centre)
+double spacingNear(std::span<const DataPoint> points, qsizetype centre)
 {
     const qsizetype n = qsizetype(points.size());
     const qsizetype a = std::max<qsizetype>(1, centre - 16), b = std::min<qsizetype>(n - 1, centre + 16);
     std::vector<double> d;
     for (qsizetype k = a; k <= b; ++k)
-        d.push_back(points[std::size_t(k)].Time - points[std::size_t(k - 1)].Time);
+        d.push_back(points[std::size_t(k)].time - points[std::size_t(k - 1)].time);
     const double s = median(d);
     return std::isfinite(s) && s > 0 ? s : 0.0;
 }
@@ -104,7 +104,7 @@ TauUncertainty transitionUncertainty(const CurveSnapshot& curve, const Transitio
 {
     TauUncertainty out;
     const double tau = method(t, m);
-    const std::span<const TDataPoint> points = curve.points;
+    const std::span<const DataPoint> points = curve.points;
     if (!std::isfinite(tau) || points.size() < 8) {
         out.u = NaN;
         return out;
@@ -117,8 +117,8 @@ TauUncertainty transitionUncertainty(const CurveSnapshot& curve, const Transitio
     out.method = methodShare(m) * std::max(t.rise.to - t.rise.from, 0.0);
 
     if (out.potentialNoise > 0) {
-        const double axisLo = std::min(curve.axes.TimeMin, curve.axes.TimeMax);
-        const double axisHi = std::max(curve.axes.TimeMin, curve.axes.TimeMax);
+        const double axisLo = std::min(curve.axes.timeMin, curve.axes.timeMax);
+        const double axisHi = std::max(curve.axes.timeMin, curve.axes.timeMax);
         // The stretch around the rise, on the axis it was found on: with
         // its plateaus and several times its width on either side, so that
         // the search sees it stand out as it did on the whole axis; the
@@ -131,9 +131,9 @@ TauUncertainty transitionUncertainty(const CurveSnapshot& curve, const Transitio
                 a = std::max(a, steepest - MaxStretch / 2);
                 b = std::min(b, a + MaxStretch);
             }
-            return std::vector<TDataPoint>(points.begin() + a, points.begin() + b + 1);
+            return std::vector<DataPoint>(points.begin() + a, points.begin() + b + 1);
         };
-        std::vector<TDataPoint> stretch =
+        std::vector<DataPoint> stretch =
             stretchOf(std::min(t.plateauBeforeSpan.from, t.rise.from) - 8 * width,
                       std::max(t.plateauAfterSpan.to, t.rise.to) + 8 * width);
         CurveSnapshot local = wholeRunCurve(stretch);
@@ -147,13 +147,13 @@ TauUncertainty transitionUncertainty(const CurveSnapshot& curve, const Transitio
 
         std::mt19937 rng(ResampleSeed);
         std::normal_distribution<double> gauss(0.0, AddedNoise * out.potentialNoise);
-        std::vector<TDataPoint> noisy(stretch.size());
+        std::vector<DataPoint> noisy(stretch.size());
         double squares = 0;
         const double lostShift = std::max(t.rise.to - t.rise.from, out.spacing);
         for (int k = 0; k < Resamples; ++k) {
             for (std::size_t i = 0; i < stretch.size(); ++i) {
                 noisy[i] = stretch[i];
-                noisy[i].Potential += gauss(rng);
+                noisy[i].potential += gauss(rng);
             }
             local.points = noisy;
             const TransitionAnalysis r = findTransitions(local, m);
@@ -215,8 +215,8 @@ void addUncertainties(ProgramAnalysis& analysis, const CurveSnapshot& curve, Tra
             step.tauUncertainty = spacingNear(curve.points, k) / std::sqrt(12.0);
         } else {
             CurveSnapshot part = curve;
-            part.axes.TimeMin = std::nextafter(step.start, step.end);
-            part.axes.TimeMax = step.end;
+            part.axes.timeMin = std::nextafter(step.start, step.end);
+            part.axes.timeMax = step.end;
             step.tauUncertainty = transitionUncertainty(part, *step.transition, m).u;
             step.transition->timeUncertainty = step.tauUncertainty;
         }

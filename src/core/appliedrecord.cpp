@@ -169,7 +169,7 @@ double appliedCurrentAt(std::span<const AppliedChange> record, double t)
     return valueAt(after == record.begin() ? record.front() : *(after - 1), t);
 }
 
-void applyAppliedCurrents(std::span<const AppliedChange> record, std::span<TDataPoint> points)
+void applyAppliedCurrents(std::span<const AppliedChange> record, std::span<DataPoint> points)
 {
     if (record.empty())
         return;
@@ -181,17 +181,17 @@ void applyAppliedCurrents(std::span<const AppliedChange> record, std::span<TData
     };
     double previous = 0;
     for (std::size_t k = 0; k < points.size(); ++k) {
-        const double t = points[k].Time;
+        const double t = points[k].time;
         if (k == 0 || !(t > previous)) {
             advance(t);
-            points[k].Current = valueAt(record[j], t);
+            points[k].current = valueAt(record[j], t);
             previous = std::max(previous, t);
             continue;
         }
         advance(previous);
         // Under one constant set-point throughout: that one, exactly.
         if (record[j].slope == 0 && (j + 1 >= n || record[j + 1].time > t)) {
-            points[k].Current = record[j].current;
+            points[k].current = record[j].current;
             previous = t;
             continue;
         }
@@ -209,7 +209,7 @@ void applyAppliedCurrents(std::span<const AppliedChange> record, std::span<TData
             ++j;
             from = std::max(from, next);
         }
-        points[k].Current = sum / (t - previous);
+        points[k].current = sum / (t - previous);
         previous = t;
     }
 }
@@ -240,7 +240,7 @@ bool constantThroughout(std::span<const AppliedChange> record)
     return record.size() == 1 && record.front().kind == Kind::Constant;
 }
 
-AppliedRecord recordFromProgram(const std::vector<ProgramStep>& steps, std::span<const TDataPoint> points)
+AppliedRecord recordFromProgram(const std::vector<ProgramStep>& steps, std::span<const DataPoint> points)
 {
     AppliedRecord record;
     const std::vector<ProgramStepSpan> spans = programStepSpans(steps, points);
@@ -258,7 +258,7 @@ AppliedRecord recordFromProgram(const std::vector<ProgramStep>& steps, std::span
     if (!spans.empty() && !points.empty()) {
         const ProgramStepSpan& last = spans.back();
         const bool finished = std::size_t(last.step) + 1 == steps.size() &&
-            (last.endedByLimit || last.start + steps.back().duration <= points.back().Time);
+            (last.endedByLimit || last.start + steps.back().duration <= points.back().time);
         if (finished) {
             AppliedChange end = programEnd(last.endedByLimit ? last.end : last.start + steps.back().duration);
             end.limit = last.endedByLimit;

@@ -83,7 +83,7 @@ double appliedCurrentAt(std::span<const AppliedChange> record, double t);
 // averaged, so that it is exact wherever the set-point did not change in
 // that period and the mean over it where it did. The first point gets the
 // set-point of its own time. Points are in time order.
-void applyAppliedCurrents(std::span<const AppliedChange> record, std::span<TDataPoint> points);
+void applyAppliedCurrents(std::span<const AppliedChange> record, std::span<DataPoint> points);
 
 // A stretch of the run under one entry of the record.
 struct AppliedSegment {
@@ -110,7 +110,7 @@ bool constantThroughout(std::span<const AppliedChange> record);
 // A record rebuilt from a program and the points of a file that keeps none
 // (written before files kept one): the steps' programmed times, a limit
 // taken as passed at the first point past it.
-AppliedRecord recordFromProgram(const std::vector<ProgramStep>& steps, std::span<const TDataPoint> points);
+AppliedRecord recordFromProgram(const std::vector<ProgramStep>& steps, std::span<const DataPoint> points);
 
 // "Level", "Linear", "Open", "Close", "Current" (a Constant entry).
 QString appliedKindName(AppliedChange::Kind kind);

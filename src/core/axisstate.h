@@ -5,13 +5,13 @@
 
 // Everything the axis fields and the plot size give. Times in s, potentials in V.
 struct AxisState {
-    double TimeMin = 0, TimeMax = 0;
-    double TimeFactor = 0; // s per selected time unit
-    double TimeScale = 0;  // px per s (negative when the axis runs backwards)
-    double PotMin = 0, PotMax = 0;
-    double PotFactor = 0;     // V per selected potential unit
-    double PotScale = 0;      // px per V
-    double PotentialSpan = 0; // V, the larger magnitude of PotMin and PotMax
-    int TimeDecimals = 0;
-    int PotDecimals = 0;
+    double timeMin = 0, timeMax = 0;
+    double timeFactor = 0; // s per selected time unit
+    double timeScale = 0;  // px per s (negative when the axis runs backwards)
+    double potMin = 0, potMax = 0;
+    double potFactor = 0;     // V per selected potential unit
+    double potScale = 0;      // px per V
+    double potentialSpan = 0; // V, the larger magnitude of potMin and potMax
+    int timeDecimals = 0;
+    int potDecimals = 0;
 };

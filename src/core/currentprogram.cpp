@@ -481,7 +481,7 @@ double ProgramRun::stepTimeLeft(double t) const
     return std::max(0.0, stepStart_ + steps_[std::size_t(step_)].duration - t);
 }
 
-void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TDataPoint> points)
+void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<DataPoint> points)
 {
     std::size_t s = 0;
     double stepStart = 0;
@@ -491,7 +491,7 @@ void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TData
         return 0.5 * (st.currentAt(from - stepStart) + st.currentAt(to - stepStart)) * (to - from);
     };
     for (std::size_t k = 0; k < points.size(); ++k) {
-        const double t = points[k].Time;
+        const double t = points[k].time;
         double sum = 0;
         double from = previous;
         while (s < steps.size()) {
@@ -509,11 +509,11 @@ void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TData
             break;
         }
         if (k == 0 || !(t > previous))
-            points[k].Current = s < steps.size() ? steps[s].currentAt(t - stepStart) : 0.0;
+            points[k].current = s < steps.size() ? steps[s].currentAt(t - stepStart) : 0.0;
         else
-            points[k].Current = sum / (t - previous);
+            points[k].current = sum / (t - previous);
         // A limit passed by this point's potential ends its step here.
-        if (s < steps.size() && limitPassed(steps[s], points[k].Potential)) {
+        if (s < steps.size() && limitPassed(steps[s], points[k].potential)) {
             stepStart = t;
             ++s;
         }
@@ -522,7 +522,7 @@ void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TData
 }
 
 std::vector<ProgramStepSpan> programStepSpans(const std::vector<ProgramStep>& steps,
-                                              std::span<const TDataPoint> points)
+                                              std::span<const DataPoint> points)
 {
     std::vector<ProgramStepSpan> spans;
     if (steps.empty() || points.empty())
@@ -530,8 +530,8 @@ std::vector<ProgramStepSpan> programStepSpans(const std::vector<ProgramStep>& st
     std::size_t s = 0;
     double stepStart = 0;
     spans.push_back({0, 0.0, 0.0, false});
-    for (const TDataPoint& p : points) {
-        const double t = p.Time;
+    for (const DataPoint& p : points) {
+        const double t = p.time;
         // Steps whose programmed end has come by this point.
         while (s < steps.size() && stepStart + steps[s].duration <= t) {
             stepStart += steps[s].duration;
@@ -543,7 +543,7 @@ std::vector<ProgramStepSpan> programStepSpans(const std::vector<ProgramStep>& st
         if (s >= steps.size())
             return spans;
         spans.back().end = t;
-        if (limitPassed(steps[s], p.Potential)) {
+        if (limitPassed(steps[s], p.potential)) {
             spans.back().endedByLimit = true;
             stepStart = t;
             ++s;

@@ -138,7 +138,7 @@ private:
 // program and the points' times and potentials (what a file keeps): the mean
 // current over each point's period (from the point before), a limit taken
 // as passed at the first point whose potential is past it.
-void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<TDataPoint> points);
+void applyProgramCurrents(const std::vector<ProgramStep>& steps, std::span<DataPoint> points);
 
 // When each step of a programmed run began, as its points show it: the
 // programmed times, a limit taken as passed at the first point whose
@@ -151,4 +151,4 @@ struct ProgramStepSpan {
     bool endedByLimit = false;
 };
 std::vector<ProgramStepSpan> programStepSpans(const std::vector<ProgramStep>& steps,
-                                              std::span<const TDataPoint> points);
+                                              std::span<const DataPoint> points);

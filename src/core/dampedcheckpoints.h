@@ -20,17 +20,17 @@ public:
 
     DampedCheckpoints() = default;
     // One pass of the filter over `points` with `weights`.
-    DampedCheckpoints(std::span<const TDataPoint> points, DampingWeights weights);
+    DampedCheckpoints(std::span<const DataPoint> points, DampingWeights weights);
 
     // Built for these very points (same store, same count) and weights.
-    bool matches(std::span<const TDataPoint> points, DampingWeights weights) const;
+    bool matches(std::span<const DataPoint> points, DampingWeights weights) const;
 
     // The damped potentials of points [first, last) into out[0 .. last - first).
     // The points must be those the checkpoints were built for.
-    void damped(std::span<const TDataPoint> points, qsizetype first, qsizetype last, double* out) const;
+    void damped(std::span<const DataPoint> points, qsizetype first, qsizetype last, double* out) const;
 
 private:
-    const TDataPoint* data_ = nullptr;
+    const DataPoint* data_ = nullptr;
     qsizetype count_ = 0;
     DampingWeights weights_;
     std::vector<double> values_; // values_[j]: the damped potential of point j · Spacing

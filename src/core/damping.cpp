@@ -26,20 +26,20 @@ double dampingCoefficient(double value, int unitRow, double period)
     return d;
 }
 
-double dampedPotentialAt(const TDataPoint* points, qsizetype k, double damping, double complement)
+double dampedPotentialAt(const DataPoint* points, qsizetype k, double damping, double complement)
 {
     if (k < 0 || !points)
         return 0;
     DampingFilter filter{damping, complement};
     for (qsizetype i = 0; i < k; ++i)
-        filter.next(points[i].Potential);
-    return filter.next(points[k].Potential);
+        filter.next(points[i].potential);
+    return filter.next(points[k].potential);
 }
 
-void dampedPotentials(const TDataPoint* points, qsizetype count, double damping, double complement,
+void dampedPotentials(const DataPoint* points, qsizetype count, double damping, double complement,
                       double* out)
 {
     DampingFilter filter{damping, complement};
     for (qsizetype i = 0; i < count; ++i)
-        out[i] = filter.next(points[i].Potential);
+        out[i] = filter.next(points[i].potential);
 }

@@ -52,8 +52,8 @@ struct DampingFilter {
 
 // The damped potential of point k of a sequence starting at points[0]
 // (runs the filter over points 0..k). 0 for k < 0.
-double dampedPotentialAt(const TDataPoint* points, qsizetype k, double damping, double complement);
+double dampedPotentialAt(const DataPoint* points, qsizetype k, double damping, double complement);
 
 // The damped potentials of points[0..count) into out[0..count).
-void dampedPotentials(const TDataPoint* points, qsizetype count, double damping, double complement,
+void dampedPotentials(const DataPoint* points, qsizetype count, double damping, double complement,
                       double* out);

@@ -18,7 +18,7 @@ qint64 plannedPointCount(double timeMax, double period)
     return static_cast<qint64>(planned);
 }
 
-bool reservePoints(std::vector<TDataPoint>& points, std::size_t count)
+bool reservePoints(std::vector<DataPoint>& points, std::size_t count)
 {
     try {
         points.reserve(count);
@@ -53,7 +53,7 @@ bool PointStore::start(qint64 planned, PointReserve reserve)
 {
     if (planned < 1 || planned > std::numeric_limits<qint32>::max())
         return false;
-    std::vector<TDataPoint> fresh;
+    std::vector<DataPoint> fresh;
     if (!reserve(fresh, static_cast<std::size_t>(planned)))
         return false;
     points_ = std::move(fresh);
@@ -65,32 +65,32 @@ bool startAcquisition(AcquisitionState& s, qint64 planned)
 {
     if (planned < 1 || planned > std::numeric_limits<qint32>::max())
         return false;
-    const double period = s.Period;
-    const double current = s.CurrentValue;
+    const double period = s.period;
+    const double current = s.currentValue;
     s = AcquisitionState();
-    s.Period = period;
-    s.CurrentValue = current;
-    s.CurrentInForce = current;
-    s.Capacity = planned;
+    s.period = period;
+    s.currentValue = current;
+    s.currentInForce = current;
+    s.capacity = planned;
     return true;
 }
 
 double dueTime(const AcquisitionState& s, qint64 index)
 {
-    return s.GridStart + static_cast<double>(index - s.GridBase) * s.Period;
+    return s.gridStart + static_cast<double>(index - s.gridBase) * s.period;
 }
 
 void changePeriod(AcquisitionState& s, double period, double timeMax)
 {
-    if (!(period > 0) || period == s.Period)
+    if (!(period > 0) || period == s.period)
         return;
     // The point under way keeps its time; the grid goes on from it.
-    s.GridStart = dueTime(s, s.NextIndex);
-    s.GridBase = s.NextIndex;
-    s.Period = period;
-    const qint64 left = timeMax > s.GridStart ? plannedPointCount(timeMax - s.GridStart, period) : 1;
+    s.gridStart = dueTime(s, s.nextIndex);
+    s.gridBase = s.nextIndex;
+    s.period = period;
+    const qint64 left = timeMax > s.gridStart ? plannedPointCount(timeMax - s.gridStart, period) : 1;
     if (left > 0)
-        s.Capacity = std::min<qint64>(s.NextIndex + left, std::numeric_limits<qint32>::max());
+        s.capacity = std::min<qint64>(s.nextIndex + left, std::numeric_limits<qint32>::max());
 }
 
 namespace {
@@ -118,39 +118,39 @@ bool followProgram(AcquisitionState& s, ProgramRun& program, ProgramOutput& outp
         change.limit = point.endedByLimit;
         change.firstReading = point.firstReading;
         sink.setpointChanged(change);
-    } else if (point.current != s.CurrentInForce) {
+    } else if (point.current != s.currentInForce) {
         output.putCurrent(point.current); // a ramp: written when its code changes
     }
-    s.CurrentInForce = point.current;
+    s.currentInForce = point.current;
     return true;
 }
 
-// The point of period s.NextIndex from the sums, to the sink; the sums
+// The point of period s.nextIndex from the sums, to the sink; the sums
 // start again and the next period's point is due.
 void storePoint(AcquisitionState& s, const TickInputs& in, PointSink& sink)
 {
     const double current =
-        s.CurrentMixed ? s.CurrentSum / static_cast<double>(s.SampleCount) : s.CurrentFirst;
-    const TDataPoint point{dueTime(s, s.NextIndex), current,
-                           in.potential.volts(s.PotentialSum / static_cast<double>(s.SampleCount))};
-    s.PotentialSum = 0;
-    s.SampleCount = 0;
-    s.CurrentSum = 0;
-    s.CurrentMixed = false;
-    sink.pointStored(point, static_cast<qint32>(s.NextIndex));
-    ++s.NextIndex;
+        s.currentMixed ? s.currentSum / static_cast<double>(s.sampleCount) : s.currentFirst;
+    const DataPoint point{dueTime(s, s.nextIndex), current,
+                          in.potential.volts(s.potentialSum / static_cast<double>(s.sampleCount))};
+    s.potentialSum = 0;
+    s.sampleCount = 0;
+    s.currentSum = 0;
+    s.currentMixed = false;
+    sink.pointStored(point, static_cast<qint32>(s.nextIndex));
+    ++s.nextIndex;
 }
 
 // Makes room in the plan for period `index`: Continue, or why the run ends.
 TickEnd planReaches(AcquisitionState& s, const TickInputs& in, qint64 index)
 {
-    while (index >= s.Capacity) {
+    while (index >= s.capacity) {
         if (in.stopIfMaxTime)
             return TickEnd::PlannedEnd;
-        const qint64 step = plannedPointCount(in.timeMax, s.Period);
-        if (step < 0 || s.Capacity + step > std::numeric_limits<qint32>::max())
+        const qint64 step = plannedPointCount(in.timeMax, s.period);
+        if (step < 0 || s.capacity + step > std::numeric_limits<qint32>::max())
             return TickEnd::PointLimit;
-        s.Capacity += step;
+        s.capacity += step;
     }
     return TickEnd::Continue;
 }
@@ -160,20 +160,20 @@ TickEnd planReaches(AcquisitionState& s, const TickInputs& in, qint64 index)
 // reading's own get no point, and the reading starts its own period.
 TickEnd skipToReading(AcquisitionState& s, const TickInputs& in, PointSink& sink, double t)
 {
-    if (s.SampleCount > 0)
+    if (s.sampleCount > 0)
         storePoint(s, in, sink);
     else
-        ++s.MissedPeriods, ++s.NextIndex;
+        ++s.missedPeriods, ++s.nextIndex;
     // The period that the reading falls in: the first whose end is not before it.
-    const qint64 own = s.GridBase + static_cast<qint64>(std::ceil((t - s.GridStart) / s.Period));
-    const qint64 reached = std::max(own, s.NextIndex);
+    const qint64 own = s.gridBase + static_cast<qint64>(std::ceil((t - s.gridStart) / s.period));
+    const qint64 reached = std::max(own, s.nextIndex);
     const TickEnd planned = planReaches(s, in, reached);
     if (planned != TickEnd::Continue) {
-        s.MissedPeriods += std::max<qint64>(0, std::min(reached, s.Capacity) - s.NextIndex);
+        s.missedPeriods += std::max<qint64>(0, std::min(reached, s.capacity) - s.nextIndex);
         return planned;
     }
-    s.MissedPeriods += reached - s.NextIndex;
-    s.NextIndex = reached;
+    s.missedPeriods += reached - s.nextIndex;
+    s.nextIndex = reached;
     return TickEnd::Continue;
 }
 
@@ -183,20 +183,20 @@ AppliedChange startProgram(AcquisitionState& state, ProgramRun& program, Program
 {
     const ProgramSetpoint point = program.start();
     if (point.finished) {
-        state.CurrentInForce = 0;
+        state.currentInForce = 0;
         return programEnd(0.0);
     }
     const ProgramStep& step = program.steps().front();
     output.beginStep(step);
     output.putCurrent(point.current);
-    state.CurrentInForce = point.current;
+    state.currentInForce = point.current;
     return programChange(step, 0, 0.0, point.current, AppliedChange::Cause::Start);
 }
 
 AppliedChange changeCurrent(AcquisitionState& state, double amperes, double t)
 {
-    state.CurrentValue = amperes;
-    state.CurrentInForce = amperes;
+    state.currentValue = amperes;
+    state.currentInForce = amperes;
     AppliedChange change;
     change.time = t;
     change.current = amperes;
@@ -221,30 +221,30 @@ TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const Ti
         // Nor is a converter's status: the points before it stay.
         if (code >= ConverterBusyCode)
             return TickEnd::ConverterBusy;
-        double due = dueTime(s, s.NextIndex);
+        double due = dueTime(s, s.nextIndex);
         // A reading past the end of the period due closes it when it was
         // the one under way at that end: within the next period, and not held
         // up since the reading before (the run's first reading closes the
         // point of its start). One taken later (the acquisition was held up,
         // or periods are shorter than a reading) is no reading of that
         // period, nor of any period before its own.
-        if (due < t && (t > due + s.Period || (s.LastReading >= 0 && t - s.LastReading > s.CloseTolerance))) {
+        if (due < t && (t > due + s.period || (s.lastReading >= 0 && t - s.lastReading > s.closeTolerance))) {
             if (const TickEnd end = skipToReading(s, in, sink, t); end != TickEnd::Continue)
                 return end;
-            due = dueTime(s, s.NextIndex);
+            due = dueTime(s, s.nextIndex);
         }
-        s.LastReading = t;
-        ++s.SampleCount;
-        s.PotentialSum += code;
+        s.lastReading = t;
+        ++s.sampleCount;
+        s.potentialSum += code;
         // The reading was taken under the set-point in force until now.
-        s.CurrentSum += s.CurrentInForce;
-        if (s.SampleCount == 1)
-            s.CurrentFirst = s.CurrentInForce;
-        else if (s.CurrentInForce != s.CurrentFirst)
-            s.CurrentMixed = true;
+        s.currentSum += s.currentInForce;
+        if (s.sampleCount == 1)
+            s.currentFirst = s.currentInForce;
+        else if (s.currentInForce != s.currentFirst)
+            s.currentMixed = true;
         if (due < t) {
             storePoint(s, in, sink);
-            if (const TickEnd end = planReaches(s, in, s.NextIndex); end != TickEnd::Continue)
+            if (const TickEnd end = planReaches(s, in, s.nextIndex); end != TickEnd::Continue)
                 return end;
         }
         // The program looks at every reading, so a step changes within one
@@ -252,14 +252,14 @@ TickEnd acquisitionTick(AcquisitionState& s, AcquisitionSource& source, const Ti
         if (in.program && !followProgram(s, *in.program, *in.output, sink, t, in.potential.volts(code)))
             return TickEnd::ProgramEnd;
         if (t - t0 >= TickSpan) {
-            s.StalledTicks = 0;
+            s.stalledTicks = 0;
             return TickEnd::Continue;
         }
         // The real-time bound is looked at every few rounds: a clock read
         // costs little, but the loop is the hot path of a run.
         if ((round & 63) == 0 && clock.milliseconds() - started >= in.wallLimitMs) {
-            s.StalledTicks = t > t0 ? 0 : s.StalledTicks + 1;
-            return s.StalledTicks >= StalledTickLimit ? TickEnd::ClockStopped : TickEnd::Continue;
+            s.stalledTicks = t > t0 ? 0 : s.stalledTicks + 1;
+            return s.stalledTicks >= StalledTickLimit ? TickEnd::ClockStopped : TickEnd::Continue;
         }
     }
 }

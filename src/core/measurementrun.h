@@ -3,7 +3,7 @@
 // what it stored.
 //
 // A run records the cell potential on a fixed time grid: point i has the
-// time i × Period. Each tick reads time and potential back to back for
+// time i × period. Each tick reads time and potential back to back for
 // 0.11 s of instrument time, averages the raw codes taken since the last
 // point and stores a point whenever the instrument time passes the next
 // grid time.
@@ -25,8 +25,8 @@ enum class GrowResult { Grown, PointLimit, NoMemory };
 
 // Reserves room for `count` points in `points`; false when the memory
 // cannot be had. A test hands in one that fails above a size.
-using PointReserve = bool (*)(std::vector<TDataPoint>& points, std::size_t count);
-bool reservePoints(std::vector<TDataPoint>& points, std::size_t count);
+using PointReserve = bool (*)(std::vector<DataPoint>& points, std::size_t count);
+bool reservePoints(std::vector<DataPoint>& points, std::size_t count);
 
 // The stored points of a measurement, index 0 first. The count is the
 // points held, so it cannot disagree with them. The allocation is made for
@@ -34,11 +34,11 @@ bool reservePoints(std::vector<TDataPoint>& points, std::size_t count);
 // so that storing a point during a run never allocates.
 class PointStore {
 public:
-    std::span<const TDataPoint> span() const { return {points_.data(), points_.size()}; }
+    std::span<const DataPoint> span() const { return {points_.data(), points_.size()}; }
     qint32 size() const { return static_cast<qint32>(points_.size()); }
     bool empty() const { return points_.empty(); }
-    const TDataPoint& operator[](qint32 index) const { return points_[static_cast<std::size_t>(index)]; }
-    const TDataPoint& back() const { return points_.back(); }
+    const DataPoint& operator[](qint32 index) const { return points_[static_cast<std::size_t>(index)]; }
+    const DataPoint& back() const { return points_.back(); }
     // Planned length: the store is full when size() reaches it.
     qint32 capacity() const { return capacity_; }
 
@@ -52,15 +52,15 @@ public:
     // pass 2^31 - 1) or NoMemory nothing is changed.
     GrowResult grow(qint64 count, PointReserve reserve = reservePoints);
     // Stores a point in the room start() or grow() made.
-    void append(const TDataPoint& point) { points_.push_back(point); }
+    void append(const DataPoint& point) { points_.push_back(point); }
     // Empties the store, keeping its allocation and capacity (New during a
     // run goes on from index 0).
     void clear() { points_.clear(); }
     // Replaces the points (a file read); the capacity stays as it is.
-    void assign(std::vector<TDataPoint> points) { points_ = std::move(points); }
+    void assign(std::vector<DataPoint> points) { points_ = std::move(points); }
 
 private:
-    std::vector<TDataPoint> points_;
+    std::vector<DataPoint> points_;
     qint32 capacity_ = 0;
 };
 
@@ -68,49 +68,49 @@ private:
 // stands on its time grid. It lives on the acquisition's side; the points
 // it makes go to a PointSink.
 //
-// Point k stands for the period that ends at k × Period: it averages the
+// Point k stands for the period that ends at k × period: it averages the
 // readings taken after the end of period k - 1, up to and including the
 // reading that was under way when period k ended. A period in which no
 // reading was taken (the acquisition was held up, or a period is shorter
 // than one reading) gets no point: no later reading stands in for it. Such
-// periods are counted in MissedPeriods.
+// periods are counted in missedPeriods.
 struct AcquisitionState {
-    double Period = 1.0;     // s, always greater than 0
-    double PotentialSum = 0; // converter codes read since the last stored point
-    // Readings in PotentialSum. 64 bits: a long period on a fast instrument
+    double period = 1.0;     // s, always greater than 0
+    double potentialSum = 0; // converter codes read since the last stored point
+    // Readings in potentialSum. 64 bits: a long period on a fast instrument
     // (or a clock that stands still) passes 2^31 readings between two points.
-    qint64 SampleCount = 0;
+    qint64 sampleCount = 0;
     // Ticks in a row in which the instrument clock did not advance.
-    int StalledTicks = 0;
-    // The set-point currents in force at the readings in PotentialSum,
+    int stalledTicks = 0;
+    // The set-point currents in force at the readings in potentialSum,
     // summed (each point records their mean), and the current in force now.
-    double CurrentSum = 0;
-    double CurrentInForce = 0;
+    double currentSum = 0;
+    double currentInForce = 0;
     // The set-point of the first reading in the sums, and whether a later
     // one differed: a point under one set-point records it exactly.
-    double CurrentFirst = 0;
-    bool CurrentMixed = false;
+    double currentFirst = 0;
+    bool currentMixed = false;
     // A constant-current run: the current of the current field (A), in
     // force from the start.
-    double CurrentValue = 0;
-    // The period whose point is made next: its time is dueTime(NextIndex).
-    qint64 NextIndex = 0;
-    // The grid: period GridBase ends at GridStart (s), each one after it
-    // Period later. A period changed during a run starts a new grid at the
-    // point under way; otherwise point k lies at k × Period.
-    qint64 GridBase = 0;
-    double GridStart = 0;
-    // Periods planned: the run is at its planned end when NextIndex reaches it.
-    qint64 Capacity = 0;
+    double currentValue = 0;
+    // The period whose point is made next: its time is dueTime(nextIndex).
+    qint64 nextIndex = 0;
+    // The grid: period gridBase ends at gridStart (s), each one after it
+    // period later. A period changed during a run starts a new grid at the
+    // point under way; otherwise point k lies at k × period.
+    qint64 gridBase = 0;
+    double gridStart = 0;
+    // Periods planned: the run is at its planned end when nextIndex reaches it.
+    qint64 capacity = 0;
     // Periods of the run that passed without a reading, so without a point.
-    qint64 MissedPeriods = 0;
+    qint64 missedPeriods = 0;
     // Instrument time of the last reading (s); negative before the first.
-    double LastReading = -1;
+    double lastReading = -1;
     // The longest time between two readings in a row of an acquisition that
     // was not held up (s): a reading later than that after the one before
     // does not close the period that ended in between, it belongs to its
     // own. Infinite while the instrument's reading time is unknown.
-    double CloseTolerance = std::numeric_limits<double>::infinity();
+    double closeTolerance = std::numeric_limits<double>::infinity();
 };
 
 // Where a programmed run's set-points go: the instrument's output.
@@ -136,7 +136,7 @@ public:
 class PointSink {
 public:
     virtual ~PointSink() = default;
-    virtual void pointStored(const TDataPoint& point, qint32 index) = 0;
+    virtual void pointStored(const DataPoint& point, qint32 index) = 0;
     // A programmed run's set-point changed at a reading (a step began, the
     // program ended): what was put out, and when.
     virtual void setpointChanged(const AppliedChange&) {}
@@ -184,13 +184,13 @@ inline constexpr int StalledTickLimit = 3;
 // Instrument time one tick samples for, in seconds.
 inline constexpr double TickSpan = 0.11;
 
-// Points planned for a run: TimeMax / Period rounded to the nearest integer
+// Points planned for a run: timeMax / period rounded to the nearest integer
 // (halves to even), at least 1, and -1 when the count does not fit a 32-bit
 // point counter.
 qint64 plannedPointCount(double timeMax, double period);
 
 // Starts a run's acquisition: no point yet, sums cleared, `planned`
-// periods planned, every reading closing its period (CloseTolerance
+// periods planned, every reading closing its period (closeTolerance
 // unknown). False when `planned` is no count of a run (below 1 or beyond
 // 2^31 - 1); the state is then left as it was.
 bool startAcquisition(AcquisitionState& state, qint64 planned);

@@ -54,21 +54,21 @@ void appendLine(QString& out, const QString& text)
 PemDataFormat pemDataFormat(const AxisState& axes)
 {
     PemDataFormat format;
-    format.timeFactor = axes.TimeFactor;
-    format.potFactor = axes.PotFactor;
-    format.timeDecimals = std::clamp(axes.TimeDecimals + 2, 0, 400);
-    format.potDecimals = std::clamp(axes.PotDecimals + 2, 0, 400);
+    format.timeFactor = axes.timeFactor;
+    format.potFactor = axes.potFactor;
+    format.timeDecimals = std::clamp(axes.timeDecimals + 2, 0, 400);
+    format.potDecimals = std::clamp(axes.potDecimals + 2, 0, 400);
     return format;
 }
 
 qsizetype PemDataFormat::longestLine() const { return 2 * 330 + timeDecimals + potDecimals + 3; }
 
-char* PemDataFormat::writeLine(char* out, const TDataPoint& point) const
+char* PemDataFormat::writeLine(char* out, const DataPoint& point) const
 {
     char* const last = out + longestLine();
-    out = numtext::formatFixed(out, last, point.Time / timeFactor, timeDecimals);
+    out = numtext::formatFixed(out, last, point.time / timeFactor, timeDecimals);
     *out++ = '\t';
-    out = numtext::formatFixed(out, last, point.Potential / potFactor, potDecimals);
+    out = numtext::formatFixed(out, last, point.potential / potFactor, potDecimals);
     *out++ = '\r';
     *out++ = '\n';
     return out;
@@ -100,7 +100,7 @@ QByteArray pemFileBytes(const PemWriteInput& in)
     appendLine(head, QStringLiteral("%[Data]"));
 
     QByteArray out = textcodec::encode(head);
-    const std::span<const TDataPoint> points = in.curve.points;
+    const std::span<const DataPoint> points = in.curve.points;
     const qsizetype count = qsizetype(points.size());
     if (count == 0)
         return out;
@@ -629,7 +629,7 @@ PemReadStatus readFirstPass(ByteSource& source, const PemReadOptions& options, F
 // other line, into a point in the file's own numbers (see PemReadResult).
 // `p` is at the first byte of a line that holds at least one; returns the
 // end of the line (its line end, or `end`).
-const char* readDataLine(const char* p, const char* const end, TDataPoint& point);
+const char* readDataLine(const char* p, const char* const end, DataPoint& point);
 
 // The form of a data line: whether it is numbers in the plain form the
 // program writes, whether it has its second column, and the decimals of
@@ -664,9 +664,9 @@ bool wholeLastLine(const LineForm& last, const LineForm& first, std::size_t line
 PemReadStatus readPoints(ByteSource& source, const PemReadOptions& options, const FirstPass& first,
                          PemReadResult& out, QString* error)
 {
-    std::vector<TDataPoint>& points = out.points;
+    std::vector<DataPoint>& points = out.points;
     points.reserve(std::size_t(first.dataLines));
-    adviseHugePages(points.data(), points.capacity() * sizeof(TDataPoint));
+    adviseHugePages(points.data(), points.capacity() * sizeof(DataPoint));
     out.lastLineCut = first.lastCut;
     if (first.dataLines == 0)
         return PemReadStatus::Read;
@@ -888,16 +888,16 @@ LineForm lineForm(const char* p, const char* const end)
     return form;
 }
 
-const char* readDataLine(const char* p, const char* const end, TDataPoint& point)
+const char* readDataLine(const char* p, const char* const end, DataPoint& point)
 {
     // The line as the program writes it: number, TAB, number, line end.
     const PlainNumber time = parsePlainNumber(p, end);
     if (time.ok && time.stop < end && *time.stop == '\t') {
         const PlainNumber pot = parsePlainNumber(time.stop + 1, end);
         if (pot.ok && (pot.stop == end || isPemLineEnd(*pot.stop))) {
-            point.Time = time.value;
-            point.Potential = pot.value;
-            point.Current = 0;
+            point.time = time.value;
+            point.potential = pot.value;
+            point.current = 0;
             return pot.stop;
         }
     }
@@ -914,26 +914,26 @@ const char* readDataLine(const char* p, const char* const end, TDataPoint& point
     const std::string_view potText = tab ? std::string_view(tab + 1, std::size_t(p - tab - 1))
                                          : std::string_view(start, std::size_t(p - start));
     const numtext::ParsedNumber timeNumber = numtext::parseNumber(timeText);
-    point.Time = timeNumber.ok() ? timeNumber.value : 0.0;
-    point.Current = timeNumber.ok() ? 0.0 : 1.0;
-    point.Potential = numtext::parseNumber(potText).value;
+    point.time = timeNumber.ok() ? timeNumber.value : 0.0;
+    point.current = timeNumber.ok() ? 0.0 : 1.0;
+    point.potential = numtext::parseNumber(potText).value;
     return p;
 }
 
 } // namespace
 
 void convertPemPoints(PemReadResult& in, double timeFactor, double potFactor, double period,
-                      double currentValue, std::vector<TDataPoint>& points)
+                      double currentValue, std::vector<DataPoint>& points)
 {
     points = std::move(in.points);
     in.points = {};
     const std::size_t count = points.size();
-    TDataPoint* const data = points.data();
+    DataPoint* const data = points.data();
     for (std::size_t i = 0; i < count; ++i) {
-        TDataPoint& point = data[i];
-        point.Time = point.Current == 0 ? point.Time * timeFactor : double(i) * period;
-        point.Potential *= potFactor;
-        point.Current = currentValue;
+        DataPoint& point = data[i];
+        point.time = point.current == 0 ? point.time * timeFactor : double(i) * period;
+        point.potential *= potFactor;
+        point.current = currentValue;
     }
 }
 

@@ -33,7 +33,7 @@ class QSaveFile;
 using PemHeaderTexts = MeasurementFieldTexts;
 
 // The data lines are the curve's stored points (not damped) in its axis
-// units (axes.TimeFactor, axes.PotFactor) with two decimals more than its
+// units (axes.timeFactor, axes.potFactor) with two decimals more than its
 // axes show; the curve's damping and unit texts are not written (the header
 // carries the field texts).
 struct PemWriteInput {
@@ -60,7 +60,7 @@ struct PemDataFormat {
     qsizetype longestLine() const;
     // Writes the line of `point` at `out`, which has longestLine() bytes of
     // room, and returns the end of what was written.
-    char* writeLine(char* out, const TDataPoint& point) const;
+    char* writeLine(char* out, const DataPoint& point) const;
 };
 
 // The data lines' format of a file written with the factors and decimals of `axes`.
@@ -126,7 +126,7 @@ struct PemReadResult {
     // makes them the measurement's points once the header has given the
     // units, the period and the current.
     bool dataFound = false;
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     qsizetype dataLineCount = 0; // points.size() as read
     // The last data line was cut off (no line end, and not in the form of
     // the first data line, or longer than any measurement line): it is no
@@ -213,7 +213,7 @@ void parsePemBytes(QByteArrayView bytes, PemReadResult& out, const PemReadOption
 // potential number × potFactor (0 for text that is not a number); Current =
 // currentValue. Nothing is allocated here.
 void convertPemPoints(PemReadResult& in, double timeFactor, double potFactor, double period,
-                      double currentValue, std::vector<TDataPoint>& points);
+                      double currentValue, std::vector<DataPoint>& points);
 
 // What the user is told about a file that was read: its last line cut off
 // ("the last line of NAME is cut off; N points were read"), record lines

@@ -14,14 +14,14 @@
 #include <vector>
 
 struct PemMeasurement {
-    PemHeaderTexts fields;          // the header's texts over the settings defaults
-    QStringList description;        // the "%[Info]" lines
-    QStringList program;            // the "%[Program]" lines
-    double timeFactor = 1;          // s per time unit
-    double potFactor = 1;           // V per potential unit
-    double period = 1;              // s
-    double current = 0;             // A, every point's
-    std::vector<TDataPoint> points; // times in s, potentials in V
+    PemHeaderTexts fields;         // the header's texts over the settings defaults
+    QStringList description;       // the "%[Info]" lines
+    QStringList program;           // the "%[Program]" lines
+    double timeFactor = 1;         // s per time unit
+    double potFactor = 1;          // V per potential unit
+    double period = 1;             // s
+    double current = 0;            // A, every point's
+    std::vector<DataPoint> points; // times in s, potentials in V
     // What the run applied, from the file's "%[Applied]" section: the
     // points' currents are rebuilt from it. A file without one (written
     // before files kept it) of a programmed run (current field empty, a

@@ -116,23 +116,23 @@ bool RunJournal::start(const PemWriteInput& in, QString* error)
     return append(in.curve.points.data(), qint32(in.curve.points.size()), error);
 }
 
-bool RunJournal::append(const TDataPoint* points, qint32 count, QString* error)
+bool RunJournal::append(const DataPoint* points, qint32 count, QString* error)
 {
     if (!file_.isOpen())
         return false;
     const qint32 from = journalled_;
     return appendPoints(points && count > from
-                            ? std::span<const TDataPoint>(points + from, std::size_t(count - from))
-                            : std::span<const TDataPoint>(),
+                            ? std::span<const DataPoint>(points + from, std::size_t(count - from))
+                            : std::span<const DataPoint>(),
                         error);
 }
 
-bool RunJournal::appendPoints(std::span<const TDataPoint> points, QString* error)
+bool RunJournal::appendPoints(std::span<const DataPoint> points, QString* error)
 {
     return writePoints(points, error) && syncIfDue(error);
 }
 
-bool RunJournal::writePoints(std::span<const TDataPoint> points, QString* error)
+bool RunJournal::writePoints(std::span<const DataPoint> points, QString* error)
 {
     if (!file_.isOpen())
         return false;
@@ -140,7 +140,7 @@ bool RunJournal::writePoints(std::span<const TDataPoint> points, QString* error)
         return true;
     const qsizetype longest = format_.longestLine();
     std::size_t used = 0;
-    for (const TDataPoint& point : points) {
+    for (const DataPoint& point : points) {
         if (buffer_.size() - used < std::size_t(longest))
             buffer_.resize(std::max(buffer_.size() * 2, used + std::size_t(longest)));
         used = std::size_t(format_.writeLine(buffer_.data() + used, point) - buffer_.data());

@@ -83,12 +83,12 @@ public:
     // with nothing new it only does the latter. False with the system's
     // reason after a failed write; the journal is then closed (the lines
     // already written stay).
-    bool append(const TDataPoint* points, qint32 count, QString* error);
+    bool append(const DataPoint* points, qint32 count, QString* error);
     // The same for `points`, the ones that follow those written so far.
-    bool appendPoints(std::span<const TDataPoint> points, QString* error);
+    bool appendPoints(std::span<const DataPoint> points, QString* error);
     // The two halves of appendPoints(): the points written with one write
     // call and no sync, and the sync when it is due.
-    bool writePoints(std::span<const TDataPoint> points, QString* error);
+    bool writePoints(std::span<const DataPoint> points, QString* error);
     bool syncIfDue(QString* error);
     // Writes set-point changes made since the header's (or the last ones
     // appended) to the file beside the journal, with one write call;

@@ -68,7 +68,7 @@ bool JournalWriter::ended() const
     return ended_;
 }
 
-bool JournalWriter::pushPoints(std::vector<TDataPoint>& points, AppliedRecord& changes)
+bool JournalWriter::pushPoints(std::vector<DataPoint>& points, AppliedRecord& changes)
 {
     std::lock_guard lock(mutex_);
     const qint64 count = qint64(points.size());
@@ -84,7 +84,7 @@ bool JournalWriter::pushPoints(std::vector<TDataPoint>& points, AppliedRecord& c
         accepted_ += count;
         queuedPoints_ += count;
         if (count > 0)
-            receivedTime_ = task.points.back().Time;
+            receivedTime_ = task.points.back().time;
     }
     tasks_.push_back(std::move(task));
     wake_.notify_all();
@@ -117,7 +117,7 @@ bool JournalWriter::post(Task task)
     return true;
 }
 
-qint64 JournalWriter::feed(std::span<const TDataPoint> segment, quint64 generation)
+qint64 JournalWriter::feed(std::span<const DataPoint> segment, quint64 generation)
 {
     std::lock_guard lock(mutex_);
     if (!behind_.load(std::memory_order_relaxed) || generation != generation_ || ended_ ||
@@ -130,7 +130,7 @@ qint64 JournalWriter::feed(std::span<const TDataPoint> segment, quint64 generati
     task.points.assign(segment.begin() + accepted_, segment.begin() + accepted_ + count);
     accepted_ += count;
     queuedPoints_ += count;
-    receivedTime_ = task.points.back().Time;
+    receivedTime_ = task.points.back().time;
     tasks_.push_back(std::move(task));
     wake_.notify_all();
     return count;
@@ -235,7 +235,7 @@ void JournalWriter::carryOut(std::deque<Task>& work)
                 check(journal.appendChanges(task.changes, &reason), reason);
             if (!task.points.empty() && journal.isOpen()) {
                 check(journal.writePoints(task.points, &reason), reason);
-                unsyncedTime_ = task.points.back().Time;
+                unsyncedTime_ = task.points.back().time;
             }
             break;
         case Task::Start: {

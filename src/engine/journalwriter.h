@@ -50,7 +50,7 @@ public:
             Remove, // the journal file and its changes deleted
             Close,  // the file closed, left where it is
         } kind = Points;
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         AppliedRecord changes;
         PemWriteInput header;   // Start, Finish: owns its texts (no spans into the owner's store)
         quint64 generation = 0; // Start: the journal's number, for the owner's feed()
@@ -101,7 +101,7 @@ public:
     // A tick's points and changes (taken): false, with nothing taken of the
     // points, when the queue has no room for them; the changes are always
     // taken (they are few).
-    bool pushPoints(std::vector<TDataPoint>& points, AppliedRecord& changes);
+    bool pushPoints(std::vector<DataPoint>& points, AppliedRecord& changes);
     // The acquisition's clock stands at `nowMs`: a sync that is due by then
     // wakes the writer.
     void poke(qint64 nowMs);
@@ -117,7 +117,7 @@ public:
     // that the journal does not have yet, as far as the queue has room;
     // nothing when `generation` is not the journal's (a New is on its way).
     // Returns the points queued.
-    qint64 feed(std::span<const TDataPoint> segment, quint64 generation);
+    qint64 feed(std::span<const DataPoint> segment, quint64 generation);
     // Points of the current journal taken so far (written or queued).
     qint64 accepted() const;
     // Waits until everything queued is done (tests that pace the run, and

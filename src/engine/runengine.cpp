@@ -33,7 +33,7 @@ struct RunEngine::Shared {
     int permits = 0;
     qint64 ticksDone = 0;
     // What the acquisition hands over.
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     AppliedRecord applied; // set-point changes, in time order
     ProgramProgress progress;
     qint64 missed = 0;
@@ -76,7 +76,7 @@ public:
     std::unique_ptr<InstrumentProgramOutput> output;
     TickInputs in;
 
-    void pointStored(const TDataPoint& point, qint32) override { batch_.push_back(point); }
+    void pointStored(const DataPoint& point, qint32) override { batch_.push_back(point); }
     void setpointChanged(const AppliedChange& change) override { changes_.push_back(change); }
     // Where the points go to be journalled, or none. Set before the thread starts.
     void setJournal(std::shared_ptr<JournalWriter> journal) { journal_ = std::move(journal); }
@@ -174,7 +174,7 @@ private:
             // across a New: they tell what flows from here on.
             shared_.applied.insert(shared_.applied.end(), changes_.begin(), changes_.end());
             shared_.progress = progress();
-            shared_.missed = state.MissedPeriods;
+            shared_.missed = state.missedPeriods;
         }
         journalChanges_.insert(journalChanges_.end(), changes_.begin(), changes_.end());
         changes_.clear();
@@ -208,7 +208,7 @@ private:
     {
         if (!in.program)
             return {};
-        const double t = std::max(0.0, state.LastReading);
+        const double t = std::max(0.0, state.lastReading);
         return {program.stepIndex(), t + program.stepTimeLeft(t)};
     }
 
@@ -218,7 +218,7 @@ private:
     const MonotonicClock& clock_;
     std::shared_ptr<JournalWriter> journal_;
     bool paced_;
-    std::vector<TDataPoint> batch_;
+    std::vector<DataPoint> batch_;
     AppliedRecord changes_;        // this tick's set-point changes
     AppliedRecord journalChanges_; // not yet handed to the journal
     AppliedRecord noChanges_;
@@ -227,8 +227,8 @@ private:
 RunEngine::RunEngine(PortIo& port, const MonotonicClock& clock, QString journalPath, bool journalled)
     : port_(port), clock_(clock), journalPath_(std::move(journalPath)), document_(journalled)
 {
-    driver_ = std::make_unique<TVicPort>(port_);
-    driver_->Open();
+    driver_ = std::make_unique<PortDriver>(port_);
+    driver_->open();
     ops_ = std::make_unique<InstrumentOps>(port_, defaultSelection_, defaultCalibration_, clock_);
 }
 
@@ -246,13 +246,13 @@ void RunEngine::closePort()
 {
     stop();
     if (driver_)
-        driver_->Close();
+        driver_->close();
     driver_.reset();
 }
 
 QString RunEngine::portFailureText() const
 {
-    if (!driver_ || driver_->IsOpen())
+    if (!driver_ || driver_->isOpen())
         return {};
     QString text = driver_->openFailure();
     // The line on standard error names the program; a window needs not.
@@ -323,8 +323,8 @@ QString RunEngine::start(const RunRequest& request)
     const qint64 planned = plannedPointCount(request.timeMax, period);
     auto shared = std::make_unique<Shared>();
     auto acquisition = std::make_unique<Acquisition>(*shared, *ops_, port_, clock_, paced_);
-    acquisition->state.Period = period;
-    acquisition->state.CurrentValue = request.current;
+    acquisition->state.period = period;
+    acquisition->state.currentValue = request.current;
     if (planned < 0 || !startAcquisition(acquisition->state, planned) ||
         !document_.store().start(planned, storeReserve_))
         return RunController::plannedCountError(planned);
@@ -344,7 +344,7 @@ QString RunEngine::start(const RunRequest& request)
     // A reading more than two readings' time after the one before was held
     // up: it does not close a period that ended in between.
     if (readingTime > 0)
-        a->state.CloseTolerance = 2 * readingTime;
+        a->state.closeTolerance = 2 * readingTime;
     plannedStep_ = std::max<qint64>(1, plannedPointCount(request.timeMax, period));
     running_ = true;
     faultText_.clear();
@@ -376,11 +376,11 @@ QString RunEngine::start(const RunRequest& request)
         a->output = std::make_unique<InstrumentProgramOutput>(*ops_, request.workingModeRow);
         // The first step goes out at the run's time 0, with the timer.
         startProgram(a->state, a->program, *a->output);
-        startCurrent_ = a->state.CurrentInForce;
+        startCurrent_ = a->state.currentInForce;
         a->in.program = &a->program;
         a->in.output = a->output.get();
     }
-    a->in.potential = ops_->Potential;
+    a->in.potential = ops_->potential;
     a->in.timeMax = request.timeMax;
     a->in.stopIfMaxTime = request.stopIfMaxTime;
     a->in.attention = &shared_->attention;
@@ -446,7 +446,7 @@ bool RunEngine::takeOutbox(RunDelivery& d)
     }
     PointStore& store = document_.store();
     bool room = true;
-    for (const TDataPoint& point : incoming_) {
+    for (const DataPoint& point : incoming_) {
         if (store.size() >= store.capacity() &&
             store.grow(plannedStep_, storeReserve_) != GrowResult::Grown) {
             room = false;
@@ -552,7 +552,7 @@ void RunEngine::pollJournal(RunDelivery& d)
         d.journalError = std::exchange(journalNotice_, QString());
     if (!writer_)
         return;
-    const std::span<const TDataPoint> points = document_.points().span();
+    const std::span<const DataPoint> points = document_.points().span();
     if (writer_->behind() && std::size_t(segmentBase_) <= points.size())
         writer_->feed(points.subspan(std::size_t(segmentBase_)), journalGeneration_);
     JournalWriter::Status status = writer_->status();
@@ -574,7 +574,7 @@ void RunEngine::pollJournal(RunDelivery& d)
     // After a run, the thread ends once what it was given is done.
     if (!running_ && !finishWaiting_)
         writer_->close();
-    const double newest = points.empty() ? 0.0 : points.back().Time;
+    const double newest = points.empty() ? 0.0 : points.back().time;
     const double written = std::max(0.0, status.writtenTime);
     if (running_) {
         if (status.failed)
@@ -820,7 +820,7 @@ QString RunEngine::pointsSaved()
 
 QString RunEngine::pointsDiscarded() { return journal(JournalEvent::Discarded); }
 
-QString RunEngine::replacePoints(std::vector<TDataPoint> points, AppliedRecord applied)
+QString RunEngine::replacePoints(std::vector<DataPoint> points, AppliedRecord applied)
 {
     if (points.empty())
         document_.store().clear();
@@ -839,14 +839,14 @@ QString RunEngine::replacePoints(std::vector<TDataPoint> points, AppliedRecord a
     return journal(JournalEvent::PointsReplaced);
 }
 
-void RunEngine::loadPoints(std::vector<TDataPoint> points)
+void RunEngine::loadPoints(std::vector<DataPoint> points)
 {
     document_.store().assign(std::move(points));
     document_.setApplied({});
     document_.setSaved(document_.points().empty());
 }
 
-QString RunEngine::recovered(std::vector<TDataPoint> points, AppliedRecord applied)
+QString RunEngine::recovered(std::vector<DataPoint> points, AppliedRecord applied)
 {
     document_.store().assign(std::move(points));
     document_.setApplied(std::move(applied));

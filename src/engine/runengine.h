@@ -23,7 +23,7 @@
 #include "data/runjournal.h"
 #include "engine/journalwriter.h"
 #include "instrument/instrument.h"
-#include "instrument/tvicport.h"
+#include "instrument/portdriver.h"
 
 #include <QString>
 
@@ -90,7 +90,7 @@ public:
 
     // ---- The instrument ----
     // The port-access driver; none once the port is closed.
-    const TVicPort* portDriver() const { return driver_.get(); }
+    const PortDriver* portDriver() const { return driver_.get(); }
     // Why the port could not be opened, and the fix; "" when it is open.
     QString portFailureText() const;
     // The operations, for the hardware dialogs while no run goes on.
@@ -169,11 +169,11 @@ public:
     // The points are replaced (Open, New): they are those of a file (or
     // none), with what the file says was applied. During a run (New) the
     // record keeps only the set-point in force.
-    QString replacePoints(std::vector<TDataPoint> points, AppliedRecord applied = {});
+    QString replacePoints(std::vector<DataPoint> points, AppliedRecord applied = {});
     // Points shown as a measurement of their own, unsaved unless there are none.
-    void loadPoints(std::vector<TDataPoint> points);
+    void loadPoints(std::vector<DataPoint> points);
     // The points of a journal left behind, taken back: unsaved.
-    QString recovered(std::vector<TDataPoint> points, AppliedRecord applied = {});
+    QString recovered(std::vector<DataPoint> points, AppliedRecord applied = {});
     // The window closes: a journal of unsaved points stays for the next start.
     QString closing();
 
@@ -213,7 +213,7 @@ private:
     PortIo& port_;
     const MonotonicClock& clock_;
     QString journalPath_;
-    std::unique_ptr<TVicPort> driver_;
+    std::unique_ptr<PortDriver> driver_;
     StoredHardwareSelection defaultSelection_;
     StoredCalibration defaultCalibration_;
     const HardwareSelectionSource* selection_ = &defaultSelection_;
@@ -243,9 +243,9 @@ private:
     bool paced_ = false;
     std::vector<ProgramStep> steps_;
     double startCurrent_ = 0;
-    qint64 plannedStep_ = 1;           // periods of each growth of the store
-    QString journalNotice_;            // a journal failure not yet said: said at the next delivery
-    std::vector<TDataPoint> incoming_; // swapped with the acquisition's outbox
+    qint64 plannedStep_ = 1;          // periods of each growth of the store
+    QString journalNotice_;           // a journal failure not yet said: said at the next delivery
+    std::vector<DataPoint> incoming_; // swapped with the acquisition's outbox
     std::unique_ptr<Shared> shared_;
     std::unique_ptr<Acquisition> acquisition_;
     std::thread thread_;

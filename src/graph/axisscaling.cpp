@@ -103,10 +103,10 @@ AxisUpdate computeAxes(const AxisState& previous, const AxisInput& in)
         const double factor = mobrix::TimeUnitFactors[in.timeUnitRow];
         const ScaledAxis axis = scaleAxis(time, factor, in.width);
         if (axis.valid) {
-            s.TimeFactor = factor;
-            s.TimeMin = axis.min;
-            s.TimeMax = axis.max;
-            s.TimeScale = axis.scale;
+            s.timeFactor = factor;
+            s.timeMin = axis.min;
+            s.timeMax = axis.max;
+            s.timeScale = axis.scale;
             out.timeAxisTaken = true;
         }
     }
@@ -117,17 +117,17 @@ AxisUpdate computeAxes(const AxisState& previous, const AxisInput& in)
         const double factor = mobrix::PotentialUnitFactors[in.potUnitRow];
         const ScaledAxis axis = scaleAxis(pot, factor, in.height);
         if (axis.valid) {
-            s.PotFactor = factor;
-            s.PotMin = axis.min;
-            s.PotMax = axis.max;
-            s.PotScale = axis.scale;
+            s.potFactor = factor;
+            s.potMin = axis.min;
+            s.potMax = axis.max;
+            s.potScale = axis.scale;
             out.potentialAxisTaken = true;
         }
     }
 
-    s.TimeDecimals = timeDecimalsFor(s.TimeMin, s.TimeMax, s.TimeFactor);
-    s.PotDecimals = potentialDecimalsFor(s.PotMin, s.PotMax, s.PotFactor);
-    s.PotentialSpan = std::max(std::fabs(s.PotMin), std::fabs(s.PotMax));
+    s.timeDecimals = timeDecimalsFor(s.timeMin, s.timeMax, s.timeFactor);
+    s.potDecimals = potentialDecimalsFor(s.potMin, s.potMax, s.potFactor);
+    s.potentialSpan = std::max(std::fabs(s.potMin), std::fabs(s.potMax));
     return out;
 }
 
@@ -141,13 +141,13 @@ constexpr int MaxGridSteps = 100;
 QList<double> gridTimes(const AxisState& axes)
 {
     QList<double> times;
-    const double tenth = axes.TimeMax / 10;
+    const double tenth = axes.timeMax / 10;
     double time = 0;
     for (int n = 0; n < MaxGridSteps; ++n) {
         const double before = time;
         time += tenth;
         times.append(time);
-        if (time >= axes.TimeMax || time == before || std::isnan(time))
+        if (time >= axes.timeMax || time == before || std::isnan(time))
             break;
     }
     return times;
@@ -156,17 +156,17 @@ QList<double> gridTimes(const AxisState& axes)
 QList<double> gridPotentials(const AxisState& axes)
 {
     QList<double> potentials;
-    const double span = axes.PotMax - axes.PotMin;
-    double v = axes.PotMax * axes.PotMin < 0 ? std::trunc(10 * axes.PotMax / span) * (span * 0.1)
-                                             : axes.PotMax - span * 0.1;
-    if (v == axes.PotMax)
+    const double span = axes.potMax - axes.potMin;
+    double v = axes.potMax * axes.potMin < 0 ? std::trunc(10 * axes.potMax / span) * (span * 0.1)
+                                             : axes.potMax - span * 0.1;
+    if (v == axes.potMax)
         v -= span * 0.1;
     for (int n = 0; n < MaxGridSteps; ++n) {
         potentials.append(v);
         const double before = v;
         v -= span * 0.1;
-        double d = v - axes.PotMin;
-        if (axes.PotMax < axes.PotMin)
+        double d = v - axes.potMin;
+        if (axes.potMax < axes.potMin)
             d = -d;
         if (!(d > 0) || v == before)
             break;

@@ -56,9 +56,9 @@ public:
     static_assert(Limit > 0 && Limit < 2147483647.0, "pixels must fit an int");
 
     CurveStepper(const CurveState& s, const AxisState& a, int height, double damping, double complement)
-        : filter_{damping, complement}, timeMin_(a.TimeMin), timeScale_(a.TimeScale), potMin_(a.PotMin),
-          potScale_(a.PotScale), height_(height), filterState_(s.FilterState), lastX_(s.LastX),
-          lastY_(s.LastY), penUp_(s.PenUp)
+        : filter_{damping, complement}, timeMin_(a.timeMin), timeScale_(a.timeScale), potMin_(a.potMin),
+          potScale_(a.potScale), height_(height), filterState_(s.filterState), lastX_(s.lastX),
+          lastY_(s.lastY), penUp_(s.penUp)
     {}
 
     bool penUp() const { return penUp_; }
@@ -81,10 +81,10 @@ public:
     }
     void store(CurveState& s) const
     {
-        s.FilterState = filterState_;
-        s.LastX = lastX_;
-        s.LastY = lastY_;
-        s.PenUp = penUp_;
+        s.filterState = filterState_;
+        s.lastX = lastX_;
+        s.lastY = lastY_;
+        s.penUp = penUp_;
     }
 
 private:
@@ -105,7 +105,7 @@ class CurveLines {
 public:
     using Stepper = CurveStepper<Limit>;
 
-    CurveLines(const Stepper& stepper, const TDataPoint* points, qsizetype count)
+    CurveLines(const Stepper& stepper, const DataPoint* points, qsizetype count)
         : stepper_(stepper), points_(points), count_(count), previous_(stepper.lastPixel()),
           started_(!stepper.penUp())
     {}
@@ -123,14 +123,14 @@ public:
         qsizetype i = next_;
         QPoint previous = previous_;
         if (!started_ && i < count_) { // the first point of a curve draws nothing
-            previous = s.next(points_[i].Time, points_[i].Potential);
+            previous = s.next(points_[i].time, points_[i].potential);
             ++i;
             started_ = true;
         }
         bool found = false;
         if (i < count_) {
             found = true;
-            QPoint pt = s.next(points_[i].Time, points_[i].Potential);
+            QPoint pt = s.next(points_[i].time, points_[i].potential);
             ++i;
             if (pt.x() != previous.x()) {
                 line = QLine(previous, pt);
@@ -142,7 +142,7 @@ public:
                 int row = pt.y(); // of the last point in the column
                 bool left = false;
                 while (i < count_) {
-                    pt = s.next(points_[i].Time, points_[i].Potential);
+                    pt = s.next(points_[i].time, points_[i].potential);
                     ++i;
                     if (pt.x() != column) {
                         left = true;
@@ -171,7 +171,7 @@ public:
 
 private:
     Stepper stepper_;
-    const TDataPoint* points_;
+    const DataPoint* points_;
     qsizetype count_;
     qsizetype next_ = 0;
     QPoint previous_;

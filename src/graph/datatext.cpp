@@ -8,7 +8,7 @@
 
 QByteArray buildDataText(const CurveSnapshot& curve)
 {
-    const std::span<const TDataPoint> points = curve.points;
+    const std::span<const DataPoint> points = curve.points;
     const qsizetype count = qsizetype(points.size());
     if (count <= 0)
         return QByteArrayLiteral("No data");
@@ -19,8 +19,8 @@ QByteArray buildDataText(const CurveSnapshot& curve)
     // One buffer for all lines, formatted in place. An ordinary line takes
     // some 20 bytes; room for the longest possible line (a double in fixed
     // notation has up to 309 digits before the point) is made before each.
-    const int timeDecimals = std::clamp(curve.axes.TimeDecimals, 0, 400);
-    const int potDecimals = std::clamp(curve.axes.PotDecimals, 0, 400);
+    const int timeDecimals = std::clamp(curve.axes.timeDecimals, 0, 400);
+    const int potDecimals = std::clamp(curve.axes.potDecimals, 0, 400);
     const qsizetype longestLine = 20 + 2 * 330 + timeDecimals + potDecimals + 3;
     qsizetype used = out.size();
     out.resize(used + count * (timeDecimals + potDecimals + 18) + longestLine);
@@ -31,15 +31,15 @@ QByteArray buildDataText(const CurveSnapshot& curve)
             out.resize(std::max(out.size() * 2, used + longestLine));
             buf = out.data();
         }
-        const TDataPoint& p = points[std::size_t(i)];
+        const DataPoint& p = points[std::size_t(i)];
         char* cur = buf + used;
         char* const last = buf + out.size();
         *cur++ = '\n';
         cur = std::to_chars(cur, last, i + 1).ptr;
         *cur++ = '\t';
-        cur = numtext::formatFixed(cur, last, p.Time / curve.axes.TimeFactor, timeDecimals);
+        cur = numtext::formatFixed(cur, last, p.time / curve.axes.timeFactor, timeDecimals);
         *cur++ = '\t';
-        cur = numtext::formatFixed(cur, last, filter.next(p.Potential) / curve.axes.PotFactor, potDecimals);
+        cur = numtext::formatFixed(cur, last, filter.next(p.potential) / curve.axes.potFactor, potDecimals);
         used = cur - buf;
     }
     out.resize(used);

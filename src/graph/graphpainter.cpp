@@ -40,11 +40,11 @@ void prepareCurvePainter(QPainter& p, const QColor& color)
 using ScreenCurveStepper = CurveStepper<CurveCoordinateLimit>;
 
 void advanceOnly(CurveState& s, const AxisState& axes, int height, double damping, double complement,
-                 const TDataPoint* points, qsizetype count)
+                 const DataPoint* points, qsizetype count)
 {
     ScreenCurveStepper stepper(s, axes, height, damping, complement);
     for (qsizetype i = 0; i < count; ++i)
-        stepper.next(points[i].Time, points[i].Potential);
+        stepper.next(points[i].time, points[i].potential);
     stepper.store(s);
 }
 
@@ -73,26 +73,26 @@ GridGeometry gridGeometry(const AxisState& a, int height)
     // Vertical lines at whole tenths of TimeMax counted from 0 s, until t
     // reaches TimeMax. A step that no longer moves t (a tenth of TimeMax too
     // small for a double) or an axis that is not a number ends the loop too.
-    const double step = a.TimeMax / 10;
+    const double step = a.timeMax / 10;
     double t = 0;
     for (int n = 0; n < MaxGridSteps; ++n) {
         const double before = t;
         t += step;
-        const double x = (t - a.TimeMin) * a.TimeScale;
+        const double x = (t - a.timeMin) * a.timeScale;
         if (std::isfinite(x))
             g.columns.append(numtext::nearestInt(x));
-        if (t >= a.TimeMax || t == before || std::isnan(t))
+        if (t >= a.timeMax || t == before || std::isnan(t))
             break;
     }
 
-    const double product = a.PotMax * a.PotMin;
+    const double product = a.potMax * a.potMin;
     if (product >= 0) {
         // The range does not cross 0 V: a line a tenth of the range below
         // PotMax, and every further tenth, each on the row of its value, as
         // the printout has them; so the values written beside them are those
         // tenths (180, 160, ... mV on a 0 to 200 mV axis).
         for (double v : gridPotentials(a)) {
-            const double y = (a.PotMax - v) * a.PotScale;
+            const double y = (a.potMax - v) * a.potScale;
             if (!std::isfinite(y))
                 continue;
             g.dottedRows.append(numtext::nearestInt(std::clamp(y, -1.0, height + 1.0)));
@@ -101,12 +101,12 @@ GridGeometry gridGeometry(const AxisState& a, int height)
     } else if (product < 0) {
         // Anchored at 0 V, spaced at a tenth of the range, at most 9 lines on
         // each side within the box.
-        const int y0 = numtext::nearestInt(a.PotMax * a.PotScale);
+        const int y0 = numtext::nearestInt(a.potMax * a.potScale);
         g.zeroLineShown = true;
         g.zeroRow = y0;
-        const double tenth = (a.PotMax - a.PotMin) * 0.1;
+        const double tenth = (a.potMax - a.potMin) * 0.1;
         for (int i = 1; i <= 9; ++i) {
-            const qint64 d = numtext::nearestInt((a.PotMax - a.PotMin) * (i * 0.1) * a.PotScale);
+            const qint64 d = numtext::nearestInt((a.potMax - a.potMin) * (i * 0.1) * a.potScale);
             if (y0 - d > 0) {
                 g.dottedRows.append(static_cast<int>(y0 - d));
                 g.rowPotentials.append(i * tenth);
@@ -179,7 +179,7 @@ void drawCurvePerSegment(QImage& image, CurveState& state, const CurveSnapshot& 
 {
     const AxisState& axes = curve.axes;
     const double damping = curve.damping.damping, complement = curve.damping.complement;
-    const TDataPoint* points = curve.points.data();
+    const DataPoint* points = curve.points.data();
     const qsizetype count = qsizetype(curve.points.size());
     if (count <= 0)
         return;
@@ -194,7 +194,7 @@ void drawCurvePerSegment(QImage& image, CurveState& state, const CurveSnapshot& 
     for (qsizetype i = 0; i < count; ++i) {
         const bool penDown = !stepper.penUp();
         const QPoint from = stepper.lastPixel();
-        const QPoint to = stepper.next(points[i].Time, points[i].Potential);
+        const QPoint to = stepper.next(points[i].time, points[i].potential);
         if (penDown)
             p.drawLine(from.x(), from.y(), to.x(), to.y());
     }
@@ -213,7 +213,7 @@ void drawCurve(QImage& image, CurveState& state, const CurveSnapshot& curve, con
 {
     const AxisState& axes = curve.axes;
     const double damping = curve.damping.damping, complement = curve.damping.complement;
-    const TDataPoint* points = curve.points.data();
+    const DataPoint* points = curve.points.data();
     const qsizetype count = qsizetype(curve.points.size());
     if (count <= 0)
         return;

@@ -25,7 +25,7 @@ inline int bgrFromColor(const QColor& color) { return bgrFromRgb(color.rgb()); }
 // Where the grid lies for the axes and a box `height` pixels high. Positions
 // outside the box are listed as the loops make them; drawing skips them.
 struct GridGeometry {
-    QList<int> columns;          // x of the dotted vertical lines, at tenths of TimeMax from 0 s
+    QList<int> columns;          // x of the dotted vertical lines, at tenths of timeMax from 0 s
     QList<int> dottedRows;       // y of the dotted horizontal lines
     QList<double> rowPotentials; // V, the value each of dottedRows stands at
     bool zeroLineShown = false;  // the potential range crosses 0 V
@@ -45,10 +45,10 @@ GridResult drawBackgroundAndGrid(QImage& image, const AxisState& axes, const QCo
 
 // The curve's drawing state between points.
 struct CurveState {
-    double FilterState = 0; // V, damped potential of the last point drawn
-    double LastX = 0;       // px from the left edge, not yet rounded
-    double LastY = 0;       // px above the bottom edge, not yet rounded
-    bool PenUp = false;     // the next point starts a new curve
+    double filterState = 0; // V, damped potential of the last point drawn
+    double lastX = 0;       // px from the left edge, not yet rounded
+    double lastY = 0;       // px above the bottom edge, not yet rounded
+    bool penUp = false;     // the next point starts a new curve
 };
 
 // Coordinates handed to the drawing layer stay within this many pixels of the

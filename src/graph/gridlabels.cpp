@@ -46,8 +46,8 @@ QList<GridLabel> gridLabels(const AxisState& a, const GridGeometry& grid, const 
     const int height = metrics.height();
 
     // Times: the n-th column stands at n tenths of TimeMax.
-    if (a.TimeFactor > 0 && std::isfinite(a.TimeMax)) {
-        const double spacing = a.TimeMax / 10 / a.TimeFactor;
+    if (a.timeFactor > 0 && std::isfinite(a.timeMax)) {
+        const double spacing = a.timeMax / 10 / a.timeFactor;
         for (int n = 0; n < grid.columns.size(); ++n) {
             const int x = place.plot.left() + grid.columns[n];
             if (grid.columns[n] <= 0 || grid.columns[n] >= place.plot.width() - 1)
@@ -61,13 +61,13 @@ QList<GridLabel> gridLabels(const AxisState& a, const GridGeometry& grid, const 
     }
 
     // Potentials: each line's own value, with the decimals of the spacing.
-    if (a.PotFactor > 0) {
-        const double spacing = std::fabs(a.PotMax - a.PotMin) * 0.1;
+    if (a.potFactor > 0) {
+        const double spacing = std::fabs(a.potMax - a.potMin) * 0.1;
         for (qsizetype i = 0; i < grid.dottedRows.size() && i < grid.rowPotentials.size(); ++i) {
             const int y = grid.dottedRows[i];
             if (y <= 0 || y >= place.plot.height() - 1)
                 continue;
-            const QString text = gridValueText(grid.rowPotentials[i] / a.PotFactor, spacing / a.PotFactor);
+            const QString text = gridValueText(grid.rowPotentials[i] / a.potFactor, spacing / a.potFactor);
             const int width = metrics.horizontalAdvance(text);
             const QRect r(place.potentialRight - width, place.plot.top() + y - height / 2, width, height);
             if (fits(r, place, labels))

@@ -22,12 +22,12 @@ QPen overlayPen(const QColor& color)
 
 double columnOf(const AxisState& axes, double time)
 {
-    return limitCoordinate<CurveCoordinateLimit>((time - axes.TimeMin) * axes.TimeScale);
+    return limitCoordinate<CurveCoordinateLimit>((time - axes.timeMin) * axes.timeScale);
 }
 
 double rowOf(const AxisState& axes, int height, double potential)
 {
-    return height - limitCoordinate<CurveCoordinateLimit>((potential - axes.PotMin) * axes.PotScale);
+    return height - limitCoordinate<CurveCoordinateLimit>((potential - axes.potMin) * axes.potScale);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ QPoint overlayPixel(const AxisState& axes, int height, double time, double poten
 {
     return {pixelOf(columnOf(axes, time)),
             height -
-                pixelOf(limitCoordinate<CurveCoordinateLimit>((potential - axes.PotMin) * axes.PotScale))};
+                pixelOf(limitCoordinate<CurveCoordinateLimit>((potential - axes.potMin) * axes.potScale))};
 }
 
 // Liang–Barsky: the part of the segment with 0 <= x <= width − 1 and

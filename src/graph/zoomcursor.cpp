@@ -9,27 +9,27 @@
 
 double timeAtColumnSeconds(const AxisState& axes, double column)
 {
-    return column / axes.TimeScale + axes.TimeMin;
+    return column / axes.timeScale + axes.timeMin;
 }
 
 double timeAtColumn(const AxisState& axes, double column)
 {
-    return timeAtColumnSeconds(axes, column) / axes.TimeFactor;
+    return timeAtColumnSeconds(axes, column) / axes.timeFactor;
 }
 
 double potentialAtRow(const AxisState& axes, int height, double row)
 {
-    return ((height - row) / axes.PotScale + axes.PotMin) / axes.PotFactor;
+    return ((height - row) / axes.potScale + axes.potMin) / axes.potFactor;
 }
 
 QString zoomTimeText(const AxisState& axes, int column)
 {
-    return numtext::fixedText(timeAtColumn(axes, column), axes.TimeDecimals + 1);
+    return numtext::fixedText(timeAtColumn(axes, column), axes.timeDecimals + 1);
 }
 
 QString zoomPotentialText(const AxisState& axes, int height, int row)
 {
-    return numtext::fixedText(potentialAtRow(axes, height, row), axes.PotDecimals);
+    return numtext::fixedText(potentialAtRow(axes, height, row), axes.potDecimals);
 }
 
 bool zoomFrameZooms(const ZoomFrame& frame) { return frame.left < frame.right && frame.top < frame.bottom; }
@@ -54,23 +54,23 @@ qsizetype indexAt(double pos, qsizetype count)
 
 } // namespace
 
-qsizetype nearestPointIndex(const TDataPoint* points, qsizetype count, double seconds)
+qsizetype nearestPointIndex(const DataPoint* points, qsizetype count, double seconds)
 {
     double pos = double(count) / 2;
     double step = double(count) / 2;
     do {
         step /= 2;
-        if (points[indexAt(pos, count)].Time >= seconds)
+        if (points[indexAt(pos, count)].time >= seconds)
             pos -= step;
         else
             pos += step;
     } while (!(step < 0.1));
     qsizetype k = indexAt(pos, count);
     if (1 < k && k < count - 1) {
-        const double here = std::fabs(seconds - points[k].Time);
-        if (std::fabs(seconds - points[k - 1].Time) < here)
+        const double here = std::fabs(seconds - points[k].time);
+        if (std::fabs(seconds - points[k - 1].time) < here)
             --k;
-        else if (std::fabs(seconds - points[k + 1].Time) < here)
+        else if (std::fabs(seconds - points[k + 1].time) < here)
             ++k;
     }
     return k;
@@ -79,7 +79,7 @@ qsizetype nearestPointIndex(const TDataPoint* points, qsizetype count, double se
 PointPick pickPoint(const CurveSnapshot& curve, int height, int column)
 {
     const AxisState& axes = curve.axes;
-    const TDataPoint* points = curve.points.data();
+    const DataPoint* points = curve.points.data();
     PointPick pick;
     pick.index = nearestPointIndex(points, qsizetype(curve.points.size()), timeAtColumnSeconds(axes, column));
     pick.point = points[pick.index];
@@ -90,8 +90,8 @@ PointPick pickPoint(const CurveSnapshot& curve, int height, int column)
             return int(-CurveCoordinateLimit);
         return int(std::min(px, CurveCoordinateLimit));
     };
-    pick.cursorX = limited(numtext::nearest((pick.point.Time - axes.TimeMin) * axes.TimeScale));
-    pick.cursorY = height - limited(numtext::nearest((pick.dampedPotential - axes.PotMin) * axes.PotScale));
+    pick.cursorX = limited(numtext::nearest((pick.point.time - axes.timeMin) * axes.timeScale));
+    pick.cursorY = height - limited(numtext::nearest((pick.dampedPotential - axes.potMin) * axes.potScale));
     return pick;
 }
 

@@ -43,13 +43,13 @@ std::array<QString, 4> zoomAxisTexts(const AxisState& axes, int height, const Zo
 // over real positions (steps down to 0.1) followed by one look at the
 // neighbours, which is made only for 1 < k < count - 1. Every index is
 // limited to 0 .. count - 1. Needs count > 0.
-qsizetype nearestPointIndex(const TDataPoint* points, qsizetype count, double seconds);
+qsizetype nearestPointIndex(const DataPoint* points, qsizetype count, double seconds);
 
 // A point picked by the cursor: its index, the point and its damped
 // potential (V), and the centre of the cross in pixels of the box.
 struct PointPick {
     qsizetype index = -1;
-    TDataPoint point;
+    DataPoint point;
     double dampedPotential = 0;
     int cursorX = 0, cursorY = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "core/mobrixtypes.h"
 #include "instrument/hardwareprobe.h"
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 
 namespace {
 
@@ -175,15 +175,15 @@ void InstrumentOps::deviceOn(double currentValue, double potentialSpan, int work
     } else if (timer == MobrixCards) {
         // The card timer is only probed; its time is the PC's. A monotonic
         // clock, so a run across midnight keeps counting up.
-        TimerStartMs = clock_.milliseconds();
+        timerStartMs = clock_.milliseconds();
     }
     if (selection_.galvanostatSelection() == MobrixBus)
         currentOutputSequence(currentValue, potentialSpan, workingModeRow);
     rangeFixed_ = true;
 
     // A potential Factor of 0 is taken as it is (every point reads 0 V).
-    Potential = potentialConversion(PotentialRange, calibration_.potentialZero(PotentialRange),
-                                    calibration_.potentialFactor(PotentialRange));
+    potential = potentialConversion(potentialRange, calibration_.potentialZero(potentialRange),
+                                    calibration_.potentialFactor(potentialRange));
 }
 
 void InstrumentOps::deviceOff()
@@ -214,7 +214,7 @@ double InstrumentOps::deviceGetTime()
             runningCount_ += step;
         return static_cast<double>(runningCount_) * SecondsPerCount;
     }
-    case MobrixCards: return static_cast<double>(clock_.milliseconds() - TimerStartMs) / 1000.0;
+    case MobrixCards: return static_cast<double>(clock_.milliseconds() - timerStartMs) / 1000.0;
     default: return 0.0;
     }
 }
@@ -245,16 +245,16 @@ void InstrumentOps::beginProgramStep(double rangeCurrent, bool open, int working
         return;
     }
     const int range = currentRangeForCurrent(rangeCurrent);
-    if (!programOpen_ && range == CurrentRange && programCode_ >= 0)
+    if (!programOpen_ && range == currentRange && programCode_ >= 0)
         return; // on already, on the step's range
-    CurrentRange = range;
-    const CurrentOutput output = currentOutput(0.0, CurrentRange, calibration_.currentZero(CurrentRange),
-                                               calibration_.currentFactor(CurrentRange));
-    OutputZero = output.zero;
-    OutputScale = output.scale;
+    currentRange = range;
+    const CurrentOutput output = currentOutput(0.0, currentRange, calibration_.currentZero(currentRange),
+                                               calibration_.currentFactor(currentRange));
+    outputZero = output.zero;
+    outputScale = output.scale;
     // Mid-scale (0 A) before the range is switched, as for every current.
     codec_.putCurrentCode(int(instrumentcodec::CodeMidScale));
-    codec_.switchGalvanostatOn(CurrentRange, workingModeRow);
+    codec_.switchGalvanostatOn(currentRange, workingModeRow);
     programCode_ = int(instrumentcodec::CodeMidScale);
     programOpen_ = false;
 }
@@ -263,7 +263,7 @@ void InstrumentOps::putProgramCurrent(double amperes)
 {
     if (selection_.galvanostatSelection() != MobrixBus || programOpen_)
         return;
-    const int code = currentCode(amperes, OutputZero, OutputScale);
+    const int code = currentCode(amperes, outputZero, outputScale);
     if (code == programCode_)
         return;
     codec_.putCurrentCode(code);
@@ -273,19 +273,19 @@ void InstrumentOps::putProgramCurrent(double amperes)
 void InstrumentOps::currentOutputSequence(double currentValue, double potentialSpan, int workingModeRow)
 {
     if (!rangeFixed_)
-        PotentialRange = potentialRangeForSpan(potentialSpan);
-    CurrentRange = currentRangeForCurrent(currentValue);
+        potentialRange = potentialRangeForSpan(potentialSpan);
+    currentRange = currentRangeForCurrent(currentValue);
 
     // Mid-scale (0 A) before the range or the mode is switched.
     codec_.putCurrentCode(int(instrumentcodec::CodeMidScale));
-    codec_.setPotentialRange(PotentialRange);
+    codec_.setPotentialRange(potentialRange);
 
     const CurrentOutput output =
-        currentOutput(currentValue, CurrentRange, calibration_.currentZero(CurrentRange),
-                      calibration_.currentFactor(CurrentRange));
-    OutputZero = output.zero;
-    OutputScale = output.scale;
-    codec_.switchGalvanostatOn(CurrentRange, workingModeRow); // no mode selected: not written
+        currentOutput(currentValue, currentRange, calibration_.currentZero(currentRange),
+                      calibration_.currentFactor(currentRange));
+    outputZero = output.zero;
+    outputScale = output.scale;
+    codec_.switchGalvanostatOn(currentRange, workingModeRow); // no mode selected: not written
     codec_.putCurrentCode(output.code);
 }
 

@@ -119,7 +119,7 @@ public:
     //
     // During a run the potential range stays the one deviceOn chose, even when
     // the signal axis (and so potentialSpan) changed since: the run converts
-    // every code with the Potential conversion of that range, so the
+    // every code with the potential conversion of that range, so the
     // converter must stay on it, or the stored potentials would be scaled for
     // the wrong range. A new axis takes effect at the next run. Before deviceOn
     // of a run (the run sets the current first) the range comes from the span.
@@ -138,16 +138,16 @@ public:
     bool timerProbe();
     bool galvanostatProbe();
 
-    int PotentialRange = 0;   // 0..3, last chosen
-    int CurrentRange = 0;     // 0..6, last chosen
-    double OutputZero = 0.0;  // codes: 2048 + current Zero of CurrentRange
-    double OutputScale = 0.0; // A per code: current Factor × CurrentCodeAmperes
-    // Codes to volts on PotentialRange: 2048 + its potential Zero, and its
+    int potentialRange = 0;   // 0..3, last chosen
+    int currentRange = 0;     // 0..6, last chosen
+    double outputZero = 0.0;  // codes: 2048 + current Zero of currentRange
+    double outputScale = 0.0; // A per code: current Factor × CurrentCodeAmperes
+    // Codes to volts on potentialRange: 2048 + its potential Zero, and its
     // potential Factor × PotentialCodeVolts per code.
-    PotentialConversion Potential{0.0, 0.0};
-    qint64 TimerStartMs = 0; // card timer: clock at deviceOn
+    PotentialConversion potential{0.0, 0.0};
+    qint64 timerStartMs = 0; // card timer: clock at deviceOn
 
-    // True from deviceOn until deviceOff: PotentialRange is the run's range.
+    // True from deviceOn until deviceOff: potentialRange is the run's range.
     bool potentialRangeFixed() const { return rangeFixed_; }
 
 private:

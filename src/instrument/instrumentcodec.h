@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/convertercode.h"
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 #include "instrument/portio.h"
 
 #include <QString>

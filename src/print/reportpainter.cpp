@@ -63,15 +63,15 @@ public:
           count_(qsizetype(curve.points.size()))
     {
         const AxisState& axes = curve.axes;
-        axes_.TimeMin = axes.TimeMin;
-        axes_.TimeScale = layout.XS;
-        axes_.PotMin = axes.PotMin;
-        axes_.PotScale = layout.YS;
+        axes_.timeMin = axes.timeMin;
+        axes_.timeScale = layout.XS;
+        axes_.potMin = axes.potMin;
+        axes_.potScale = layout.YS;
         // The curve starts at the first point with the undamped potential.
-        start_.FilterState = points_[0].Potential;
-        start_.LastX = (points_[0].Time - axes.TimeMin) * layout.XS;
-        start_.LastY = (points_[0].Potential - axes.PotMin) * layout.YS;
-        start_.PenUp = false;
+        start_.filterState = points_[0].potential;
+        start_.lastX = (points_[0].time - axes.timeMin) * layout.XS;
+        start_.lastY = (points_[0].potential - axes.potMin) * layout.YS;
+        start_.penUp = false;
         height_ = layout.frame.bottom();
         damping_ = curve.damping.damping;
         complement_ = curve.damping.complement;
@@ -125,7 +125,7 @@ private:
     {
         for (qsizetype i = a; i < b; ++i) {
             const QPoint from = stepper.lastPixel();
-            const QPoint to = stepper.next(points_[i].Time, points_[i].Potential);
+            const QPoint to = stepper.next(points_[i].time, points_[i].potential);
             p_.drawLine(from.x() + left_, from.y(), to.x() + left_, to.y());
         }
     }
@@ -133,7 +133,7 @@ private:
     QPainter& p_;
     int left_;
     ReportProgress* progress_;
-    const TDataPoint* points_;
+    const DataPoint* points_;
     qsizetype count_;
     AxisState axes_;
     CurveState start_;
@@ -197,20 +197,20 @@ void placeGraph(GraphLayout& g, const QRect& frame, const CurveSnapshot& curve, 
     g.framePen = std::max(1, printerPixels(s.frameWidth, dpi));
     g.textHeight = textFont.pixelSize();
     const int left = frame.left(), right = frame.right(), top = frame.top(), bottom = frame.bottom();
-    g.XS = (right - left) / (axes.TimeMax - axes.TimeMin);
-    g.YS = (bottom - top) / (axes.PotMax - axes.PotMin);
+    g.XS = (right - left) / (axes.timeMax - axes.timeMin);
+    g.YS = (bottom - top) / (axes.potMax - axes.potMin);
 
-    auto columnOf = [&](double time) { return left + numtext::nearest((time - axes.TimeMin) * g.XS); };
-    auto rowOf = [&](double v) { return top + numtext::nearest((axes.PotMax - v) * g.YS); };
+    auto columnOf = [&](double time) { return left + numtext::nearest((time - axes.timeMin) * g.XS); };
+    auto rowOf = [&](double v) { return top + numtext::nearest((axes.potMax - v) * g.YS); };
     auto inside = [](double at, int from, int to) { return std::isfinite(at) && at >= from && at <= to; };
 
     // Lines that fall outside the frame (times before TimeMin of a zoomed
     // axis, or an 11th line just past TimeMax) are left out, as the screen
     // leaves them out of its box.
-    const double timeFactor = unitFactor(axes.TimeFactor);
-    const double potFactor = unitFactor(axes.PotFactor);
-    const double timeSpacing = axes.TimeMax / 10 / timeFactor;
-    const double potSpacing = (axes.PotMax - axes.PotMin) * 0.1 / potFactor;
+    const double timeFactor = unitFactor(axes.timeFactor);
+    const double potFactor = unitFactor(axes.potFactor);
+    const double timeSpacing = axes.timeMax / 10 / timeFactor;
+    const double potSpacing = (axes.potMax - axes.potMin) * 0.1 / potFactor;
     QList<AxisMark> timeMarks, potMarks;
     for (double time : gridTimes(axes)) {
         const double x = columnOf(time);
@@ -228,19 +228,19 @@ void placeGraph(GraphLayout& g, const QRect& frame, const CurveSnapshot& curve, 
         if (s.grid)
             potMarks.append({static_cast<int>(y), gridValueText(v / potFactor, potSpacing)});
     }
-    if (axes.PotMin * axes.PotMax < 0) {
+    if (axes.potMin * axes.potMax < 0) {
         g.zeroLineShown = true;
-        g.zeroRow = top + nearestInt(axes.PotMax * g.YS);
+        g.zeroRow = top + nearestInt(axes.potMax * g.YS);
     }
 
     // The axis ends, where the axes are usable.
-    if (std::isfinite(g.XS) && axes.TimeMax != axes.TimeMin) {
-        timeMarks.append({left, endValueText(axes.TimeMin / timeFactor, timeSpacing)});
-        timeMarks.append({right, endValueText(axes.TimeMax / timeFactor, timeSpacing)});
+    if (std::isfinite(g.XS) && axes.timeMax != axes.timeMin) {
+        timeMarks.append({left, endValueText(axes.timeMin / timeFactor, timeSpacing)});
+        timeMarks.append({right, endValueText(axes.timeMax / timeFactor, timeSpacing)});
     }
-    if (std::isfinite(g.YS) && axes.PotMax != axes.PotMin) {
-        potMarks.append({top, endValueText(axes.PotMax / potFactor, potSpacing)});
-        potMarks.append({bottom, endValueText(axes.PotMin / potFactor, potSpacing)});
+    if (std::isfinite(g.YS) && axes.potMax != axes.potMin) {
+        potMarks.append({top, endValueText(axes.potMax / potFactor, potSpacing)});
+        potMarks.append({bottom, endValueText(axes.potMin / potFactor, potSpacing)});
     }
 
     const QFontMetrics fm(textFont);
@@ -477,7 +477,7 @@ void paintSecondCurve(QPainter& p, const GraphLayout& g, const AxisState& axes, 
             penDown = false;
             continue;
         }
-        const double x = g.frame.left() + (curve.times[i] - axes.TimeMin) * g.XS;
+        const double x = g.frame.left() + (curve.times[i] - axes.timeMin) * g.XS;
         if (!std::isfinite(x) || std::fabs(x) > 1e6)
             continue;
         const QPoint at(numtext::nearestInt(x), numtext::nearestInt(rowOf(curve.values[i])));
@@ -505,8 +505,8 @@ void paintConstruction(QPainter& p, const GraphLayout& g, const AxisState& axes,
     if (overlay.empty())
         return;
     const QRect& f = g.frame;
-    const auto x = [&](double t) { return (t - axes.TimeMin) * g.XS; };
-    const auto y = [&](double e) { return (axes.PotMax - e) * g.YS; };
+    const auto x = [&](double t) { return (t - axes.timeMin) * g.XS; };
+    const auto y = [&](double e) { return (axes.potMax - e) * g.YS; };
     p.save();
     p.setClipRect(f);
     p.setPen(reportPen(int(bgrFromRgb(TransitionOverlayColor.rgb())), g.framePen, Qt::SolidLine));

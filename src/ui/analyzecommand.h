@@ -2,7 +2,7 @@
 // as CSV on standard output, without a window or a display.
 #pragma once
 
-#include "analysis/sandplot.h"
+#include "analysis/sandplotfit.h"
 #include "analysis/transitiontime.h"
 
 #include <QString>

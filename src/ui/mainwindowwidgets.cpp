@@ -1,5 +1,5 @@
 // Builds the main window's controls, menus and tool bar. Layout only: the
-// behaviour is in sdimain*.cpp.
+// behaviour is in mainwindow*.cpp.
 #include "anchorlayout.h"
 #include "core/currentprogram.h"
 #include "core/mobrixtypes.h"

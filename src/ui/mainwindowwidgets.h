@@ -1,5 +1,5 @@
 // The main window's controls, menus and tool bar: what they are and how
-// they are laid out. Layout only; the window (sdimain.h) gives them their
+// they are laid out. Layout only; the window (mainwindow.h) gives them their
 // behaviour. Each control's objectName is its original name (Edit8 for
 // currentEdit), the name files, settings and tests look it up by.
 #pragma once

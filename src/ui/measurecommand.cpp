@@ -223,17 +223,17 @@ private:
     // True once the run has ended (and its file has been written).
     bool handle(const RunDelivery& d)
     {
-        const std::span<const TDataPoint> points = engine_.document().points().span();
+        const std::span<const DataPoint> points = engine_.document().points().span();
         if (d.count > 0) {
             QByteArray text;
             text.reserve(qsizetype(d.count) * 40);
             for (qint32 i = d.first; i < d.first + d.count; ++i) {
-                const TDataPoint& p = points[std::size_t(i)];
-                appendNumber(text, p.Time);
+                const DataPoint& p = points[std::size_t(i)];
+                appendNumber(text, p.time);
                 text += ',';
-                appendNumber(text, p.Current);
+                appendNumber(text, p.current);
                 text += ',';
-                appendNumber(text, p.Potential);
+                appendNumber(text, p.potential);
                 text += '\n';
             }
             stream_.write(std::move(text), d.count);
@@ -256,17 +256,17 @@ private:
 
     void showProgress()
     {
-        const std::span<const TDataPoint> points = engine_.document().points().span();
+        const std::span<const DataPoint> points = engine_.document().points().span();
         QString line;
         if (!points.empty()) {
-            const TDataPoint& last = points.back();
-            line = numtext::fixedText(last.Time / axes_.TimeFactor, axes_.TimeDecimals) + QLatin1Char(' ') +
+            const DataPoint& last = points.back();
+            line = numtext::fixedText(last.time / axes_.timeFactor, axes_.timeDecimals) + QLatin1Char(' ') +
                 setup_.fields.timeUnit + QStringLiteral("   ") + numtext::intText(qint64(points.size())) +
                 QStringLiteral(" points   ") +
-                numtext::fixedText(last.Potential / axes_.PotFactor, axes_.PotDecimals) + QLatin1Char(' ') +
+                numtext::fixedText(last.potential / axes_.potFactor, axes_.potDecimals) + QLatin1Char(' ') +
                 setup_.fields.potUnit;
             const QString step =
-                RunController::programStatus(engine_.programSteps(), progress_, last.Time, units_);
+                RunController::programStatus(engine_.programSteps(), progress_, last.time, units_);
             if (!step.isEmpty())
                 line += QStringLiteral("   ") + step;
         } else {
@@ -741,8 +741,8 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
         say(QStringLiteral("--current: ") + refused);
         return MeasureStatus::NotStarted;
     }
-    if (axes.PotFactor > 0) {
-        units.potentialFactor = axes.PotFactor;
+    if (axes.potFactor > 0) {
+        units.potentialFactor = axes.potFactor;
         units.potentialUnit = setup.fields.potUnit;
     }
     ParsedProgram parsed;
@@ -774,9 +774,9 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
     RunRequest request;
     request.current = constantCurrent;
     request.program = parsed.steps;
-    request.potentialSpan = axes.PotentialSpan;
+    request.potentialSpan = axes.potentialSpan;
     request.workingModeRow = stored.workingMode;
-    request.timeMax = axes.TimeMax;
+    request.timeMax = axes.timeMax;
     // A program ends by itself, or at --time when that comes first.
     request.stopIfMaxTime = setup.timeGiven || !programmed;
     if (const QString refused = engine.start(request); !refused.isEmpty()) {

@@ -3,8 +3,8 @@
 #include "core/filesave.h"
 #include "graph/graphpainter.h"
 #include "print/graphexport.h"
-#include "print/printbox.h"
-#include "print/printwn.h"
+#include "print/printingwindow.h"
+#include "print/reportdialog.h"
 #include "print/reportprinter.h"
 #include "prompts.h"
 
@@ -81,7 +81,7 @@ void ReportCommands::fillDialog(const QString& printerName)
     style.lineWidth = page_.lineWidth;
     style.frameWidth = page_.frameWidth;
     dialog_->setReportStyle(style);
-    dialog_->FormActivate();
+    dialog_->refreshSamples();
 }
 
 // Whatever closed the dialog, its choices are kept.

@@ -3,7 +3,7 @@
 #include "graph/overlaypainter.h"
 #include "graph/plotcanvas.h"
 #include "support/cellprogram.h"
-#include "ui/analysisresults.h"
+#include "ui/analysisresultswindow.h"
 
 #include <QAction>
 #include <QApplication>

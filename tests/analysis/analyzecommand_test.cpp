@@ -15,22 +15,22 @@ namespace {
 
 // A measurement file as the program writes it: times in s (4 decimals),
 // potentials in mV (3 decimals), the current in nA in the header.
-void writeMeasurement(const QString& path, const std::vector<TDataPoint>& points, const char* nanoamperes,
+void writeMeasurement(const QString& path, const std::vector<DataPoint>& points, const char* nanoamperes,
                       const QStringList& program = {})
 {
     PemWriteInput in;
     in.header = {"0", "2000", "s", "-1000", "1000", "mV", "1000", "ms", "0", "%", nanoamperes, "nA"};
     in.program = program;
     in.curve = plainCurve(points);
-    in.curve.axes.PotFactor = 0.001;
-    in.curve.axes.TimeDecimals = 2;
-    in.curve.axes.PotDecimals = 1;
+    in.curve.axes.potFactor = 0.001;
+    in.curve.axes.timeDecimals = 2;
+    in.curve.axes.potDecimals = 1;
     QString error;
     QVERIFY2(writePemFile(path, in, &error), qPrintable(error));
 }
 
 // Two species reduced one after the other (Sand times 600 s and 1350 s).
-std::vector<TDataPoint> twoSpecies()
+std::vector<DataPoint> twoSpecies()
 {
     synthetic::Curve c;
     c.waves = {synthetic::Wave{600, 0.1, synthetic::RtOverF, true},
@@ -46,7 +46,7 @@ std::vector<TDataPoint> twoSpecies()
 }
 
 // A run stopped 20 s before its Sand time of 600 s.
-std::vector<TDataPoint> stoppedEarly()
+std::vector<DataPoint> stoppedEarly()
 {
     synthetic::Curve c;
     c.waves = {synthetic::Wave{600, 0.1, synthetic::RtOverF, true}};

@@ -30,7 +30,7 @@ private slots:
         QFETCH(double, current);
         QFETCH(double, potential);
         QFETCH(double, expected);
-        const std::vector<TDataPoint> points{{0, current, 1.0}, {0.1, current, potential}};
+        const std::vector<DataPoint> points{{0, current, 1.0}, {0.1, current, potential}};
         const CurveSnapshot view = plainCurve(points, 0, 1);
         const double g = conductanceAt(view, 1);
         if (std::isnan(expected))
@@ -42,7 +42,7 @@ private slots:
     // G uses the damped potential, as the point read-out shows it.
     void atPointUsesDampedPotential()
     {
-        const std::vector<TDataPoint> points{{0, 1e-6, 0}, {1, 1e-6, 1}, {2, 1e-6, 1}};
+        const std::vector<DataPoint> points{{0, 1e-6, 0}, {1, 1e-6, 1}, {2, 1e-6, 1}};
         CurveSnapshot view = plainCurve(points, 0, 2);
         view.damping = {0.5, 0.5};
         QCOMPARE(conductanceAt(view, 2), 1e-6 / 0.75);
@@ -54,7 +54,7 @@ private slots:
     // 0 V does not enter.
     void summaryOverTimeAxis()
     {
-        const std::vector<TDataPoint> points{
+        const std::vector<DataPoint> points{
             {0, 1e-6, 0.1}, {1, 1e-6, 0.5}, {2, 1e-6, 0.0}, {3, 2e-6, 0.25}, {4, 1e-6, 1.0}};
         const ConductanceSummary s = conductanceSummary(plainCurve(points, 1, 3));
         QCOMPARE(s.used, 2);
@@ -149,11 +149,11 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, curve);
         QFETCH(QString, point);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         for (int i = 0; i < 120; ++i)
             points.push_back({i * 0.1, 1e-6, i * 0.1 < 6.05 ? 0.2 : 0.4});
         CurveSnapshot view = plainCurve(points, 0, 12);
-        view.axes.PotFactor = 1e-3;
+        view.axes.potFactor = 1e-3;
         view.potUnit = QStringLiteral("mV");
         QCOMPARE(curveAnalysisText(mode, view), curve);
         QCOMPARE(pointAnalysisText(mode, view, 10), point);
@@ -165,10 +165,10 @@ private slots:
 
     void panelTextsWithoutResult()
     {
-        const std::vector<TDataPoint> flat(50, TDataPoint{0, 1e-6, 0});
-        std::vector<TDataPoint> points = flat;
+        const std::vector<DataPoint> flat(50, DataPoint{0, 1e-6, 0});
+        std::vector<DataPoint> points = flat;
         for (int i = 0; i < 50; ++i)
-            points[size_t(i)].Time = i;
+            points[size_t(i)].time = i;
         const CurveSnapshot view = plainCurve(points, 0, 49);
         QCOMPARE(curveAnalysisText(analysis::SlopeAnalysis, view), QStringLiteral("No transition"));
         QCOMPARE(curveAnalysisText(analysis::ConductanceAnalysis, view), QStringLiteral("Mean G —"));

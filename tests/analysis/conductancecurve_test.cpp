@@ -11,7 +11,7 @@
 #include <vector>
 
 using Values = std::vector<double>;
-Q_DECLARE_METATYPE(std::vector<TDataPoint>)
+Q_DECLARE_METATYPE(std::vector<DataPoint>)
 Q_DECLARE_METATYPE(Values)
 
 class ConductanceCurveTest : public QObject {
@@ -22,26 +22,26 @@ private slots:
     // current and the point where E equals E_rest have no G.
     void values_data()
     {
-        QTest::addColumn<std::vector<TDataPoint>>("points");
+        QTest::addColumn<std::vector<DataPoint>>("points");
         QTest::addColumn<Values>("expected");
         const double nan = qQNaN();
         QTest::newRow("rest, current, open circuit, current")
-            << std::vector<TDataPoint>{{0, 0, 0.10},    {1, 0, 0.12},    {2, 1e-6, 0.11}, {3, 1e-6, 0.21},
+            << std::vector<DataPoint>{{0, 0, 0.10},    {1, 0, 0.12},    {2, 1e-6, 0.11}, {3, 1e-6, 0.21},
                                        {4, 2e-6, 0.51}, {5, 0, 0.30},    {6, 0, 0.32},    {7, 1e-6, 0.41},
                                        {8, -1e-6, 0.21}}
             << Values{nan, nan, nan, 1e-6 / 0.10, 2e-6 / 0.40, nan, nan, 1e-6 / 0.10, -1e-6 / -0.10};
         // Current from the first point: that point stands for the rest.
         QTest::newRow("current from the start")
-            << std::vector<TDataPoint>{{0, 1e-6, 0.2}, {1, 1e-6, 0.3}, {2, 1e-6, 0.7}}
+            << std::vector<DataPoint>{{0, 1e-6, 0.2}, {1, 1e-6, 0.3}, {2, 1e-6, 0.7}}
             << Values{nan, 1e-6 / 0.1, 1e-6 / 0.5};
         QTest::newRow("at rest throughout")
-            << std::vector<TDataPoint>{{0, 0, 0.2}, {1, 0, 0.3}} << Values{nan, nan};
+            << std::vector<DataPoint>{{0, 0, 0.2}, {1, 0, 0.3}} << Values{nan, nan};
     }
     void values()
     {
-        QFETCH(std::vector<TDataPoint>, points);
+        QFETCH(std::vector<DataPoint>, points);
         QFETCH(Values, expected);
-        const CurveSnapshot view = plainCurve(points, 0, points.back().Time);
+        const CurveSnapshot view = plainCurve(points, 0, points.back().time);
         const ValueCurve g = conductanceCurve(view);
         QCOMPARE(g.values.size(), expected.size());
         // The window's analysis draws this curve and gives its range.
@@ -59,7 +59,7 @@ private slots:
         }
         double min = qInf(), max = -qInf();
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            QCOMPARE(g.times[i], points[i].Time);
+            QCOMPARE(g.times[i], points[i].time);
             if (std::isnan(expected[i])) {
                 QVERIFY2(std::isnan(g.values[i]), qPrintable(QString::number(i)));
                 continue;
@@ -85,7 +85,7 @@ private slots:
     // lying in its lowest few per cent.
     void chargingAtTheStartTakesALogScale()
     {
-        std::vector<TDataPoint> points{{0, 1e-7, 0.020}};
+        std::vector<DataPoint> points{{0, 1e-7, 0.020}};
         for (int k = 1; k <= 600; ++k) {
             const double t = k * 0.1;
             // Charging (1 uF) over the first second, a plateau, the transition at 40 s.
@@ -105,7 +105,7 @@ private slots:
         // A reversed current: the potential crosses the rest potential, where
         // G runs off to both infinities; the scale keeps to the bulk of the
         // values above 0.
-        std::vector<TDataPoint> reversed = points;
+        std::vector<DataPoint> reversed = points;
         for (int k = 1; k <= 60; ++k) {
             const double t = 60 + k * 0.1;
             reversed.push_back({t, -1e-7, 0.160 - 0.003 * k});
@@ -113,7 +113,7 @@ private slots:
         const ValueCurve r = conductanceCurve(plainCurve(reversed, 0, 66));
         QVERIFY(r.min > 7e-7 && r.max < 1e-5);
         // Within a decade it stays linear.
-        const std::vector<TDataPoint> flat{{0, 1e-6, 0.1}, {1, 1e-6, 0.3}, {2, 1e-6, 0.6}};
+        const std::vector<DataPoint> flat{{0, 1e-6, 0.1}, {1, 1e-6, 0.3}, {2, 1e-6, 0.6}};
         QVERIFY(!conductanceCurve(plainCurve(flat, 0, 2)).logarithmic);
     }
 
@@ -121,7 +121,7 @@ private slots:
     // comes from the start of the run.
     void restFromBeforeTheAxis()
     {
-        const std::vector<TDataPoint> points{{0, 0, 0.1}, {1, 1e-6, 0.3}, {2, 1e-6, 0.6}};
+        const std::vector<DataPoint> points{{0, 0, 0.1}, {1, 1e-6, 0.3}, {2, 1e-6, 0.6}};
         const ValueCurve g = conductanceCurve(plainCurve(points, 1.5, 2));
         QCOMPARE(g.times, std::vector<double>{2});
         QVERIFY(std::fabs(g.values[0] - 1e-6 / 0.5) < 1e-15);

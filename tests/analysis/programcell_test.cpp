@@ -1,12 +1,12 @@
 #include "testmain.h"
 
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "support/scriptedprompts.h"
 #include "ui/application.h"
 #include "support/programfixture.h"
 #include "ui/analyzecommand.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -152,10 +152,10 @@ struct ProgramCell {
     // `after`: the slope over ±5 points (±50 ms), refined by a parabola.
     double steepest(double after, bool rising)
     {
-        const std::span<const TDataPoint> p = w().document().points().span();
+        const std::span<const DataPoint> p = w().document().points().span();
         constexpr std::size_t h = 5;
         auto slope = [&](std::size_t k) {
-            const double s = (p[k + h].Potential - p[k - h].Potential) / (p[k + h].Time - p[k - h].Time);
+            const double s = (p[k + h].potential - p[k - h].potential) / (p[k + h].time - p[k - h].time);
             return rising ? s : -s;
         };
         // The slope that rises most above the flattest before it: the fast
@@ -164,7 +164,7 @@ struct ProgramCell {
         std::size_t best = 0;
         double flattest = qInf(), bestRise = -qInf();
         for (std::size_t k = h + 1; k + h + 1 < p.size(); ++k) {
-            if (p[k].Time <= after)
+            if (p[k].time <= after)
                 continue;
             flattest = std::min(flattest, slope(k));
             if (slope(k) - flattest > bestRise) {
@@ -176,7 +176,7 @@ struct ProgramCell {
             return qQNaN();
         const double a = slope(best - 1), b = slope(best), c = slope(best + 1);
         const double shift = (a - 2 * b + c) != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
-        return p[best].Time + shift * (p[best + 1].Time - p[best].Time);
+        return p[best].time + shift * (p[best + 1].time - p[best].time);
     }
 };
 
@@ -222,9 +222,9 @@ private slots:
         const double stepTau = panel.section(QStringLiteral(": τ "), 1).section(QLatin1Char(' '), 0, 0).toDouble();
         QVERIFY2(std::fabs(stepTau - (tau - stepStart)) < 0.02 * tau, qPrintable(panel));
         // Each point records the current in force.
-        const std::span<const TDataPoint> p = cell.w().document().points().span();
-        QCOMPARE(p[p.size() - 10].Current, current);
-        QCOMPARE(p[200].Current, program.startsWith(QLatin1String("Close")) ? 0.0 : current);
+        const std::span<const DataPoint> p = cell.w().document().points().span();
+        QCOMPARE(p[p.size() - 10].current, current);
+        QCOMPARE(p[200].current, program.startsWith(QLatin1String("Close")) ? 0.0 : current);
     }
 
     // (b) A reversal before the transition: the product made in the forward
@@ -244,9 +244,9 @@ private slots:
         const double ratio = panel.section(QStringLiteral("τr/tf "), 1).section(QLatin1Char(' '), 0, 0).toDouble();
         QVERIFY2(std::fabs(ratio - 1.0 / 3.0) < 0.03 / 3.0, qPrintable(panel));
         // The points carry the current in force: forward, then reverse.
-        const std::span<const TDataPoint> p = cell.w().document().points().span();
-        QCOMPARE(p[100].Current, 1e-7);
-        QCOMPARE(p[2000].Current, -1e-7);
+        const std::span<const DataPoint> p = cell.w().document().points().span();
+        QCOMPARE(p[100].current, 1e-7);
+        QCOMPARE(p[2000].current, -1e-7);
     }
 
     // (c) A ramp from 0: ∫ βu / √(t − u) du = (4/3) β t^3/2.
@@ -260,8 +260,8 @@ private slots:
         QVERIFY2(std::fabs(seen - expected) < 0.03 * expected,
                  qPrintable(QStringLiteral("%1 s, expected %2 s").arg(seen).arg(expected)));
         // The stored current follows the ramp (mean over each 10 ms period).
-        const std::span<const TDataPoint> p = cell.w().document().points().span();
-        QVERIFY(std::fabs(p[1000].Current - 1e-8 * 9.995) < 1e-10);
+        const std::span<const DataPoint> p = cell.w().document().points().span();
+        QVERIFY(std::fabs(p[1000].current - 1e-8 * 9.995) < 1e-10);
     }
 
     // (d) An open-circuit rest of 10 s at 20 s into a 100 nA step: the
@@ -283,8 +283,8 @@ private slots:
         for (const TimedBus::Write& write : cell.bus.writes)
             offs += write.address == 0xAE && write.value == 0;
         QCOMPARE(offs, 2); // at the rest, and at the end of the run
-        const std::span<const TDataPoint> p = cell.w().document().points().span();
-        QCOMPARE(p[2500].Current, 0.0);
+        const std::span<const DataPoint> p = cell.w().document().points().span();
+        QCOMPARE(p[2500].current, 0.0);
     }
 
     // (e) The set-point changes within one reading of its programmed time:
@@ -332,7 +332,7 @@ private slots:
         QVERIFY(cell.run(QStringLiteral("Repeat 2\n  Level 100,120,150\n  Level -100,120,-150\nEnd")));
         const AppliedRecord record = cell.w().document().applied();
         QCOMPARE(record.size(), std::size_t(5)); // four steps and the end
-        const std::span<const TDataPoint> live = cell.w().document().points().span();
+        const std::span<const DataPoint> live = cell.w().document().points().span();
         for (std::size_t i = 1; i < record.size(); ++i) {
             const AppliedChange& c = record[i];
             QVERIFY(c.limit && !c.firstReading);
@@ -341,10 +341,10 @@ private slots:
             // whose means had not reached it.
             const double limit = i % 2 == 1 ? 0.150 : -0.150;
             const auto after = std::upper_bound(live.begin(), live.end(), c.time,
-                                                [](double t, const TDataPoint& p) { return t < p.Time; });
+                                                [](double t, const DataPoint& p) { return t < p.time; });
             QVERIFY(after != live.begin());
-            QVERIFY2((after - 1)->Potential * (limit > 0 ? 1 : -1) < std::fabs(limit),
-                     qPrintable(QString::number((after - 1)->Potential)));
+            QVERIFY2((after - 1)->potential * (limit > 0 ? 1 : -1) < std::fabs(limit),
+                     qPrintable(QString::number((after - 1)->potential)));
         }
         const double forward = record[1].time;
         QVERIFY2(std::fabs(forward - 40.0) < 0.05 * 40.0, qPrintable(QString::number(forward)));
@@ -354,18 +354,18 @@ private slots:
         ProgramCell again;
         again.w().openFile(path);
         QVERIFY(again.w().document().applied() == record);
-        const std::span<const TDataPoint> back = again.w().document().points().span();
+        const std::span<const DataPoint> back = again.w().document().points().span();
         QCOMPARE(back.size(), live.size());
         for (std::size_t k = 1; k < back.size(); ++k) {
             // Exactly the current of its step, except where a step changed
             // within the point's period.
             const bool change = std::any_of(record.begin(), record.end(), [&](const AppliedChange& c) {
-                return c.time > back[k - 1].Time && c.time <= back[k].Time + 1e-9;
+                return c.time > back[k - 1].time && c.time <= back[k].time + 1e-9;
             });
             if (!change)
-                QVERIFY2(back[k].Current == live[k].Current, qPrintable(QString::number(back[k].Time)));
+                QVERIFY2(back[k].current == live[k].current, qPrintable(QString::number(back[k].time)));
             else
-                QVERIFY(std::fabs(back[k].Current - live[k].Current) <= 2e-7);
+                QVERIFY(std::fabs(back[k].current - live[k].current) <= 2e-7);
         }
         QCOMPARE(controls(again.w()).analysisPanel->text(), controls(cell.w()).analysisPanel->text());
         // --analyze: one row per step, each at its limit, timed from its start.
@@ -381,12 +381,12 @@ private slots:
             // E_tau_V: the point that holds the reading which passed the
             // limit (the run's last point when the run ended there).
             auto holding = std::lower_bound(back.begin(), back.end(), record[i + 1].time,
-                                            [](const TDataPoint& p, double t) { return p.Time < t; });
+                                            [](const DataPoint& p, double t) { return p.time < t; });
             if (holding == back.end())
                 --holding;
             QVERIFY2(!csvField(rows[i], 6).isEmpty(), qPrintable(rows[i]));
-            QVERIFY2(std::fabs(csvField(rows[i], 6).toDouble() - holding->Potential) < 1e-6, qPrintable(rows[i]));
-            QVERIFY(std::fabs(holding->Potential) > 0.1);
+            QVERIFY2(std::fabs(csvField(rows[i], 6).toDouble() - holding->potential) < 1e-6, qPrintable(rows[i]));
+            QVERIFY(std::fabs(holding->potential) > 0.1);
         }
     }
 

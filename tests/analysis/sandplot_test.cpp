@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "analysis/sandplot.h"
+#include "analysis/sandplotfit.h"
 
 #include <QTest>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "data/pemmeasurement.h"
 #include "instrument/sim/cellmodel.h"
 #include "support/cellprogram.h"
-#include "ui/sandplot.h"
+#include "ui/sandplotwindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -94,11 +94,11 @@ private slots:
             PemMeasurement run;
             QVERIFY(readPemMeasurement(paths[i], run, nullptr));
             const auto after = std::lower_bound(run.points.begin(), run.points.end(), rows[i].tau,
-                                                [](const TDataPoint& p, double t) { return p.Time < t; });
+                                                [](const DataPoint& p, double t) { return p.time < t; });
             QVERIFY(after != run.points.begin() && after != run.points.end());
-            const TDataPoint& a = after[-1];
-            const TDataPoint& b = after[0];
-            const double e = a.Potential + (b.Potential - a.Potential) * (rows[i].tau - a.Time) / (b.Time - a.Time);
+            const DataPoint& a = after[-1];
+            const DataPoint& b = after[0];
+            const double e = a.potential + (b.potential - a.potential) * (rows[i].tau - a.time) / (b.time - a.time);
             swing += (e - rows[i].current * ohms[i] - rest) / 3;
         }
         const double charge = 1e-6 * swing;

@@ -111,9 +111,9 @@ private slots:
 
         ui().conductanceAnalysisAction->trigger();
         QVERIFY(ui().analysisPanel->text().startsWith(QStringLiteral("Mean G ")));
-        const TDataPoint& p = w().document().points()[size_t(k)];
+        const DataPoint& p = w().document().points()[size_t(k)];
         QCOMPARE(w().analysisTextAt(k),
-                 QStringLiteral("G ") + siText(p.Current / p.Potential, QStringLiteral("S")));
+                 QStringLiteral("G ") + siText(p.current / p.potential, QStringLiteral("S")));
 
         ui().conductanceGraphAction->trigger();
         QVERIFY(ui().analysisPanel->text().contains(QStringLiteral(" … ")));

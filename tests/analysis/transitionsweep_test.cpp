@@ -220,10 +220,10 @@ private slots:
             for (unsigned seed = 1; seed <= 5; ++seed) {
                 std::mt19937 rng(seed);
                 std::normal_distribution<double> gauss(0.0, noise > 0 ? noise : 1.0);
-                std::vector<TDataPoint> points = clean.points();
+                std::vector<DataPoint> points = clean.points();
                 if (noise > 0)
-                    for (TDataPoint& p : points)
-                        p.Potential += gauss(rng);
+                    for (DataPoint& p : points)
+                        p.potential += gauss(rng);
                 const QString where = QStringLiteral("noise %1 mV, seed %2").arg(noise * 1e3).arg(seed);
                 const CurveSnapshot curve = wholeRunCurve(points, record);
                 const ProgramAnalysis analysis = analyseAppliedSteps(curve, record, method);
@@ -306,10 +306,10 @@ private slots:
             for (unsigned seed = 1; seed <= 5; ++seed) {
                 std::mt19937 rng(seed);
                 std::normal_distribution<double> gauss(0.0, noise > 0 ? noise : 1.0);
-                std::vector<TDataPoint> points = clean.points();
+                std::vector<DataPoint> points = clean.points();
                 if (noise > 0)
-                    for (TDataPoint& p : points)
-                        p.Potential += gauss(rng);
+                    for (DataPoint& p : points)
+                        p.potential += gauss(rng);
                 const QString where = QStringLiteral("noise %1 mV, seed %2").arg(noise * 1e3).arg(seed);
                 const ProgramAnalysis analysis =
                     analyseAppliedSteps(wholeRunCurve(points, record), record, TransitionMethod::Steepest);

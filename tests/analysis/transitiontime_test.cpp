@@ -19,7 +19,7 @@ namespace {
 // A chronopotentiogram of a reversible couple (Nernst form, n = 1, 25 °C,
 // bulk ratio ρ) with Sand's transition at τ, where the potential climbs to
 // the background process 0.3 V above E0; Gaussian noise σ (V), seeded.
-std::vector<TDataPoint> sandPoints(double tau, double period, double duration, double noise,
+std::vector<DataPoint> sandPoints(double tau, double period, double duration, double noise,
                                   double current)
 {
     constexpr double RtOverF = 0.025693; // V
@@ -28,7 +28,7 @@ std::vector<TDataPoint> sandPoints(double tau, double period, double duration, d
     const double sign = current < 0 ? -1.0 : 1.0;
     std::mt19937 rng(7);
     std::normal_distribution<double> gauss(0.0, 1.0);
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     for (int i = 0; i * period < duration; ++i) {
         const double t = i * period;
         const double u = std::sqrt(t / tau);
@@ -38,7 +38,7 @@ std::vector<TDataPoint> sandPoints(double tau, double period, double duration, d
     return points;
 }
 
-CurveSnapshot viewOf(const std::vector<TDataPoint>& points, double timeMin, double timeMax)
+CurveSnapshot viewOf(const std::vector<DataPoint>& points, double timeMin, double timeMax)
 {
     return plainCurve(points, timeMin, timeMax);
 }
@@ -122,7 +122,7 @@ private slots:
     {
         auto points = sandPoints(40.0, 0.1, 100.0, 0.0, 1e-6);
         for (int i = 0; i < 10; ++i)
-            points[size_t(i)].Potential -= 0.5 * std::exp(-i / 2.0);
+            points[size_t(i)].potential -= 0.5 * std::exp(-i / 2.0);
         const TransitionAnalysis r = findTransitions(viewOf(points, 0, 100));
         QCOMPARE(r.outcome, TransitionOutcome::Found);
         VERIFY_NEAR(r.first()->time, 40.0, 0.4);
@@ -152,7 +152,7 @@ private slots:
         QFETCH(int, outcome);
         std::mt19937 rng(3);
         std::normal_distribution<double> gauss(0.0, noise > 0 ? noise : 1.0);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         const double period = 100.0 / std::max(count, 1);
         for (int i = 0; i < count; ++i)
             points.push_back({i * period, 1e-6, 0.1 + slope * i * period + (noise > 0 ? gauss(rng) : 0.0)});
@@ -179,15 +179,15 @@ private slots:
         QFETCH(bool, sand);
         QFETCH(int, inRise);
         QFETCH(double, size);
-        std::vector<TDataPoint> points = sand ? sandPoints(40.0, 0.1, 100.0, 0.002, 1e-6)
-                                              : std::vector<TDataPoint>(1000, TDataPoint{0, 1e-6, 0.1});
+        std::vector<DataPoint> points = sand ? sandPoints(40.0, 0.1, 100.0, 0.002, 1e-6)
+                                              : std::vector<DataPoint>(1000, DataPoint{0, 1e-6, 0.1});
         for (std::size_t i = 0; i < points.size(); ++i) {
-            points[i].Time = double(i) * 0.1;
+            points[i].time = double(i) * 0.1;
             if (i % 150 == 20)
-                points[i].Potential += 0.5;
+                points[i].potential += 0.5;
         }
         if (inRise >= 0)
-            points[std::size_t(inRise)].Potential += size;
+            points[std::size_t(inRise)].potential += size;
         const TransitionAnalysis r = findTransitions(viewOf(points, 0, 100));
         QCOMPARE(r.transitions.size(), std::size_t(sand ? 1 : 0));
         if (sand)
@@ -210,7 +210,7 @@ private slots:
     {
         QFETCH(int, shape);
         QFETCH(double, timeMax);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         if (shape == 1) {
             std::mt19937 rng(5);
             std::normal_distribution<double> gauss(0.0, 0.001);
@@ -266,8 +266,8 @@ private slots:
         VERIFY_NEAR(tau, sand, 0.01 * sand);
         for (auto [from, to] : {std::pair{0.0, 1.335}, {0.0, 50.0}, {0.667, 1.333}, {0.95, 1.17}}) {
             for (double constant : {0.0, 1.0, 5.0}) {
-                view.axes.TimeMin = from * sand;
-                view.axes.TimeMax = to * sand;
+                view.axes.timeMin = from * sand;
+                view.axes.timeMax = to * sand;
                 view.damping = DampingWeights::of(constant > 0 ? std::exp(-c.period / constant) : 0.0);
                 const TransitionAnalysis r = findTransitions(view, method);
                 QCOMPARE(r.outcome, TransitionOutcome::Found);
@@ -361,7 +361,7 @@ private slots:
         QFETCH(TransitionMethod, method);
         QFETCH(double, expected);
         QFETCH(double, tolerance);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         for (int i = 0; i < 10000; ++i) {
             const double t = i * 0.01;
             const double x = std::clamp((t - 50) / 4, 0.0, 1.0);
@@ -388,7 +388,7 @@ private slots:
     {
         std::mt19937 rng(9);
         std::normal_distribution<double> gauss(0.0, 0.0005);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         const double s = 0.003;
         for (int i = 0; i < 5000; ++i) {
             const double t = i * 0.02;
@@ -466,7 +466,7 @@ private slots:
 
     void pointsOnTimeAxis()
     {
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         for (int i = 0; i < 10; ++i)
             points.push_back({i * 1.0, 0, 0});
         IndexRange r = ::pointsOnTimeAxis(viewOf(points, 2.5, 6.0));
@@ -490,7 +490,7 @@ private slots:
     {
         QFETCH(double, slope);
         QFETCH(int, index);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         for (int i = 0; i < 100; ++i)
             points.push_back({i * 0.25, 1e-6, -0.2 + slope * i * 0.25});
         const double s = slopeAt(viewOf(points, 0, 25), index, 5);
@@ -499,10 +499,10 @@ private slots:
 
     void slopeAtOutsideStore()
     {
-        std::vector<TDataPoint> points{{0, 0, 0}, {1, 0, 1}};
+        std::vector<DataPoint> points{{0, 0, 0}, {1, 0, 1}};
         QVERIFY(std::isnan(slopeAt(viewOf(points, 0, 1), 2, 2)));
         QVERIFY(std::isnan(slopeAt(viewOf(points, 0, 1), -1, 2)));
-        std::vector<TDataPoint> one{{0, 0, 0}};
+        std::vector<DataPoint> one{{0, 0, 0}};
         QVERIFY(std::isnan(slopeAt(viewOf(one, 0, 1), 0, 2))); // no time span
     }
 
@@ -514,7 +514,7 @@ private slots:
     {
         std::mt19937 rng(4);
         std::normal_distribution<double> gauss(0.0, 0.01);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         for (int i = 0; i < 5000; ++i)
             points.push_back({i * 0.1, 1e-6, 0.1 + 0.2 * std::tanh((i - 2600) / 80.0) + gauss(rng)});
         CurveSnapshot view = viewOf(points, 0, 500);

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "analysis/analysistext.h"
-#include "analysis/sandplot.h"
+#include "analysis/sandplotfit.h"
 #include "analysis/transitionuncertainty.h"
 #include "support/chronopotentiogram.h"
 #include "support/plaincurve.h"
@@ -72,7 +72,7 @@ private slots:
             const TransitionMethod method = transitionMethodFromInt(m);
             int covered = 0, found = 0;
             for (const Case& c : cases) {
-                const std::vector<TDataPoint> points = c.curve.points();
+                const std::vector<DataPoint> points = c.curve.points();
                 const TransitionAnalysis a = findTransitionsWithUncertainty(
                     plainCurve(points, 0, c.curve.duration), method);
                 const Transition* t = a.first();
@@ -101,7 +101,7 @@ private slots:
             c.noise = noise;
             c.period = period;
             c.duration = 60;
-            const std::vector<TDataPoint> points = c.points();
+            const std::vector<DataPoint> points = c.points();
             const CurveSnapshot curve = plainCurve(points, 0, c.duration);
             const TransitionAnalysis a = findTransitions(curve);
             return a.first() ? transitionUncertainty(curve, *a.first(), TransitionMethod::Steepest)
@@ -160,7 +160,7 @@ private slots:
         c.noise = 0.0003;
         c.period = 0.05;
         c.duration = 40;
-        const std::vector<TDataPoint> points = c.points();
+        const std::vector<DataPoint> points = c.points();
         const CurveSnapshot curve = plainCurve(points, 0, c.duration);
         const QString text = curveAnalysisText(analysis::SlopeAnalysis, curve, TransitionMethod::Steepest);
         QVERIFY2(text.startsWith(QStringLiteral("τ 22.")) && text.contains(QStringLiteral(" ± 0.")) &&

@@ -87,18 +87,18 @@ private slots:
         const AppliedRecord record{change(0, 3e-7, Cause::Start, Kind::Constant),
                                    change(1.25, 6e-7, Cause::Typed, Kind::Constant),
                                    change(3.0, 0, Cause::Step, Kind::Linear, 2, 1e-7), programEnd(4.0)};
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         for (int k = 0; k <= 10; ++k)
             points.push_back({k * 0.5, 0, 0});
         applyAppliedCurrents(record, points);
-        QCOMPARE(points[0].Current, 3e-7);
-        QCOMPARE(points[2].Current, 3e-7);               // 0.5 .. 1.0 s
-        QCOMPARE(points[3].Current, 0.5 * (3e-7 + 6e-7)); // 1.0 .. 1.5 s: the change at 1.25 s
-        QCOMPARE(points[4].Current, 6e-7);
-        QCOMPARE(points[6].Current, 6e-7);
-        QVERIFY(std::fabs(points[7].Current - 2.5e-8) < 1e-20); // 3.0 .. 3.5 s of the ramp: its mean
-        QVERIFY(std::fabs(points[8].Current - 7.5e-8) < 1e-20);
-        QCOMPARE(points[9].Current, 0.0); // after the program's end
+        QCOMPARE(points[0].current, 3e-7);
+        QCOMPARE(points[2].current, 3e-7);               // 0.5 .. 1.0 s
+        QCOMPARE(points[3].current, 0.5 * (3e-7 + 6e-7)); // 1.0 .. 1.5 s: the change at 1.25 s
+        QCOMPARE(points[4].current, 6e-7);
+        QCOMPARE(points[6].current, 6e-7);
+        QVERIFY(std::fabs(points[7].current - 2.5e-8) < 1e-20); // 3.0 .. 3.5 s of the ramp: its mean
+        QVERIFY(std::fabs(points[8].current - 7.5e-8) < 1e-20);
+        QCOMPARE(points[9].current, 0.0); // after the program's end
         QCOMPARE(appliedCurrentAt(record, 1.0), 3e-7);
         QCOMPARE(appliedCurrentAt(record, 1.25), 6e-7);
         QCOMPARE(appliedCurrentAt(record, 3.5), 5e-8);

@@ -203,7 +203,7 @@ private slots:
     {
         const ParsedProgram p = parseCurrentProgram({"Level 100,2", "Level -100,10,-300", "Open 1"}, ProgramUnits{});
         QVERIFY(p.ok());
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         for (int k = 0; k <= 60; ++k)
             points.push_back({k * 0.1, 0, k == 45 ? -0.4 : 0.0});
         const std::vector<ProgramStepSpan> spans = programStepSpans(p.steps, points);
@@ -226,11 +226,11 @@ private slots:
         const ParsedProgram p = parseCurrentProgram({"Level 100,2", "Linear 0,100,50", "Level -100,10,-300"},
                                                     ProgramUnits{});
         QVERIFY(p.ok());
-        std::vector<TDataPoint> points{{0, 0, 0.1}, {1, 0, 0.1}, {2, 0, 0.1}, {3, 0, 0.0}, {4, 0, -0.4}, {5, 0, 0.0}};
+        std::vector<DataPoint> points{{0, 0, 0.1}, {1, 0, 0.1}, {2, 0, 0.1}, {3, 0, 0.0}, {4, 0, -0.4}, {5, 0, 0.0}};
         applyProgramCurrents(p.steps, points);
         std::vector<double> currents;
-        for (const TDataPoint& point : points)
-            currents.push_back(point.Current);
+        for (const DataPoint& point : points)
+            currents.push_back(point.current);
         QCOMPARE(currents[0], 1e-7);
         QCOMPARE(currents[1], 1e-7);
         QCOMPARE(currents[2], 1e-7);

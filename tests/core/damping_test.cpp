@@ -59,7 +59,7 @@ private slots:
         QFETCH(double, damping);
         QFETCH(QList<double>, potentials);
         QFETCH(QList<double>, damped);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         for (double p : potentials)
             points.push_back({0, 0, p});
 

@@ -31,7 +31,7 @@ struct SteppingSource final : AcquisitionSource {
 
 // Memory that runs out above a number of points.
 std::size_t memoryLimit = 0;
-bool limitedReserve(std::vector<TDataPoint>& points, std::size_t count)
+bool limitedReserve(std::vector<DataPoint>& points, std::size_t count)
 {
     if (count > memoryLimit)
         return false;
@@ -45,18 +45,18 @@ struct SteppingClock final : MonotonicClock {
 };
 
 struct Recorder final : PointSink {
-    std::vector<std::pair<qint32, TDataPoint>> stored;
-    void pointStored(const TDataPoint& p, qint32 index) override { stored.push_back({index, p}); }
+    std::vector<std::pair<qint32, DataPoint>> stored;
+    void pointStored(const DataPoint& p, qint32 index) override { stored.push_back({index, p}); }
     int size() const { return int(stored.size()); }
-    const TDataPoint& operator[](int i) const { return stored[std::size_t(i)].second; }
+    const DataPoint& operator[](int i) const { return stored[std::size_t(i)].second; }
 };
 
 // A run's acquisition at `period` over `planned` periods, at 100 nA.
 AcquisitionState state(double period, qint64 planned)
 {
     AcquisitionState s;
-    s.Period = period;
-    s.CurrentValue = 1e-7;
+    s.period = period;
+    s.currentValue = 1e-7;
     if (!startAcquisition(s, planned))
         qFatal("no run of %lld periods", planned);
     return s;
@@ -110,19 +110,19 @@ private slots:
         // which is later than the grid time 0.11 s: points 0 .. 11.
         QCOMPARE(sink.size(), 12);
         QCOMPARE(sink.stored.front().first, 0);
-        QCOMPARE(sink[0].Time, 0.0);
-        QCOMPARE(sink[0].Current, 1e-7);
+        QCOMPARE(sink[0].time, 0.0);
+        QCOMPARE(sink[0].current, 1e-7);
         // The first point is stored at the first reading later than 0 s,
         // from that single reading.
-        QCOMPARE(sink[0].Potential, 0.0);
-        QCOMPARE(sink[7].Time, 7 * 0.01);
+        QCOMPARE(sink[0].potential, 0.0);
+        QCOMPARE(sink[7].time, 7 * 0.01);
         // Point 7 averages the readings after 60 ms up to the one past 70 ms.
-        QVERIFY(qAbs(sink[7].Potential - 0.0655) < 0.001);
+        QVERIFY(qAbs(sink[7].potential - 0.0655) < 0.001);
         // The sums carry over into the next tick until the next point.
         acquisitionTick(store, source, inputs(1.0, true), sink, clock);
-        QCOMPARE(sink[12].Time, 0.12);
-        QVERIFY(store.SampleCount > 0);
-        QCOMPARE(store.MissedPeriods, qint64(0));
+        QCOMPARE(sink[12].time, 0.12);
+        QVERIFY(store.sampleCount > 0);
+        QCOMPARE(store.missedPeriods, qint64(0));
     }
 
     // An instrument slower than the period (or held up) leaves periods
@@ -145,7 +145,7 @@ private slots:
         QFETCH(double, step);
         QFETCH(double, tolerance);
         AcquisitionState store = state(period, 1000);
-        store.CloseTolerance = tolerance;
+        store.closeTolerance = tolerance;
         SteppingSource source;
         source.step = step;
         // The code tells when the reading was taken, in units of 0.1 ms (the
@@ -158,17 +158,17 @@ private slots:
         for (const auto& [index, point] : sink.stored) {
             QVERIFY(index >= expectedIndex);
             expectedIndex = index + 1;
-            QCOMPARE(point.Time, index * period);
+            QCOMPARE(point.time, index * period);
             // The mean of the readings' times lies within the point's own
             // period, the reading under way at its end allowed.
-            const double readingTime = point.Potential / 0.001 * 1e-4;
-            QVERIFY2(readingTime > point.Time - period - 1e-12 && readingTime <= point.Time + step + 1e-12,
+            const double readingTime = point.potential / 0.001 * 1e-4;
+            QVERIFY2(readingTime > point.time - period - 1e-12 && readingTime <= point.time + step + 1e-12,
                      qPrintable(QStringLiteral("point %1 at %2 s holds a reading of %3 s")
-                                    .arg(index).arg(point.Time).arg(readingTime)));
+                                    .arg(index).arg(point.time).arg(readingTime)));
         }
         // Every period up to the last point either has its point or is counted.
-        QCOMPARE(store.MissedPeriods + sink.size(), store.NextIndex);
-        QVERIFY(store.MissedPeriods > 0);
+        QCOMPARE(store.missedPeriods + sink.size(), store.nextIndex);
+        QVERIFY(store.missedPeriods > 0);
     }
 
     // A tick held up for a long time (the thread was not scheduled) resumes
@@ -176,7 +176,7 @@ private slots:
     void heldUpTickFillsNothing()
     {
         AcquisitionState store = state(0.01, 1000);
-        store.CloseTolerance = 2 * 1e-4;
+        store.closeTolerance = 2 * 1e-4;
         SteppingSource source;
         source.step = 1e-4;
         Recorder sink;
@@ -185,11 +185,11 @@ private slots:
         source.now += 2.0; // two seconds without a reading
         acquisitionTick(store, source, inputs(10.0, true), sink, clock);
         // About 200 periods passed without a reading: each is counted, none has a point.
-        QVERIFY2(store.MissedPeriods >= 198 && store.MissedPeriods <= 201, qPrintable(QString::number(store.MissedPeriods)));
-        QCOMPARE(store.MissedPeriods + sink.size(), store.NextIndex);
+        QVERIFY2(store.missedPeriods >= 198 && store.missedPeriods <= 201, qPrintable(QString::number(store.missedPeriods)));
+        QCOMPARE(store.missedPeriods + sink.size(), store.nextIndex);
         for (int i = before; i < sink.size(); ++i)
-            QVERIFY(sink[i].Time >= sink[before - 1].Time);
-        QVERIFY(sink[before].Time >= 2.1);
+            QVERIFY(sink[i].time >= sink[before - 1].time);
+        QVERIFY(sink[before].time >= 2.1);
     }
 
     void plannedEndAndGrowth()
@@ -205,10 +205,10 @@ private slots:
             if (stop) {
                 QCOMPARE(end, TickEnd::PlannedEnd);
                 QCOMPARE(sink.size(), 1000);
-                QVERIFY(qFuzzyCompare(sink.stored.back().second.Time, 99.9));
+                QVERIFY(qFuzzyCompare(sink.stored.back().second.time, 99.9));
             } else {
                 QCOMPARE(end, TickEnd::Continue);
-                QCOMPARE(store.Capacity, qint64(2000));
+                QCOMPARE(store.capacity, qint64(2000));
                 QVERIFY(sink.size() >= 1005);
             }
         }
@@ -221,7 +221,7 @@ private slots:
         PointStore store;
         QVERIFY(store.start(10));
         int reallocations = 0;
-        const TDataPoint* data = store.span().data();
+        const DataPoint* data = store.span().data();
         for (int i = 0; i < 10000; ++i) {
             while (store.size() < store.capacity())
                 store.append({});
@@ -255,7 +255,7 @@ private slots:
         memoryLimit = 1500; // doubling asks for 2000
         QCOMPARE(store.grow(100, limitedReserve), GrowResult::Grown);
         QCOMPARE(store.capacity(), 1100);
-        const TDataPoint* data = store.span().data();
+        const DataPoint* data = store.span().data();
         for (int i = 0; i < 100; ++i)
             store.append({});
         QCOMPARE(store.span().data(), data); // the room was there
@@ -306,9 +306,9 @@ private slots:
     void sampleCountPastThirtyTwoBits()
     {
         AcquisitionState store = state(1e6, 2);
-        store.NextIndex = 1;
-        store.SampleCount = std::numeric_limits<qint32>::max();
-        store.PotentialSum = 2148.0 * store.SampleCount;
+        store.nextIndex = 1;
+        store.sampleCount = std::numeric_limits<qint32>::max();
+        store.potentialSum = 2148.0 * store.sampleCount;
         SteppingSource source;
         source.now = 1e6 + 1;
         source.code = [](double) { return 2148.0; };
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(acquisitionTick(store, source, inputs(1e6, true), sink, clock), TickEnd::PlannedEnd);
         QCOMPARE(sink.size(), 1);
         QCOMPARE(sink.stored.back().first, 1);
-        QVERIFY(qAbs(sink.stored.back().second.Potential - 0.1) < 1e-9); // (2148 - 2048) × 1 mV
+        QVERIFY(qAbs(sink.stored.back().second.potential - 0.1) < 1e-9); // (2148 - 2048) × 1 mV
     }
 
     // A clock that stops (instrument removed) still ends the tick; the
@@ -334,7 +334,7 @@ private slots:
         // The bound is looked at every 64 rounds: 50 readings of the clock.
         QCOMPARE(source.readings, 50 * 64);
         QCOMPARE(sink.size(), 0);
-        QCOMPARE(store.MissedPeriods, qint64(5)); // 0 .. 0.4 s; the readings belong to the period ending at 0.5 s
+        QCOMPARE(store.missedPeriods, qint64(5)); // 0 .. 0.4 s; the readings belong to the period ending at 0.5 s
     }
 
     // Another thread's wish ends the tick before the next reading.

@@ -42,7 +42,7 @@ private slots:
         document.store().append({0.1, 1e-7, 0.2});
         QCOMPARE(document.points().size(), 2);
         QCOMPARE(document.points().span().size(), std::size_t(2));
-        QCOMPARE(document.points().back().Potential, 0.2);
+        QCOMPARE(document.points().back().potential, 0.2);
         document.store().clear();
         QVERIFY(document.points().empty());
         QCOMPARE(document.points().capacity(), 3);

@@ -51,11 +51,11 @@ QString sectionsText(const PemReadResult& r)
     return s;
 }
 
-QString pointsText(const std::vector<TDataPoint>& points)
+QString pointsText(const std::vector<DataPoint>& points)
 {
     QStringList parts;
-    for (const TDataPoint& p : points)
-        parts << QString::number(p.Time, 'g', 12) + QLatin1Char('/') + QString::number(p.Potential, 'g', 12);
+    for (const DataPoint& p : points)
+        parts << QString::number(p.time, 'g', 12) + QLatin1Char('/') + QString::number(p.potential, 'g', 12);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -195,17 +195,17 @@ private slots:
         in.header = {"0", "12.5", "min", "-500", "1500", "mV", "250", "ms", "5", "%", "1.5", "uA"};
         in.description = {QString::fromUtf8("Zelle 3, 25 \xC2\xB0" "C"), "", "  indented: a=b"};
         in.program = {"step 1", "step 2"};
-        std::vector<TDataPoint> points(300);
+        std::vector<DataPoint> points(300);
         QRandomGenerator rng(7);
         for (std::size_t i = 0; i < points.size(); ++i) {
-            points[i].Time = double(i) * 0.25;
-            points[i].Potential = rng.bounded(3.0) - 1.0;
+            points[i].time = double(i) * 0.25;
+            points[i].potential = rng.bounded(3.0) - 1.0;
         }
         in.curve = plainCurve(points);
-        in.curve.axes.TimeFactor = 60.0;
-        in.curve.axes.PotFactor = 0.001;
-        in.curve.axes.TimeDecimals = 1; // 3 decimals in minutes
-        in.curve.axes.PotDecimals = 0;  // 2 decimals in mV
+        in.curve.axes.timeFactor = 60.0;
+        in.curve.axes.potFactor = 0.001;
+        in.curve.axes.timeDecimals = 1; // 3 decimals in minutes
+        in.curve.axes.potDecimals = 0;  // 2 decimals in mV
         QString error;
         QVERIFY2(writePemFile(path, in, &error), qPrintable(error));
 
@@ -218,14 +218,14 @@ private slots:
         QCOMPARE(r.description, in.description);
         QCOMPARE(r.program, in.program);
 
-        std::vector<TDataPoint> back;
-        convertPemPoints(r, in.curve.axes.TimeFactor, in.curve.axes.PotFactor, 0.25, 1.5e-6, back);
+        std::vector<DataPoint> back;
+        convertPemPoints(r, in.curve.axes.timeFactor, in.curve.axes.potFactor, 0.25, 1.5e-6, back);
         QCOMPARE(back.size(), points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
-            QVERIFY2(std::fabs(back[i].Time - points[i].Time) <= 0.0005 * 60.0 * 1.0001, qPrintable(QString::number(i)));
-            QVERIFY2(std::fabs(back[i].Potential - points[i].Potential) <= 0.005 * 0.001 * 1.0001,
+            QVERIFY2(std::fabs(back[i].time - points[i].time) <= 0.0005 * 60.0 * 1.0001, qPrintable(QString::number(i)));
+            QVERIFY2(std::fabs(back[i].potential - points[i].potential) <= 0.005 * 0.001 * 1.0001,
                      qPrintable(QString::number(i)));
-            QCOMPARE(back[i].Current, 1.5e-6);
+            QCOMPARE(back[i].current, 1.5e-6);
         }
     }
 
@@ -239,7 +239,7 @@ private slots:
         in.header.current = QString();
         in.description = {"cell 3", "[not a section]"};
         in.program = {"Repeat 2", "  Level 100,120,150", "  Level -100,120,-150", "End"};
-        const std::vector<TDataPoint> points{{0, 1e-7, 0.01}, {0.1, 1e-7, 0.02}, {0.2, -1e-7, 0.15}};
+        const std::vector<DataPoint> points{{0, 1e-7, 0.01}, {0.1, 1e-7, 0.02}, {0.2, -1e-7, 0.15}};
         in.curve = plainCurve(points);
         const QByteArray without = pemFileBytes(in);
         AppliedChange first;
@@ -480,17 +480,17 @@ private slots:
         QFETCH(bool, withPoints);
         QFETCH(QByteArray, bytes);
         // 0.1 s and 12.3456 mV; a potential that rounds to zero loses its sign.
-        const TDataPoint points[] = {{0.1, 0.0, 0.0123456}, {0.2, 0.0, -0.0000001}, {-0.05, 0.0, -0.2}};
+        const DataPoint points[] = {{0.1, 0.0, 0.0123456}, {0.2, 0.0, -0.0000001}, {-0.05, 0.0, -0.2}};
         PemWriteInput in;
         in.header = startupHeader();
         if (emptyCurrent)
             in.header.current.clear();
         in.description = description;
         in.program = program;
-        in.curve = plainCurve(std::span<const TDataPoint>(points).first(withPoints ? 3 : 0));
-        in.curve.axes.PotFactor = 0.001;
-        in.curve.axes.TimeDecimals = 2; // the axis decimals of 0..100 s and 0..200 mV
-        in.curve.axes.PotDecimals = 1;
+        in.curve = plainCurve(std::span<const DataPoint>(points).first(withPoints ? 3 : 0));
+        in.curve.axes.potFactor = 0.001;
+        in.curve.axes.timeDecimals = 2; // the axis decimals of 0..100 s and 0..200 mV
+        in.curve.axes.potDecimals = 1;
         QCOMPARE(pemFileBytes(in), bytes);
     }
 
@@ -587,7 +587,7 @@ private slots:
         QCOMPARE(headerText(r), header);
         QCOMPARE(r.description, description);
         QCOMPARE(r.program, program);
-        std::vector<TDataPoint> converted;
+        std::vector<DataPoint> converted;
         convertPemPoints(r, 1.0, 0.001, 0.5, 2e-9, converted);
         QCOMPARE(pointsText(converted), points);
         QCOMPARE(qsizetype(converted.size()), r.dataLineCount);
@@ -611,16 +611,16 @@ private slots:
         QFETCH(QByteArray, text);
         PemReadResult r;
         parsePemBytes("%[Data]\r\n" + text + "\t" + text + "\r\n" + text + "\t" + text, r);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         convertPemPoints(r, 1.0, 1.0, 0.5, 0.0, points);
         const numtext::ParsedNumber expected = numtext::parseNumber(std::string_view(text.constData(), text.size()));
         QCOMPARE(points.size(), std::size_t(2));
         for (std::size_t i = 0; i < points.size(); ++i) {
             const double time = expected.ok() ? expected.value : double(i) * 0.5;
-            QVERIFY2(std::memcmp(&points[i].Time, &time, sizeof time) == 0,
-                     qPrintable(QString::number(points[i].Time, 'g', 17)));
-            QVERIFY2(std::memcmp(&points[i].Potential, &expected.value, sizeof(double)) == 0,
-                     qPrintable(QString::number(points[i].Potential, 'g', 17)));
+            QVERIFY2(std::memcmp(&points[i].time, &time, sizeof time) == 0,
+                     qPrintable(QString::number(points[i].time, 'g', 17)));
+            QVERIFY2(std::memcmp(&points[i].potential, &expected.value, sizeof(double)) == 0,
+                     qPrintable(QString::number(points[i].potential, 'g', 17)));
         }
     }
 
@@ -641,12 +641,12 @@ private slots:
         }
         PemReadResult r;
         parsePemBytes(file, r);
-        std::vector<TDataPoint> points;
+        std::vector<DataPoint> points;
         convertPemPoints(r, 1.0, 1.0, 0.5, 0.0, points);
         QCOMPARE(points.size(), times.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
-            QVERIFY2(points[i].Time == times[i], qPrintable(QString::number(i)));
-            QVERIFY2(points[i].Potential == pots[i], qPrintable(QString::number(i)));
+            QVERIFY2(points[i].time == times[i], qPrintable(QString::number(i)));
+            QVERIFY2(points[i].potential == pots[i], qPrintable(QString::number(i)));
         }
     }
 
@@ -704,7 +704,7 @@ private slots:
                                             .replace("\r\n", "\n")
                                             .replace('\r', '\n')
                                             .split('\n');
-        std::vector<TDataPoint> expected;
+        std::vector<DataPoint> expected;
         for (const QByteArray& line : lines) {
             if (line.isEmpty())
                 continue;
@@ -712,19 +712,19 @@ private slots:
             const QByteArray timeText = tab < 0 ? QByteArray() : line.left(tab);
             const QByteArray potText = tab < 0 ? line : line.mid(tab + 1);
             const auto time = numtext::parseNumber(std::string_view(timeText.constData(), timeText.size()));
-            TDataPoint point;
-            point.Time = time.ok() ? time.value * 60.0 : double(expected.size()) * 0.5;
-            point.Potential = numtext::parseNumber(std::string_view(potText.constData(), potText.size())).value * 0.001;
-            point.Current = 2e-6;
+            DataPoint point;
+            point.time = time.ok() ? time.value * 60.0 : double(expected.size()) * 0.5;
+            point.potential = numtext::parseNumber(std::string_view(potText.constData(), potText.size())).value * 0.001;
+            point.current = 2e-6;
             expected.push_back(point);
         }
-        std::vector<TDataPoint> a, b;
+        std::vector<DataPoint> a, b;
         convertPemPoints(fromFile, 60.0, 0.001, 0.5, 2e-6, a);
         convertPemPoints(fromBytes, 60.0, 0.001, 0.5, 2e-6, b);
         QCOMPARE(a.size(), expected.size());
         QCOMPARE(b.size(), expected.size());
-        QVERIFY(std::memcmp(a.data(), expected.data(), a.size() * sizeof(TDataPoint)) == 0);
-        QVERIFY(std::memcmp(b.data(), expected.data(), b.size() * sizeof(TDataPoint)) == 0);
+        QVERIFY(std::memcmp(a.data(), expected.data(), a.size() * sizeof(DataPoint)) == 0);
+        QVERIFY(std::memcmp(b.data(), expected.data(), b.size() * sizeof(DataPoint)) == 0);
         QVERIFY(fromFile.points.empty()); // handed over, not copied
     }
 
@@ -889,11 +889,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(old);
         }
-        std::vector<TDataPoint> points(1000, TDataPoint{1.0, 0.0, 0.5});
+        std::vector<DataPoint> points(1000, DataPoint{1.0, 0.0, 0.5});
         PemWriteInput in;
         in.header = startupHeader();
         in.curve = plainCurve(points);
-        in.curve.axes.PotFactor = 0.001;
+        in.curve.axes.potFactor = 0.001;
         QString error;
         BreakingSaveFile file(path, breakAfter < 0 ? std::numeric_limits<qint64>::max() : breakAfter);
         QVERIFY(!writePemFile(file, in, &error));

@@ -29,16 +29,16 @@ PemWriteInput startInput()
     in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "100", "nA"};
     in.description = {"Cell 7", "0.1 M KCl"};
     in.program = {};
-    in.curve.axes.TimeFactor = 1.0;
-    in.curve.axes.PotFactor = 1e-3;
-    in.curve.axes.TimeDecimals = 2;
-    in.curve.axes.PotDecimals = 1;
+    in.curve.axes.timeFactor = 1.0;
+    in.curve.axes.potFactor = 1e-3;
+    in.curve.axes.timeDecimals = 2;
+    in.curve.axes.potDecimals = 1;
     return in;
 }
 
-std::vector<TDataPoint> somePoints(int count, double period)
+std::vector<DataPoint> somePoints(int count, double period)
 {
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     for (int i = 0; i < count; ++i)
         points.push_back({i * period, 1e-7, 0.0123456 * i - 0.05});
     return points;
@@ -80,11 +80,11 @@ private slots:
         QFETCH(int, potDecimals);
         QFETCH(double, period);
         PemWriteInput in = startInput();
-        in.curve.axes.TimeFactor = timeFactor;
-        in.curve.axes.PotFactor = potFactor;
-        in.curve.axes.TimeDecimals = timeDecimals;
-        in.curve.axes.PotDecimals = potDecimals;
-        const std::vector<TDataPoint> points = somePoints(5000, period);
+        in.curve.axes.timeFactor = timeFactor;
+        in.curve.axes.potFactor = potFactor;
+        in.curve.axes.timeDecimals = timeDecimals;
+        in.curve.axes.potDecimals = potDecimals;
+        const std::vector<DataPoint> points = somePoints(5000, period);
 
         RunJournal journal(path(), [] { return qint64(0); });
         QString error;
@@ -104,7 +104,7 @@ private slots:
     {
         qint64 now = 0;
         RunJournal journal(path(), [&now] { return now; });
-        const std::vector<TDataPoint> points = somePoints(100, 0.1);
+        const std::vector<DataPoint> points = somePoints(100, 0.1);
         QString error;
         QVERIFY(journal.start(startInput(), &error));
         struct Step {
@@ -134,7 +134,7 @@ private slots:
     void finishBringsHeaderUpToDate()
     {
         RunJournal journal(path());
-        const std::vector<TDataPoint> points = somePoints(3, 0.1);
+        const std::vector<DataPoint> points = somePoints(3, 0.1);
         QString error;
         const PemWriteInput atRun = startInput();
         QVERIFY(journal.start(atRun, &error));
@@ -195,7 +195,7 @@ private slots:
         typed.time = 18.0035;
         typed.current = 6e-7;
         typed.cause = AppliedChange::Cause::Typed;
-        const std::vector<TDataPoint> points = somePoints(3, 0.1);
+        const std::vector<DataPoint> points = somePoints(3, 0.1);
         QVERIFY(journal.appendPoints(points, &error));
         QVERIFY(journal.appendChanges(std::vector<AppliedChange>{typed}, &error));
         // A power cut in the middle of a later change: that line is left out.
@@ -258,10 +258,10 @@ private slots:
         QVERIFY(found.written.isValid());
         QCOMPARE(int(journalOffer(found, header)), offer);
         if (readable) {
-            std::vector<TDataPoint> converted;
+            std::vector<DataPoint> converted;
             convertPemPoints(found.file, 1.0, 1.0, 0.1, 0.0, converted);
             for (int i = 0; i < points; ++i)
-                QCOMPARE(converted[std::size_t(i)].Potential, i + 1.0);
+                QCOMPARE(converted[std::size_t(i)].potential, i + 1.0);
         }
     }
 

@@ -30,7 +30,7 @@ class SaveFailureTest : public QObject {
     static QByteArray expected(const QString& kind, const QString& path, qsizetype count)
     {
         if (kind == "pem") {
-            const std::vector<TDataPoint> points = savesample::points(count);
+            const std::vector<DataPoint> points = savesample::points(count);
             return pemFileBytes(savesample::pemInput(points));
         }
         return savesample::settings(path, count).toBytes();
@@ -93,7 +93,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("stepvane-journal.pem");
-        const std::vector<TDataPoint> none;
+        const std::vector<DataPoint> none;
         const qint64 header = pemFileBytes(savesample::pemInput(none)).size();
         QProcess child;
         child.start(LIMITED_WRITE_PROGRAM, {"journal", path, "1000", QString::number(header + 100)});

@@ -228,7 +228,7 @@ private slots:
         e.engine.setCurrent(2e-7, 0.2, 0);
         e.tick();
         e.tick();
-        QCOMPARE(e.engine.document().points().back().Current, 2e-7);
+        QCOMPARE(e.engine.document().points().back().current, 2e-7);
         const AppliedRecord& record = e.engine.document().applied();
         QCOMPARE(record.size(), std::size_t(2));
         QCOMPARE(record[1].cause, AppliedChange::Cause::Typed);
@@ -247,14 +247,14 @@ private slots:
         QCOMPARE(e.start(), QString());
         for (int i = 0; i < 5; ++i)
             e.tick();
-        const double last = e.engine.document().points().back().Time;
+        const double last = e.engine.document().points().back().time;
         QCOMPARE(e.engine.replacePoints({}), QString());
         QVERIFY(e.engine.document().points().empty());
         e.tick();
         e.tick();
-        const std::span<const TDataPoint> points = e.engine.document().points().span();
+        const std::span<const DataPoint> points = e.engine.document().points().span();
         QVERIFY(!points.empty());
-        QVERIFY(points.front().Time > last);
+        QVERIFY(points.front().time > last);
         QCOMPARE(e.journalPoints(), qsizetype(points.size()));
         e.engine.stop();
     }
@@ -268,14 +268,14 @@ private slots:
         e.tick();
         e.tick();
         const qint32 before = e.engine.document().points().size();
-        const double last = e.engine.document().points().back().Time;
+        const double last = e.engine.document().points().back().time;
         e.engine.setPeriod(0.05);
         for (int i = 0; i < 3; ++i)
             e.tick();
-        const std::span<const TDataPoint> points = e.engine.document().points().span();
-        QCOMPARE(points[std::size_t(before)].Time, last + 0.1); // the point under way
+        const std::span<const DataPoint> points = e.engine.document().points().span();
+        QCOMPARE(points[std::size_t(before)].time, last + 0.1); // the point under way
         for (std::size_t i = std::size_t(before) + 1; i < points.size(); ++i)
-            QVERIFY(qAbs(points[i].Time - points[i - 1].Time - 0.05) < 1e-9);
+            QVERIFY(qAbs(points[i].time - points[i - 1].time - 0.05) < 1e-9);
         e.engine.stop();
     }
 };

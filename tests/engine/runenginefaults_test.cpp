@@ -159,7 +159,7 @@ private:
 
 // A store that gets no more memory once it has started.
 std::atomic<bool> storeMemoryGone{false};
-bool reserveUntilGone(std::vector<TDataPoint>& points, std::size_t count)
+bool reserveUntilGone(std::vector<DataPoint>& points, std::size_t count)
 {
     if (storeMemoryGone.load())
         return false;
@@ -189,10 +189,10 @@ struct Harness {
         engine.setHeaderSource([] {
             // Seconds and volts, written to 5 and 6 decimals.
             PemWriteInput in;
-            in.curve.axes.TimeFactor = 1;
-            in.curve.axes.PotFactor = 1;
-            in.curve.axes.TimeDecimals = 3;
-            in.curve.axes.PotDecimals = 4;
+            in.curve.axes.timeFactor = 1;
+            in.curve.axes.potFactor = 1;
+            in.curve.axes.timeDecimals = 3;
+            in.curve.axes.potDecimals = 4;
             return in;
         });
     }
@@ -237,13 +237,13 @@ struct Harness {
     bool pointsOnTheirPeriods(double period) const
     {
         double last = -1;
-        for (const TDataPoint& p : engine.document().points().span()) {
-            const double k = p.Time / period;
-            if (p.Time <= last || qAbs(k - std::nearbyint(k)) > 1e-6) {
-                qWarning("a point at %.9f s after one at %.9f s", p.Time, last);
+        for (const DataPoint& p : engine.document().points().span()) {
+            const double k = p.time / period;
+            if (p.time <= last || qAbs(k - std::nearbyint(k)) > 1e-6) {
+                qWarning("a point at %.9f s after one at %.9f s", p.time, last);
                 return false;
             }
-            last = p.Time;
+            last = p.time;
         }
         return true;
     }
@@ -255,15 +255,15 @@ struct Harness {
         QString error;
         if (!readPemFile(engine.journalPath(), file, &error))
             return QStringLiteral("unreadable: ") + error;
-        const std::span<const TDataPoint> points = engine.document().points().span();
+        const std::span<const DataPoint> points = engine.document().points().span();
         if (exact ? file.points.size() != points.size() : file.points.size() < points.size())
             return QStringLiteral("%1 points in the journal, %2 in the store").arg(file.points.size()).arg(points.size());
         for (std::size_t i = 0; i < points.size(); ++i)
-            if (qAbs(file.points[i].Time - points[i].Time) > 1e-3)
+            if (qAbs(file.points[i].time - points[i].time) > 1e-3)
                 return QStringLiteral("point %1 at %2 s, in the store at %3 s")
                     .arg(i)
-                    .arg(file.points[i].Time)
-                    .arg(points[i].Time);
+                    .arg(file.points[i].time)
+                    .arg(points[i].time);
         return {};
     }
 };

@@ -41,20 +41,20 @@ private slots:
             computeAxes(AxisState{}, AxisInput{tMin, tMax, tUnit, pMin, pMax, pUnit, 451, 273});
         QVERIFY(u.timeAxisTaken);
         QVERIFY(u.potentialAxisTaken);
-        QTEST(u.state.TimeDecimals, "timeDecimals");
-        QTEST(u.state.PotDecimals, "potDecimals");
+        QTEST(u.state.timeDecimals, "timeDecimals");
+        QTEST(u.state.potDecimals, "potDecimals");
         QFETCH(double, span);
-        QVERIFY(qFuzzyCompare(u.state.PotentialSpan, span));
+        QVERIFY(qFuzzyCompare(u.state.potentialSpan, span));
     }
 
     void scalesAndReversedAxis()
     {
         const AxisUpdate u =
             computeAxes(AxisState{}, AxisInput{"10", "0", 1, "-1", "1", 1, 451, 273});
-        QCOMPARE(u.state.TimeMin, 10.0);
-        QCOMPARE(u.state.TimeMax, 0.0);
-        QCOMPARE(u.state.TimeScale, -45.1);
-        QCOMPARE(u.state.PotScale, 136.5);
+        QCOMPARE(u.state.timeMin, 10.0);
+        QCOMPARE(u.state.timeMax, 0.0);
+        QCOMPARE(u.state.timeScale, -45.1);
+        QCOMPARE(u.state.potScale, 136.5);
     }
 
     // A pair that is not two different numbers, a unit without a row, or
@@ -86,25 +86,25 @@ private slots:
         const AxisUpdate u =
             computeAxes(before, AxisInput{tMin, tMax, tUnit, pMin, pMax, 0, 451, 273});
         QVERIFY(!u.timeAxisTaken);
-        QCOMPARE(u.state.TimeFactor, 1.0);
-        QCOMPARE(u.state.TimeMax, 100.0);
-        QCOMPARE(u.state.TimeScale, 4.51);
-        QCOMPARE(u.state.TimeDecimals, 2);
+        QCOMPARE(u.state.timeFactor, 1.0);
+        QCOMPARE(u.state.timeMax, 100.0);
+        QCOMPARE(u.state.timeScale, 4.51);
+        QCOMPARE(u.state.timeDecimals, 2);
         if (pMax != "200") {
             QVERIFY(!u.potentialAxisTaken);
-            QCOMPARE(u.state.PotMax, 0.2);
-            QCOMPARE(u.state.PotScale, 1365.0);
+            QCOMPARE(u.state.potMax, 0.2);
+            QCOMPARE(u.state.potScale, 1365.0);
         }
-        QVERIFY(std::isfinite(u.state.TimeScale) && std::isfinite(u.state.PotScale));
+        QVERIFY(std::isfinite(u.state.timeScale) && std::isfinite(u.state.potScale));
     }
 
     // Before any valid axis everything is zero; the decimals must still come out.
     void noAxisYet()
     {
         const AxisUpdate u = computeAxes(AxisState{}, AxisInput{"", "", -1, "0", "0", 0, 451, 273});
-        QCOMPARE(u.state.TimeDecimals, 3);
-        QCOMPARE(u.state.PotDecimals, 3);
-        QCOMPARE(u.state.PotentialSpan, 0.0);
+        QCOMPARE(u.state.timeDecimals, 3);
+        QCOMPARE(u.state.potDecimals, 3);
+        QCOMPARE(u.state.potentialSpan, 0.0);
     }
 };
 

@@ -32,12 +32,12 @@ private slots:
         QFETCH(double, damping);
         QFETCH(double, timeFactor);
         QFETCH(QString, timeUnit);
-        const std::vector<TDataPoint> points{{0.0, 0, 0.010}, {0.5, 0, 0.020}, {1.0, 0, -0.0000004}};
+        const std::vector<DataPoint> points{{0.0, 0, 0.010}, {0.5, 0, 0.020}, {1.0, 0, -0.0000004}};
         CurveSnapshot in = plainCurve(points);
-        in.axes.TimeFactor = timeFactor;
-        in.axes.PotFactor = 0.001;
-        in.axes.TimeDecimals = 2;
-        in.axes.PotDecimals = 3;
+        in.axes.timeFactor = timeFactor;
+        in.axes.potFactor = 0.001;
+        in.axes.timeDecimals = 2;
+        in.axes.potDecimals = 3;
         in.damping = DampingWeights::of(damping);
         in.timeUnit = timeUnit;
         in.potUnit = QStringLiteral("mV");
@@ -48,11 +48,11 @@ private slots:
     // starts where the numbers under it start.
     void columnsLineUp()
     {
-        const std::vector<TDataPoint> points{{0.0, 0, 0.0288}, {99999.5, 0, -1.25}};
+        const std::vector<DataPoint> points{{0.0, 0, 0.0288}, {99999.5, 0, -1.25}};
         CurveSnapshot in = plainCurve(points);
-        in.axes.PotFactor = 0.001;
-        in.axes.TimeDecimals = 2;
-        in.axes.PotDecimals = 1;
+        in.axes.potFactor = 0.001;
+        in.axes.timeDecimals = 2;
+        in.axes.potDecimals = 1;
         in.timeUnit = QStringLiteral("min");
         in.potUnit = QStringLiteral("mV");
         const TextLines shown(buildDataText(in));
@@ -74,10 +74,10 @@ private slots:
     // Numbers too long for the usual line still come out whole.
     void hugeNumbers()
     {
-        std::vector<TDataPoint> points(3000, TDataPoint{1e308, 0, -1e308});
+        std::vector<DataPoint> points(3000, DataPoint{1e308, 0, -1e308});
         CurveSnapshot in = plainCurve(points);
-        in.axes.TimeDecimals = 1;
-        in.axes.PotDecimals = 1;
+        in.axes.timeDecimals = 1;
+        in.axes.potDecimals = 1;
         const QList<QByteArray> lines = buildDataText(in).split('\n');
         QCOMPARE(lines.size(), 3001);
         const QByteArray big = QByteArray::fromStdString(numtext::fixedString(1e308, 1));

@@ -26,14 +26,14 @@ AxisState axesFor(double timeMin, double timeMax, double potMin, double potMax, 
                   int height)
 {
     AxisState a;
-    a.TimeMin = timeMin;
-    a.TimeMax = timeMax;
-    a.TimeFactor = 1;
-    a.TimeScale = width / (timeMax - timeMin);
-    a.PotMin = potMin;
-    a.PotMax = potMax;
-    a.PotFactor = 1;
-    a.PotScale = height / (potMax - potMin);
+    a.timeMin = timeMin;
+    a.timeMax = timeMax;
+    a.timeFactor = 1;
+    a.timeScale = width / (timeMax - timeMin);
+    a.potMin = potMin;
+    a.potMax = potMax;
+    a.potFactor = 1;
+    a.potScale = height / (potMax - potMin);
     return a;
 }
 
@@ -67,17 +67,17 @@ bool sameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0;
 
 bool sameState(const CurveState& a, const CurveState& b)
 {
-    return sameDouble(a.FilterState, b.FilterState) && sameDouble(a.LastX, b.LastX)
-        && sameDouble(a.LastY, b.LastY) && a.PenUp == b.PenUp;
+    return sameDouble(a.filterState, b.filterState) && sameDouble(a.lastX, b.lastX)
+        && sameDouble(a.lastY, b.lastY) && a.penUp == b.penUp;
 }
 
 QString stateText(const CurveState& s)
 {
     return QStringLiteral("f=%1 x=%2 y=%3 up=%4")
-        .arg(s.FilterState, 0, 'g', 17)
-        .arg(s.LastX, 0, 'g', 17)
-        .arg(s.LastY, 0, 'g', 17)
-        .arg(s.PenUp);
+        .arg(s.filterState, 0, 'g', 17)
+        .arg(s.lastX, 0, 'g', 17)
+        .arg(s.lastY, 0, 'g', 17)
+        .arg(s.penUp);
 }
 
 QString firstDifference(const QImage& a, const QImage& b)
@@ -99,13 +99,13 @@ double chronopotential(double t)
     return 0.1 + 0.05 * std::log1p(t) + 0.9 / (1 + std::exp(-(t - 60) / 1.5));
 }
 
-std::vector<TDataPoint> makeCurve(const QString& kind, int n)
+std::vector<DataPoint> makeCurve(const QString& kind, int n)
 {
     std::mt19937 rng(12345);
     std::normal_distribution<double> noise(0, 0.005);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<TDataPoint> pts(size_t(std::max(n, 0)));
+    std::vector<DataPoint> pts(size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
         const double u = n > 1 ? double(i) / (n - 1) : 0.5;
         double t = 100 * u;
@@ -147,7 +147,7 @@ std::vector<TDataPoint> makeCurve(const QString& kind, int n)
 
 // The curve of `points` on `axes` with the damping weights, as the window
 // hands it to the drawing code.
-CurveSnapshot curveOf(const AxisState& axes, std::span<const TDataPoint> points, double damping,
+CurveSnapshot curveOf(const AxisState& axes, std::span<const DataPoint> points, double damping,
                       double complement)
 {
     CurveSnapshot curve;
@@ -325,7 +325,7 @@ private slots:
         QFETCH(int, columns);
         QFETCH(int, rows);
         AxisState axes = axesFor(0, 100, 0, 1, 451, std::max(height, 1));
-        axes.TimeMax = timeMax;
+        axes.timeMax = timeMax;
         const GridGeometry g = gridGeometry(axes, height);
         QCOMPARE(g.columns.size(), columns);
         QCOMPARE(g.dottedRows.size(), rows);
@@ -339,14 +339,14 @@ private slots:
     {
         const int w = 451, h = 273;
         const AxisState axes = axesFor(0, 10, -1, 1, w, h);
-        const std::vector<TDataPoint> pts{{0, 0, 0}, {1, 0, 1}, {2, 0, 1}};
+        const std::vector<DataPoint> pts{{0, 0, 0}, {1, 0, 1}, {2, 0, 1}};
 
         QImage first = backgroundImage(axes, w, h);
         CurveState state;
-        state.PenUp = true;
+        state.penUp = true;
         drawCurve(first, state, curveOf(axes, pts, 0.5, 0.5), CurveColor);
-        QCOMPARE(state.FilterState, 0.75);
-        QCOMPARE(state.PenUp, false);
+        QCOMPARE(state.filterState, 0.75);
+        QCOMPARE(state.penUp, false);
 
         // 0 V: 136.5 px up, row 273 - 136; 0.5 V: 204.75 -> row 68; 0.75 V: 238.875 -> row 34
         const QRgb c = CurveColor.rgb();
@@ -358,10 +358,10 @@ private slots:
 
         QImage second = first;
         drawBackgroundAndGrid(second, axes, Background);
-        state.PenUp = true;
+        state.penUp = true;
         drawCurve(second, state, curveOf(axes, pts, 0.5, 0.5), CurveColor);
         QCOMPARE(second, first);
-        QCOMPARE(state.FilterState, 0.75);
+        QCOMPARE(state.filterState, 0.75);
     }
 
     // Pixel positions are rounded to the nearest integer, halves to even.
@@ -384,7 +384,7 @@ private slots:
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(Qt::white);
         CurveState state;
-        state.PenUp = true;
+        state.penUp = true;
         QPainter p(&image);
         drawCurvePoint(p, h, state, axes, 0, 1, time, 2.5, CurveColor);  // y 2.5 -> 2: row 18
         drawCurvePoint(p, h, state, axes, 0, 1, time, 5.5, CurveColor);  // y 5.5 -> 6: row 14
@@ -402,12 +402,12 @@ private slots:
         const AxisState axes = axesFor(0, 10, -1, 1, w, h);
         QImage image = backgroundImage(axes, w, h);
         CurveState state;
-        state.PenUp = true;
+        state.penUp = true;
         QPainter p(&image);
         drawCurvePoint(p, h, state, axes, 0, 1, 5, 0, CurveColor);
         const QRect touched = drawCurvePoint(p, h, state, axes, 0, 1, 1e9, 0, CurveColor);
         p.end();
-        QCOMPARE(state.LastX, 10000.0);
+        QCOMPARE(state.lastX, 10000.0);
         QCOMPARE(touched, QRect(QPoint(226, 137), QPoint(w - 1, 137)));
         for (int x = 226; x < w; ++x)
             QCOMPARE(image.pixel(x, 137), CurveColor.rgb());
@@ -415,8 +415,8 @@ private slots:
         QPainter q(&image);
         drawCurvePoint(q, h, state, axes, 0, 1, std::numeric_limits<double>::quiet_NaN(), 1e9,
                        CurveColor);
-        QCOMPARE(state.LastX, -10000.0);
-        QCOMPARE(state.LastY, 10000.0);
+        QCOMPARE(state.lastX, -10000.0);
+        QCOMPARE(state.lastY, 10000.0);
     }
 
     // With no stored points only background and grid are drawn; the first
@@ -428,18 +428,18 @@ private slots:
         const QImage grid = backgroundImage(axes, w, h);
         QImage image = grid;
         CurveState state;
-        state.PenUp = true;
+        state.penUp = true;
         drawCurve(image, state, curveOf(axes, {}, 0.5, 0.5), CurveColor);
         QCOMPARE(image, grid);
-        QVERIFY(state.PenUp);
+        QVERIFY(state.penUp);
 
         QPainter p(&image);
         QVERIFY(drawCurvePoint(p, h, state, axes, 0.5, 0.5, 1, 0.4, CurveColor).isEmpty());
         p.end();
         QCOMPARE(image, grid);
-        QVERIFY(!state.PenUp);
-        QCOMPARE(state.FilterState, 0.4);
-        QCOMPARE(state.LastX, 45.1);
+        QVERIFY(!state.penUp);
+        QCOMPARE(state.filterState, 0.4);
+        QCOMPARE(state.lastX, 45.1);
 
         p.begin(&image);
         const QRect touched = drawCurvePoint(p, h, state, axes, 0.5, 0.5, 2, 0.4, CurveColor);
@@ -454,18 +454,18 @@ private slots:
     void noPictureKeepsTheCurveGoing()
     {
         const AxisState axes = axesFor(0, 100, -1, 1, 451, 273);
-        const std::vector<TDataPoint> pts = makeCurve("noisy", 500);
+        const std::vector<DataPoint> pts = makeCurve("noisy", 500);
         QImage none;
         const GridResult grid = drawBackgroundAndGrid(none, axes, Background);
         QVERIFY(grid.zeroLineShown);
         CurveState onNothing;
-        onNothing.PenUp = true;
+        onNothing.penUp = true;
         drawCurve(none, onNothing, curveOf(axes, pts, 0.5, 0.5), CurveColor);
         QVERIFY(none.isNull());
 
         QImage picture(10, 273, QImage::Format_RGB32);
         CurveState onPicture;
-        onPicture.PenUp = true;
+        onPicture.penUp = true;
         drawCurvePerSegment(picture, onPicture, curveOf(axes, pts, 0.5, 0.5), CurveColor);
         QVERIFY2(sameState(onNothing, onPicture),
                  qPrintable(stateText(onNothing) + " / " + stateText(onPicture)));
@@ -478,12 +478,12 @@ private slots:
         const AxisState axes = axesFor(0, 10, -1, 1, w, h);
         QImage image = backgroundImage(axes, w, h);
         CurveState state;
-        state.PenUp = true;
-        const std::vector<TDataPoint> pts = makeCurve("sawtooth", 300);
-        for (const TDataPoint& pt : pts) {
+        state.penUp = true;
+        const std::vector<DataPoint> pts = makeCurve("sawtooth", 300);
+        for (const DataPoint& pt : pts) {
             const QImage before = image;
             QPainter p(&image);
-            const QRect r = drawCurvePoint(p, h, state, axes, 0.3, 0.7, pt.Time / 10, pt.Potential,
+            const QRect r = drawCurvePoint(p, h, state, axes, 0.3, 0.7, pt.time / 10, pt.potential,
                                            CurveColor);
             p.end();
             for (int y = 0; y < h; ++y)
@@ -538,12 +538,12 @@ private slots:
         QFETCH(QImage::Format, format);
         const int w = 451, h = 273;
         const AxisState axes = axesFor(timeMin, timeMax, potMin, potMax, w, h);
-        const std::vector<TDataPoint> pts = makeCurve(kind, count);
+        const std::vector<DataPoint> pts = makeCurve(kind, count);
         const double complement = 1 - damping;
         const QImage background = backgroundImage(axes, w, h, format);
 
         CurveState start;
-        start.PenUp = true;
+        start.penUp = true;
         if (continuing)
             start = {0.2, 200.4, 100.5, false};
 
@@ -560,8 +560,8 @@ private slots:
         CurveState pointState = start;
         {
             QPainter p(&pointByPoint);
-            for (const TDataPoint& pt : pts)
-                drawCurvePoint(p, h, pointState, axes, damping, complement, pt.Time, pt.Potential,
+            for (const DataPoint& pt : pts)
+                drawCurvePoint(p, h, pointState, axes, damping, complement, pt.time, pt.potential,
                                CurveColor);
         }
 

@@ -18,12 +18,12 @@ constexpr int W = 100, H = 50;
 AxisState unitAxes()
 {
     AxisState a;
-    a.TimeMax = 100;
-    a.TimeFactor = 1;
-    a.TimeScale = 1;
-    a.PotMax = 50;
-    a.PotFactor = 1;
-    a.PotScale = 1;
+    a.timeMax = 100;
+    a.timeFactor = 1;
+    a.timeScale = 1;
+    a.potMax = 50;
+    a.potFactor = 1;
+    a.potScale = 1;
     return a;
 }
 

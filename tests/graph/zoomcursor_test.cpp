@@ -28,11 +28,11 @@ AxisState axes(const char* tMin, const char* tMax, int timeRow, const char* pMin
 }
 
 // Points as a run stores them: Time = index × period.
-std::vector<TDataPoint> pointsEvery(double period, int count)
+std::vector<DataPoint> pointsEvery(double period, int count)
 {
-    std::vector<TDataPoint> points(static_cast<std::size_t>(count));
+    std::vector<DataPoint> points(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        points[std::size_t(i)] = TDataPoint{i * period, 1e-7, 0.001 * i};
+        points[std::size_t(i)] = DataPoint{i * period, 1e-7, 0.001 * i};
     return points;
 }
 
@@ -66,8 +66,8 @@ private slots:
     void zoomTexts()
     {
         const AxisState a = axes("0", "100", 1, "-1", "1", 1);
-        QCOMPARE(a.TimeDecimals, 2);
-        QCOMPARE(a.PotDecimals, 4);
+        QCOMPARE(a.timeDecimals, 2);
+        QCOMPARE(a.potDecimals, 4);
         const auto texts = zoomAxisTexts(a, 273, ZoomFrame{100, 50, 200, 150});
         QCOMPARE(texts[0], QStringLiteral("22.173"));
         QCOMPARE(texts[1], QStringLiteral("44.346"));
@@ -122,7 +122,7 @@ private slots:
         QFETCH(double, period);
         QFETCH(int, count);
         QFETCH(double, seconds);
-        const std::vector<TDataPoint> points = pointsEvery(period, count);
+        const std::vector<DataPoint> points = pointsEvery(period, count);
         QTEST(int(nearestPointIndex(points.data(), count, seconds)), "index");
     }
 
@@ -131,17 +131,17 @@ private slots:
     void pick()
     {
         const AxisState a = axes("0", "100", 1, "-1", "1", 1);
-        std::vector<TDataPoint> points = pointsEvery(1.0, 101);
-        for (TDataPoint& p : points)
-            p.Potential = 0.5;
-        points[0].Potential = 0.0;
+        std::vector<DataPoint> points = pointsEvery(1.0, 101);
+        for (DataPoint& p : points)
+            p.potential = 0.5;
+        points[0].potential = 0.0;
         CurveSnapshot curve;
         curve.points = points;
         curve.axes = a;
         curve.damping = {0.5, 0.5};
         const PointPick p = pickPoint(curve, 273, 23); // 23 px = 5.1 s
         QCOMPARE(p.index, 5);
-        QCOMPARE(p.point.Time, 5.0);
+        QCOMPARE(p.point.time, 5.0);
         QCOMPARE(p.dampedPotential, 0.5 * (1 - 1.0 / 32)); // 0, 0.25, 0.375, ...
         QCOMPARE(p.cursorX, 23);                           // 5 s × 4.51 px/s = 22.55
         QCOMPARE(p.cursorY, 273 - 203);                    // (0.484375 + 1) × 136.5 = 202.6
@@ -151,7 +151,7 @@ private slots:
     void pickFarOutside()
     {
         const AxisState a = axes("0", "1", 1, "-1", "1", 1);
-        const std::vector<TDataPoint> points{{0.0, 0, 1e9}};
+        const std::vector<DataPoint> points{{0.0, 0, 1e9}};
         CurveSnapshot curve;
         curve.points = points;
         curve.axes = a;

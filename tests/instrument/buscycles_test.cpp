@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 #include "support/recordingportio.h"
 
 #include <QTest>

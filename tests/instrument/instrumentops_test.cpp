@@ -151,20 +151,20 @@ private slots:
         InstrumentOps ops(io, selection, calibration, clock);
         ops.deviceOn(current, span, mode);
         QCOMPARE(io.busTrace(), trace);
-        QCOMPARE(ops.PotentialRange, potentialRange);
-        QCOMPARE(ops.CurrentRange, currentRange);
+        QCOMPARE(ops.potentialRange, potentialRange);
+        QCOMPARE(ops.currentRange, currentRange);
         // Uncalibrated potential conversion of the chosen range.
-        QCOMPARE(ops.Potential.zero, 2048.0);
-        QCOMPARE(ops.Potential.scale, mobrix::PotentialCodeVolts[std::size_t(potentialRange)]);
+        QCOMPARE(ops.potential.zero, 2048.0);
+        QCOMPARE(ops.potential.scale, mobrix::PotentialCodeVolts[std::size_t(potentialRange)]);
     }
 
     void currentCodeOfOneMicroampere()
     {
         InstrumentOps ops(io, selection, calibration, clock);
         ops.deviceOn(1e-6, 0.2, 0);
-        QCOMPARE(ops.OutputZero, 2048.0);
-        QCOMPARE(ops.OutputScale, 9.76e-10);
-        QVERIFY(qAbs(1e-6 / ops.OutputScale + ops.OutputZero - 3072.59) < 0.005);
+        QCOMPARE(ops.outputZero, 2048.0);
+        QCOMPARE(ops.outputScale, 9.76e-10);
+        QVERIFY(qAbs(1e-6 / ops.outputScale + ops.outputZero - 3072.59) < 0.005);
     }
 
     void potentialCalibration()
@@ -174,16 +174,16 @@ private slots:
         calibration.potentialFactors[3] = QStringLiteral("0");
         InstrumentOps ops(io, selection, calibration, clock);
         ops.deviceOn(0.0, 1.0, 0);
-        QCOMPARE(ops.Potential.zero, 2045.0);
-        QCOMPARE(ops.Potential.scale, 1.01 * 0.0009765);
+        QCOMPARE(ops.potential.zero, 2045.0);
+        QCOMPARE(ops.potential.scale, 1.01 * 0.0009765);
         // A potential Factor of 0 stays 0.
         ops.deviceOn(0.0, 0.05, 0);
-        QCOMPARE(ops.Potential.scale, 0.0);
+        QCOMPARE(ops.potential.scale, 0.0);
         // Card galvanostat: no range is chosen, the last one is converted for.
         selection.galvanostat = 1;
         ops.deviceOn(0.0, 1.0, 0);
-        QCOMPARE(ops.PotentialRange, 3);
-        QCOMPARE(ops.Potential.zero, 2048.0);
+        QCOMPARE(ops.potentialRange, 3);
+        QCOMPARE(ops.potential.zero, 2048.0);
     }
 
     void cardTimerCountsFromDeviceOn()
@@ -193,7 +193,7 @@ private slots:
         clock.ms = 86'399'000; // one second before midnight: the clock goes on past it
         InstrumentOps ops(io, selection, calibration, clock);
         ops.deviceOn(0.0, 0.2, 0);
-        QCOMPARE(ops.TimerStartMs, qint64(86'399'000));
+        QCOMPARE(ops.timerStartMs, qint64(86'399'000));
         clock.ms += 2500;
         QCOMPARE(ops.deviceGetTime(), 2.5);
         QVERIFY(io.accesses.empty());
@@ -209,17 +209,17 @@ private slots:
         ops.outputCurrent(1e-6, 1.0, 0, true);
         QCOMPARE(io.busTrace(), QStringLiteral("W94=08 W95=00 W96=0A WAE=71 W94=0C W95=01"));
         ops.deviceOn(1e-6, 0.2, 0);
-        QCOMPARE(ops.PotentialRange, 2);
-        const double zero = ops.Potential.zero;
-        const double scale = ops.Potential.scale;
+        QCOMPARE(ops.potentialRange, 2);
+        const double zero = ops.potential.zero;
+        const double scale = ops.potential.scale;
         io.clear();
         // The signal axis changed during the run: the run's range stays, so
         // the converter and the conversion of the codes agree.
         ops.outputCurrent(2e-6, 1.0, 1, true);
         QCOMPARE(io.busTrace(), QStringLiteral("W94=08 W95=00 W96=0C WAE=55 W94=08 W95=CD"));
-        QCOMPARE(ops.PotentialRange, 2);
-        QCOMPARE(ops.Potential.zero, zero);
-        QCOMPARE(ops.Potential.scale, scale);
+        QCOMPARE(ops.potentialRange, 2);
+        QCOMPARE(ops.potential.zero, zero);
+        QCOMPARE(ops.potential.scale, scale);
         // Card galvanostat: nothing is sent.
         io.clear();
         selection.galvanostat = 1;
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(!ops.potentialRangeFixed());
         io.clear();
         ops.outputCurrent(1e-6, 0.05, 0, true);
-        QCOMPARE(ops.PotentialRange, 3);
+        QCOMPARE(ops.potentialRange, 3);
     }
 
     void deviceOff_data()

@@ -1,10 +1,10 @@
 #include "testmain.h"
 
 #include "instrument/devportio.h"
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 #include "instrument/portbackends.h"
 #include "instrument/ppdevportio.h"
-#include "instrument/tvicport.h"
+#include "instrument/portdriver.h"
 
 #include <QTest>
 #include <cerrno>
@@ -378,13 +378,13 @@ private slots:
         RefusingPortIo io;
         QStringList lines;
         {
-            TVicPort port(io);
+            PortDriver port(io);
             port.setDiagnosticSink([&](const QString& line) { lines << line; });
-            QVERIFY(!port.Open());
+            QVERIFY(!port.open());
             QCOMPARE(lines, QStringList{io.reason});
             // Port accesses go through all the same.
-            QCOMPARE(port.ReadPort(0x378), quint8(0x42));
-            port.WritePort(0x37A, 0x0C);
+            QCOMPARE(port.readPort(0x378), quint8(0x42));
+            port.writePort(0x37A, 0x0C);
             QCOMPARE(io.reads, 1);
             QCOMPARE(io.writes, 1);
         }
@@ -395,12 +395,12 @@ private slots:
     void tvicPortKeepsTheFailure()
     {
         RefusingPortIo io;
-        TVicPort port(io);
+        PortDriver port(io);
         port.setDiagnosticSink({});
-        QVERIFY(!port.Open());
+        QVERIFY(!port.open());
         QCOMPARE(port.openFailure(), io.reason);
         io.accept = true;
-        QVERIFY(port.Open());
+        QVERIFY(port.open());
         QVERIFY(port.openFailure().isEmpty());
     }
 
@@ -410,14 +410,14 @@ private slots:
         io.accept = true;
         int lines = 0;
         {
-            TVicPort port(io);
+            PortDriver port(io);
             port.setDiagnosticSink([&](const QString&) { ++lines; });
-            QVERIFY(port.Open());
-            QVERIFY(port.IsOpen());
-            port.Close();
-            port.Close();
+            QVERIFY(port.open());
+            QVERIFY(port.isOpen());
+            port.close();
+            port.close();
             QCOMPARE(io.closes, 1);
-            QVERIFY(port.Open());
+            QVERIFY(port.open());
         } // destroyed open: closed
         QCOMPARE(io.closes, 2);
         QCOMPARE(lines, 0);

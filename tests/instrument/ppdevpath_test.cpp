@@ -6,7 +6,7 @@
 #include "instrument/calibrationreadout.h"
 #include "instrument/hardwareprobe.h"
 #include "instrument/instrument.h"
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 #include "instrument/portbackends.h"
 #include "instrument/instrumentsource.h"
 #include "instrument/ppdevportio.h"
@@ -110,7 +110,7 @@ struct RunPlan {
 
 struct RunOutcome {
     int ready = -1;
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     TickEnd end = TickEnd::Continue;
     QString failure;
 };
@@ -121,8 +121,8 @@ struct RunOutcome {
 RunOutcome measure(Rig& rig, const RunPlan& plan)
 {
     struct Keep final : PointSink {
-        std::vector<TDataPoint> points;
-        void pointStored(const TDataPoint& point, qint32) override { points.push_back(point); }
+        std::vector<DataPoint> points;
+        void pointStored(const DataPoint& point, qint32) override { points.push_back(point); }
     };
 
     StoredHardwareSelection selection;
@@ -133,8 +133,8 @@ RunOutcome measure(Rig& rig, const RunPlan& plan)
     out.ready = ops.readyError();
     ProgramRun program(parseCurrentProgram(plan.program, ProgramUnits{}).steps);
     AcquisitionState store;
-    store.Period = plan.period;
-    store.CurrentValue = plan.current;
+    store.period = plan.period;
+    store.currentValue = plan.current;
     const double timeMax = plan.period * 1000;
     startAcquisition(store, plannedPointCount(timeMax, plan.period));
     ops.deviceOn(plan.program.isEmpty() ? plan.current : 0.0, 0.2, 0);
@@ -142,7 +142,7 @@ RunOutcome measure(Rig& rig, const RunPlan& plan)
     InstrumentProgramOutput output(ops, 0);
     Keep sink;
     TickInputs in;
-    in.potential = ops.Potential;
+    in.potential = ops.potential;
     in.timeMax = timeMax;
     if (!program.empty()) {
         in.program = &program;
@@ -160,10 +160,10 @@ RunOutcome measure(Rig& rig, const RunPlan& plan)
     return out;
 }
 
-QByteArray bytes(const std::vector<TDataPoint>& points)
+QByteArray bytes(const std::vector<DataPoint>& points)
 {
     return QByteArray(reinterpret_cast<const char*>(points.data()),
-                      qsizetype(points.size() * sizeof(TDataPoint)));
+                      qsizetype(points.size() * sizeof(DataPoint)));
 }
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }

@@ -37,7 +37,7 @@ struct LoadRig {
             calibration.currentFactors[r] = QString::number(e.current[r].gain);
         }
     }
-    double volts() { return ops->Potential.volts(ops->getPotential()); }
+    double volts() { return ops->potential.volts(ops->getPotential()); }
 
     StoredHardwareSelection selection;
     StoredCalibration calibration;
@@ -90,8 +90,8 @@ private slots:
             if (calibrated)
                 rig.calibrate();
             rig.ops->deviceOn(current, span, workingMode);
-            QCOMPARE(rig.ops->PotentialRange, potentialRange);
-            QCOMPARE(rig.ops->CurrentRange, currentRange);
+            QCOMPARE(rig.ops->potentialRange, potentialRange);
+            QCOMPARE(rig.ops->currentRange, currentRange);
             rig.sim->advanceTime(10.0); // a resistor: the same at any time
             const double volts = rig.volts();
             const double currentOff = rig.sim->cellCurrent() - current;

@@ -2,7 +2,7 @@
 
 #include "core/mobrixtypes.h"
 #include "instrument/instrument.h"
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 #include "instrument/sim/simulatedinstrument.h"
 
 #include <QTest>
@@ -36,7 +36,7 @@ struct Rig {
     FakeClock clock;
     InstrumentOps ops;
 
-    double volts() { return ops.Potential.volts(ops.getPotential()); }
+    double volts() { return ops.potential.volts(ops.getPotential()); }
 };
 
 } // namespace
@@ -149,7 +149,7 @@ private slots:
         options.cell.cathodicLimit = -5.0;
         Rig rig(options);
         rig.ops.deviceOn(0.0, span, -1);
-        const int range = rig.ops.PotentialRange;
+        const int range = rig.ops.potentialRange;
         QCOMPARE(rig.sim.potentialRange(), range);
         QVERIFY(!rig.sim.galvanostatOn());
         const double code = rig.ops.getPotential();
@@ -275,7 +275,7 @@ private slots:
     {
         Rig rig;
         rig.ops.deviceOn(1e-7, 0.2, 0);
-        QCOMPARE(rig.ops.PotentialRange, 2);
+        QCOMPARE(rig.ops.potentialRange, 2);
         QVERIFY(qAbs(rig.sim.cellCurrent() - 1e-7) < 1e-10);
         std::vector<double> curve; // mean of 20 readings each second, V
         for (int second = 0; second <= 100; ++second) {

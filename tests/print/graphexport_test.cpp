@@ -17,7 +17,7 @@ const QRgb FrameRgb = qRgb(0, 0, 200);
 const QRgb CurveRgb = qRgb(220, 0, 0);
 
 struct Graph {
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     CurveSnapshot curve;
     ReportStyle style;
 
@@ -26,12 +26,12 @@ struct Graph {
         for (int i = 0; i < 5000; ++i)
             points.push_back({i * 0.02, 1e-7, 0.5 + 0.4 * std::sin(i * 0.004)});
         curve.points = points;
-        curve.axes.TimeMin = 0;
-        curve.axes.TimeMax = 100;
-        curve.axes.TimeFactor = 1;
-        curve.axes.PotMin = -0.5;
-        curve.axes.PotMax = 1.5;
-        curve.axes.PotFactor = 0.001;
+        curve.axes.timeMin = 0;
+        curve.axes.timeMax = 100;
+        curve.axes.timeFactor = 1;
+        curve.axes.potMin = -0.5;
+        curve.axes.potMax = 1.5;
+        curve.axes.potFactor = 0.001;
         curve.timeUnit = QStringLiteral("s");
         curve.potUnit = QStringLiteral("mV");
         style.frameColor = bgrFromRgb(FrameRgb);

@@ -67,7 +67,7 @@ QString arrivedPdf(const QString& token)
 }
 
 struct Report {
-    std::vector<TDataPoint> points;
+    std::vector<DataPoint> points;
     ReportContent content;
     ReportStyle style;
 
@@ -81,12 +81,12 @@ struct Report {
         content.analysis = QStringLiteral("Mean G 1.2 mS");
         content.printedAt = QStringLiteral("2026-12-16 14:05");
         content.curve.points = points;
-        content.curve.axes.TimeMin = 0;
-        content.curve.axes.TimeMax = 100;
-        content.curve.axes.PotMin = -0.5;
-        content.curve.axes.PotMax = 1.5;
-        content.curve.axes.TimeFactor = 1;
-        content.curve.axes.PotFactor = 0.001;
+        content.curve.axes.timeMin = 0;
+        content.curve.axes.timeMax = 100;
+        content.curve.axes.potMin = -0.5;
+        content.curve.axes.potMax = 1.5;
+        content.curve.axes.timeFactor = 1;
+        content.curve.axes.potFactor = 0.001;
         content.curve.timeUnit = QStringLiteral("s");
         content.curve.potUnit = QStringLiteral("mV");
         style.marginLeft = style.marginTop = style.marginRight = style.marginBottom = "2.0";

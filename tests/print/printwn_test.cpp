@@ -1,7 +1,7 @@
 #include "testmain.h"
 
-#include "print/printbox.h"
-#include "print/printwn.h"
+#include "print/printingwindow.h"
+#include "print/reportdialog.h"
 #include "support/imagereportprinter.h"
 #include "support/windowcontrols.h"
 
@@ -73,7 +73,7 @@ private slots:
         printer = ImageReportPrinter();
         choosers = ScriptedChoosers();
         d = std::make_unique<ReportDialog>(printer, choosers);
-        d->FormActivate();
+        d->refreshSamples();
     }
     void cleanup() { d.reset(); }
 
@@ -211,7 +211,7 @@ private slots:
         QFETCH(QString, shape);
         QFETCH(bool, cancelled);
         controls(*d).frameShape->setPenColor(Qt::darkGreen);
-        d->FormActivate();
+        d->refreshSamples();
         if (!cancelled)
             choosers.colors.push_back(Qt::magenta);
         QTest::mousePress(d->findChild<PreviewShape*>(shape), Qt::RightButton);
@@ -224,7 +224,7 @@ private slots:
     void curveColor()
     {
         controls(*d).curveShape->setPenColor(Qt::blue);
-        d->FormActivate();
+        d->refreshSamples();
         QCOMPARE(controls(*d).curveShape->brushColor(), QColor(Qt::blue));
         choosers.colors.push_back(Qt::red);
         QTest::mousePress(controls(*d).curveShape, Qt::LeftButton);
@@ -237,7 +237,7 @@ private slots:
     {
         d->PrintFont = QFont("Arial", 12);
         d->PrintFontColor = 0x0000FF; // red
-        d->FormActivate();
+        d->refreshSamples();
         QCOMPARE(controls(*d).descriptionSample->palette().color(QPalette::WindowText), QColor(Qt::red));
         choosers.fonts.push_back(QFont("Courier New", 9));
         QTest::mouseClick(controls(*d).descriptionSample, Qt::LeftButton);

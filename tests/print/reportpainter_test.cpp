@@ -37,16 +37,16 @@ ReportStyle style()
 }
 
 ReportContent content(double timeMin, double timeMax, double potMin, double potMax,
-                      const std::vector<TDataPoint>& points = {})
+                      const std::vector<DataPoint>& points = {})
 {
     ReportContent c;
     c.title = QStringLiteral("Stepvane - [cell.pem]");
     c.texts = {"0", "100", "s", "-500", "1500", "mV", "100", "ms", "0", "%", "10", "nA"};
     c.curve.points = points;
-    c.curve.axes.TimeMin = timeMin;
-    c.curve.axes.TimeMax = timeMax;
-    c.curve.axes.PotMin = potMin;
-    c.curve.axes.PotMax = potMax;
+    c.curve.axes.timeMin = timeMin;
+    c.curve.axes.timeMax = timeMax;
+    c.curve.axes.potMin = potMin;
+    c.curve.axes.potMax = potMax;
     return c;
 }
 
@@ -77,9 +77,9 @@ struct RecordingProgress : ReportProgress {
     void progress(int percent) override { values << percent; }
 };
 
-std::vector<TDataPoint> curve(int n, double period, const std::function<double(int)>& potential)
+std::vector<DataPoint> curve(int n, double period, const std::function<double(int)>& potential)
 {
-    std::vector<TDataPoint> points(n);
+    std::vector<DataPoint> points(n);
     for (int i = 0; i < n; ++i)
         points[i] = {i * period, 1e-8, potential(i)};
     return points;
@@ -274,8 +274,8 @@ private slots:
         QFETCH(QString, potUnit);
         QFETCH(bool, grid);
         ReportContent c = content(0, 100, -0.5, 1.5);
-        c.curve.axes.TimeFactor = 1;
-        c.curve.axes.PotFactor = potFactor;
+        c.curve.axes.timeFactor = 1;
+        c.curve.axes.potFactor = potFactor;
         c.curve.timeUnit = QStringLiteral("s");
         c.curve.potUnit = potUnit;
         ReportStyle s = style();
@@ -387,7 +387,7 @@ private slots:
         QFETCH(int, lineWidth);
         s.frameWidth = frameWidth;
         s.lineWidth = lineWidth;
-        const std::vector<TDataPoint> points = curve(101, 1, [](int) { return 0.5; });
+        const std::vector<DataPoint> points = curve(101, 1, [](int) { return 0.5; });
         const ReportContent c = content(0, 100, 0, 1, points);
         const ReportLayout r = reportLayout(page, c, s);
         QImage image = ImageReportPrinter::blankPage(page);
@@ -428,7 +428,7 @@ private slots:
         QFETCH(double, timeMax);
         QFETCH(double, potMin);
         QFETCH(double, potMax);
-        const std::vector<TDataPoint> points = curve(50, 1, [](int i) { return i * 0.01; });
+        const std::vector<DataPoint> points = curve(50, 1, [](int i) { return i * 0.01; });
         const ReportContent c = content(0, timeMax, potMin, potMax, points);
         const ReportLayout r = reportLayout(Page, c, style());
         QVERIFY(r.gridColumns.size() <= 100 && r.gridRows.size() <= 100);
@@ -477,7 +477,7 @@ private slots:
     // frame's bottom-left corner.
     void firstPointAtItsPlace()
     {
-        const std::vector<TDataPoint> points{{10, 0, 0.5}, {20, 0, 0.6}, {30, 0, 0.7}};
+        const std::vector<DataPoint> points{{10, 0, 0.5}, {20, 0, 0.6}, {30, 0, 0.7}};
         const QImage page = paint(content(10, 100, 0.5, 1.5, points), style());
         QCOMPARE(page.pixel(L, Y2), CurveRgb);
         // The third point: nearest(20 s x 669 / 90) = 149, nearest(0.2 V x 505) = 101.
@@ -487,7 +487,7 @@ private slots:
     // A curve beyond the axis ranges stays inside the frame.
     void curveInsideTheFrame()
     {
-        const std::vector<TDataPoint> points = curve(300, 1, [](int i) { return std::sin(i * 0.05) * 3; });
+        const std::vector<DataPoint> points = curve(300, 1, [](int i) { return std::sin(i * 0.05) * 3; });
         const QImage page = paint(content(50, 100, 0, 1, points), style());
         const QRect frame(QPoint(L, Y1), QPoint(Right, Y2));
         QVERIFY(count(page, CurveRgb, frame) > 100);
@@ -502,7 +502,7 @@ private slots:
     // row of its true height.
     void farPointKeepsItsPlace()
     {
-        const std::vector<TDataPoint> points{{-50000 / 6.69, 0, 0}, {100, 0, 1}};
+        const std::vector<DataPoint> points{{-50000 / 6.69, 0, 0}, {100, 0, 1}};
         const QImage page = paint(content(0, 100, 0, 1, points), style());
         QList<int> heights;
         for (int y = Y1; y <= Y2; ++y)
@@ -533,7 +533,7 @@ private slots:
         QFETCH(int, shape);
         std::mt19937 random(7);
         std::normal_distribution<double> noise(0, 0.05);
-        const std::vector<TDataPoint> data = curve(points, 100.0 / points, [&](int i) {
+        const std::vector<DataPoint> data = curve(points, 100.0 / points, [&](int i) {
             const double t = i * 100.0 / points;
             switch (shape) {
             case 0: return 0.5 + 0.4 * std::sin(t * 0.2) + noise(random);
@@ -571,7 +571,7 @@ private slots:
         if (points == 1000)
             for (int v = 0; v <= 100; ++v)
                 expected << v;
-        const std::vector<TDataPoint> data = curve(points, 0.1, [](int i) { return i * 1e-3; });
+        const std::vector<DataPoint> data = curve(points, 0.1, [](int i) { return i * 1e-3; });
         RecordingProgress progress;
         paint(content(0, 100, 0, 1, data), style(), &progress);
         QCOMPARE(progress.values, expected);

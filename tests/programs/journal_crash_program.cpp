@@ -11,7 +11,7 @@
 #include "support/scriptedprompts.h"
 #include "support/windowcontrols.h"
 #include "ui/application.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,8 +62,8 @@ int main(int argc, char** argv)
     }
     const PointStore& m = w.document().points();
     std::printf("%d\n", int(m.size()));
-    for (const TDataPoint& p : m.span())
-        std::printf("%.17g %.17g\n", p.Time, p.Potential);
+    for (const DataPoint& p : m.span())
+        std::printf("%.17g %.17g\n", p.time, p.potential);
     std::fflush(stdout);
     std::raise(SIGKILL);
     return app.exec();

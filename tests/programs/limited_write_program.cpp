@@ -28,7 +28,7 @@ int main(int argc, char** argv)
 
     // Everything is built before the limit, so only the save meets it.
     const bool withPoints = std::strcmp(argv[1], "pem") == 0 || std::strcmp(argv[1], "journal") == 0;
-    const std::vector<TDataPoint> points = savesample::points(withPoints ? count : 0);
+    const std::vector<DataPoint> points = savesample::points(withPoints ? count : 0);
     RunJournal journal(path);
     const IniFile ini = savesample::settings(path, std::strcmp(argv[1], "ini") == 0 ? count : 0);
 

@@ -6,12 +6,12 @@
 // and the last register written on the bus ("AE=00": the galvanostat off).
 //
 // Usage: terminated_run_program FOLDER
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "support/scriptedprompts.h"
 #include "support/windowcontrols.h"
 #include "ui/application.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "ui/terminationsignals.h"
 
 #include <QApplication>

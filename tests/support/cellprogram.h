@@ -5,7 +5,7 @@
 #pragma once
 
 #include "support/programfixture.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -77,11 +77,11 @@ struct Curve {
             e = rest + (e - rest) * (1 - std::exp(-t / rc));
         return (current < 0 ? -1.0 : 1.0) * (e + ohmic);
     }
-    std::vector<TDataPoint> points() const
+    std::vector<DataPoint> points() const
     {
         std::mt19937 rng(seed);
         std::normal_distribution<double> gauss(0.0, 1.0);
-        std::vector<TDataPoint> out;
+        std::vector<DataPoint> out;
         for (long i = 0; double(i) * period < duration; ++i) {
             const double t = double(i) * period;
             out.push_back({t, current, clean(t) + (noise > 0 ? noise * gauss(rng) : 0.0)});

@@ -158,9 +158,9 @@ struct Solver {
 
 } // namespace
 
-std::vector<TDataPoint> Curve::points() const
+std::vector<DataPoint> Curve::points() const
 {
-    std::vector<TDataPoint> out(times.size());
+    std::vector<DataPoint> out(times.size());
     for (std::size_t k = 0; k < times.size(); ++k)
         out[k] = {times[k], currents[k], potentials[k]};
     return out;

@@ -82,7 +82,7 @@ struct Curve {
     std::vector<double> currents;   // A in force at each point
     std::vector<double> transitions; // s, the true transition times, in order
     std::vector<StepSpan> steps;     // the steps that began before the end
-    std::vector<TDataPoint> points() const;
+    std::vector<DataPoint> points() const;
 };
 
 Curve diffusionCurve(const Case& c);

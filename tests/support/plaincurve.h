@@ -8,15 +8,15 @@
 
 #include <span>
 
-inline CurveSnapshot plainCurve(std::span<const TDataPoint> points = {}, double timeMin = 0,
+inline CurveSnapshot plainCurve(std::span<const DataPoint> points = {}, double timeMin = 0,
                                 double timeMax = 0)
 {
     CurveSnapshot curve;
     curve.points = points;
-    curve.axes.TimeMin = timeMin;
-    curve.axes.TimeMax = timeMax;
-    curve.axes.TimeFactor = 1;
-    curve.axes.PotFactor = 1;
+    curve.axes.timeMin = timeMin;
+    curve.axes.timeMax = timeMax;
+    curve.axes.timeFactor = 1;
+    curve.axes.potFactor = 1;
     curve.timeUnit = QStringLiteral("s");
     curve.potUnit = QStringLiteral("V");
     return curve;

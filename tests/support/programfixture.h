@@ -11,7 +11,7 @@
 #include "instrument/sim/simulatedinstrument.h"
 #include "scriptedprompts.h"
 #include "ui/application.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "windowcontrols.h"
 
 #include <QTemporaryDir>

@@ -15,25 +15,25 @@
 
 namespace savesample {
 
-inline std::vector<TDataPoint> points(qsizetype count)
+inline std::vector<DataPoint> points(qsizetype count)
 {
-    std::vector<TDataPoint> p(static_cast<std::size_t>(count));
+    std::vector<DataPoint> p(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < p.size(); ++i)
         p[i] = {double(i) * 0.1, 1e-7, 0.2 * std::sin(double(i) / 50.0)};
     return p;
 }
 
 // The .pem file of `points` with the start-up axes (s and mV).
-inline PemWriteInput pemInput(const std::vector<TDataPoint>& points)
+inline PemWriteInput pemInput(const std::vector<DataPoint>& points)
 {
     PemWriteInput in;
     in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "100", "nA"};
     in.description = {"Save test"};
     in.curve.points = points;
-    in.curve.axes.TimeFactor = 1.0;
-    in.curve.axes.PotFactor = 0.001;
-    in.curve.axes.TimeDecimals = 2;
-    in.curve.axes.PotDecimals = 1;
+    in.curve.axes.timeFactor = 1.0;
+    in.curve.axes.potFactor = 0.001;
+    in.curve.axes.timeDecimals = 2;
+    in.curve.axes.potDecimals = 1;
     return in;
 }
 

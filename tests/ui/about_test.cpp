@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "ui/about.h"
+#include "ui/aboutbox.h"
 #include "support/windowcontrols.h"
 
 #include <QLabel>

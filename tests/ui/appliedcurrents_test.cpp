@@ -2,7 +2,7 @@
 
 #include "data/pemfile.h"
 #include "support/programfixture.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -66,11 +66,11 @@ private slots:
         const double at = record[1].time;
         QVERIFY2(at > 5.0 && at < 6.0, qPrintable(QString::number(at)));
         // While "6" and "60" stood in the field, 300 nA flowed.
-        for (const TDataPoint& p : w().document().points().span()) {
-            if (p.Time < at)
-                QCOMPARE(p.Current, 3e-7);
-            else if (p.Time > at + 0.1)
-                QCOMPARE(p.Current, 6e-7);
+        for (const DataPoint& p : w().document().points().span()) {
+            if (p.time < at)
+                QCOMPARE(p.current, 3e-7);
+            else if (p.time > at + 0.1)
+                QCOMPARE(p.current, 6e-7);
         }
         const QString status = w().statusBar()->currentMessage();
         QVERIFY2(status.startsWith(QStringLiteral("Current 600 nA applied at ")) && status.endsWith(" s of the run."),
@@ -88,7 +88,7 @@ private slots:
     {
         runWithTypedCurrent();
         ui().stopButton->click();
-        const std::vector<TDataPoint> live(w().document().points().span().begin(),
+        const std::vector<DataPoint> live(w().document().points().span().begin(),
                                            w().document().points().span().end());
         const AppliedRecord record = w().document().applied();
         const QString path = fx->path("typed.pem");
@@ -102,12 +102,12 @@ private slots:
         ui().newAction->trigger();
         w().openFile(path);
         QVERIFY(w().document().applied() == record);
-        const std::span<const TDataPoint> back = w().document().points().span();
+        const std::span<const DataPoint> back = w().document().points().span();
         QCOMPARE(back.size(), live.size());
         for (std::size_t k = 0; k < back.size(); ++k) {
-            const bool change = k > 0 && record[1].time > back[k - 1].Time && record[1].time <= back[k].Time;
+            const bool change = k > 0 && record[1].time > back[k - 1].time && record[1].time <= back[k].time;
             if (!change)
-                QCOMPARE(back[k].Current, live[k].Current);
+                QCOMPARE(back[k].current, live[k].current);
         }
     }
 
@@ -123,9 +123,9 @@ private slots:
         QCOMPARE(fx->prompts.count("question"), 1);
         QCOMPARE(w().document().points().size(), count);
         QVERIFY(w().document().applied() == record);
-        const std::span<const TDataPoint> back = w().document().points().span();
-        QCOMPARE(back[10].Current, 3e-7);
-        QCOMPARE(back[back.size() - 2].Current, 6e-7);
+        const std::span<const DataPoint> back = w().document().points().span();
+        QCOMPARE(back[10].current, 3e-7);
+        QCOMPARE(back[back.size() - 2].current, 6e-7);
     }
 
     // A text that is no number is not put out; the status bar says why.

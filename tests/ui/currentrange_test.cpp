@@ -2,7 +2,7 @@
 
 #include "core/currentprogram.h"
 #include "support/windowtest.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -117,7 +117,7 @@ private slots:
             for (int i = 0; i < 5; ++i)
                 tickRun(w());
             const AppliedRecord record = w().document().applied();
-            const double last = w().document().points().back().Current;
+            const double last = w().document().points().back().current;
             ui().stopButton->click();
             if (flows) {
                 QCOMPARE(record.size(), std::size_t(2));
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(w().runInProgress(), flows);
         if (flows) {
             tickRun(w());
-            QCOMPARE(w().document().points().back().Current, amperes);
+            QCOMPARE(w().document().points().back().current, amperes);
             ui().stopButton->click();
             QVERIFY(fx->prompts.asked.empty());
             return;

@@ -5,8 +5,8 @@
 #include "data/inifile.h"
 #include "support/windowtest.h"
 #include "ui/application.h"
-#include "ui/loadwnd.h"
-#include "ui/sdimain.h"
+#include "ui/loadwindow.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,8 +183,8 @@ private slots:
     {
         ui().descriptionMemo->setPlainText(QString::fromUtf8("Pt disc, 0.1 M K₄[Fe(CN)₆]\nsecond line"));
         measure(20);
-        const std::span<const TDataPoint> stored = w().document().points().span();
-        const std::vector<TDataPoint> measured(stored.begin(), stored.end());
+        const std::span<const DataPoint> stored = w().document().points().span();
+        const std::vector<DataPoint> measured(stored.begin(), stored.end());
         QVERIFY(measured.size() > 10);
         const QString file = fx->path("run1.pem");
         fx->prompts.fileNames = {file};
@@ -206,10 +206,10 @@ private slots:
         QCOMPARE(ui().pointCountPanel->text(), QString::number(measured.size()));
         QVERIFY(ui().runStatusPanel->text().isEmpty());
         for (std::size_t i = 0; i < measured.size(); ++i) {
-            const TDataPoint& p = w().document().points()[qint32(i)];
-            QVERIFY(qAbs(p.Time - measured[i].Time) < 0.5e-4);        // 4 decimals of s
-            QVERIFY(qAbs(p.Potential - measured[i].Potential) < 0.5e-6); // 3 decimals of mV
-            QCOMPARE(p.Current, 1e-7);
+            const DataPoint& p = w().document().points()[qint32(i)];
+            QVERIFY(qAbs(p.time - measured[i].time) < 0.5e-4);        // 4 decimals of s
+            QVERIFY(qAbs(p.potential - measured[i].potential) < 0.5e-6); // 3 decimals of mV
+            QCOMPARE(p.current, 1e-7);
         }
         QCOMPARE(ui().descriptionMemo->toPlainText(),
                  QString::fromUtf8("Pt disc, 0.1 M K₄[Fe(CN)₆]\nsecond line"));
@@ -224,8 +224,8 @@ private slots:
     void cancelledOpenKeepsTheMeasurement()
     {
         measure(20);
-        const std::span<const TDataPoint> stored = w().document().points().span();
-        const std::vector<TDataPoint> before(stored.begin(), stored.end());
+        const std::span<const DataPoint> stored = w().document().points().span();
+        const std::vector<DataPoint> before(stored.begin(), stored.end());
         QVERIFY(!before.empty() && !w().document().saved());
         const QString title = w().windowTitle();
         const QString timeMax = ui().timeMaxEdit->text();
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(fx->prompts.count("error"), 0);
         QCOMPARE(w().document().points().size(), qint32(before.size()));
         QVERIFY(std::memcmp(w().document().points().span().data(), before.data(),
-                            before.size() * sizeof(TDataPoint)) == 0);
+                            before.size() * sizeof(DataPoint)) == 0);
         QVERIFY(!w().document().saved());
         QCOMPARE(w().windowTitle(), title);
         QCOMPARE(ui().timeMaxEdit->text(), timeMax);
@@ -407,7 +407,7 @@ private slots:
             QSKIP("the sanitizers' allocator ends the process on a failed allocation");
         QFETCH(bool, open);
         // Saving 3,000,000 points needs some 70 MB of text.
-        const std::vector<TDataPoint> many(open ? 10 : 3000000, TDataPoint{0.5, 1e-7, 0.01});
+        const std::vector<DataPoint> many(open ? 10 : 3000000, DataPoint{0.5, 1e-7, 0.01});
         w().loadPoints(many);
         QVERIFY(!w().document().saved());
         w().setWindowTitle("Stepvane - [before.pem]");
@@ -429,7 +429,7 @@ private slots:
                                           : " could not be saved: there is not enough memory to write the file")});
         QCOMPARE(w().document().points().size(), qint32(many.size()));
         QCOMPARE(w().document().points().span().size(), many.size());
-        QVERIFY(std::memcmp(w().document().points().span().data(), many.data(), many.size() * sizeof(TDataPoint)) == 0);
+        QVERIFY(std::memcmp(w().document().points().span().data(), many.data(), many.size() * sizeof(DataPoint)) == 0);
         QVERIFY(!w().document().saved());
         QCOMPARE(w().windowTitle(), QStringLiteral("Stepvane - [before.pem]"));
         QCOMPARE(ui().runStatusPanel->text(), QStringLiteral("status"));

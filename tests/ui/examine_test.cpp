@@ -5,7 +5,7 @@
 #include "graph/plotcanvas.h"
 #include "graph/zoomcursor.h"
 #include "support/programfixture.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -48,9 +48,9 @@ class ExamineTest : public QObject {
     // Points 1 s apart, 100 nA, potentials rising 10 mV per point.
     void setPoints(int count)
     {
-        std::vector<TDataPoint> points(static_cast<std::size_t>(count));
+        std::vector<DataPoint> points(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            points[std::size_t(i)] = TDataPoint{double(i), 1e-7, 0.01 * i};
+            points[std::size_t(i)] = DataPoint{double(i), 1e-7, 0.01 * i};
         w().loadPoints(std::move(points));
         ui().currentUnitBox->setCurrentIndex(1); // nA
         w().drawGraph();

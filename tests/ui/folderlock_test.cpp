@@ -2,7 +2,7 @@
 
 #include "support/programfixture.h"
 #include "ui/folderlock.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QCoreApplication>
 #include <QFile>

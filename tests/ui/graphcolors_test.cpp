@@ -2,8 +2,8 @@
 
 #include "graph/graphpainter.h"
 #include "support/programfixture.h"
-#include "ui/colors.h"
-#include "ui/sdimain.h"
+#include "ui/graphcolorsdialog.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QFile>

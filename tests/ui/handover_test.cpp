@@ -2,7 +2,7 @@
 
 #include "support/windowtest.h"
 #include "ui/filehandover.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QDialog>

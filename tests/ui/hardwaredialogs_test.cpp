@@ -5,9 +5,9 @@
 #include "support/directtrace.h"
 #include "support/programfixture.h"
 #include "support/recordingportio.h"
-#include "ui/calibr.h"
-#include "ui/detsetup.h"
-#include "ui/sdimain.h"
+#include "ui/calibrationdialog.h"
+#include "ui/hardwaresetupdialog.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -83,7 +83,7 @@ double meanPotential(const MainWindow& w)
 {
     double sum = 0.0;
     for (qint32 i = 0; i < w.document().points().size(); ++i)
-        sum += w.document().points()[qint32(i)].Potential;
+        sum += w.document().points()[qint32(i)].potential;
     return w.document().points().size() > 0 ? sum / w.document().points().size() : 0.0;
 }
 

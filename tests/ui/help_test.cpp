@@ -5,7 +5,7 @@
 #include "ui/application.h"
 #include "ui/helpwindow.h"
 #include "ui/platformservices.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "support/windowcontrols.h"
 
 #include <QDialog>

@@ -2,8 +2,8 @@
 
 #include "data/pemfile.h"
 #include "support/programfixture.h"
-#include "ui/calibr.h"
-#include "ui/sdimain.h"
+#include "ui/calibrationdialog.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -99,12 +99,12 @@ private slots:
         QVERIFY(recoveryQuestion(count).match(fx->prompts.texts("question").constFirst()).hasMatch());
         QCOMPARE(w().document().points().size(), qint32(count));
         for (qint64 i = 0; i < count; ++i) {
-            const TDataPoint& p = w().document().points()[qint32(i)];
+            const DataPoint& p = w().document().points()[qint32(i)];
             const auto [time, potential] = stored[std::size_t(i)];
             // The file's decimals: 0.1 ms and 1 µV with the start-up axes.
-            QVERIFY2(std::abs(p.Time - time) <= 0.5e-4 && std::abs(p.Potential - potential) <= 0.5e-6,
+            QVERIFY2(std::abs(p.time - time) <= 0.5e-4 && std::abs(p.potential - potential) <= 0.5e-6,
                      qPrintable(QString::number(i)));
-            QCOMPARE(p.Current, 250e-9);
+            QCOMPARE(p.current, 250e-9);
         }
         QCOMPARE(ui().periodEdit->text(), QStringLiteral("20"));
         QCOMPARE(ui().periodUnitBox->currentText(), QStringLiteral("ms"));

@@ -3,9 +3,9 @@
 #include "graph/plotcanvas.h"
 #include "support/windowtest.h"
 #include "data/programsettings.h"
-#include "ui/about.h"
+#include "ui/aboutbox.h"
 #include "ui/mainwindowwidgets.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>

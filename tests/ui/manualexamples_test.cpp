@@ -2,8 +2,8 @@
 
 #include "analysis/programanalysis.h"
 #include "support/programfixture.h"
-#include "ui/calibr.h"
-#include "ui/sdimain.h"
+#include "ui/calibrationdialog.h"
+#include "ui/mainwindow.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -70,7 +70,7 @@ struct ExampleRun {
     const AppliedRecord& record() { return fx.main().document().applied(); }
     ProgramAnalysis analysis()
     {
-        const std::span<const TDataPoint> points = fx.main().document().points().span();
+        const std::span<const DataPoint> points = fx.main().document().points().span();
         return analyseAppliedSteps(wholeRunCurve(points, record()), record(), TransitionMethod::Steepest);
     }
 };

@@ -164,10 +164,10 @@ private slots:
         QCOMPARE(texts.size(), qsizetype(points.size()));
         for (std::size_t i = 0; i < points.size(); ++i) {
             QCOMPARE(points[i].current, 1e-7);
-            QVERIFY2(std::fabs(saved.points[i].Time - points[i].time) <= rounding(texts[qsizetype(i)][0], 1.0),
+            QVERIFY2(std::fabs(saved.points[i].time - points[i].time) <= rounding(texts[qsizetype(i)][0], 1.0),
                      qPrintable(QStringLiteral("point %1: time %2 in the file, %3 streamed")
                                     .arg(i).arg(texts[qsizetype(i)][0]).arg(points[i].time)));
-            QVERIFY2(std::fabs(saved.points[i].Potential - points[i].potential) <=
+            QVERIFY2(std::fabs(saved.points[i].potential - points[i].potential) <=
                          rounding(texts[qsizetype(i)][1], 1e-3),
                      qPrintable(QStringLiteral("point %1: potential %2 mV in the file, %3 V streamed")
                                     .arg(i).arg(texts[qsizetype(i)][1]).arg(points[i].potential)));

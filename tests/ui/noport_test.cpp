@@ -9,7 +9,7 @@
 #include "support/scriptedprompts.h"
 #include "support/windowtest.h"
 #include "ui/application.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,8 +5,8 @@
 #include "ui/filehandover.h"
 #include "ui/handovermessage.h"
 #include "ui/prompts.h"
-#include "ui/sandplot.h"
-#include "ui/sdimain.h"
+#include "ui/sandplotwindow.h"
+#include "ui/mainwindow.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -354,7 +354,7 @@ private slots:
                      QStringList{points < 0 ? path + " could not be opened: " + answer : answer});
             QCOMPARE(w().document().points().size(), std::max(points, 0));
             if (points == 2) // the currents from the header: 100 nA
-                QCOMPARE(w().document().points()[1].Current, 100e-9);
+                QCOMPARE(w().document().points()[1].current, 100e-9);
             return;
         }
         SandPlotWindow form(fx->prompts, [] { return TransitionMethod::Steepest; });

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "core/monotonicclock.h"
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 #include "instrument/sim/simulatedinstrument.h"
 #include "ui/portchoice.h"
 

@@ -2,11 +2,11 @@
 
 #include "core/numbertext.h"
 #include "data/inifile.h"
-#include "print/printbox.h"
-#include "print/printwn.h"
+#include "print/printingwindow.h"
+#include "print/reportdialog.h"
 #include "support/fulldisk.h"
 #include "support/programfixture.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "data/pemfile.h"
 #include "support/windowtest.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +24,8 @@ class ProgramRunTest : public WindowTest {
     std::vector<double> currents()
     {
         std::vector<double> out;
-        for (const TDataPoint& p : w().document().points().span())
-            out.push_back(p.Current);
+        for (const DataPoint& p : w().document().points().span())
+            out.push_back(p.current);
         return out;
     }
 
@@ -99,8 +99,8 @@ private slots:
         for (int i = 0; i < 5; ++i)
             tickRun(w());
         QVERIFY(!w().document().points().empty());
-        for (const TDataPoint& p : w().document().points().span())
-            QCOMPARE(p.Current, 0.0);
+        for (const DataPoint& p : w().document().points().span())
+            QCOMPARE(p.current, 0.0);
         ui().stopButton->click();
     }
 
@@ -114,8 +114,8 @@ private slots:
         for (int i = 0; i < 30; ++i)
             tickRun(w());
         QVERIFY(w().runInProgress());
-        for (const TDataPoint& p : w().document().points().span())
-            QCOMPARE(p.Current, 1e-7);
+        for (const DataPoint& p : w().document().points().span())
+            QCOMPARE(p.current, 1e-7);
         ui().stopButton->click();
     }
 
@@ -183,9 +183,9 @@ private slots:
         PemWriteInput in;
         in.header = {"0", "100", "s", "0", "200", "mV", "100", "ms", "0", "%", "", "nA"};
         in.program = QStringList(1000000, QStringLiteral("Level 100,1"));
-        const std::vector<TDataPoint> points{{0, 0, 0.01}, {0.1, 0, 0.02}};
+        const std::vector<DataPoint> points{{0, 0, 0.01}, {0.1, 0, 0.02}};
         in.curve.points = points;
-        in.curve.axes.TimeFactor = in.curve.axes.PotFactor = 1;
+        in.curve.axes.timeFactor = in.curve.axes.potFactor = 1;
         const QString path = fx->path(QStringLiteral("long.pem"));
         QString error;
         QVERIFY(writePemFile(path, in, &error));

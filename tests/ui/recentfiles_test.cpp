@@ -2,7 +2,7 @@
 
 #include "data/inifile.h"
 #include "support/windowtest.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QFile>

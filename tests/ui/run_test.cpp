@@ -3,8 +3,8 @@
 #include "data/programsettings.h"
 #include "graph/plotcanvas.h"
 #include "support/windowtest.h"
-#include "ui/detsetup.h"
-#include "ui/sdimain.h"
+#include "ui/hardwaresetupdialog.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -58,7 +58,7 @@ private slots:
         tickRun(w());
         QVERIFY(w().runInProgress());
         QCOMPARE(w().document().points().size(), 2); // 0 and 0.1 s of the tick's 0.11 s
-        QCOMPARE(w().document().points()[1].Time, 0.1);
+        QCOMPARE(w().document().points()[1].time, 0.1);
     }
 
     // 100 ms over 100 s plans 1000 points; with "Stop if max time" the run
@@ -77,8 +77,8 @@ private slots:
         QVERIFY(!w().runInProgress());
         QVERIFY(!w().document().saved());
         QCOMPARE(w().document().points().size(), 1000);
-        QVERIFY(qFuzzyCompare(w().document().points().back().Time, 99.9));
-        QCOMPARE(w().document().points().back().Current, 1e-7);
+        QVERIFY(qFuzzyCompare(w().document().points().back().time, 99.9));
+        QCOMPARE(w().document().points().back().current, 1e-7);
         QCOMPARE(fx->platform.beeps, 1);
         QVERIFY(!ui().refreshTimer->isActive() && !ui().stopAction->isEnabled());
         QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("100")); // the axis stays
@@ -86,8 +86,8 @@ private slots:
             QVERIFY(p->text().isEmpty());
         QVERIFY(!fx->instrument.galvanostatOn());
         // The simulated cell answers with a real curve: the potential rises.
-        const std::span<const TDataPoint> pts = w().document().points().span();
-        QVERIFY(pts[900].Potential > pts[10].Potential + 0.02);
+        const std::span<const DataPoint> pts = w().document().points().span();
+        QVERIFY(pts[900].potential > pts[10].potential + 0.02);
     }
 
     void growsWithoutStopOption()
@@ -100,13 +100,13 @@ private slots:
         QCOMPARE(w().document().points().capacity(), 2000);
         // A point at 100 s is still on the axis; past its end the axis
         // doubles, like a chart recorder's next page.
-        if (w().document().points().back().Time <= 100) {
+        if (w().document().points().back().time <= 100) {
             QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("100"));
             tickRun(w());
         }
         QCOMPARE(ui().timeMaxEdit->text(), QStringLiteral("200"));
         QCOMPARE(ui().timeMaxLabel->text(), QStringLiteral("200"));
-        QCOMPARE(w().axes().TimeMax, 200.0);
+        QCOMPARE(w().axes().timeMax, 200.0);
         // The panels show the last point: time in the axis unit, potential, index.
         const qint32 last = w().document().points().size() - 1;
         QCOMPARE(ui().pointCountPanel->text(), QString::number(last));
@@ -159,7 +159,7 @@ private slots:
         tickUntilStopped(3);
         const qint32 stored = w().document().points().size();
         QVERIFY(stored > 0);
-        const TDataPoint last = w().document().points().back();
+        const DataPoint last = w().document().points().back();
         SimulatedInstrument::Faults faults;
         faults.clockFrozen = clockFrozen;
         faults.converterStuckBusy = !clockFrozen;
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(tickUntilStopped(10), ticks);
         QVERIFY(!w().runInProgress());
         QCOMPARE(w().document().points().size(), stored);
-        QCOMPARE(w().document().points().back().Potential, last.Potential);
+        QCOMPARE(w().document().points().back().potential, last.potential);
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(message), qPrintable(errors[0]));
@@ -183,14 +183,14 @@ private slots:
         startRun();
         tickUntilStopped(3);
         const qint32 stored = w().document().points().size();
-        const TDataPoint last = w().document().points().back();
+        const DataPoint last = w().document().points().back();
         SimulatedInstrument::Faults faults;
         faults.portLost = true;
         fx->instrument.setFaults(faults);
         QCOMPARE(tickUntilStopped(10), 1);
         QVERIFY(!w().runInProgress());
         QCOMPARE(w().document().points().size(), stored);
-        QCOMPARE(w().document().points().back().Potential, last.Potential);
+        QCOMPARE(w().document().points().back().potential, last.potential);
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("simulated instrument: port access failed")),
@@ -223,15 +223,15 @@ private slots:
             tickRun(w());
         }
         QVERIFY(w().runInProgress());
-        const std::span<const TDataPoint> points = w().document().points().span();
-        QVERIFY2(points.back().Time > 21474.84 + 10, qPrintable(QString::number(points.back().Time)));
-        QVERIFY(qAbs(points.back().Time - instrumentTime()) < 100.0 + 20.0); // the last hold-up and a period
+        const std::span<const DataPoint> points = w().document().points().span();
+        QVERIFY2(points.back().time > 21474.84 + 10, qPrintable(QString::number(points.back().time)));
+        QVERIFY(qAbs(points.back().time - instrumentTime()) < 100.0 + 20.0); // the last hold-up and a period
         for (std::size_t i = 0; i < points.size(); ++i) {
-            QCOMPARE(points[i].Time, std::nearbyint(points[i].Time / 10.0) * 10.0);
-            QVERIFY(i == 0 || points[i].Time > points[i - 1].Time);
+            QCOMPARE(points[i].time, std::nearbyint(points[i].time / 10.0) * 10.0);
+            QVERIFY(i == 0 || points[i].time > points[i - 1].time);
         }
         QVERIFY(points.size() < 300); // not one point per period: the held-up ones have none
-        QCOMPARE(ui().timePanel->text(), QStringLiteral("%1 h").arg(points.back().Time / 3600.0, 0, 'f', w().axes().TimeDecimals));
+        QCOMPARE(ui().timePanel->text(), QStringLiteral("%1 h").arg(points.back().time / 3600.0, 0, 'f', w().axes().timeDecimals));
         ui().stopButton->click();
         const QStringList errors = fx->prompts.texts("error");
         QCOMPARE(errors.size(), 1);
@@ -311,7 +311,7 @@ private slots:
         if (runs) {
             QVERIFY(fx->prompts.asked.empty());
             tickRun(w());
-            QCOMPARE(w().document().points().back().Current, text.isEmpty() ? 0.0 : 1e-7);
+            QCOMPARE(w().document().points().back().current, text.isEmpty() ? 0.0 : 1e-7);
             ui().stopButton->click();
             return;
         }
@@ -355,7 +355,7 @@ private slots:
     {
         ui().timeMaxEdit->setText(QStringLiteral("1e12"));
         w().applyAxisFields();
-        w().loadPoints(std::vector<TDataPoint>(3));
+        w().loadPoints(std::vector<DataPoint>(3));
         fx->prompts.answers = {Prompts::Answer::No}; // the points are in no file
         ui().currentEdit->setText(QStringLiteral("100"));
         ui().runButton->click();
@@ -377,12 +377,12 @@ private slots:
         QVERIFY(before > 0); // a tick of 0.11 s at 100 ms stores a point
         ui().currentEdit->setText(QStringLiteral("200"));
         tickRun(w());
-        QCOMPARE(w().document().points().back().Current, 1e-7); // not yet committed
+        QCOMPARE(w().document().points().back().current, 1e-7); // not yet committed
         QTest::keyClick(ui().currentEdit, Qt::Key_Return);
         tickRun(w());
         tickRun(w());
-        QCOMPARE(w().document().points()[before - 1].Current, 1e-7);
-        QCOMPARE(w().document().points().back().Current, 2e-7);
+        QCOMPARE(w().document().points()[before - 1].current, 1e-7);
+        QCOMPARE(w().document().points().back().current, 2e-7);
         QCOMPARE(ui().currentPanel->text(), QStringLiteral("100 nA"));
         QVERIFY(qAbs(fx->instrument.cellCurrent() - 2e-7) < 1e-9);
     }
@@ -436,13 +436,13 @@ private slots:
             }
             for (int i = 0; i < 6000 && w.runInProgress(); ++i)
                 QTest::qWait(10);
-            return std::vector<TDataPoint>(w.document().points().span().begin(), w.document().points().span().end());
+            return std::vector<DataPoint>(w.document().points().span().begin(), w.document().points().span().end());
         };
-        const std::vector<TDataPoint> alone = measure(false);
-        const std::vector<TDataPoint> held = measure(true);
+        const std::vector<DataPoint> alone = measure(false);
+        const std::vector<DataPoint> held = measure(true);
         QCOMPARE(alone.size(), std::size_t(2000));
         QCOMPARE(held.size(), alone.size());
-        QVERIFY(std::memcmp(held.data(), alone.data(), alone.size() * sizeof(TDataPoint)) == 0);
+        QVERIFY(std::memcmp(held.data(), alone.data(), alone.size() * sizeof(DataPoint)) == 0);
     }
 };
 

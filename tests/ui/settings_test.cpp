@@ -1,12 +1,12 @@
 #include "testmain.h"
 
 #include "data/inifile.h"
-#include "print/printwn.h"
+#include "print/reportdialog.h"
 #include "support/windowtest.h"
-#include "ui/calibr.h"
-#include "ui/detsetup.h"
-#include "ui/colors.h"
-#include "ui/sdimain.h"
+#include "ui/calibrationdialog.h"
+#include "ui/hardwaresetupdialog.h"
+#include "ui/graphcolorsdialog.h"
+#include "ui/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "support/scriptedprompts.h"
 #include "support/windowcontrols.h"
 #include "ui/application.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "ui/settingsfolder.h"
 
 #include <QDir>

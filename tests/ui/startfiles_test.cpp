@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "support/windowtest.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

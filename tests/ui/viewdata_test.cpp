@@ -4,8 +4,8 @@
 #include "core/damping.h"
 #include "support/programfixture.h"
 #include "ui/largetextview.h"
-#include "ui/sdimain.h"
-#include "ui/viewdta.h"
+#include "ui/mainwindow.h"
+#include "ui/datatextdialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,7 +54,7 @@ private slots:
         QFile::remove(iniPath());
         view = std::make_unique<DataTextDialog>(prompts, iniPath());
         view->setDataText("Point nr\tTime [s]\tPotential [mV]\n1\t0.00\t1.000");
-        view->FormShow();
+        view->showData();
     }
     void cleanup() { view.reset(); }
 
@@ -79,7 +79,7 @@ private slots:
         writeFile(iniPath(), "[Setup]\r\n");
         controls(*view).iniChoice->click();
         view->setDataText("No data");
-        view->FormShow();
+        view->showData();
         QVERIFY(controls(*view).dataChoice->isChecked());
         QCOMPARE(area(), QStringLiteral("No data"));
     }
@@ -245,21 +245,21 @@ private slots:
             const QStringList columns = lines[i + 1].split(QLatin1Char('\t'));
             QCOMPARE(columns.size(), 3);
             QCOMPARE(columns[0].toInt(), i + 1);
-            const TDataPoint& p = w().document().points()[qint32(i)];
+            const DataPoint& p = w().document().points()[qint32(i)];
             const double time = numtext::numberValue(columns[1]);
             const double potential = numtext::numberValue(columns[2]);
-            QVERIFY(qAbs(time - p.Time / a.TimeFactor) <= 0.5 * std::pow(10, -a.TimeDecimals) * 1.000001);
-            QVERIFY(qAbs(potential - filter.next(p.Potential) / a.PotFactor) <=
-                    0.5 * std::pow(10, -a.PotDecimals) * 1.000001);
+            QVERIFY(qAbs(time - p.time / a.timeFactor) <= 0.5 * std::pow(10, -a.timeDecimals) * 1.000001);
+            QVERIFY(qAbs(potential - filter.next(p.potential) / a.potFactor) <=
+                    0.5 * std::pow(10, -a.potDecimals) * 1.000001);
         }
     }
 
     // A million points: the read-only view, and the clipboard gets every line.
     void millionPoints()
     {
-        std::vector<TDataPoint> points(1000000);
+        std::vector<DataPoint> points(1000000);
         for (std::size_t i = 0; i < points.size(); ++i)
-            points[i] = TDataPoint{double(i) * 0.1, 1e-7, 0.15 * std::sin(double(i) / 1000.0)};
+            points[i] = DataPoint{double(i) * 0.1, 1e-7, 0.15 * std::sin(double(i) / 1000.0)};
         w().loadPoints(std::move(points));
         w().drawGraph();
         open([](DataTextDialog& v) {
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(copied.count(QLatin1Char('\n')), 1000000);
         QCOMPARE(copied, QString::fromUtf8(view().DataText));
         QVERIFY(copied.endsWith(QStringLiteral("\n1000000\t99999.90\t") +
-                                numtext::fixedText(150 * std::sin(999.999), w().axes().PotDecimals)));
+                                numtext::fixedText(150 * std::sin(999.999), w().axes().potDecimals)));
     }
 };
 

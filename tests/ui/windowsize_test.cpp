@@ -6,7 +6,7 @@
 #include "graph/plotcanvas.h"
 #include "support/windowtest.h"
 #include "ui/mainwindowwidgets.h"
-#include "ui/sdimain.h"
+#include "ui/mainwindow.h"
 #include "ui/windowplacement.h"
 
 #include <QAbstractButton>

@@ -1,12 +1,12 @@
 // The Setup menu's hardware commands: the hardware setup and calibration
 // dialogs, their settings, and their place in a measurement run.
-#include "calibr.h"
+#include "calibrationdialog.h"
 #include "data/inifile.h"
 #include "data/programsettings.h"
-#include "detsetup.h"
+#include "hardwaresetupdialog.h"
 #include "platformservices.h"
 #include "prompts.h"
-#include "sdimain.h"
+#include "mainwindow.h"
 
 #include <QAction>
 #include <QDialog>

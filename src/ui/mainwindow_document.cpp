@@ -7,9 +7,9 @@
 #include "data/documentfields.h"
 #include "data/programsettings.h"
 #include "prompts.h"
-#include "loadwnd.h"
+#include "loadwindow.h"
 #include "windowplacement.h"
-#include "sdimain.h"
+#include "mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -468,8 +468,8 @@ void MainWindow::applyPemFile(PemReadResult& file, bool recovered)
         file.program.resize(ProgramLineLimit);
     descriptionMemo->setLines(file.description);
     programMemo->setLines(file.program);
-    std::vector<TDataPoint> points;
-    convertPemPoints(file, axes_.TimeFactor, axes_.PotFactor, document().period(), currentValue_, points);
+    std::vector<DataPoint> points;
+    convertPemPoints(file, axes_.timeFactor, axes_.potFactor, document().period(), currentValue_, points);
     // A file holds no currents: they come from what the run applied, or,
     // in a file that keeps no record of it, from its program.
     if (!file.applied.empty())
@@ -499,7 +499,7 @@ void MainWindow::showPointCount()
     pointCountPanel->setText(numtext::intText(document().points().size()));
 }
 
-void MainWindow::loadPoints(std::vector<TDataPoint> points)
+void MainWindow::loadPoints(std::vector<DataPoint> points)
 {
     engine_.loadPoints(std::move(points));
     showPointCount();

@@ -1,14 +1,14 @@
 // Examining a measurement: the zoom frame (right button), the point cursor
 // (left button), the return to the axes from before the first zoom (double
 // click), the text view and the graph colours.
-#include "colors.h"
+#include "graphcolorsdialog.h"
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"
 #include "graph/datatext.h"
 #include "graph/plotcanvas.h"
 #include "prompts.h"
-#include "sdimain.h"
-#include "viewdta.h"
+#include "mainwindow.h"
+#include "datatextdialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -57,10 +57,10 @@ void MainWindow::plotMousePress(Qt::MouseButton button, Qt::KeyboardModifiers, i
     const PointPick pick = pickPoint(curve, image.height(), x);
     const QLatin1Char blank(' ');
     pointCountPanel->setText(numtext::intText(pick.index));
-    timePanel->setText(numtext::fixedText(pick.point.Time / axes.TimeFactor, axes.TimeDecimals) + blank +
+    timePanel->setText(numtext::fixedText(pick.point.time / axes.timeFactor, axes.timeDecimals) + blank +
                        curve.timeUnit);
-    currentPanel->setText(currentText(pick.point.Current));
-    potentialPanel->setText(numtext::fixedText(pick.dampedPotential / axes.PotFactor, axes.PotDecimals) +
+    currentPanel->setText(currentText(pick.point.current));
+    potentialPanel->setText(numtext::fixedText(pick.dampedPotential / axes.potFactor, axes.potDecimals) +
                             blank + curve.potUnit);
     examine_.pick(pick);
     invertCross(image, examine_.cursorX(), examine_.cursorY());
@@ -139,7 +139,7 @@ void MainWindow::showDataText()
     if (!viewData_ || !context_.prompts)
         return;
     viewData_->setDataText(buildDataText(curveSnapshot()));
-    viewData_->FormShow();
+    viewData_->showData();
     context_.prompts->execDialog(*viewData_);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/analysisresults.h"
+#include "ui/analysisresultswindow.h"
 
 #include <QApplication>
 #include <QClipboard>

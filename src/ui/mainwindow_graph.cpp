@@ -5,7 +5,7 @@
 #include "core/damping.h"
 #include "graph/overlaypainter.h"
 #include "graph/plotcanvas.h"
-#include "sdimain.h"
+#include "mainwindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -84,7 +84,7 @@ void MainWindow::drawGraph()
     if (grid.zeroLineShown)
         zeroLabel->move(zeroLabel->x(), grid.zeroRow + plotCanvas->y() - markerAboveZeroLine);
     updateAxisTexts();
-    curve_.PenUp = true;
+    curve_.penUp = true;
     examine_.hideCursor();
     const CurveSnapshot curve = curveSnapshot();
     drawCurve(image, curve_, curve, colorFromBgr(colors_.colorCLine));

@@ -1,4 +1,4 @@
-#include "printwn.h"
+#include "reportdialog.h"
 
 #include "core/bgrcolor.h"
 #include "print/qtreportprinter.h"
@@ -261,10 +261,10 @@ void ReportDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        refreshSamples();
 }
 
-void ReportDialog::FormActivate()
+void ReportDialog::refreshSamples()
 {
     curveShape->setBrushColor(curveShape->penColor());
     QPalette palette = descriptionSample->palette();

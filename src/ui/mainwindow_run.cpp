@@ -6,7 +6,7 @@
 #include "core/numbertext.h"
 #include "platformservices.h"
 #include "prompts.h"
-#include "sdimain.h"
+#include "mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,8 +38,8 @@ ProgramUnits MainWindow::programUnits() const
         units.currentFactor = mobrix::CurrentUnitFactors[std::size_t(row)];
         units.currentUnit = currentUnitBox->currentText();
     }
-    if (axes_.PotFactor > 0) {
-        units.potentialFactor = axes_.PotFactor;
+    if (axes_.potFactor > 0) {
+        units.potentialFactor = axes_.potFactor;
         units.potentialUnit = potentialUnitBox->currentText();
     }
     return units;
@@ -117,8 +117,8 @@ void MainWindow::onRunClicked()
     // they stand, also when their redraw is still pending.
     applyAxisFields();
     const QString refused =
-        engine_.start({currentValue_, std::move(program.steps), axes_.PotentialSpan, modeBox->currentIndex(),
-                       axes_.TimeMax, stopAtAxisEndAction->isChecked()});
+        engine_.start({currentValue_, std::move(program.steps), axes_.potentialSpan, modeBox->currentIndex(),
+                       axes_.timeMax, stopAtAxisEndAction->isChecked()});
     if (!refused.isEmpty()) {
         context_.prompts->error(ErrorTitle, refused);
         return;
@@ -173,7 +173,7 @@ void MainWindow::applyTypedCurrent()
         return;
     }
     committedCurrent_ = currentValue_;
-    engine_.setCurrent(currentValue_, axes_.PotentialSpan, modeBox->currentIndex());
+    engine_.setCurrent(currentValue_, axes_.potentialSpan, modeBox->currentIndex());
 }
 
 void MainWindow::onStopClicked()
@@ -198,7 +198,7 @@ void MainWindow::refreshTick()
 void MainWindow::showChanges(const AppliedRecord& changes)
 {
     for (const AppliedChange& c : changes) {
-        const QString at = numtext::fixedText(c.time / axes_.TimeFactor, axes_.TimeDecimals) +
+        const QString at = numtext::fixedText(c.time / axes_.timeFactor, axes_.timeDecimals) +
             QLatin1Char(' ') + timeUnitBox->currentText();
         if (c.cause == AppliedChange::Cause::Typed) {
             runNotice_ = tr("Current %1 applied at %2 of the run.").arg(currentText(c.current), at);
@@ -221,14 +221,14 @@ void MainWindow::showChanges(const AppliedRecord& changes)
 void MainWindow::showDelivery(const RunDelivery& delivery)
 {
     showChanges(delivery.changes);
-    const std::span<const TDataPoint> points = engine_.document().points().span();
+    const std::span<const DataPoint> points = engine_.document().points().span();
     for (qint32 i = delivery.first; i < delivery.first + delivery.count; ++i)
-        drawPoint(points[std::size_t(i)].Time, points[std::size_t(i)].Current,
-                  points[std::size_t(i)].Potential);
+        drawPoint(points[std::size_t(i)].time, points[std::size_t(i)].current,
+                  points[std::size_t(i)].potential);
     if (delivery.count > 0 && !delivery.ended) {
         const qint32 last = delivery.first + delivery.count - 1;
         showPointInPanels(points[std::size_t(last)], last);
-        const double now = points[std::size_t(last)].Time;
+        const double now = points[std::size_t(last)].time;
         if (const std::vector<ProgramStep>& steps = engine_.programSteps(); !steps.empty()) {
             const QString status =
                 RunController::programStatus(steps, delivery.progress, now, programUnits());
@@ -283,29 +283,29 @@ void MainWindow::showRunEnded(const RunEnd& end)
 // the user made it.
 void MainWindow::growTimeAxis()
 {
-    const std::span<const TDataPoint> points = engine_.document().points().span();
-    if (points.empty() || stopAtAxisEndAction->isChecked() || examine_.zoomed() || !(axes_.TimeFactor > 0))
+    const std::span<const DataPoint> points = engine_.document().points().span();
+    if (points.empty() || stopAtAxisEndAction->isChecked() || examine_.zoomed() || !(axes_.timeFactor > 0))
         return;
-    const double end = RunController::grownTimeAxisEnd(axes_.TimeMin, axes_.TimeMax, points.back().Time);
-    if (end == axes_.TimeMax)
+    const double end = RunController::grownTimeAxisEnd(axes_.timeMin, axes_.timeMax, points.back().time);
+    if (end == axes_.timeMax)
         return;
-    timeMaxEdit->setText(QString::number(end / axes_.TimeFactor, 'g', 12));
+    timeMaxEdit->setText(QString::number(end / axes_.timeFactor, 'g', 12));
     drawGraph(); // at once: the live points that follow continue on the new axis
 }
 
 // The last point, when a tenth of a second of the run has passed since the
 // panels last showed one. Short periods leave the panels alone, so that text
 // output does not slow the window.
-void MainWindow::showPointInPanels(const TDataPoint& point, qint32 index)
+void MainWindow::showPointInPanels(const DataPoint& point, qint32 index)
 {
-    if (!(engine_.document().period() >= 0.01) || point.Time - panelTime_ < PanelInterval)
+    if (!(engine_.document().period() >= 0.01) || point.time - panelTime_ < PanelInterval)
         return;
-    panelTime_ = point.Time;
-    timePanel->setText(numtext::fixedText(point.Time / axes_.TimeFactor, axes_.TimeDecimals) +
+    panelTime_ = point.time;
+    timePanel->setText(numtext::fixedText(point.time / axes_.timeFactor, axes_.timeDecimals) +
                        QLatin1Char(' ') + timeUnitBox->currentText());
-    potentialPanel->setText(numtext::fixedText(point.Potential / axes_.PotFactor, axes_.PotDecimals) +
+    potentialPanel->setText(numtext::fixedText(point.potential / axes_.potFactor, axes_.potDecimals) +
                             QLatin1Char(' ') + potentialUnitBox->currentText());
     pointCountPanel->setText(numtext::intText(index));
     if (!engine_.programSteps().empty())
-        currentPanel->setText(currentText(point.Current));
+        currentPanel->setText(currentText(point.current));
 }

@@ -10,24 +10,24 @@
 #include <QString>
 #include <functional>
 
-class TVicPort {
+class PortDriver {
 public:
-    explicit TVicPort(PortIo& io);
-    ~TVicPort();
-    TVicPort(const TVicPort&) = delete;
-    TVicPort& operator=(const TVicPort&) = delete;
+    explicit PortDriver(PortIo& io);
+    ~PortDriver();
+    PortDriver(const PortDriver&) = delete;
+    PortDriver& operator=(const PortDriver&) = delete;
 
-    bool Open();
-    void Close();
-    quint8 ReadPort(quint16 port) { return io_.read(port); }
-    void WritePort(quint16 port, quint8 value) { io_.write(port, value); }
+    bool open();
+    void close();
+    quint8 readPort(quint16 port) { return io_.read(port); }
+    void writePort(quint16 port, quint8 value) { io_.write(port, value); }
 
-    bool IsOpen() const { return open_; }
-    // The line of the last Open that failed; empty once an Open succeeds.
+    bool isOpen() const { return open_; }
+    // The line of the last open that failed; empty once an open succeeds.
     const QString& openFailure() const { return failure_; }
     PortIo& backend() { return io_; }
 
-    // Where the failure line of Open goes; standard error unless replaced.
+    // Where the failure line of open goes; standard error unless replaced.
     void setDiagnosticSink(std::function<void(const QString& line)> sink);
 
 private:

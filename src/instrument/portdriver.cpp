@@ -1,4 +1,4 @@
-#include "instrument/tvicport.h"
+#include "instrument/portdriver.h"
 
 #include <cstdio>
 
@@ -11,11 +11,11 @@ void writeToStandardError(const QString& line)
 }
 } // namespace
 
-TVicPort::TVicPort(PortIo& io) : io_(io), sink_(writeToStandardError) {}
+PortDriver::PortDriver(PortIo& io) : io_(io), sink_(writeToStandardError) {}
 
-TVicPort::~TVicPort() { Close(); }
+PortDriver::~PortDriver() { close(); }
 
-bool TVicPort::Open()
+bool PortDriver::open()
 {
     if (open_)
         return true;
@@ -35,7 +35,7 @@ bool TVicPort::Open()
     return open_;
 }
 
-void TVicPort::Close()
+void PortDriver::close()
 {
     if (!open_)
         return;
@@ -43,4 +43,4 @@ void TVicPort::Close()
     open_ = false;
 }
 
-void TVicPort::setDiagnosticSink(std::function<void(const QString&)> sink) { sink_ = std::move(sink); }
+void PortDriver::setDiagnosticSink(std::function<void(const QString&)> sink) { sink_ = std::move(sink); }

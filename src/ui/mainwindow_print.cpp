@@ -2,7 +2,7 @@
 // is drawn); the dialog, the printer and the export are ReportCommands'.
 #include "analysis/analysistext.h"
 #include "data/programsettings.h"
-#include "sdimain.h"
+#include "mainwindow.h"
 
 #include <QDateTime>
 #include <QLabel>

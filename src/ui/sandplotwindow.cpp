@@ -1,4 +1,4 @@
-#include "ui/sandplot.h"
+#include "ui/sandplotwindow.h"
 
 #include "analysis/analysistext.h"
 #include "analysis/transitionuncertainty.h"

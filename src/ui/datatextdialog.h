@@ -50,7 +50,7 @@ public:
 
     // A new data text: kept as DataText and put into the text area.
     void setDataText(QByteArray text);
-    void FormShow();
+    void showData();
     void sourceChosen();
     void copyToClipboard();
 

@@ -47,8 +47,8 @@ public:
     // dialog keeps no driver of its own.
     explicit HardwareSetupDialog(PortIo& port, QWidget* parent = nullptr);
 
-    void FormShow();
-    void FormHide();
+    void startProbing();
+    void stopProbing();
     void probeTick();
 
     // The selected rows (-1: none), read live by the instrument operations.

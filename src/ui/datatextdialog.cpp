@@ -1,4 +1,4 @@
-#include "viewdta.h"
+#include "datatextdialog.h"
 
 #include "data/textcodec.h"
 #include "data/textlines.h"
@@ -127,7 +127,7 @@ void DataTextDialog::setDataText(QByteArray text)
 
 // Selecting "Data" from here runs the choice's handler only when the window
 // was left on "Ini file"; it then shows DataText, the text just built.
-void DataTextDialog::FormShow() { dataChoice->setChecked(true); }
+void DataTextDialog::showData() { dataChoice->setChecked(true); }
 
 void DataTextDialog::sourceChosen()
 {

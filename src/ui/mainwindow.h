@@ -24,7 +24,7 @@
 #include "graph/gridlabels.h"
 #include "graph/zoomcursor.h"
 #include "instrument/instrument.h"
-#include "instrument/tvicport.h"
+#include "instrument/portdriver.h"
 #include "filehandover.h"
 #include "mainwindowwidgets.h"
 #include "reportcommands.h"
@@ -105,7 +105,7 @@ public:
     const AxisState& axes() const { return axes_; }
     double currentValue() const { return currentValue_; }
     DampingWeights damping() const { return damping_; }
-    // The curve as the window shows it now (sdimain.cpp): the stored points,
+    // The curve as the window shows it now (mainwindow.cpp): the stored points,
     // the axis state as applyAxisFields last left it, the damping of the last full
     // redraw and the selected unit texts. The file writer, the text view, the
     // analyses, the graph and the report all take the curve from here.
@@ -123,14 +123,14 @@ public:
     PageSettings pageSetup() const { return reports_.pageSetup(); }
     const QFont& printFont() const { return reports_.printFont(); }
     // The port-access driver; none once the window has closed.
-    const TVicPort* portDriver() const { return engine_.portDriver(); }
+    const PortDriver* portDriver() const { return engine_.portDriver(); }
 
     // Shows `points` as the measurement (unsaved), as a file read would
     // show them with the fields as they stand, and redraws.
-    void loadPoints(std::vector<TDataPoint> points);
+    void loadPoints(std::vector<DataPoint> points);
 
     // ---- Published methods and handlers ----
-    // Printing (sdimain_print.cpp)
+    // Printing (mainwindow_print.cpp)
     void printReport();
     void printerSetup();
     void exportGraph();
@@ -138,7 +138,7 @@ public:
     void showSandPlot();
     void showAnalysisResults();
 
-    // Settings and document (sdimain_document.cpp)
+    // Settings and document (mainwindow_document.cpp)
     void readStartSettings();
     void firstActivation();
     void closeWindow();
@@ -169,7 +169,7 @@ public:
     // answers through `reply` what became of each.
     void openHandedOverFiles(const QStringList& files, const HandOverReply& reply = {});
 
-    // axes_, current, period (sdimain.cpp)
+    // axes_, current, period (mainwindow.cpp)
     void applyAxisFields();
     void applyCurrentField();
     // The current field committed (Return, focus leaving it, a unit chosen):
@@ -184,21 +184,21 @@ public:
     void chooseConductanceAnalysis();
     void chooseConductanceGraph();
 
-    // Measurement run and instrument (sdimain_run.cpp)
+    // Measurement run and instrument (mainwindow_run.cpp)
     void onRunClicked();
     void onStopClicked();
     // The run's refresh: draws what the acquisition measured since the last.
     void refreshTick();
     bool runInProgress() const;
 
-    // Graph (sdimain_graph.cpp)
+    // Graph (mainwindow_graph.cpp)
     void redraw();
     void redrawTick();
     void paintGraphFrame(QPainter& painter);
     void drawGraph();
     void drawPoint(double time, double current, double potential);
 
-    // Zoom, point cursor, text view, graph colours (sdimain_zoom.cpp)
+    // Zoom, point cursor, text view, graph colours (mainwindow_zoom.cpp)
     void plotMousePress(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void plotMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void plotMouseRelease(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -208,7 +208,7 @@ public:
     // Called once the cursor has picked a point and the panels show it.
     void showPickedPoint(const PointPick& pick);
 
-    // Analysis result (sdimain_analysis.cpp)
+    // Analysis result (mainwindow_analysis.cpp)
     // analysisPanel gets the chosen analysis over the time axis; empty while a run
     // is in progress. Called after Stop, after each full redraw (Open, zoom,
     // unzoom) and when the analysis choice changes.
@@ -217,7 +217,7 @@ public:
     // there, by the analysis choice).
     QString analysisTextAt(qint32 index) const;
 
-    // Run journal (sdimain_journal.cpp): the points of a run are kept in a
+    // Run journal (mainwindow_journal.cpp): the points of a run are kept in a
     // file as they come, until they are saved or discarded, and offered back
     // at the next start when the program ended without either.
     QString journalFilePath() const { return engine_.journalPath(); }
@@ -238,7 +238,7 @@ public:
     // hardware setup's lists and the calibration from the calibration's texts.
     void setHardwareDialogs(HardwareSetupDialog* setup, CalibrationDialog* calibration);
 
-    // Setup menu (sdimain_hardware.cpp)
+    // Setup menu (mainwindow_hardware.cpp)
     void showHardwareSetup();
     void showCalibration();
     // The instrument has never been calibrated: the status bar says that its
@@ -280,7 +280,7 @@ private:
     TransitionMethod transitionMethod_ = TransitionMethod::Steepest;
     // What a picked point's result needs of the whole curve (the damped
     // curve's checkpoints, the rest potentials), built by showAnalysis after
-    // each full redraw (sdimain_analysis.cpp).
+    // each full redraw (mainwindow_analysis.cpp).
     PickContext pickContext_;
     bool activated_ = false;
     GraphSetupSettings colors_; // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
@@ -306,7 +306,7 @@ private:
     void showRunEnded(const RunEnd& end);
     // A journal's error message, when there is one, to the user.
     void reportJournal(const QString& message);
-    void showPointInPanels(const TDataPoint& point, qint32 index);
+    void showPointInPanels(const DataPoint& point, qint32 index);
     SandPlotWindow* sandPlotForm_ = nullptr;
     AnalysisResultsWindow* analysisResults_ = nullptr; // made when first opened
     QString analysisDetails_;                          // the whole result, as showAnalysis last made it
@@ -325,7 +325,7 @@ private:
     void reportCutLines(const QString& path, const PemReadResult& file);
     void showPointCount();
     PemWriteInput pemWriteInput();
-    // The axis fields as a zoom keeps and restores them (sdimain_zoom.cpp).
+    // The axis fields as a zoom keeps and restores them (mainwindow_zoom.cpp).
     ExamineState::AxisTexts axisTexts() const;
     void setAxisTexts(const ExamineState::AxisTexts& texts);
     bool unzoomAxisTexts();
@@ -344,12 +344,12 @@ private:
     // Run and Run on the menu, Stop and Stop on the menu.
     void setRunControls(bool running);
     ReportContent reportContent();
-    void readInstrumentSettings(const IniFile& ini);  // sdimain_hardware.cpp
-    void writeInstrumentSettings(IniFile& ini) const; // sdimain_hardware.cpp
-    void setSetupCommandsForRun(bool running);        // sdimain_hardware.cpp
+    void readInstrumentSettings(const IniFile& ini);  // mainwindow_hardware.cpp
+    void writeInstrumentSettings(IniFile& ini) const; // mainwindow_hardware.cpp
+    void setSetupCommandsForRun(bool running);        // mainwindow_hardware.cpp
     void connectHandlers();
     void connectFieldHandlers();
-    void connectExamineHandlers(); // sdimain_zoom.cpp
+    void connectExamineHandlers(); // mainwindow_zoom.cpp
     void showZoomReadout(int x, int y);
     enum class EditOp { Cut, Copy, Paste };
     void editCommand(EditOp op);

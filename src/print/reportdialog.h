@@ -152,7 +152,7 @@ public:
     int PrintFontColor = 0; // its colour, 0x00BBGGRR (a QFont has none)
 
     // ---- Handlers
-    void FormActivate();
+    void refreshSamples();
     void orientationChosen();
     void chooseFrameColor();
     void chooseCurveColor();

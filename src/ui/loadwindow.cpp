@@ -1,4 +1,4 @@
-#include "loadwnd.h"
+#include "loadwindow.h"
 
 #include "core/numbertext.h"
 

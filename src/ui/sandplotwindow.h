@@ -9,7 +9,7 @@
 // file, section "Sand plot") the window gives the other. Not modal.
 #pragma once
 
-#include "analysis/sandplot.h"
+#include "analysis/sandplotfit.h"
 #include "analysis/transitiontime.h"
 #include "ui/fileanalysis.h"
 

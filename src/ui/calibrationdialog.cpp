@@ -1,11 +1,11 @@
-#include "calibr.h"
+#include "calibrationdialog.h"
 
 #include "core/mobrixtypes.h"
 #include "data/inifile.h"
 #include "data/programsettings.h"
 #include "instrument/calibrationreadout.h"
 #include "instrument/instrumentcodec.h"
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 #include "platformservices.h"
 #include "prompts.h"
 
@@ -189,18 +189,18 @@ void CalibrationDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormActivate();
+        startReadout();
 }
 
 void CalibrationDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (!event->spontaneous())
-        FormDeactivate();
+        stopReadout();
 }
 
 // Every showing starts at "5 V" and "1 mA" with no output current.
-void CalibrationDialog::FormActivate()
+void CalibrationDialog::startReadout()
 {
     potentialRangeBox->setCurrentIndex(0);
     currentRangeBox->setCurrentIndex(0);
@@ -210,7 +210,7 @@ void CalibrationDialog::FormActivate()
     readoutTimer->start();
 }
 
-void CalibrationDialog::FormDeactivate()
+void CalibrationDialog::stopReadout()
 {
     readoutTimer->stop();
     if (context_.port)

@@ -1,4 +1,4 @@
-#include "analysis/sandplot.h"
+#include "analysis/sandplotfit.h"
 
 #include <cmath>
 #include <limits>

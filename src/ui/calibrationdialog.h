@@ -84,8 +84,8 @@ public:
     std::array<QString, 4> PotentialZeroTexts, PotentialFactorTexts;
     std::array<QString, 8> CurrentZeroTexts, CurrentFactorTexts;
 
-    void FormActivate();
-    void FormDeactivate();
+    void startReadout();
+    void stopReadout();
     void potentialRangeChanged();
     void currentRangeChanged();
     void potentialZeroEdited();

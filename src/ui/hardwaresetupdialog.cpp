@@ -1,8 +1,8 @@
-#include "detsetup.h"
+#include "hardwaresetupdialog.h"
 
 #include "data/programsettings.h"
 #include "instrument/hardwareprobe.h"
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -86,19 +86,19 @@ void HardwareSetupDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        startProbing();
 }
 
 void HardwareSetupDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (!event->spontaneous())
-        FormHide();
+        stopProbing();
 }
 
-void HardwareSetupDialog::FormShow() { probeTimer->start(); }
+void HardwareSetupDialog::startProbing() { probeTimer->start(); }
 
-void HardwareSetupDialog::FormHide() { probeTimer->stop(); }
+void HardwareSetupDialog::stopProbing() { probeTimer->stop(); }
 
 void HardwareSetupDialog::probeTick()
 {

@@ -1,4 +1,4 @@
-#include "colors.h"
+#include "graphcolorsdialog.h"
 
 #include "graph/graphpainter.h"
 #include "prompts.h"

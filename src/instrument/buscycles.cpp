@@ -1,4 +1,4 @@
-#include "instrument/mobrixports.h"
+#include "instrument/buscycles.h"
 
 namespace {
 void repeatControl(PortIo& io, quint8 value)

@@ -2,9 +2,9 @@
 // on the time axis, and for a picked point; the choice of how the slope
 // analysis places τ.
 #include "analysis/analysistext.h"
-#include "sdimain.h"
-#include "ui/analysisresults.h"
-#include "ui/sandplot.h"
+#include "mainwindow.h"
+#include "ui/analysisresultswindow.h"
+#include "ui/sandplotwindow.h"
 
 #include <QActionGroup>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "printbox.h"
+#include "printingwindow.h"
 
 #include <QLabel>
 #include <QProgressBar>

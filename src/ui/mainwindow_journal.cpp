@@ -2,7 +2,7 @@
 // ended without saving or discarding its points is offered back (the run
 // engine decides what is offered and keeps the journal; the window asks).
 #include "prompts.h"
-#include "sdimain.h"
+#include "mainwindow.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "sdimain.h"
+#include "mainwindow.h"
 
 #include "analysis/analysistext.h"
 #include "core/mobrixtypes.h"
@@ -326,7 +326,7 @@ void MainWindow::showAbout()
 const MainWindowContext& MainWindow::requiredContext(const MainWindowContext& c)
 {
     if (!c.prompts || !c.platform || !c.port || !c.clock || !c.printer)
-        qFatal("TSDIAppForm: the assembly left a context member unset");
+        qFatal("MainWindow: the assembly left a context member unset");
     return c;
 }
 
