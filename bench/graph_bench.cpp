@@ -2,7 +2,7 @@
 // size of the main window, with the merged curve and with one line per
 // segment, over the same points.
 #include "core/datapoint.h"
-#include "graph/axisscaling.h"
+#include "core/axisscaling.h"
 #include "core/damping.h"
 #include "graph/graphpainter.h"
 #include "samplecurve.h"

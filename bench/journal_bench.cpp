@@ -109,7 +109,9 @@ void BM_JournalAppend1000(benchmark::State& state)
             state.ResumeTiming();
         }
         count += 1000;
-        journal.append(points.data(), count, &error);
+        journal.appendPoints(std::span(points).subspan(std::size_t(journal.journalled()),
+                                                       std::size_t(count - journal.journalled())),
+                             &error);
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }

@@ -1,16 +1,16 @@
 // Builds the program from the command line and runs it.
-#include "ui/portchoice.h"
+#include "commands/portchoice.h"
 #include "ui/aboutbox.h"
-#include "ui/analyzecommand.h"
+#include "commands/analyzecommand.h"
 #include "ui/application.h"
 #include "ui/filehandover.h"
-#include "ui/measurecommand.h"
-#include "ui/terminationsignals.h"
+#include "commands/measurecommand.h"
+#include "commands/terminationsignals.h"
 #include "ui/helpwindow.h"
 #include "ui/platformservices.h"
 #include "ui/prompts.h"
 #include "ui/mainwindow.h"
-#include "ui/settingsfolder.h"
+#include "commands/settingsfolder.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

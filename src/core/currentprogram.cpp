@@ -1,5 +1,6 @@
 #include "currentprogram.h"
 
+#include "core/mobrixtypes.h"
 #include "core/numbertext.h"
 
 #include <QRegularExpression>
@@ -233,6 +234,25 @@ QString currentRangeError(double amperes)
         return QString();
     return QStringLiteral("%1 mA is outside the instrument's largest range (-1.8 mA to 1.8 mA)")
         .arg(QString::number(amperes / 1e-3, 'g', 6));
+}
+
+double currentAmperes(const QString& text, int unitRow)
+{
+    return numtext::numberValue(text) * mobrix::factorAt(mobrix::CurrentUnitFactors, unitRow, 0.0);
+}
+
+ProgramUnits programUnits(int currentUnitRow, double potentialFactor, const QString& potentialUnit)
+{
+    ProgramUnits units;
+    if (currentUnitRow >= 0 && std::size_t(currentUnitRow) < mobrix::CurrentUnitFactors.size()) {
+        units.currentFactor = mobrix::CurrentUnitFactors[std::size_t(currentUnitRow)];
+        units.currentUnit = QLatin1StringView(mobrix::CurrentUnitNames[std::size_t(currentUnitRow)]);
+    }
+    if (potentialFactor > 0) {
+        units.potentialFactor = potentialFactor;
+        units.potentialUnit = potentialUnit;
+    }
+    return units;
 }
 
 bool programHasCommands(const QStringList& lines)

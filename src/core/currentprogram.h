@@ -68,6 +68,15 @@ inline constexpr double ProgramCurrentLimit = 0.0018;
 // the output clips a current beyond its ranges, and a run must never record
 // as flowed a current that did not flow. Not a number is outside too.
 QString currentRangeError(double amperes);
+
+// The amperes of a current field's text in the unit of row `unitRow` of the
+// current selector: 0 for an empty text or a row that names no unit.
+double currentAmperes(const QString& text, int unitRow);
+
+// The units of program numbers written without their own: the current
+// selector's row (the defaults when it names no unit) and the potential
+// axis's volts per unit and unit text (the defaults when not positive).
+ProgramUnits programUnits(int currentUnitRow, double potentialFactor, const QString& potentialUnit);
 // More steps than this (repeats unrolled) are refused: a slip of the
 // fingers in a Repeat count would otherwise fill the memory.
 inline constexpr std::size_t ProgramStepLimit = 100000;

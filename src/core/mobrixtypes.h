@@ -5,7 +5,11 @@
 // order is what binds a row to its factor.
 #pragma once
 
+#include <QLatin1StringView>
+#include <QString>
+
 #include <array>
+#include <span>
 
 namespace mobrix {
 
@@ -52,6 +56,16 @@ template <std::size_t N>
 constexpr double factorAt(const std::array<double, N>& table, int row, double fallback)
 {
     return row >= 0 && static_cast<std::size_t>(row) < N ? table[static_cast<std::size_t>(row)] : fallback;
+}
+
+// The row of a unit selector whose text is exactly `text` (one of `names`),
+// or -1 when none is.
+inline int unitRow(std::span<const char* const> names, const QString& text)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (text == QLatin1StringView(names[i]))
+            return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace mobrix

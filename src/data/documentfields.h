@@ -40,6 +40,16 @@ inline constexpr std::array<DocumentField, 12> DocumentFields{{
      &PemHeaderTexts::currentUnit},
 }};
 
+// The fields as they stand before any setting or file changed them: each
+// one's default.
+inline PemHeaderTexts defaultHeaderTexts()
+{
+    PemHeaderTexts texts;
+    for (const DocumentField& field : DocumentFields)
+        texts.*field.text = QString(field.key.def);
+    return texts;
+}
+
 // The row of a header field.
 inline const DocumentField& documentField(PemField field)
 {

@@ -10,7 +10,6 @@ JournalAction JournalPolicy::on(JournalEvent event, bool running, bool saved)
     };
     switch (event) {
     case JournalEvent::RunStarted: return to(State::Recording, JournalAction::Start);
-    case JournalEvent::Tick: return state_ == State::Recording ? JournalAction::Append : JournalAction::None;
     case JournalEvent::RunStopped:
         return state_ == State::Recording ? to(State::Kept, JournalAction::Finish) : JournalAction::None;
     case JournalEvent::Failed:

@@ -4,7 +4,6 @@
 //
 //   state      event            running  saved    action   next state
 //   any        RunStarted       -        -        Start    Recording
-//   Recording  Tick             -        -        Append   Recording
 //   Recording  RunStopped       -        -        Finish   Kept
 //   Recording  Failed           -        -        None     Kept (the file stays as written)
 //   any        Saved            yes      -        None     (unchanged: the run goes on)
@@ -23,7 +22,6 @@
 
 enum class JournalEvent {
     RunStarted,
-    Tick,
     RunStopped,
     Failed,
     Saved,
@@ -32,7 +30,7 @@ enum class JournalEvent {
     Recovered,
     Closing
 };
-enum class JournalAction { None, Start, Append, Finish, Remove, Close };
+enum class JournalAction { None, Start, Finish, Remove, Close };
 
 class JournalPolicy {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/filesave.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -10,6 +11,11 @@
 #include <utility>
 
 #include <unistd.h>
+
+QString runJournalPath(const QString& settingsFolder)
+{
+    return QDir(settingsFolder).absoluteFilePath(QStringLiteral("stepvane-journal.pem"));
+}
 
 namespace {
 
@@ -113,18 +119,7 @@ bool RunJournal::start(const PemWriteInput& in, QString* error)
     lastSync_ = now(); // the header was forced to the disk by the atomic save
     if (buffer_.size() < InitialBufferSize)
         buffer_.resize(InitialBufferSize);
-    return append(in.curve.points.data(), qint32(in.curve.points.size()), error);
-}
-
-bool RunJournal::append(const DataPoint* points, qint32 count, QString* error)
-{
-    if (!file_.isOpen())
-        return false;
-    const qint32 from = journalled_;
-    return appendPoints(points && count > from
-                            ? std::span<const DataPoint>(points + from, std::size_t(count - from))
-                            : std::span<const DataPoint>(),
-                        error);
+    return appendPoints(in.curve.points, error);
 }
 
 bool RunJournal::appendPoints(std::span<const DataPoint> points, QString* error)

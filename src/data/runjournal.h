@@ -37,6 +37,11 @@
 #include <span>
 #include <vector>
 
+// The journal of the program whose settings file lies in `settingsFolder`
+// (with or without its final separator): "stepvane-journal.pem" beside it,
+// for the window and `stepvane measure` alike.
+QString runJournalPath(const QString& settingsFolder);
+
 // The journal's way to the disk: the system's write(2) and fdatasync(2) on a
 // file descriptor. Tests put a slow, stalled or failing disk in its place.
 class JournalDisk {
@@ -78,13 +83,12 @@ public:
     // `in` holds until the journal is started again.
     bool start(const PemWriteInput& in, QString* error);
 
-    // Writes points [journalled(), count) with one write call, then forces
-    // the file to the disk when the last time is SyncIntervalMs ago. Called
-    // with nothing new it only does the latter. False with the system's
-    // reason after a failed write; the journal is then closed (the lines
-    // already written stay).
-    bool append(const DataPoint* points, qint32 count, QString* error);
-    // The same for `points`, the ones that follow those written so far.
+    // Writes `points`, the ones that follow those written so far, with one
+    // write call, then forces the file to the disk when the last time is
+    // SyncIntervalMs ago. Called with nothing new it only does the latter.
+    // False with the system's reason after a failed write, or when the
+    // journal is closed; a failed write closes it (the lines already
+    // written stay).
     bool appendPoints(std::span<const DataPoint> points, QString* error);
     // The two halves of appendPoints(): the points written with one write
     // call and no sync, and the sync when it is due.

@@ -1,5 +1,8 @@
 #include "runengine.h"
 
+#include "engine/runacquisition.h"
+#include "engine/runchannel.h"
+
 #include "core/numbertext.h"
 #include "instrument/instrumentsource.h"
 
@@ -10,219 +13,6 @@
 #include <limits>
 #include <new>
 #include <system_error>
-
-// What the owner's thread and the acquisition's thread share, under one
-// mutex: the owner's requests one way, the points and the end the other.
-// Nothing is built or called under it but plain copies: a journal header
-// is made before the lock is taken.
-struct RunEngine::Shared {
-    std::mutex mutex;
-    std::condition_variable wake;    // go, a paced tick allowed, or Stop
-    std::condition_variable stepped; // a paced tick done, or the end
-    TickAttention attention;         // raised with every request
-    // The owner's requests.
-    bool go = false; // the instrument is on: the acquisition may read
-    bool stopRequested = false;
-    bool currentPending = false;
-    double current = 0, potentialSpan = 0;
-    int workingModeRow = -1;
-    double period = 0;           // a new period asked for (s), 0 when none
-    bool restartPending = false; // New during the run: the points so far go
-    PemWriteInput restartHeader;
-    quint64 restartGeneration = 0;
-    int permits = 0;
-    qint64 ticksDone = 0;
-    // What the acquisition hands over.
-    std::vector<DataPoint> points;
-    AppliedRecord applied; // set-point changes, in time order
-    ProgramProgress progress;
-    qint64 missed = 0;
-    bool ended = false;
-    TickEnd end = TickEnd::Continue;
-    // An exception ended the acquisition: what it said (no allocation
-    // where it is caught, so no second exception there).
-    std::array<char, 160> fault{};
-
-    void raise()
-    {
-        attention.raised.store(true, std::memory_order_relaxed);
-        wake.notify_all();
-    }
-};
-
-namespace {
-
-// The text of an exception into a fixed buffer: nothing is allocated.
-template <std::size_t N>
-void keepText(std::array<char, N>& into, const char* text)
-{
-    std::size_t i = 0;
-    for (; text && text[i] && i + 1 < N; ++i)
-        into[i] = text[i];
-    into[i] = '\0';
-}
-
-} // namespace
-
-// The acquisition's side of a run: its state, program and journal, used by
-// its thread alone from the start of the thread to its end.
-class RunEngine::Acquisition final : public PointSink {
-public:
-    Acquisition(Shared& shared, InstrumentOps& ops, PortIo& port, const MonotonicClock& clock, bool paced)
-        : shared_(shared), ops_(ops), source_(ops, port), clock_(clock), paced_(paced)
-    {}
-    AcquisitionState state;
-    ProgramRun program;
-    std::unique_ptr<InstrumentProgramOutput> output;
-    TickInputs in;
-
-    void pointStored(const DataPoint& point, qint32) override { batch_.push_back(point); }
-    void setpointChanged(const AppliedChange& change) override { changes_.push_back(change); }
-    // Where the points go to be journalled, or none. Set before the thread starts.
-    void setJournal(std::shared_ptr<JournalWriter> journal) { journal_ = std::move(journal); }
-
-    // The thread's body. Whatever a tick throws (no memory for a batch, a
-    // port driver's error) ends the run, as a fault, with what was handed
-    // over kept: the owner switches the instrument off.
-    void run() noexcept
-    {
-        TickEnd end = TickEnd::Continue;
-        try {
-            if (waitForGo()) {
-                while (end == TickEnd::Continue && takeRequests()) {
-                    batch_.clear();
-                    end = acquisitionTick(state, source_, in, *this, clock_);
-                    // The end is known before the tick's points are: whoever
-                    // takes them sees the run's end with them (its last points
-                    // follow once this thread has been joined).
-                    if (end != TickEnd::Continue)
-                        markEnded(end);
-                    handOver(end);
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            end = TickEnd::NoMemory;
-        } catch (const std::exception& e) {
-            keepText(shared_.fault, e.what());
-            end = TickEnd::SourceFailed;
-        } catch (...) {
-            keepText(shared_.fault, "an unknown error");
-            end = TickEnd::SourceFailed;
-        }
-        markEnded(end);
-    }
-
-private:
-    bool waitForGo()
-    {
-        std::unique_lock lock(shared_.mutex);
-        shared_.wake.wait(lock, [&] { return shared_.go || shared_.stopRequested; });
-        return !shared_.stopRequested;
-    }
-
-    // Waits for a paced tick, then carries out what the owner asked; false
-    // once Stop was asked.
-    bool takeRequests()
-    {
-        bool setCurrent = false, restart = false;
-        double current = 0, span = 0;
-        int row = -1;
-        JournalWriter::Task start;
-        start.kind = JournalWriter::Task::Start;
-        {
-            std::unique_lock lock(shared_.mutex);
-            if (paced_) {
-                shared_.wake.wait(lock, [&] { return shared_.permits > 0 || shared_.stopRequested; });
-                shared_.permits = std::max(0, shared_.permits - 1);
-            }
-            shared_.attention.raised.store(false, std::memory_order_relaxed);
-            if (shared_.stopRequested)
-                return false;
-            std::swap(setCurrent, shared_.currentPending);
-            current = shared_.current;
-            span = shared_.potentialSpan;
-            row = shared_.workingModeRow;
-            std::swap(restart, shared_.restartPending);
-            if (shared_.period > 0)
-                changePeriod(state, std::exchange(shared_.period, 0.0), in.timeMax);
-            if (restart) {
-                start.header = std::move(shared_.restartHeader);
-                start.generation = shared_.restartGeneration;
-            }
-        }
-        if (setCurrent) {
-            ops_.outputCurrent(current, span, row, true);
-            changes_.push_back(changeCurrent(state, current, std::max(0.0, source_.deviceGetTime())));
-        }
-        if (restart && journal_)
-            journal_->post(std::move(start));
-        return true;
-    }
-
-    // The tick's points to the owner, then to the journal; a New asked for
-    // during the tick takes them away (they were measured before it).
-    void handOver(TickEnd end)
-    {
-        bool restarting = false;
-        {
-            std::lock_guard lock(shared_.mutex);
-            restarting = shared_.restartPending;
-            if (restarting)
-                batch_.clear();
-            shared_.points.insert(shared_.points.end(), batch_.begin(), batch_.end());
-            // The set-point changes stay with the points that follow, also
-            // across a New: they tell what flows from here on.
-            shared_.applied.insert(shared_.applied.end(), changes_.begin(), changes_.end());
-            shared_.progress = progress();
-            shared_.missed = state.missedPeriods;
-        }
-        journalChanges_.insert(journalChanges_.end(), changes_.begin(), changes_.end());
-        changes_.clear();
-        if (journal_) {
-            // A journal about to start anew takes the changes after its new
-            // header. A journal that is behind takes its points from the
-            // owner's store, in order.
-            if (!batch_.empty() || (!restarting && !journalChanges_.empty()))
-                journal_->pushPoints(batch_, restarting ? noChanges_ : journalChanges_);
-            journal_->poke(clock_.milliseconds());
-        } else {
-            journalChanges_.clear();
-        }
-        std::lock_guard lock(shared_.mutex);
-        ++shared_.ticksDone;
-        if (end == TickEnd::Continue)
-            shared_.stepped.notify_all();
-    }
-
-    void markEnded(TickEnd end)
-    {
-        std::lock_guard lock(shared_.mutex);
-        if (!shared_.ended) {
-            shared_.ended = true;
-            shared_.end = end;
-        }
-        shared_.stepped.notify_all();
-    }
-
-    ProgramProgress progress() const
-    {
-        if (!in.program)
-            return {};
-        const double t = std::max(0.0, state.lastReading);
-        return {program.stepIndex(), t + program.stepTimeLeft(t)};
-    }
-
-    Shared& shared_;
-    InstrumentOps& ops_;
-    InstrumentSource source_;
-    const MonotonicClock& clock_;
-    std::shared_ptr<JournalWriter> journal_;
-    bool paced_;
-    std::vector<DataPoint> batch_;
-    AppliedRecord changes_;        // this tick's set-point changes
-    AppliedRecord journalChanges_; // not yet handed to the journal
-    AppliedRecord noChanges_;
-};
 
 RunEngine::RunEngine(PortIo& port, const MonotonicClock& clock, QString journalPath, bool journalled)
     : port_(port), clock_(clock), journalPath_(std::move(journalPath)), document_(journalled)
@@ -279,14 +69,7 @@ void RunEngine::takeInstrumentSources()
 {
     runSelection_.timer = selection_->timerSelection();
     runSelection_.galvanostat = selection_->galvanostatSelection();
-    for (int range = 0; range < int(runCalibration_.potentialZeros.size()); ++range) {
-        runCalibration_.potentialZeros[std::size_t(range)] = calibration_->potentialZero(range);
-        runCalibration_.potentialFactors[std::size_t(range)] = calibration_->potentialFactor(range);
-    }
-    for (int range = 0; range < int(runCalibration_.currentZeros.size()); ++range) {
-        runCalibration_.currentZeros[std::size_t(range)] = calibration_->currentZero(range);
-        runCalibration_.currentFactors[std::size_t(range)] = calibration_->currentFactor(range);
-    }
+    runCalibration_ = StoredCalibration::copyOf(*calibration_);
     ops_ = std::make_unique<InstrumentOps>(port_, runSelection_, runCalibration_, clock_);
 }
 
@@ -321,8 +104,8 @@ QString RunEngine::start(const RunRequest& request)
     if (const QString refused = RunController::periodError(period, readingTime); !refused.isEmpty())
         return refused;
     const qint64 planned = plannedPointCount(request.timeMax, period);
-    auto shared = std::make_unique<Shared>();
-    auto acquisition = std::make_unique<Acquisition>(*shared, *ops_, port_, clock_, paced_);
+    auto shared = std::make_unique<RunChannel>();
+    auto acquisition = std::make_unique<RunAcquisition>(*shared, *ops_, port_, clock_, paced_);
     acquisition->state.period = period;
     acquisition->state.currentValue = request.current;
     if (planned < 0 || !startAcquisition(acquisition->state, planned) ||
@@ -332,7 +115,7 @@ QString RunEngine::start(const RunRequest& request)
     // A thread that cannot be had leaves everything as it was, the
     // instrument off.
     shared_ = std::move(shared);
-    Acquisition* a = acquisition.get();
+    RunAcquisition* a = acquisition.get();
     try {
         thread_ = std::thread([a] { a->run(); });
     } catch (const std::system_error& e) {
@@ -396,7 +179,7 @@ bool RunEngine::stepAcquisition()
 {
     if (!running_ || !shared_)
         return false;
-    Shared& sh = *shared_;
+    RunChannel& sh = *shared_;
     std::unique_lock lock(sh.mutex);
     if (sh.ended)
         return false;
@@ -758,7 +541,6 @@ QString RunEngine::journal(JournalEvent event)
         switch (action) {
         case JournalAction::None: return {};
         case JournalAction::Start: task = journalTask(JournalWriter::Task::Start); break;
-        case JournalAction::Append: task.kind = JournalWriter::Task::Sync; break;
         case JournalAction::Finish:
             // A journal behind takes the rest of its points first.
             if (writer_->behind()) {
@@ -793,12 +575,10 @@ QString RunEngine::journal(JournalEvent event)
     switch (action) {
     case JournalAction::None: return {};
     case JournalAction::Start: written = journalFile().start(header(), &error); break;
-    case JournalAction::Append:
     case JournalAction::Finish:
         // The acquisition wrote every point; what is pending goes to the
-        // disk, and at the end the header is brought up to date.
-        written = journalFile().appendPoints({}, &error) &&
-            (action == JournalAction::Append || journalFile().finish(header(), &error));
+        // disk, and the header is brought up to date.
+        written = journalFile().appendPoints({}, &error) && journalFile().finish(header(), &error);
         break;
     case JournalAction::Remove:
         if (!journalFile().remove())

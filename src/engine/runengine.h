@@ -78,6 +78,9 @@ struct RecoveryOffer {
     JournalFound found;
 };
 
+struct RunChannel;
+class RunAcquisition;
+
 class RunEngine {
 public:
     // `journalPath`: the run journal's file; `journalled` false when the
@@ -193,9 +196,6 @@ public:
     static constexpr qint64 FinishingNoticeMs = 500;
 
 private:
-    struct Shared;
-    class Acquisition;
-
     QString journal(JournalEvent event);
     RunJournal& journalFile();
     JournalWriter::Task journalTask(JournalWriter::Task::Kind kind) const;
@@ -246,7 +246,7 @@ private:
     qint64 plannedStep_ = 1;          // periods of each growth of the store
     QString journalNotice_;           // a journal failure not yet said: said at the next delivery
     std::vector<DataPoint> incoming_; // swapped with the acquisition's outbox
-    std::unique_ptr<Shared> shared_;
-    std::unique_ptr<Acquisition> acquisition_;
+    std::unique_ptr<RunChannel> shared_;
+    std::unique_ptr<RunAcquisition> acquisition_;
     std::thread thread_;
 };

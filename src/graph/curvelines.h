@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/datapoint.h"
-#include "graph/axisscaling.h"
+#include "core/axisscaling.h"
 #include "core/damping.h"
 #include "graph/graphpainter.h"
 

@@ -10,7 +10,7 @@
 #include "core/bgrcolor.h"
 #include "core/curvesnapshot.h"
 #include "core/datapoint.h"
-#include "graph/axisscaling.h"
+#include "core/axisscaling.h"
 
 #include <QColor>
 #include <QImage>

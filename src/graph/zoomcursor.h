@@ -7,7 +7,7 @@
 
 #include "core/curvesnapshot.h"
 #include "core/datapoint.h"
-#include "graph/axisscaling.h"
+#include "core/axisscaling.h"
 
 #include <QImage>
 #include <QRect>

@@ -72,6 +72,20 @@ StoredCalibration::StoredCalibration()
     currentFactors.fill(QStringLiteral("1"));
 }
 
+StoredCalibration StoredCalibration::copyOf(const CalibrationSource& texts)
+{
+    StoredCalibration copy;
+    for (int range = 0; range < int(copy.potentialZeros.size()); ++range) {
+        copy.potentialZeros[std::size_t(range)] = texts.potentialZero(range);
+        copy.potentialFactors[std::size_t(range)] = texts.potentialFactor(range);
+    }
+    for (int range = 0; range < int(copy.currentZeros.size()); ++range) {
+        copy.currentZeros[std::size_t(range)] = texts.currentZero(range);
+        copy.currentFactors[std::size_t(range)] = texts.currentFactor(range);
+    }
+    return copy;
+}
+
 QString StoredCalibration::potentialZero(int range) const { return textAt(potentialZeros, range, "0"); }
 QString StoredCalibration::potentialFactor(int range) const { return textAt(potentialFactors, range, "1"); }
 QString StoredCalibration::currentZero(int range) const { return textAt(currentZeros, range, "0"); }

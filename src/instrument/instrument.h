@@ -70,6 +70,8 @@ QString calibrationTextError(const CalibrationSource& texts);
 class StoredCalibration final : public CalibrationSource {
 public:
     StoredCalibration();
+    // The texts of `texts` as they stand now: what a run measures with.
+    static StoredCalibration copyOf(const CalibrationSource& texts);
     std::array<QString, 4> potentialZeros, potentialFactors;
     std::array<QString, 8> currentZeros, currentFactors;
     QString potentialZero(int range) const override;

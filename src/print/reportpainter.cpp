@@ -3,7 +3,7 @@
 #include "core/axistext.h"
 #include "core/bgrcolor.h"
 #include "core/numbertext.h"
-#include "graph/axisscaling.h"
+#include "core/axisscaling.h"
 #include "graph/curvelines.h"
 #include "graph/overlaypainter.h"
 

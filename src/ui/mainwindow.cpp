@@ -4,10 +4,11 @@
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"
 #include "core/period.h"
+#include "data/runjournal.h"
 #include "graph/plotcanvas.h"
 #include "platformservices.h"
 #include "prompts.h"
-#include "settingsfolder.h"
+#include "commands/settingsfolder.h"
 #include "windowplacement.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@
 
 MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
     : QMainWindow(parent), context_(requiredContext(context)),
-      engine_(*context.port, *context.clock, journalPathIn(context.settingsFolder), !context.readOnly)
+      engine_(*context.port, *context.clock, runJournalPath(context.settingsFolder), !context.readOnly)
 {
     build(*this);
     keepFittedToScreen(*this, MainWindowDesignMinimum);
@@ -224,8 +225,7 @@ CurveSnapshot MainWindow::curveSnapshot() const
 void MainWindow::applyCurrentField()
 {
     programMemo->setEnabled(currentEdit->text().isEmpty());
-    currentValue_ = numtext::numberValue(currentEdit->text()) *
-        mobrix::factorAt(mobrix::CurrentUnitFactors, currentUnitBox->currentIndex(), 0.0);
+    currentValue_ = currentAmperes(currentEdit->text(), currentUnitBox->currentIndex());
 }
 
 void MainWindow::applyPeriodField()
@@ -328,13 +328,6 @@ const MainWindowContext& MainWindow::requiredContext(const MainWindowContext& c)
     if (!c.prompts || !c.platform || !c.port || !c.clock || !c.printer)
         qFatal("MainWindow: the assembly left a context member unset");
     return c;
-}
-
-// The journal lives beside the settings file.
-QString MainWindow::journalPathIn(const QString& settingsFolder)
-{
-    return QFileInfo(settingsFolder + settingskeys::FileName).absolutePath() +
-        QStringLiteral("/stepvane-journal.pem");
 }
 
 void MainWindow::reportJournal(const QString& message)

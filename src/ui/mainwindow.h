@@ -17,8 +17,9 @@
 #include "data/programsettings.h"
 #include "data/runjournal.h"
 #include "engine/runengine.h"
+#include "engine/runfields.h"
 #include "data/settingskeys.h"
-#include "graph/axisscaling.h"
+#include "core/axisscaling.h"
 #include "graph/examinestate.h"
 #include "graph/graphpainter.h"
 #include "graph/gridlabels.h"
@@ -295,6 +296,7 @@ private:
     void copyGraphImage();
     void updateAxisTexts();
     ProgramUnits programUnits() const;
+    RunFields runFields() const;
     ParsedProgram runProgram() const;
     // The current panel's one form: `amperes` in the chosen unit, four
     // significant digits without trailing zeros (during a run, for a picked
@@ -340,7 +342,6 @@ private:
     void setFieldText(const DocumentField& field, const QString& text);
     void findFieldControls();
     static const MainWindowContext& requiredContext(const MainWindowContext& context);
-    static QString journalPathIn(const QString& settingsFolder);
     // Run and Run on the menu, Stop and Stop on the menu.
     void setRunControls(bool running);
     ReportContent reportContent();

@@ -32,53 +32,47 @@ constexpr double PanelInterval = 0.1;
 // potential axis's.
 ProgramUnits MainWindow::programUnits() const
 {
-    ProgramUnits units;
-    const int row = currentUnitBox->currentIndex();
-    if (row >= 0 && std::size_t(row) < mobrix::CurrentUnitFactors.size()) {
-        units.currentFactor = mobrix::CurrentUnitFactors[std::size_t(row)];
-        units.currentUnit = currentUnitBox->currentText();
-    }
-    if (axes_.potFactor > 0) {
-        units.potentialFactor = axes_.potFactor;
-        units.potentialUnit = potentialUnitBox->currentText();
-    }
-    return units;
+    return ::programUnits(currentUnitBox->currentIndex(), axes_.potFactor, potentialUnitBox->currentText());
 }
 
-// With the current field empty the program memo is the run's program, when
-// it holds a command: the one place that says so (Run, the analyses, the
-// report). "" and the steps (none for a constant-current run),
-// or why the program cannot run.
-ParsedProgram MainWindow::runProgram() const
+// The fields of a run as they stand. With the current field empty the
+// program memo holds the run's program; a memo too large to be a program is
+// refused without copying its text (a pasted program of a million lines, or
+// megabytes of a data file on one line).
+RunFields MainWindow::runFields() const
 {
-    if (!currentEdit->text().isEmpty())
-        return {};
-    // Counted without reading the text: a pasted program of a million
-    // lines is refused at once.
+    RunFields fields;
+    fields.current = currentEdit->text();
+    fields.currentUnitRow = currentUnitBox->currentIndex();
+    fields.axes = axes_;
+    fields.potentialUnit = potentialUnitBox->currentText();
+    fields.workingModeRow = modeBox->currentIndex();
+    fields.stopIfMaxTime = stopAtAxisEndAction->isChecked();
+    if (!fields.current.isEmpty())
+        return fields;
     if (const int lines = programMemo->blockCount(); lines > ProgramLineLimit) {
-        ParsedProgram refused;
-        refused.error = tr("The current program has %1 lines, more than the %2 a program may have. Repeat "
-                           "... End runs lines many times over.")
-                            .arg(numtext::intText(lines), numtext::intText(ProgramLineLimit));
-        return refused;
+        fields.programRefused = tr("The current program has %1 lines, more than the %2 a program may have. "
+                                   "Repeat ... End runs lines many times over.")
+                                    .arg(numtext::intText(lines), numtext::intText(ProgramLineLimit));
+        return fields;
     }
-    // A line pasted by mistake (megabytes of a data file) is refused before
-    // the text is copied out of the memo.
     int number = 1;
     for (QTextBlock block = programMemo->document()->begin(); block.isValid();
          block = block.next(), ++number) {
         if (block.length() - 1 > ProgramLineLength) {
-            ParsedProgram refused;
-            refused.error =
+            fields.programRefused =
                 programLineError(number, block.text().left(200), programLineTooLong(block.length() - 1));
-            return refused;
+            return fields;
         }
     }
-    const QStringList lines = programMemo->lines();
-    if (!programHasCommands(lines))
-        return {};
-    return parseCurrentProgram(lines, programUnits());
+    fields.program = programMemo->lines();
+    return fields;
 }
+
+// The run's program, the one place that says which it is (Run, the
+// analyses, the report): none for a constant current or a memo without a
+// command, else the steps or why the program cannot run.
+ParsedProgram MainWindow::runProgram() const { return runFieldsProgram(runFields(), programUnits()); }
 
 // From Run, once the instrument is ready, until the run ends.
 bool MainWindow::runInProgress() const { return engine_.running(); }
@@ -97,18 +91,10 @@ void MainWindow::setRunControls(bool running)
 // before anything touches the instrument.
 void MainWindow::onRunClicked()
 {
-    if (const QString refused = RunController::currentTextError(currentEdit->text()); !refused.isEmpty()) {
-        context_.prompts->error(ErrorTitle, refused);
-        return;
-    }
-    if (const QString refused = currentRangeError(currentValue_); !refused.isEmpty()) {
-        context_.prompts->error(ErrorTitle, refused);
-        return;
-    }
     applyAxisFields(); // the potential axis's unit for the program's limits
-    ParsedProgram program = runProgram();
-    if (!program.ok()) {
-        context_.prompts->error(ErrorTitle, tr("The current program cannot run.\n\n") + program.error);
+    RunFieldsCheck check = checkRunFields(runFields());
+    if (!check.ok()) {
+        context_.prompts->error(ErrorTitle, check.error);
         return;
     }
     if (!confirmUnsavedData())
@@ -116,10 +102,9 @@ void MainWindow::onRunClicked()
     // The planned length and the potential range follow the axis fields as
     // they stand, also when their redraw is still pending.
     applyAxisFields();
-    const QString refused =
-        engine_.start({currentValue_, std::move(program.steps), axes_.potentialSpan, modeBox->currentIndex(),
-                       axes_.timeMax, stopAtAxisEndAction->isChecked()});
-    if (!refused.isEmpty()) {
+    check.request.potentialSpan = axes_.potentialSpan;
+    check.request.timeMax = axes_.timeMax;
+    if (const QString refused = engine_.start(check.request); !refused.isEmpty()) {
         context_.prompts->error(ErrorTitle, refused);
         return;
     }

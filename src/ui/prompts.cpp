@@ -1,6 +1,6 @@
 #include "prompts.h"
 
-#include "terminationsignals.h"
+#include "commands/terminationsignals.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>

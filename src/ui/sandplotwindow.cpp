@@ -4,7 +4,7 @@
 #include "analysis/transitionuncertainty.h"
 #include "data/inifile.h"
 #include "data/settingskeys.h"
-#include "ui/fileanalysis.h"
+#include "commands/fileanalysis.h"
 #include "ui/prompts.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 
 #include "analysis/sandplotfit.h"
 #include "analysis/transitiontime.h"
-#include "ui/fileanalysis.h"
+#include "commands/fileanalysis.h"
 
 #include <QString>
 #include <QStringList>

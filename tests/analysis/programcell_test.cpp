@@ -5,7 +5,7 @@
 #include "support/scriptedprompts.h"
 #include "ui/application.h"
 #include "support/programfixture.h"
-#include "ui/analyzecommand.h"
+#include "commands/analyzecommand.h"
 #include "ui/mainwindow.h"
 
 #include <QComboBox>

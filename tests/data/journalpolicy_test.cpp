@@ -10,7 +10,7 @@ namespace {
 JournalEvent eventNamed(const QString& name)
 {
     static const QHash<QString, JournalEvent> events{
-        {"RunStarted", JournalEvent::RunStarted}, {"Tick", JournalEvent::Tick},
+        {"RunStarted", JournalEvent::RunStarted},
         {"RunStopped", JournalEvent::RunStopped}, {"Failed", JournalEvent::Failed},
         {"Saved", JournalEvent::Saved},           {"PointsReplaced", JournalEvent::PointsReplaced},
         {"Discarded", JournalEvent::Discarded},   {"Recovered", JournalEvent::Recovered},
@@ -23,7 +23,6 @@ QString actionName(JournalAction action)
     switch (action) {
     case JournalAction::None: return "None";
     case JournalAction::Start: return "Start";
-    case JournalAction::Append: return "Append";
     case JournalAction::Finish: return "Finish";
     case JournalAction::Remove: return "Remove";
     case JournalAction::Close: return "Close";
@@ -54,22 +53,22 @@ private slots:
         QTest::addColumn<QString>("actions");
         QTest::addColumn<QString>("state");
         QTest::newRow("run, stop, close unsaved: kept for the next start")
-            << "RunStarted+r Tick+r Tick+r RunStopped Closing" << "Start Append Append Finish Close" << "Kept";
+            << "RunStarted+r RunStopped Closing" << "Start Finish Close" << "Kept";
         QTest::newRow("run, stop, save, close: nothing left")
-            << "RunStarted+r Tick+r RunStopped Saved+s Closing+s" << "Start Append Finish Remove Remove" << "None";
+            << "RunStarted+r RunStopped Saved+s Closing+s" << "Start Finish Remove Remove" << "None";
         QTest::newRow("a save during the run keeps journalling")
-            << "RunStarted+r Tick+r Saved+r+s Tick+r RunStopped" << "Start Append None Append Finish" << "Kept";
+            << "RunStarted+r Saved+r+s RunStopped" << "Start None Finish" << "Kept";
         QTest::newRow("New during a run: No, then the journal starts again")
-            << "RunStarted+r Tick+r Discarded+r PointsReplaced+r Tick+r" << "Start Append Remove Start Append"
+            << "RunStarted+r Discarded+r PointsReplaced+r" << "Start Remove Start"
             << "Recording";
         QTest::newRow("Open after a run replaces the points")
             << "RunStarted+r RunStopped PointsReplaced" << "Start Finish Remove" << "None";
-        QTest::newRow("a failed write ends the appending, the file stays")
-            << "RunStarted+r Tick+r Failed+r Tick+r RunStopped Closing" << "Start Append None None None Close" << "Kept";
+        QTest::newRow("a failed write ends the journal, the file stays")
+            << "RunStarted+r Failed+r RunStopped Closing" << "Start None None Close" << "Kept";
         QTest::newRow("recovered, then closed unsaved") << "Recovered Closing" << "None Close" << "Kept";
         QTest::newRow("recovered, then a new run replaces it") << "Recovered RunStarted+r" << "None Start"
                                                                << "Recording";
-        QTest::newRow("ticks and stops without a run do nothing") << "Tick RunStopped Failed" << "None None None"
+        QTest::newRow("stops without a run do nothing") << "RunStopped Failed" << "None None"
                                                                  << "None";
         QTest::newRow("the prompt's No before a run") << "Discarded RunStarted+r" << "Remove Start" << "Recording";
     }
@@ -93,7 +92,7 @@ private slots:
     void disabledDoesNothing()
     {
         JournalPolicy policy(false);
-        for (JournalEvent e : {JournalEvent::RunStarted, JournalEvent::Tick, JournalEvent::RunStopped,
+        for (JournalEvent e : {JournalEvent::RunStarted, JournalEvent::RunStopped,
                                JournalEvent::Saved, JournalEvent::PointsReplaced, JournalEvent::Discarded,
                                JournalEvent::Closing})
             QCOMPARE(actionName(policy.on(e, true, false)), QStringLiteral("None"));

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <span>
 #include <vector>
 
 namespace {
@@ -34,6 +35,16 @@ PemWriteInput startInput()
     in.curve.axes.timeDecimals = 2;
     in.curve.axes.potDecimals = 1;
     return in;
+}
+
+// Points [journalled(), count) of `points`: those a run has stored since
+// the journal last took some.
+std::span<const DataPoint> newPoints(const RunJournal& journal, const std::vector<DataPoint>& points,
+                                     qint32 count)
+{
+    const qint32 from = journal.journalled();
+    return count > from ? std::span<const DataPoint>(points).subspan(std::size_t(from), std::size_t(count - from))
+                        : std::span<const DataPoint>();
 }
 
 std::vector<DataPoint> somePoints(int count, double period)
@@ -90,7 +101,7 @@ private slots:
         QString error;
         QVERIFY2(journal.start(in, &error), qPrintable(error));
         for (qint32 count : {0, 1, 1, 7, 4000, 5000})
-            QVERIFY2(journal.append(points.data(), count, &error), qPrintable(error));
+            QVERIFY2(journal.appendPoints(newPoints(journal, points, count), &error), qPrintable(error));
         QCOMPARE(journal.journalled(), 5000);
         QVERIFY2(journal.finish(in, &error), qPrintable(error));
 
@@ -121,7 +132,7 @@ private slots:
         };
         for (const Step& step : steps) {
             now = step.at;
-            QVERIFY(journal.append(points.data(), step.count, &error));
+            QVERIFY(journal.appendPoints(newPoints(journal, points, step.count), &error));
             QVERIFY2(journal.syncCount() == step.syncs, qPrintable(QString::number(step.at)));
         }
         QVERIFY(journal.finish(startInput(), &error));
@@ -138,7 +149,7 @@ private slots:
         QString error;
         const PemWriteInput atRun = startInput();
         QVERIFY(journal.start(atRun, &error));
-        QVERIFY(journal.append(points.data(), 3, &error));
+        QVERIFY(journal.appendPoints(newPoints(journal, points, 3), &error));
         const QByteArray data = fileBytes(path()).mid(journal.headerSize());
 
         PemWriteInput atStop = atRun;
@@ -170,7 +181,7 @@ private slots:
         QVERIFY(fileBytes(path()).startsWith("%[Setup]\r\n"));
         QVERIFY(journal.remove());
         QVERIFY(!QFile::exists(path()));
-        QVERIFY(!journal.append(nullptr, 0, &error)); // closed
+        QVERIFY(!journal.appendPoints({}, &error)); // closed
         QVERIFY(journal.remove());                    // nothing there: fine
     }
 

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "graph/axisscaling.h"
+#include "core/axisscaling.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "core/datapoint.h"
-#include "graph/axisscaling.h"
+#include "core/axisscaling.h"
 #include "graph/zoomcursor.h"
 
 #include <QTest>

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         saved = ini.save(&error);
     else if (std::strcmp(argv[1], "journal") == 0)
         saved = journal.start(savesample::pemInput({}), &error) &&
-                journal.append(points.data(), qint32(points.size()), &error);
+                journal.appendPoints(points, &error);
     else
         return 2;
     std::printf("%s\n", saved ? "saved" : qPrintable(error));

@@ -12,7 +12,7 @@
 #include "support/windowcontrols.h"
 #include "ui/application.h"
 #include "ui/mainwindow.h"
-#include "ui/terminationsignals.h"
+#include "commands/terminationsignals.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "support/programfixture.h"
-#include "ui/folderlock.h"
+#include "commands/settingsfolderlock.h"
 #include "ui/mainwindow.h"
 
 #include <QCoreApplication>

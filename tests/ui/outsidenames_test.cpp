@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "support/windowtest.h"
-#include "ui/analyzecommand.h"
+#include "commands/analyzecommand.h"
 #include "ui/filehandover.h"
 #include "ui/handovermessage.h"
 #include "ui/prompts.h"

@@ -3,7 +3,7 @@
 #include "core/monotonicclock.h"
 #include "instrument/buscycles.h"
 #include "instrument/sim/simulatedinstrument.h"
-#include "ui/portchoice.h"
+#include "commands/portchoice.h"
 
 #include <QTest>
 

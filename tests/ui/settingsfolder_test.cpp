@@ -5,7 +5,7 @@
 #include "support/windowcontrols.h"
 #include "ui/application.h"
 #include "ui/mainwindow.h"
-#include "ui/settingsfolder.h"
+#include "commands/settingsfolder.h"
 
 #include <QDir>
 #include <QFile>

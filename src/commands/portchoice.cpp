@@ -1,4 +1,4 @@
-#include "portchoice.h"
+#include "commands/portchoice.h"
 
 #include "core/numbertext.h"
 #include "instrument/devportio.h"

@@ -1,4 +1,4 @@
-#include "ui/fileanalysis.h"
+#include "commands/fileanalysis.h"
 
 #include "analysis/transitionuncertainty.h"
 #include "data/pemmeasurement.h"

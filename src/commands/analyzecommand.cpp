@@ -1,6 +1,6 @@
-#include "ui/analyzecommand.h"
+#include "commands/analyzecommand.h"
 
-#include "ui/fileanalysis.h"
+#include "commands/fileanalysis.h"
 
 #include <QByteArray>
 

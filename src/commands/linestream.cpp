@@ -1,4 +1,4 @@
-#include "linestream.h"
+#include "commands/linestream.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "settingsfolder.h"
+#include "commands/settingsfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

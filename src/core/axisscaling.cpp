@@ -1,4 +1,4 @@
-#include "axisscaling.h"
+#include "core/axisscaling.h"
 
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"

@@ -1,4 +1,4 @@
-#include "terminationsignals.h"
+#include "commands/terminationsignals.h"
 
 #include <QSocketNotifier>
 

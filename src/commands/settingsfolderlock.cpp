@@ -1,4 +1,4 @@
-#include "folderlock.h"
+#include "commands/settingsfolderlock.h"
 
 #include <QDir>
 #include <QFile>

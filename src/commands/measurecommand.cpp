@@ -1,4 +1,4 @@
-#include "measurecommand.h"
+#include "commands/measurecommand.h"
 
 #include "core/currentprogram.h"
 #include "core/mobrixtypes.h"
@@ -11,17 +11,20 @@
 #include "data/pemfile.h"
 #include "data/pemmeasurement.h"
 #include "data/programsettings.h"
+#include "data/runjournal.h"
 #include "data/regularfile.h"
 #include "data/settingskeys.h"
 #include "data/textcodec.h"
 #include "engine/runengine.h"
-#include "folderlock.h"
-#include "graph/axisscaling.h"
+#include "engine/runfields.h"
+#include "engine/settingssources.h"
+#include "commands/settingsfolderlock.h"
+#include "core/axisscaling.h"
 #include "instrument/instrument.h"
-#include "linestream.h"
-#include "portchoice.h"
-#include "settingsfolder.h"
-#include "terminationsignals.h"
+#include "commands/linestream.h"
+#include "commands/portchoice.h"
+#include "commands/settingsfolder.h"
+#include "commands/terminationsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -134,24 +137,15 @@ std::optional<QStringList> readLines(const QString& path, QString* error)
     return lines;
 }
 
-// The row of a unit selector whose text is `text`, or -1.
-int rowOf(std::span<const char* const> names, const QString& text)
-{
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (text == QLatin1String(names[i]))
-            return int(i);
-    return -1;
-}
-
 AxisInput axisInput(const PemHeaderTexts& f)
 {
     AxisInput in;
     in.timeMinText = f.timeMin;
     in.timeMaxText = f.timeMax;
-    in.timeUnitRow = rowOf(mobrix::TimeUnitNames, f.timeUnit);
+    in.timeUnitRow = mobrix::unitRow(mobrix::TimeUnitNames, f.timeUnit);
     in.potMinText = f.potMin;
     in.potMaxText = f.potMax;
-    in.potUnitRow = rowOf(mobrix::PotentialUnitNames, f.potUnit);
+    in.potUnitRow = mobrix::unitRow(mobrix::PotentialUnitNames, f.potUnit);
     // No plot: any size gives the same ends, factors and decimals.
     in.width = 1000;
     in.height = 1000;
@@ -162,10 +156,7 @@ AxisInput axisInput(const PemHeaderTexts& f)
 // window does, from the axes of the default fields.
 AxisState axesFor(const PemHeaderTexts& fields)
 {
-    PemHeaderTexts defaults;
-    for (const DocumentField& field : DocumentFields)
-        defaults.*field.text = QString(field.key.def);
-    const AxisState start = computeAxes(AxisState(), axisInput(defaults)).state;
+    const AxisState start = computeAxes(AxisState(), axisInput(defaultHeaderTexts())).state;
     return computeAxes(start, axisInput(fields)).state;
 }
 
@@ -397,178 +388,164 @@ MeasureStatus usage(const QString& message, const QCommandLineParser& parser)
     return MeasureStatus::Usage;
 }
 
-} // namespace
+// The command's options, and the parser that reads them.
+struct MeasureOptions {
+    MeasureOptions()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("One measurement without a window. Values carry their unit as the window's\n"
+                           "fields do. Each stored point goes to standard output as CSV\n"
+                           "(time_s,current_A,potential_V); on a terminal a line on standard error\n"
+                           "follows the run. SIGINT and SIGTERM stop the run as Stop does and save the\n"
+                           "points measured.\n\n"
+                           "Exit status: 0 finished or stopped, 1 the run could not start, 2 usage,\n"
+                           "3 an instrument fault (the points before it saved), 4 the file could not\n"
+                           "be saved (the run journal keeps the points, its path is named)."));
+        help = parser.addHelpOption();
+        for (const QCommandLineOption* option :
+             {&simulate, &port, &current, &program, &period, &time, &potential, &damping, &description, &from,
+              &output, &settings, &readOnly})
+            parser.addOption(*option);
+    }
+    bool isSet(const QCommandLineOption& option) const { return parser.isSet(option); }
+    QString value(const QCommandLineOption& option) const { return parser.value(option); }
 
-QString measureCommandSummary()
-{
-    return QStringLiteral(
-        "Commands:\n"
-        "  stepvane measure --simulate --current=\"100 nA\" --time=\"60 s\" --output=FILE.pem\n"
-        "      One measurement without a window (no display needed): the points are streamed as\n"
-        "      CSV to standard output and saved to the file; SIGINT or SIGTERM stops the run and\n"
-        "      saves what was measured. Exit status 0 finished or stopped, 1 the run could not\n"
-        "      start, 2 usage, 3 an instrument fault (points saved), 4 the file could not be\n"
-        "      saved (the run journal keeps the points). `stepvane measure --help` lists its\n"
-        "      options.");
-}
-
-MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& programFolder)
-{
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("One measurement without a window. Values carry their unit as the window's\n"
-                       "fields do. Each stored point goes to standard output as CSV\n"
-                       "(time_s,current_A,potential_V); on a terminal a line on standard error\n"
-                       "follows the run. SIGINT and SIGTERM stop the run as Stop does and save the\n"
-                       "points measured.\n\n"
-                       "Exit status: 0 finished or stopped, 1 the run could not start, 2 usage,\n"
-                       "3 an instrument fault (the points before it saved), 4 the file could not\n"
-                       "be saved (the run journal keeps the points, its path is named)."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption simulate(QStringLiteral("simulate"),
-                                      QStringLiteral("Use the simulated instrument (same as --port=sim)."));
-    const QCommandLineOption port(QStringLiteral("port"),
+    QCommandLineOption help{QStringLiteral("help")}; // the parser's own, set above
+    const QCommandLineOption simulate{QStringLiteral("simulate"),
+                                      QStringLiteral("Use the simulated instrument (same as --port=sim).")};
+    const QCommandLineOption port{QStringLiteral("port"),
                                   QStringLiteral("Port backend, as for the window: sim, sim:load=OHMS, "
                                                  "ppdev[:DEVICE] (default) or devport."),
-                                  QStringLiteral("spec"), QStringLiteral("ppdev"));
-    const QCommandLineOption current(
+                                  QStringLiteral("spec"), QStringLiteral("ppdev")};
+    const QCommandLineOption current{
         QStringLiteral("current"),
         QStringLiteral(
             "The constant current with its unit: pA, nA, uA (or µA), mA, A. For example \"100 nA\"."),
-        QStringLiteral("value"));
-    const QCommandLineOption program(
+        QStringLiteral("value")};
+    const QCommandLineOption program{
         QStringLiteral("program"),
         QStringLiteral(
             "A current program (the window's program language) to run instead of a constant "
             "current. Numbers without a unit are in nA (or the unit of --from's current), limits in "
             "the unit of --potential."),
-        QStringLiteral("file"));
-    const QCommandLineOption period(QStringLiteral("period"),
+        QStringLiteral("file")};
+    const QCommandLineOption period{QStringLiteral("period"),
                                     QStringLiteral("The measurement period: ms or s (default \"100 ms\")."),
-                                    QStringLiteral("value"));
-    const QCommandLineOption time(
+                                    QStringLiteral("value")};
+    const QCommandLineOption time{
         QStringLiteral("time"),
         QStringLiteral("The run's length, ms, s, min or h: it ends a constant-current "
                        "run (default: the time axis, \"100 s\"), and a program if it "
                        "comes first. Also the file's time axis."),
-        QStringLiteral("value"));
-    const QCommandLineOption potential(
+        QStringLiteral("value")};
+    const QCommandLineOption potential{
         QStringLiteral("potential"),
         QStringLiteral("The potential axis, MIN..MAX in mV or V (default \"0..200 mV\"): it chooses the "
                        "converter's range and the unit of a program's limits and of the file."),
-        QStringLiteral("range"));
-    const QCommandLineOption damping(QStringLiteral("damping"),
+        QStringLiteral("range")};
+    const QCommandLineOption damping{QStringLiteral("damping"),
                                      QStringLiteral("The display damping kept in the file: %, ms or s."),
-                                     QStringLiteral("value"));
-    const QCommandLineOption description(
+                                     QStringLiteral("value")};
+    const QCommandLineOption description{
         QStringLiteral("description"), QStringLiteral("The description kept in the file (\\n breaks lines)."),
-        QStringLiteral("text"));
-    const QCommandLineOption from(QStringLiteral("from"),
+        QStringLiteral("text")};
+    const QCommandLineOption from{QStringLiteral("from"),
                                   QStringLiteral("Take every setting (axes, period, damping, current, "
                                                  "description, program) from a measurement file; the options "
                                                  "given beside it win."),
-                                  QStringLiteral("file"));
-    const QCommandLineOption output(
+                                  QStringLiteral("file")};
+    const QCommandLineOption output{
         QStringLiteral("output"),
         QStringLiteral("The file the measurement is saved to (replaced atomically)."),
-        QStringLiteral("file"));
-    const QCommandLineOption settings(
+        QStringLiteral("file")};
+    const QCommandLineOption settings{
         QStringLiteral("settings"),
         QStringLiteral("The settings folder (calibration, hardware selection, "
                        "working mode, run journal, lock) instead of the program's."),
-        QStringLiteral("folder"));
-    const QCommandLineOption readOnly(QStringLiteral("read-only-settings"),
+        QStringLiteral("folder")};
+    const QCommandLineOption readOnly{QStringLiteral("read-only-settings"),
                                       QStringLiteral("Read the settings but keep no run journal and take no "
-                                                     "lock, beside a program that holds the folder."));
-    for (const QCommandLineOption* option : {&simulate, &port, &current, &program, &period, &time, &potential,
-                                             &damping, &description, &from, &output, &settings, &readOnly})
-        parser.addOption(*option);
+                                                     "lock, beside a program that holds the folder.")};
+};
 
-    if (!parser.parse(QStringList{QStringLiteral("stepvane")} + arguments))
-        return usage(parser.errorText(), parser);
-    if (parser.isSet(help)) {
-        QString text = parser.helpText();
-        text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
-        std::printf("%s%s", Synopsis, text.toUtf8().constData());
-        return MeasureStatus::Finished;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return usage(QStringLiteral("unexpected argument \"%1\".").arg(parser.positionalArguments().front()),
-                     parser);
-    if (!parser.isSet(output) || parser.value(output).isEmpty())
-        return usage(QStringLiteral("--output=FILE.pem is needed: the file the measurement is saved to."),
-                     parser);
-    if (parser.isSet(current) && parser.isSet(program))
-        return usage(QStringLiteral("--current and --program exclude each other: a run follows a constant "
-                                    "current or a program."),
-                     parser);
-    if (!parser.isSet(current) && !parser.isSet(program) && !parser.isSet(from))
-        return usage(
-            QStringLiteral("give the current (--current=\"100 nA\"), a program (--program=FILE) or a "
-                           "measurement to repeat (--from=FILE.pem)."),
-            parser);
-    if (parser.isSet(simulate) && parser.isSet(port))
-        return usage(QStringLiteral("--simulate and --port exclude each other."), parser);
+// The checks of the command line that need no file: what is needed and
+// what excludes what. "" when it is whole.
+QString shapeProblem(const MeasureOptions& o)
+{
+    if (!o.parser.positionalArguments().isEmpty())
+        return QStringLiteral("unexpected argument \"%1\".").arg(o.parser.positionalArguments().front());
+    if (!o.isSet(o.output) || o.value(o.output).isEmpty())
+        return QStringLiteral("--output=FILE.pem is needed: the file the measurement is saved to.");
+    if (o.isSet(o.current) && o.isSet(o.program))
+        return QStringLiteral("--current and --program exclude each other: a run follows a constant "
+                              "current or a program.");
+    if (!o.isSet(o.current) && !o.isSet(o.program) && !o.isSet(o.from))
+        return QStringLiteral("give the current (--current=\"100 nA\"), a program (--program=FILE) or a "
+                              "measurement to repeat (--from=FILE.pem).");
+    if (o.isSet(o.simulate) && o.isSet(o.port))
+        return QStringLiteral("--simulate and --port exclude each other.");
+    return {};
+}
 
-    // The values: each with its unit.
-    const auto valued = [&](const QCommandLineOption& option, std::span<const char* const> names,
-                            QString* problem) -> std::optional<UnitValue> {
-        if (!parser.isSet(option))
-            return std::nullopt;
-        const QString name = QStringLiteral("--") + option.names().front();
-        std::optional<UnitValue> v = splitUnit(parser.value(option), names);
-        if (!v)
-            *problem = QStringLiteral("%1: \"%2\" needs one of the units %3.")
-                           .arg(name, parser.value(option), unitList(names));
-        return v;
-    };
+// The values of the options, each with its unit.
+struct OptionValues {
+    std::optional<UnitValue> current, period, time, potential, damping;
+    QString potMin, potMax; // the two ends of --potential
+};
+
+// Reads the values; "" when each one is a number (or range) with its unit.
+QString readValues(const MeasureOptions& o, OptionValues& v)
+{
     QString problem;
-    const std::optional<UnitValue> currentValue = valued(current, mobrix::CurrentUnitNames, &problem);
-    const std::optional<UnitValue> periodValue = valued(period, mobrix::PeriodUnitNames, &problem);
-    const std::optional<UnitValue> timeValue = valued(time, mobrix::TimeUnitNames, &problem);
-    const std::optional<UnitValue> potentialValue = valued(potential, mobrix::PotentialUnitNames, &problem);
-    const std::optional<UnitValue> dampingValue = valued(damping, mobrix::DampingUnitNames, &problem);
+    const auto valued = [&](const QCommandLineOption& option,
+                            std::span<const char* const> names) -> std::optional<UnitValue> {
+        if (!o.isSet(option))
+            return std::nullopt;
+        std::optional<UnitValue> value = splitUnit(o.value(option), names);
+        if (!value)
+            problem = QStringLiteral("--%1: \"%2\" needs one of the units %3.")
+                          .arg(option.names().front(), o.value(option), unitList(names));
+        return value;
+    };
+    v.current = valued(o.current, mobrix::CurrentUnitNames);
+    v.period = valued(o.period, mobrix::PeriodUnitNames);
+    v.time = valued(o.time, mobrix::TimeUnitNames);
+    v.potential = valued(o.potential, mobrix::PotentialUnitNames);
+    v.damping = valued(o.damping, mobrix::DampingUnitNames);
     if (!problem.isEmpty())
-        return usage(problem, parser);
-    if (periodValue && !isPositive(periodValue->number))
-        return usage(QStringLiteral("--period: \"%1\" is not a positive number.").arg(periodValue->number),
-                     parser);
-    if (timeValue && !isPositive(timeValue->number))
-        return usage(QStringLiteral("--time: \"%1\" is not a positive number.").arg(timeValue->number),
-                     parser);
-    if (dampingValue && !isNumber(dampingValue->number))
-        return usage(QStringLiteral("--damping: \"%1\" is not a number.").arg(dampingValue->number), parser);
-    QString potMin, potMax;
-    if (potentialValue) {
-        const qsizetype dots = potentialValue->number.indexOf(QStringLiteral(".."));
-        potMin = potentialValue->number.left(dots).trimmed();
-        potMax = potentialValue->number.mid(dots + 2).trimmed();
-        if (dots < 0 || !isNumber(potMin) || !isNumber(potMax) ||
-            numtext::numberValue(potMin) == numtext::numberValue(potMax))
-            return usage(
-                QStringLiteral("--potential: \"%1\" is not a range MIN..MAX of two different numbers, "
-                               "as \"-200..1500 mV\".")
-                    .arg(parser.value(potential)),
-                parser);
+        return problem;
+    if (v.period && !isPositive(v.period->number))
+        return QStringLiteral("--period: \"%1\" is not a positive number.").arg(v.period->number);
+    if (v.time && !isPositive(v.time->number))
+        return QStringLiteral("--time: \"%1\" is not a positive number.").arg(v.time->number);
+    if (v.damping && !isNumber(v.damping->number))
+        return QStringLiteral("--damping: \"%1\" is not a number.").arg(v.damping->number);
+    if (v.potential) {
+        const qsizetype dots = v.potential->number.indexOf(QStringLiteral(".."));
+        v.potMin = v.potential->number.left(dots).trimmed();
+        v.potMax = v.potential->number.mid(dots + 2).trimmed();
+        if (dots < 0 || !isNumber(v.potMin) || !isNumber(v.potMax) ||
+            numtext::numberValue(v.potMin) == numtext::numberValue(v.potMax))
+            return QStringLiteral("--potential: \"%1\" is not a range MIN..MAX of two different numbers, "
+                                  "as \"-200..1500 mV\".")
+                .arg(o.value(o.potential));
     }
-    const QString portChoice = parser.isSet(simulate) ? QStringLiteral("sim") : parser.value(port);
-    QString portError;
-    std::unique_ptr<PortIo> ports = makePortIo(portChoice, &portError);
-    if (!ports)
-        return usage(QStringLiteral("--port: ") + portError + QLatin1Char('.'), parser);
+    return {};
+}
 
-    // The fields: the program's defaults, then the file to repeat, then the options.
-    MeasureSetup setup;
-    setup.port = portChoice;
-    for (const DocumentField& field : DocumentFields)
-        setup.fields.*field.text = QString(field.key.def);
+// The fields of the run: the program's defaults, then the file to repeat,
+// then the options. False (said) when a file named cannot be read.
+bool readFields(const MeasureOptions& o, const OptionValues& v, MeasureSetup& setup)
+{
+    setup.fields = defaultHeaderTexts();
     setup.programOption = QStringLiteral("--program");
-    if (parser.isSet(from)) {
+    if (o.isSet(o.from)) {
         PemMeasurement file;
         QString error;
-        if (!readPemMeasurement(parser.value(from), file, &error)) {
-            say(QStringLiteral("--from: %1: %2.").arg(parser.value(from), error));
-            return MeasureStatus::NotStarted;
+        if (!readPemMeasurement(o.value(o.from), file, &error)) {
+            say(QStringLiteral("--from: %1: %2.").arg(o.value(o.from), error));
+            return false;
         }
         setup.fields = file.fields;
         setup.description = file.description;
@@ -576,126 +553,124 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
         setup.fromGiven = true;
         setup.programOption = QStringLiteral("--from");
     }
-    if (parser.isSet(program)) {
+    if (o.isSet(o.program)) {
         QString error;
-        const std::optional<QStringList> lines = readLines(parser.value(program), &error);
+        const std::optional<QStringList> lines = readLines(o.value(o.program), &error);
         if (!lines) {
-            say(QStringLiteral("--program: %1: %2.").arg(parser.value(program), error));
-            return MeasureStatus::NotStarted;
+            say(QStringLiteral("--program: %1: %2.").arg(o.value(o.program), error));
+            return false;
         }
         if (!programHasCommands(*lines)) {
             say(QStringLiteral("--program: %1 holds no command of the current program.")
-                    .arg(parser.value(program)));
-            return MeasureStatus::NotStarted;
+                    .arg(o.value(o.program)));
+            return false;
         }
         setup.program = *lines;
         setup.fields.current.clear(); // an empty current field runs the program
         setup.programOption = QStringLiteral("--program");
     }
-    if (currentValue) {
-        setup.fields.current = currentValue->number;
-        setup.fields.currentUnit = currentValue->unit;
+    PemHeaderTexts& f = setup.fields;
+    if (v.current) {
+        f.current = v.current->number;
+        f.currentUnit = v.current->unit;
     }
-    if (periodValue) {
-        setup.fields.period = periodValue->number;
-        setup.fields.periodUnit = periodValue->unit;
+    if (v.period) {
+        f.period = v.period->number;
+        f.periodUnit = v.period->unit;
     }
-    if (timeValue) {
-        setup.fields.timeMin = QStringLiteral("0");
-        setup.fields.timeMax = timeValue->number;
-        setup.fields.timeUnit = timeValue->unit;
+    if (v.time) {
+        f.timeMin = QStringLiteral("0");
+        f.timeMax = v.time->number;
+        f.timeUnit = v.time->unit;
         setup.timeGiven = true;
     }
-    if (potentialValue) {
-        setup.fields.potMin = potMin;
-        setup.fields.potMax = potMax;
-        setup.fields.potUnit = potentialValue->unit;
+    if (v.potential) {
+        f.potMin = v.potMin;
+        f.potMax = v.potMax;
+        f.potUnit = v.potential->unit;
     }
-    if (dampingValue) {
-        setup.fields.damping = dampingValue->number;
-        setup.fields.dampingUnit = dampingValue->unit;
+    if (v.damping) {
+        f.damping = v.damping->number;
+        f.dampingUnit = v.damping->unit;
     }
-    if (parser.isSet(description))
-        setup.description = parser.value(description).split(QLatin1Char('\n'));
+    if (o.isSet(o.description))
+        setup.description = o.value(o.description).split(QLatin1Char('\n'));
+    return true;
+}
 
-    // The file's folder is checked now, not after a long run.
-    setup.output = QFileInfo(parser.value(output)).absoluteFilePath();
-    const QFileInfo outputFolder(QFileInfo(setup.output).absolutePath());
-    if (QFileInfo(setup.output).isDir() || !outputFolder.isDir() || !outputFolder.isWritable()) {
-        say(QStringLiteral("--output: %1 cannot be written: %2.")
-                .arg(setup.output,
-                     QFileInfo(setup.output).isDir() ? QStringLiteral("it is a folder")
-                         : !outputFolder.isDir()
-                         ? QStringLiteral("the folder %1 does not exist").arg(outputFolder.filePath())
-                         : QStringLiteral("the folder %1 is not writable").arg(outputFolder.filePath())));
-        return MeasureStatus::NotStarted;
-    }
+// The file's folder is checked now, not after a long run.
+bool checkOutput(MeasureSetup& setup, const QString& given)
+{
+    setup.output = QFileInfo(given).absoluteFilePath();
+    const QFileInfo file(setup.output);
+    const QFileInfo folder(file.absolutePath());
+    if (!file.isDir() && folder.isDir() && folder.isWritable())
+        return true;
+    say(QStringLiteral("--output: %1 cannot be written: %2.")
+            .arg(setup.output,
+                 file.isDir() ? QStringLiteral("it is a folder")
+                     : !folder.isDir()
+                     ? QStringLiteral("the folder %1 does not exist").arg(folder.filePath())
+                     : QStringLiteral("the folder %1 is not writable").arg(folder.filePath())));
+    return false;
+}
 
-    // The settings folder, held as the window holds it.
-    if (parser.isSet(settings)) {
-        setup.settingsFolder = QDir(parser.value(settings)).absolutePath();
+// The settings folder, held as the window holds it: false (said) when
+// another program holds it or its lock cannot be told.
+bool holdSettingsFolder(const MeasureOptions& o, const QString& programFolder, MeasureSetup& setup,
+                        std::unique_ptr<SettingsFolderLock>& lock)
+{
+    if (o.isSet(o.settings)) {
+        setup.settingsFolder = QDir(o.value(o.settings)).absolutePath();
         if (!QDir().mkpath(setup.settingsFolder)) {
             say(QStringLiteral("--settings: the folder %1 cannot be made.").arg(setup.settingsFolder));
-            return MeasureStatus::NotStarted;
+            return false;
         }
     } else {
         setup.settingsFolder = settingsFolderFor(programFolder);
     }
-    setup.readOnly = parser.isSet(readOnly);
-    std::unique_ptr<SettingsFolderLock> lock;
-    if (!setup.readOnly) {
-        lock = std::make_unique<SettingsFolderLock>(setup.settingsFolder);
-        if (lock->state() == SettingsFolderLock::State::HeldByOther) {
-            say(QStringLiteral(
-                    "Stepvane is already running (%1) with the settings folder %2. Two copies on one "
-                    "folder would overwrite each other's run journal. --read-only-settings runs "
-                    "without journal and lock.")
-                    .arg(lock->holder(), QDir::toNativeSeparators(setup.settingsFolder)));
-            return MeasureStatus::NotStarted;
-        }
-        // A lock whose holder cannot be checked: no one is there to take it
-        // over, so it is said what it is and how to get out.
-        if (lock->state() == SettingsFolderLock::State::Unverified) {
-            const QString host = lock->otherHost();
-            say(QStringLiteral(
-                    "The settings folder %1 is locked by the file %2, which says %3; whether a copy "
-                    "of Stepvane still uses the folder cannot be told. Removing the file is safe "
-                    "when no copy runs with this folder on %4. --read-only-settings runs without "
-                    "journal and lock.")
-                    .arg(QDir::toNativeSeparators(setup.settingsFolder),
-                         QDir::toNativeSeparators(lock->filePath()), lock->contents(),
-                         host.isEmpty() ? QStringLiteral("this computer")
-                                        : QStringLiteral("host %1").arg(host)));
-            return MeasureStatus::NotStarted;
-        }
+    setup.readOnly = o.isSet(o.readOnly);
+    if (setup.readOnly)
+        return true;
+    lock = std::make_unique<SettingsFolderLock>(setup.settingsFolder);
+    if (lock->state() == SettingsFolderLock::State::HeldByOther) {
+        say(QStringLiteral("Stepvane is already running (%1) with the settings folder %2. Two copies on one "
+                           "folder would overwrite each other's run journal. --read-only-settings runs "
+                           "without journal and lock.")
+                .arg(lock->holder(), QDir::toNativeSeparators(setup.settingsFolder)));
+        return false;
     }
+    // A lock whose holder cannot be checked: no one is there to take it
+    // over, so it is said what it is and how to get out.
+    if (lock->state() == SettingsFolderLock::State::Unverified) {
+        const QString host = lock->otherHost();
+        say(QStringLiteral("The settings folder %1 is locked by the file %2, which says %3; whether a copy "
+                           "of Stepvane still uses the folder cannot be told. Removing the file is safe "
+                           "when no copy runs with this folder on %4. --read-only-settings runs without "
+                           "journal and lock.")
+                .arg(QDir::toNativeSeparators(setup.settingsFolder),
+                     QDir::toNativeSeparators(lock->filePath()), lock->contents(),
+                     host.isEmpty() ? QStringLiteral("this computer") : QStringLiteral("host %1").arg(host)));
+        return false;
+    }
+    return true;
+}
+
+// The run: started with the window's checks, followed to its end, saved.
+MeasureStatus measure(MeasureSetup& setup, PortIo& ports)
+{
     const IniFile ini(setup.settingsFolder + QLatin1Char('/') + settingskeys::FileName);
     const SetupSettings stored = SetupSettings::read(ini);
-    const HardwareSettings hardware = HardwareSettings::read(ini);
-    const CalibrationSettings calibrationTexts = CalibrationSettings::read(ini);
-    StoredHardwareSelection selection;
-    selection.timer = hardware.timer;
-    selection.galvanostat = hardware.galvanostat;
-    StoredCalibration calibration;
-    for (std::size_t i = 0; i < calibration.potentialZeros.size(); ++i) {
-        calibration.potentialZeros[i] = calibrationTexts.potentialZeros[i];
-        calibration.potentialFactors[i] = calibrationTexts.potentialFactors[i];
-    }
-    for (std::size_t i = 0; i < calibration.currentZeros.size(); ++i) {
-        calibration.currentZeros[i] = calibrationTexts.currentZeros[i];
-        calibration.currentFactors[i] = calibrationTexts.currentFactors[i];
-    }
+    const SettingsHardwareSelection selection(HardwareSettings::read(ini));
+    const SettingsCalibration calibration(CalibrationSettings::read(ini));
 
     // From here on SIGINT and SIGTERM stop the run, once the loop runs.
     auto termination = std::make_unique<TerminationSignals>();
     std::signal(SIGPIPE, SIG_IGN); // a reader gone is an error of a write, not the end
 
     SteadyClock clock;
-    // The journal beside the settings file, as the window's.
-    const QString journalPath =
-        QFileInfo(setup.settingsFolder + QLatin1Char('/') + settingskeys::FileName).absolutePath() +
-        QStringLiteral("/stepvane-journal.pem");
-    RunEngine engine(*ports, clock, journalPath, !setup.readOnly);
+    const QString journalPath = runJournalPath(setup.settingsFolder);
+    RunEngine engine(ports, clock, journalPath, !setup.readOnly);
     engine.setInstrumentSources(selection, calibration);
     AxisState axes = axesFor(setup.fields);
     const auto header = [&setup, &axes] {
@@ -725,67 +700,49 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
     }
 
     // The window's checks, in the window's order.
-    if (const QString refused = RunController::currentTextError(setup.fields.current); !refused.isEmpty()) {
-        say(QStringLiteral("--current: ") + refused);
-        return MeasureStatus::NotStarted;
-    }
-    const int currentRow = rowOf(mobrix::CurrentUnitNames, setup.fields.currentUnit);
-    ProgramUnits units;
-    if (currentRow >= 0) {
-        units.currentFactor = mobrix::CurrentUnitFactors[std::size_t(currentRow)];
-        units.currentUnit = setup.fields.currentUnit;
-    }
-    const double constantCurrent = numtext::numberValue(setup.fields.current) *
-        mobrix::factorAt(mobrix::CurrentUnitFactors, currentRow, 0.0);
-    if (const QString refused = currentRangeError(constantCurrent); !refused.isEmpty()) {
-        say(QStringLiteral("--current: ") + refused);
-        return MeasureStatus::NotStarted;
-    }
-    if (axes.potFactor > 0) {
-        units.potentialFactor = axes.potFactor;
-        units.potentialUnit = setup.fields.potUnit;
-    }
-    ParsedProgram parsed;
+    RunFields fields;
+    fields.current = setup.fields.current;
+    fields.currentUnitRow = mobrix::unitRow(mobrix::CurrentUnitNames, setup.fields.currentUnit);
+    fields.program = setup.program;
+    fields.axes = axes;
+    fields.potentialUnit = setup.fields.potUnit;
+    fields.workingModeRow = stored.workingMode;
     const bool programmed = setup.fields.current.isEmpty() && programHasCommands(setup.program);
-    if (programmed) {
-        parsed = parseCurrentProgram(setup.program, units);
-        if (!parsed.ok()) {
-            say(setup.programOption + QStringLiteral(": The current program cannot run.\n\n") + parsed.error);
-            return MeasureStatus::NotStarted;
-        }
-        // The time axis of a program of its own is the program's length.
-        if (!setup.timeGiven && !setup.fromGiven) {
-            double total = 0;
-            for (const ProgramStep& step : parsed.steps)
-                total += step.duration;
-            const double factor = mobrix::factorAt(mobrix::TimeUnitFactors,
-                                                   rowOf(mobrix::TimeUnitNames, setup.fields.timeUnit), 1.0);
-            setup.fields.timeMin = QStringLiteral("0");
-            setup.fields.timeMax = QString::number(total / factor, 'g', 12);
-            axes = axesFor(setup.fields);
-        }
-    }
-    engine.document().setPeriod(
-        periodSeconds(setup.fields.period, rowOf(mobrix::PeriodUnitNames, setup.fields.periodUnit)));
-    if (const QString notReady = engine.readyError(); !notReady.isEmpty()) {
-        say(QStringLiteral("--port=%1: %2").arg(portChoice, notReady));
+    // A program ends by itself, or at --time when that comes first.
+    fields.stopIfMaxTime = setup.timeGiven || !programmed;
+    RunFieldsCheck check = checkRunFields(fields);
+    if (!check.ok()) {
+        say((check.field == RunFieldsCheck::Field::Current ? QStringLiteral("--current: ")
+                                                           : setup.programOption + QStringLiteral(": ")) +
+            check.error);
         return MeasureStatus::NotStarted;
     }
-    RunRequest request;
-    request.current = constantCurrent;
-    request.program = parsed.steps;
-    request.potentialSpan = axes.potentialSpan;
-    request.workingModeRow = stored.workingMode;
-    request.timeMax = axes.timeMax;
-    // A program ends by itself, or at --time when that comes first.
-    request.stopIfMaxTime = setup.timeGiven || !programmed;
-    if (const QString refused = engine.start(request); !refused.isEmpty()) {
+    // The time axis of a program of its own is the program's length.
+    if (programmed && !setup.timeGiven && !setup.fromGiven) {
+        double total = 0;
+        for (const ProgramStep& step : check.request.program)
+            total += step.duration;
+        const double factor = mobrix::factorAt(
+            mobrix::TimeUnitFactors, mobrix::unitRow(mobrix::TimeUnitNames, setup.fields.timeUnit), 1.0);
+        setup.fields.timeMin = QStringLiteral("0");
+        setup.fields.timeMax = QString::number(total / factor, 'g', 12);
+        axes = axesFor(setup.fields);
+        check.request.timeMax = axes.timeMax;
+    }
+    engine.document().setPeriod(periodSeconds(
+        setup.fields.period, mobrix::unitRow(mobrix::PeriodUnitNames, setup.fields.periodUnit)));
+    if (const QString notReady = engine.readyError(); !notReady.isEmpty()) {
+        say(QStringLiteral("--port=%1: %2").arg(setup.port, notReady));
+        return MeasureStatus::NotStarted;
+    }
+    if (const QString refused = engine.start(check.request); !refused.isEmpty()) {
         const bool count = refused ==
-            RunController::plannedCountError(plannedPointCount(request.timeMax, engine.document().period()));
+            RunController::plannedCountError(
+                               plannedPointCount(check.request.timeMax, engine.document().period()));
         say((count ? QStringLiteral("--time: ") : QStringLiteral("--period: ")) + refused);
         return MeasureStatus::NotStarted;
     }
-    MeasureLoop loop(engine, setup, axes, units, header, std::move(termination));
+    MeasureLoop loop(engine, setup, axes, check.units, header, std::move(termination));
     const MeasureStatus status = loop.run();
     // The instrument is off; the journal's last work is waited for, but a
     // disk that does not answer does not keep the command from ending.
@@ -796,4 +753,48 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
     if (const QString journal = engine.takeJournalNotice(); !journal.isEmpty())
         say(journal);
     return status;
+}
+
+} // namespace
+
+QString measureCommandSummary()
+{
+    return QStringLiteral(
+        "Commands:\n"
+        "  stepvane measure --simulate --current=\"100 nA\" --time=\"60 s\" --output=FILE.pem\n"
+        "      One measurement without a window (no display needed): the points are streamed as\n"
+        "      CSV to standard output and saved to the file; SIGINT or SIGTERM stops the run and\n"
+        "      saves what was measured. Exit status 0 finished or stopped, 1 the run could not\n"
+        "      start, 2 usage, 3 an instrument fault (points saved), 4 the file could not be\n"
+        "      saved (the run journal keeps the points). `stepvane measure --help` lists its\n"
+        "      options.");
+}
+
+MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& programFolder)
+{
+    MeasureOptions o;
+    if (!o.parser.parse(QStringList{QStringLiteral("stepvane")} + arguments))
+        return usage(o.parser.errorText(), o.parser);
+    if (o.isSet(o.help)) {
+        QString text = o.parser.helpText();
+        text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
+        std::printf("%s%s", Synopsis, text.toUtf8().constData());
+        return MeasureStatus::Finished;
+    }
+    if (const QString problem = shapeProblem(o); !problem.isEmpty())
+        return usage(problem, o.parser);
+    OptionValues values;
+    if (const QString problem = readValues(o, values); !problem.isEmpty())
+        return usage(problem, o.parser);
+    MeasureSetup setup;
+    setup.port = o.isSet(o.simulate) ? QStringLiteral("sim") : o.value(o.port);
+    QString portError;
+    std::unique_ptr<PortIo> ports = makePortIo(setup.port, &portError);
+    if (!ports)
+        return usage(QStringLiteral("--port: ") + portError + QLatin1Char('.'), o.parser);
+    std::unique_ptr<SettingsFolderLock> lock;
+    if (!readFields(o, values, setup) || !checkOutput(setup, o.value(o.output)) ||
+        !holdSettingsFolder(o, programFolder, setup, lock))
+        return MeasureStatus::NotStarted;
+    return measure(setup, *ports);
 }
