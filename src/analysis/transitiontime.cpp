@@ -257,21 +257,18 @@ double levelAt(const Points& pts, qsizetype a, qsizetype b)
 // when noise made one rise look like two, or when the level after the rise
 // is not above the level before by at least a quarter of what the tangent
 // climbs over the rise's width (a spike).
-std::optional<Transition> measure(const Points& pts, const Candidate& c, int searchHalfWidth,
-                                  TransitionMethod method)
+// The rise's profile at the size of the rise itself: a ladder of window
+// sizes walked from the search's size until the wanted size is reached.
+RiseProfile riseAtItsSize(const Points& pts, const Candidate& c, int searchHalfWidth, double spacing)
 {
     const qsizetype lo = c.lo, hi = c.hi;
-    const double spacing = (pts.t(hi) - pts.t(lo)) / double(std::max<qsizetype>(1, hi - lo));
     const double noise = potentialNoise(pts, c.centre, lo, hi);
     const int maxRung = std::max(0, rungNear(double(hi - lo) / 8) - 1);
-
-    // Walk the ladder from the search's window size to the rise's own size.
     int j = std::min(rungNear(searchHalfWidth), maxRung);
-    qsizetype centre = c.centre;
-    RiseProfile r = profileAround(pts, centre, rung(j), lo, hi);
+    RiseProfile r = profileAround(pts, c.centre, rung(j), lo, hi);
     int direction = 0;
     for (int step = 0; step < 64; ++step) {
-        centre = r.peak;
+        const qsizetype centre = r.peak;
         const int wanted = std::min(rungNear(wantedHalfWidth(r, noise, spacing)), maxRung);
         if (wanted > j) {
             if (direction < 0)
@@ -281,8 +278,7 @@ std::optional<Transition> measure(const Points& pts, const Candidate& c, int sea
         } else if (wanted < j) {
             if (direction > 0) { // went up one too far
                 --j;
-                r = profileAround(pts, centre, rung(j), lo, hi);
-                break;
+                return profileAround(pts, centre, rung(j), lo, hi);
             }
             direction = -1;
             --j;
@@ -291,6 +287,128 @@ std::optional<Transition> measure(const Points& pts, const Candidate& c, int sea
         }
         r = profileAround(pts, centre, rung(j), lo, hi);
     }
+    return r;
+}
+
+// The steepest point between points: a parabola through the peak slope
+// and its neighbours.
+double steepestTimeOf(const Points& pts, const RiseProfile& r)
+{
+    const qsizetype k = r.peak;
+    double time = pts.t(k);
+    if (k > r.a && k < r.b) {
+        const double sp = r.slope(k - 1), s0 = r.slope(k), sn = r.slope(k + 1);
+        const double curvature = sp - 2 * s0 + sn;
+        if (curvature < 0) {
+            const double offset = std::clamp(0.5 * (sp - sn) / curvature, -0.5, 0.5);
+            time += offset * (offset > 0 ? pts.t(k + 1) - pts.t(k) : pts.t(k) - pts.t(k - 1));
+        }
+    }
+    return time;
+}
+
+// Tangents: the foot, where the plateau line meets the tangent.
+void placeFoot(Transition& tr)
+{
+    tr.footTime = tr.footPotential = NaN;
+    if (!(tr.tangent.slope > tr.plateauBefore.slope))
+        return;
+    const double foot =
+        (tr.plateauBefore.intercept - tr.tangent.intercept) / (tr.tangent.slope - tr.plateauBefore.slope);
+    if (foot <= tr.steepestTime) {
+        tr.footTime = foot;
+        tr.footPotential = tr.plateauBefore.at(foot);
+    }
+}
+
+// Half height: where the mean of the points over the local window crosses
+// the middle of the two plateau lines, nearest the steepest point.
+void placeHalfHeight(const Points& pts, const RiseProfile& r, qsizetype lo, qsizetype hi, Transition& tr)
+{
+    tr.halfHeightTime = tr.halfHeightPotential = NaN;
+    if (!std::isfinite(tr.plateauBefore.slope) || !std::isfinite(tr.plateauAfter.slope))
+        return;
+    const int m = std::max(1, r.h / 2);
+    const qsizetype span = r.right - r.left + 1;
+    const qsizetype from = std::max(lo + m, r.left - span - 1), to = std::min(hi - m, r.right + span + 1);
+    if (from >= to)
+        return;
+    std::vector<double> gap(std::size_t(to - from + 1));
+    double sum = 0;
+    for (qsizetype q = from - m; q <= from + m; ++q)
+        sum += pts.e(q);
+    for (qsizetype q = from;; ++q) {
+        const double mid = 0.5 * (tr.plateauBefore.at(pts.t(q)) + tr.plateauAfter.at(pts.t(q)));
+        gap[std::size_t(q - from)] = sum / double(2 * m + 1) - mid;
+        if (q == to)
+            break;
+        sum += pts.e(q + m + 1) - pts.e(q - m);
+    }
+    auto g = [&](qsizetype q) { return gap[std::size_t(q - from)]; };
+    qsizetype q = std::clamp(r.peak, from, to);
+    qsizetype below = -1; // gap(below) < 0 <= gap(below + 1)
+    if (g(q) >= 0) {
+        while (q > from && g(q - 1) >= 0)
+            --q;
+        if (q > from)
+            below = q - 1;
+    } else {
+        while (q < to && g(q + 1) < 0)
+            ++q;
+        if (q < to)
+            below = q;
+    }
+    if (below < 0)
+        return;
+    const double g0 = g(below), g1 = g(below + 1);
+    const double f = g0 / (g0 - g1);
+    tr.halfHeightTime = pts.t(below) + f * (pts.t(below + 1) - pts.t(below));
+    tr.halfHeightPotential =
+        0.5 * (tr.plateauBefore.at(tr.halfHeightTime) + tr.plateauAfter.at(tr.halfHeightTime));
+}
+
+// The method's time and potential, the potentials back from the search's
+// direction to the stored ones, and the point nearest the time.
+void finishTransition(const Points& pts, qsizetype k, TransitionMethod method, Transition& tr)
+{
+    switch (method) {
+    case TransitionMethod::Steepest:
+        tr.time = tr.steepestTime;
+        tr.potential = tr.steepestPotential;
+        break;
+    case TransitionMethod::Tangents:
+        tr.time = tr.footTime;
+        tr.potential = tr.footPotential;
+        break;
+    case TransitionMethod::HalfHeight:
+        tr.time = tr.halfHeightTime;
+        tr.potential = tr.halfHeightPotential;
+        break;
+    }
+    for (FittedLine* line : {&tr.tangent, &tr.plateauBefore, &tr.plateauAfter}) {
+        line->slope *= pts.dir;
+        line->intercept *= pts.dir;
+    }
+    tr.potential *= pts.dir;
+    tr.steepestPotential *= pts.dir;
+    tr.footPotential *= pts.dir;
+    tr.halfHeightPotential *= pts.dir;
+
+    tr.current = pts.p[k].current;
+    tr.sandProduct = std::isfinite(tr.time) ? tr.current * std::sqrt(std::max(tr.time, 0.0)) : NaN;
+    const double t = std::isfinite(tr.time) ? tr.time : tr.steepestTime;
+    qsizetype near = pts.at(t, 0, pts.n - 1);
+    if (near >= pts.n || (near > 0 && t - pts.t(near - 1) < pts.t(near) - t))
+        --near;
+    tr.index = near;
+}
+
+std::optional<Transition> measure(const Points& pts, const Candidate& c, int searchHalfWidth,
+                                  TransitionMethod method)
+{
+    const qsizetype lo = c.lo, hi = c.hi;
+    const double spacing = (pts.t(hi) - pts.t(lo)) / double(std::max<qsizetype>(1, hi - lo));
+    const RiseProfile r = riseAtItsSize(pts, c, searchHalfWidth, spacing);
     const int h = r.h;
     const qsizetype k = r.peak;
     if (r.left <= r.a || r.right >= r.b || !(r.rise() > 0))
@@ -299,17 +417,7 @@ std::optional<Transition> measure(const Points& pts, const Candidate& c, int sea
     Transition tr;
     tr.method = method;
     tr.fitHalfWidth = h;
-    // The steepest point between points: a parabola through the peak slope
-    // and its neighbours.
-    tr.steepestTime = pts.t(k);
-    if (k > r.a && k < r.b) {
-        const double sp = r.slope(k - 1), s0 = r.slope(k), sn = r.slope(k + 1);
-        const double curvature = sp - 2 * s0 + sn;
-        if (curvature < 0) {
-            const double offset = std::clamp(0.5 * (sp - sn) / curvature, -0.5, 0.5);
-            tr.steepestTime += offset * (offset > 0 ? pts.t(k + 1) - pts.t(k) : pts.t(k) - pts.t(k - 1));
-        }
-    }
+    tr.steepestTime = steepestTimeOf(pts, r);
     tr.tangent = pts.fit(k - h, k + h);
     tr.tangentSpan = {pts.t(std::max(k - h, qsizetype(0))), pts.t(std::min(k + h, pts.n - 1))};
     tr.steepestPotential = tr.tangent.at(tr.steepestTime);
@@ -331,92 +439,9 @@ std::optional<Transition> measure(const Points& pts, const Candidate& c, int sea
     if (std::isfinite(step) && !(step > 0.25 * tr.tangent.slope * width))
         return std::nullopt;
 
-    // Tangents: the foot, where the plateau line meets the tangent.
-    tr.footTime = tr.footPotential = NaN;
-    if (tr.tangent.slope > tr.plateauBefore.slope) {
-        const double foot =
-            (tr.plateauBefore.intercept - tr.tangent.intercept) / (tr.tangent.slope - tr.plateauBefore.slope);
-        if (foot <= tr.steepestTime) {
-            tr.footTime = foot;
-            tr.footPotential = tr.plateauBefore.at(foot);
-        }
-    }
-
-    // Half height: where the mean of the points over the local window
-    // crosses the middle of the two plateau lines, nearest the steepest point.
-    tr.halfHeightTime = tr.halfHeightPotential = NaN;
-    if (std::isfinite(tr.plateauBefore.slope) && std::isfinite(tr.plateauAfter.slope)) {
-        const int m = std::max(1, h / 2);
-        const qsizetype span = r.right - r.left + 1;
-        const qsizetype from = std::max(lo + m, r.left - span - 1), to = std::min(hi - m, r.right + span + 1);
-        if (from < to) {
-            std::vector<double> gap(std::size_t(to - from + 1));
-            double sum = 0;
-            for (qsizetype q = from - m; q <= from + m; ++q)
-                sum += pts.e(q);
-            for (qsizetype q = from;; ++q) {
-                const double mid = 0.5 * (tr.plateauBefore.at(pts.t(q)) + tr.plateauAfter.at(pts.t(q)));
-                gap[std::size_t(q - from)] = sum / double(2 * m + 1) - mid;
-                if (q == to)
-                    break;
-                sum += pts.e(q + m + 1) - pts.e(q - m);
-            }
-            auto g = [&](qsizetype q) { return gap[std::size_t(q - from)]; };
-            qsizetype q = std::clamp(k, from, to);
-            qsizetype below = -1; // gap(below) < 0 <= gap(below + 1)
-            if (g(q) >= 0) {
-                while (q > from && g(q - 1) >= 0)
-                    --q;
-                if (q > from)
-                    below = q - 1;
-            } else {
-                while (q < to && g(q + 1) < 0)
-                    ++q;
-                if (q < to)
-                    below = q;
-            }
-            if (below >= 0) {
-                const double g0 = g(below), g1 = g(below + 1);
-                const double f = g0 / (g0 - g1);
-                tr.halfHeightTime = pts.t(below) + f * (pts.t(below + 1) - pts.t(below));
-                tr.halfHeightPotential =
-                    0.5 * (tr.plateauBefore.at(tr.halfHeightTime) + tr.plateauAfter.at(tr.halfHeightTime));
-            }
-        }
-    }
-
-    switch (method) {
-    case TransitionMethod::Steepest:
-        tr.time = tr.steepestTime;
-        tr.potential = tr.steepestPotential;
-        break;
-    case TransitionMethod::Tangents:
-        tr.time = tr.footTime;
-        tr.potential = tr.footPotential;
-        break;
-    case TransitionMethod::HalfHeight:
-        tr.time = tr.halfHeightTime;
-        tr.potential = tr.halfHeightPotential;
-        break;
-    }
-
-    // Back from the search's direction to the stored potentials.
-    for (FittedLine* line : {&tr.tangent, &tr.plateauBefore, &tr.plateauAfter}) {
-        line->slope *= pts.dir;
-        line->intercept *= pts.dir;
-    }
-    tr.potential *= pts.dir;
-    tr.steepestPotential *= pts.dir;
-    tr.footPotential *= pts.dir;
-    tr.halfHeightPotential *= pts.dir;
-
-    tr.current = pts.p[k].current;
-    tr.sandProduct = std::isfinite(tr.time) ? tr.current * std::sqrt(std::max(tr.time, 0.0)) : NaN;
-    const double t = std::isfinite(tr.time) ? tr.time : tr.steepestTime;
-    qsizetype near = pts.at(t, 0, pts.n - 1);
-    if (near >= pts.n || (near > 0 && t - pts.t(near - 1) < pts.t(near) - t))
-        --near;
-    tr.index = near;
+    placeFoot(tr);
+    placeHalfHeight(pts, r, lo, hi, tr);
+    finishTransition(pts, k, method, tr);
     return tr;
 }
 
@@ -555,41 +580,36 @@ int slopeHalfWidth(qsizetype points)
     return static_cast<int>(std::clamp<qsizetype>(h, MinSlopeHalfWidth, std::numeric_limits<int>::max() / 4));
 }
 
-TransitionAnalysis findTransitions(const CurveSnapshot& curve, TransitionMethod method)
+namespace {
+
+// The slope of every search window, kept per block of about h/4 windows as
+// the block's largest and smallest slope: the profile of the slope at the
+// resolution of the window, in little memory.
+struct SlopeBlocks {
+    qsizetype blockSize = 1, count = 0;
+    std::vector<double> max, min;
+    std::vector<qsizetype> peak;
+    std::vector<double> fall;    // the smallest slope after the block's largest, within the block
+    std::vector<double> samples; // every stride-th slope
+    std::vector<double> changes; // between windows that do not overlap, every stride-th
+};
+
+SlopeBlocks slopeBlocks(const Points& store, qsizetype first, qsizetype n, int h)
 {
-    TransitionAnalysis result;
-    result.method = method;
-    const IndexRange range = pointsOnTimeAxis(curve);
-    const qsizetype n = range.size();
-    const int h = slopeHalfWidth(n);
-    result.halfWidth = h;
     const qsizetype width = 2 * qsizetype(h) + 1;
-    if (n < width + 2)
-        return result;
-
-    // A reduction (negative current) drives the potential down at its
-    // transitions: the search runs on direction × potential.
-    const Points store{curve.points.data(), qsizetype(curve.points.size()),
-                       curve.points[std::size_t(range.first)].current < 0 ? -1.0 : 1.0};
-    const qsizetype first = range.first;
-
-    // The slope of every search window, kept per block of about h/4
-    // windows as the block's largest and smallest slope: the profile of the
-    // slope at the resolution of the window, in little memory.
     const qsizetype centres = n - 2 * qsizetype(h);
-    const qsizetype blockSize = std::max<qsizetype>(1, h / 4);
-    const qsizetype blocks = (centres + blockSize - 1) / blockSize;
-    std::vector<double> blockMax(std::size_t(blocks), -std::numeric_limits<double>::infinity());
-    std::vector<double> blockMin(std::size_t(blocks), std::numeric_limits<double>::infinity());
-    std::vector<qsizetype> blockPeak(std::size_t(blocks), 0);
-    // The smallest slope after the block's largest, within the block.
-    std::vector<double> blockFall(std::size_t(blocks), std::numeric_limits<double>::infinity());
+    SlopeBlocks p;
+    p.blockSize = std::max<qsizetype>(1, h / 4);
+    p.count = (centres + p.blockSize - 1) / p.blockSize;
+    p.max.assign(std::size_t(p.count), -std::numeric_limits<double>::infinity());
+    p.min.assign(std::size_t(p.count), std::numeric_limits<double>::infinity());
+    p.peak.assign(std::size_t(p.count), 0);
+    p.fall.assign(std::size_t(p.count), std::numeric_limits<double>::infinity());
     const qsizetype stride = std::max<qsizetype>(1, centres / MaxSlopeSamples);
-    std::vector<double> samples, changes;
-    samples.reserve(std::size_t(centres / stride + 1));
-    changes.reserve(std::size_t(centres / stride + 1));
-    std::vector<double> recent(std::size_t(width) +
-                               1); // the last slopes, to compare windows that do not overlap
+    p.samples.reserve(std::size_t(centres / stride + 1));
+    p.changes.reserve(std::size_t(centres / stride + 1));
+    // The last slopes, to compare windows that do not overlap.
+    std::vector<double> recent(std::size_t(width) + 1);
 
     LineSums sums(store.t(first), store.e(first));
     for (qsizetype j = 0; j < width; ++j)
@@ -597,20 +617,20 @@ TransitionAnalysis findTransitions(const CurveSnapshot& curve, TransitionMethod 
     for (qsizetype c = 0; c < centres; ++c) {
         // The window holds points c .. c + 2h of the axis, centred on c + h.
         const double s = sums.slope();
-        const std::size_t b = std::size_t(c / blockSize);
-        if (s > blockMax[b]) {
-            blockMax[b] = s;
-            blockPeak[b] = first + c + h;
-            blockFall[b] = std::numeric_limits<double>::infinity();
+        const std::size_t b = std::size_t(c / p.blockSize);
+        if (s > p.max[b]) {
+            p.max[b] = s;
+            p.peak[b] = first + c + h;
+            p.fall[b] = std::numeric_limits<double>::infinity();
         } else {
-            blockFall[b] = std::min(blockFall[b], s);
+            p.fall[b] = std::min(p.fall[b], s);
         }
-        blockMin[b] = std::min(blockMin[b], s);
+        p.min[b] = std::min(p.min[b], s);
         const std::size_t slot = std::size_t(c % qsizetype(recent.size()));
         if (c % stride == 0) {
-            samples.push_back(s);
+            p.samples.push_back(s);
             if (c >= width)
-                changes.push_back(s - recent[std::size_t((c - width) % qsizetype(recent.size()))]);
+                p.changes.push_back(s - recent[std::size_t((c - width) % qsizetype(recent.size()))]);
         }
         recent[slot] = s;
         if (c + 1 == centres)
@@ -618,44 +638,43 @@ TransitionAnalysis findTransitions(const CurveSnapshot& curve, TransitionMethod 
         sums.remove(store.t(first + c), store.e(first + c));
         sums.add(store.t(first + c + width), store.e(first + c + width));
     }
+    return p;
+}
 
-    // The noise of a window's slope: from the change between windows that do
-    // not overlap (a difference of two independent slopes: √2 σ), which the
-    // smooth course of the curve hardly enters; from the slopes themselves
-    // when the axis holds too few windows for that.
-    const double typical = median(samples);
-    double spread = 0;
-    if (changes.size() >= MinChanges) {
-        const double typicalChange = median(changes);
-        for (double& v : changes)
+// The noise of a window's slope: from the change between windows that do
+// not overlap (a difference of two independent slopes: √2 σ), which the
+// smooth course of the curve hardly enters; from the slopes themselves when
+// the axis holds too few windows for that. Uses up the samples.
+double slopeSpread(SlopeBlocks& p, double typical)
+{
+    if (p.changes.size() >= MinChanges) {
+        const double typicalChange = median(p.changes);
+        for (double& v : p.changes)
             v = std::fabs(v - typicalChange);
-        spread = MadToSigma * median(changes) / std::sqrt(2.0);
-    } else {
-        for (double& v : samples)
-            v = std::fabs(v - typical);
-        spread = MadToSigma * median(samples);
+        return MadToSigma * median(p.changes) / std::sqrt(2.0);
     }
-    const double span = std::fabs(store.t(range.last - 1) - store.t(first));
-    const double windowSeconds = span * double(2 * h) / double(n - 1);
-    const double clearRise =
-        std::max(ClearDeviations * spread, windowSeconds > 0 ? MinWindowRise / windowSeconds : 0.0);
+    for (double& v : p.samples)
+        v = std::fabs(v - typical);
+    return MadToSigma * median(p.samples);
+}
 
-    // Rises of the slope above the flattest slope since the last transition.
-    // One counts once the slope has fallen again by half of its rise; a
-    // clear rise still under way at the end of the axis is no transition.
+// Rises of the slope above the flattest slope since the last transition.
+// One counts once the slope has fallen again by half of its rise; a clear
+// rise still under way at the end of the axis is no transition, but said.
+std::vector<Candidate> risesOf(const SlopeBlocks& p, double clearRise, double typical, bool& stillRising)
+{
     std::vector<Candidate> found;
     double valley = std::numeric_limits<double>::infinity();
     bool rising = false;
     double peak = 0;
     qsizetype peakCentre = 0;
-    bool stillRising = false;
-    for (qsizetype b = 0; b < blocks; ++b) {
-        const double hiSlope = blockMax[std::size_t(b)], loSlope = blockMin[std::size_t(b)];
+    for (qsizetype b = 0; b < p.count; ++b) {
+        const double hiSlope = p.max[std::size_t(b)], loSlope = p.min[std::size_t(b)];
         if (!rising) {
             if (hiSlope - valley > clearRise) {
                 rising = true;
                 peak = hiSlope;
-                peakCentre = blockPeak[std::size_t(b)];
+                peakCentre = p.peak[std::size_t(b)];
             }
             valley = std::min(valley, loSlope);
             continue;
@@ -665,8 +684,8 @@ TransitionAnalysis findTransitions(const CurveSnapshot& curve, TransitionMethod 
         double after = loSlope;
         if (hiSlope > peak) {
             peak = hiSlope;
-            peakCentre = blockPeak[std::size_t(b)];
-            after = blockFall[std::size_t(b)];
+            peakCentre = p.peak[std::size_t(b)];
+            after = p.fall[std::size_t(b)];
         }
         const double rise = peak - valley;
         if (after <= peak - std::max(0.5 * rise, clearRise)) {
@@ -676,10 +695,38 @@ TransitionAnalysis findTransitions(const CurveSnapshot& curve, TransitionMethod 
             valley = after;
         }
     }
-    if (rising && peak > 0 && peak - valley > clearRise && peak - valley > 0.5 * peak &&
-        peak - typical > clearRise)
-        stillRising = true;
+    stillRising = rising && peak > 0 && peak - valley > clearRise && peak - valley > 0.5 * peak &&
+        peak - typical > clearRise;
+    return found;
+}
 
+} // namespace
+
+TransitionAnalysis findTransitions(const CurveSnapshot& curve, TransitionMethod method)
+{
+    TransitionAnalysis result;
+    result.method = method;
+    const IndexRange range = pointsOnTimeAxis(curve);
+    const qsizetype n = range.size();
+    const int h = slopeHalfWidth(n);
+    result.halfWidth = h;
+    if (n < 2 * qsizetype(h) + 3)
+        return result;
+
+    // A reduction (negative current) drives the potential down at its
+    // transitions: the search runs on direction × potential.
+    const Points store{curve.points.data(), qsizetype(curve.points.size()),
+                       curve.points[std::size_t(range.first)].current < 0 ? -1.0 : 1.0};
+    const qsizetype first = range.first;
+    SlopeBlocks blocks = slopeBlocks(store, first, n, h);
+    const double typical = median(blocks.samples);
+    const double spread = slopeSpread(blocks, typical);
+    const double span = std::fabs(store.t(range.last - 1) - store.t(first));
+    const double windowSeconds = span * double(2 * h) / double(n - 1);
+    const double clearRise =
+        std::max(ClearDeviations * spread, windowSeconds > 0 ? MinWindowRise / windowSeconds : 0.0);
+    bool stillRising = false;
+    std::vector<Candidate> found = risesOf(blocks, clearRise, typical, stillRising);
     if (found.empty()) {
         result.outcome = stillRising ? TransitionOutcome::StillRising : TransitionOutcome::NoTransition;
         return result;

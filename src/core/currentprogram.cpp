@@ -261,6 +261,108 @@ bool programHasCommands(const QStringList& lines)
                        [](const QString& l) { return !commandText(l).isEmpty(); });
 }
 
+namespace {
+
+// The arguments of one command line, read in the program's units.
+struct StepArgs {
+    QString command; // as written
+    QStringList args;
+    const ProgramUnits& units;
+
+    // "" when the line has from `least` to `most` arguments.
+    QString need(qsizetype least, qsizetype most, const QString& form) const
+    {
+        if (args.size() < least || args.size() > most)
+            return QStringLiteral("%1 takes %2").arg(command, form);
+        return QString();
+    }
+    QString value(int index, Quantity q, double* into) const
+    {
+        const Value v = readValue(args[index], q, units);
+        if (!v.error.isEmpty())
+            return v.error;
+        *into = v.base;
+        return QString();
+    }
+    // The optional potential limit at `index`.
+    QString limit(int index, ProgramStep& step) const
+    {
+        if (args.size() <= index)
+            return QString();
+        double limit = 0;
+        const QString error = value(index, Quantity::Potential, &limit);
+        step.limit = limit;
+        return error;
+    }
+};
+
+// Level current,time[,limit]
+QString readLevel(const StepArgs& a, ProgramStep& step)
+{
+    step.kind = ProgramStep::Kind::Level;
+    QString error = a.need(
+        2, 3, QStringLiteral("a current, a time and an optional potential limit (Level current,time)"));
+    if (error.isEmpty())
+        error = a.value(0, Quantity::Current, &step.startCurrent);
+    if (error.isEmpty())
+        error = a.value(1, Quantity::Time, &step.duration);
+    if (error.isEmpty())
+        error = a.limit(2, step);
+    step.endCurrent = step.startCurrent;
+    if (error.isEmpty())
+        error = currentRangeError(step.startCurrent);
+    if (error.isEmpty() && !(step.duration > 0))
+        error = QStringLiteral("the time must be greater than 0");
+    return error;
+}
+
+// Linear start,end,speed[,limit]
+QString readLinear(const StepArgs& a, ProgramStep& step)
+{
+    step.kind = ProgramStep::Kind::Linear;
+    double speed = 0;
+    QString error = a.need(3, 4,
+                           QStringLiteral("a start, an end, a speed and an optional potential limit "
+                                          "(Linear start,end,speed)"));
+    if (error.isEmpty())
+        error = a.value(0, Quantity::Current, &step.startCurrent);
+    if (error.isEmpty())
+        error = a.value(1, Quantity::Current, &step.endCurrent);
+    if (error.isEmpty())
+        error = a.value(2, Quantity::Speed, &speed);
+    if (error.isEmpty())
+        error = a.limit(3, step);
+    if (error.isEmpty())
+        error = currentRangeError(step.startCurrent);
+    if (error.isEmpty())
+        error = currentRangeError(step.endCurrent);
+    if (error.isEmpty() && !(speed > 0))
+        error = QStringLiteral("the speed must be greater than 0");
+    if (error.isEmpty() && step.startCurrent == step.endCurrent)
+        error =
+            QStringLiteral("the start and the end are the same current; for a constant current use Level");
+    if (error.isEmpty()) {
+        step.duration = std::fabs(step.endCurrent - step.startCurrent) / speed;
+        if (!(step.duration > 0) || !std::isfinite(step.duration))
+            error = QStringLiteral("the speed gives no ramp of a length that can be run");
+    }
+    return error;
+}
+
+// Open time, Close time
+QString readTimed(const StepArgs& a, ProgramStep& step, bool open)
+{
+    step.kind = open ? ProgramStep::Kind::Open : ProgramStep::Kind::Close;
+    QString error = a.need(1, 1, QStringLiteral("a time (%1 time)").arg(a.command));
+    if (error.isEmpty())
+        error = a.value(0, Quantity::Time, &step.duration);
+    if (error.isEmpty() && !(step.duration > 0))
+        error = QStringLiteral("the time must be greater than 0");
+    return error;
+}
+
+} // namespace
+
 ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& units)
 {
     ParsedProgram out;
@@ -277,6 +379,7 @@ ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& 
         out.error = lineError(line, text, what);
         return out;
     };
+    const QString tooMany = QStringLiteral("the program would make more than %1 steps").arg(ProgramStepLimit);
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
         const QString& raw = lines[i];
@@ -289,87 +392,23 @@ ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& 
         const QRegularExpressionMatch m = word.match(text);
         const QString name = m.hasMatch() ? m.captured(1).toLower() : QString();
         const QString rest = m.hasMatch() ? m.captured(2) : text;
-        QStringList args = rest.isEmpty() ? QStringList() : rest.split(QLatin1Char(','));
-
-        auto need = [&](qsizetype least, qsizetype most, const QString& form) -> QString {
-            if (args.size() < least || args.size() > most)
-                return QStringLiteral("%1 takes %2").arg(m.captured(1), form);
-            return QString();
-        };
-        auto value = [&](int index, Quantity q, double* into) -> QString {
-            const Value v = readValue(args[index], q, units);
-            if (!v.error.isEmpty())
-                return v.error;
-            *into = v.base;
-            return QString();
-        };
-        auto checkCurrent = [&](double amps) -> QString { return currentRangeError(amps); };
+        const StepArgs args{m.captured(1), rest.isEmpty() ? QStringList() : rest.split(QLatin1Char(',')),
+                            units};
 
         ProgramStep step;
         step.line = lineNo;
         QString error;
         if (name == QLatin1String("level")) {
-            step.kind = ProgramStep::Kind::Level;
-            error = need(
-                2, 3,
-                QStringLiteral("a current, a time and an optional potential limit (Level current,time)"));
-            if (error.isEmpty())
-                error = value(0, Quantity::Current, &step.startCurrent);
-            if (error.isEmpty())
-                error = value(1, Quantity::Time, &step.duration);
-            if (error.isEmpty() && args.size() == 3) {
-                double limit = 0;
-                error = value(2, Quantity::Potential, &limit);
-                step.limit = limit;
-            }
-            step.endCurrent = step.startCurrent;
-            if (error.isEmpty())
-                error = checkCurrent(step.startCurrent);
-            if (error.isEmpty() && !(step.duration > 0))
-                error = QStringLiteral("the time must be greater than 0");
+            error = readLevel(args, step);
         } else if (name == QLatin1String("linear")) {
-            step.kind = ProgramStep::Kind::Linear;
-            double speed = 0;
-            error = need(3, 4,
-                         QStringLiteral("a start, an end, a speed and an optional potential limit "
-                                        "(Linear start,end,speed)"));
-            if (error.isEmpty())
-                error = value(0, Quantity::Current, &step.startCurrent);
-            if (error.isEmpty())
-                error = value(1, Quantity::Current, &step.endCurrent);
-            if (error.isEmpty())
-                error = value(2, Quantity::Speed, &speed);
-            if (error.isEmpty() && args.size() == 4) {
-                double limit = 0;
-                error = value(3, Quantity::Potential, &limit);
-                step.limit = limit;
-            }
-            if (error.isEmpty())
-                error = checkCurrent(step.startCurrent);
-            if (error.isEmpty())
-                error = checkCurrent(step.endCurrent);
-            if (error.isEmpty() && !(speed > 0))
-                error = QStringLiteral("the speed must be greater than 0");
-            if (error.isEmpty() && step.startCurrent == step.endCurrent)
-                error = QStringLiteral(
-                    "the start and the end are the same current; for a constant current use Level");
-            if (error.isEmpty()) {
-                step.duration = std::fabs(step.endCurrent - step.startCurrent) / speed;
-                if (!(step.duration > 0) || !std::isfinite(step.duration))
-                    error = QStringLiteral("the speed gives no ramp of a length that can be run");
-            }
+            error = readLinear(args, step);
         } else if (name == QLatin1String("open") || name == QLatin1String("close")) {
-            step.kind = name == QLatin1String("open") ? ProgramStep::Kind::Open : ProgramStep::Kind::Close;
-            error = need(1, 1, QStringLiteral("a time (%1 time)").arg(m.captured(1)));
-            if (error.isEmpty())
-                error = value(0, Quantity::Time, &step.duration);
-            if (error.isEmpty() && !(step.duration > 0))
-                error = QStringLiteral("the time must be greater than 0");
+            error = readTimed(args, step, name == QLatin1String("open"));
         } else if (name == QLatin1String("repeat")) {
             double count = 0;
-            error = need(1, 1, QStringLiteral("a count (Repeat n ... End)"));
+            error = args.need(1, 1, QStringLiteral("a count (Repeat n ... End)"));
             if (error.isEmpty())
-                error = value(0, Quantity::Count, &count);
+                error = args.value(0, Quantity::Count, &count);
             if (error.isEmpty() && !(count >= 1 && count == std::floor(count) && count <= 1e9))
                 error = QStringLiteral("the count must be a whole number of at least 1");
             if (!error.isEmpty())
@@ -387,9 +426,7 @@ ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& 
             if (body == 0)
                 return fail(b.line, b.text, QStringLiteral("the Repeat has no steps before its End"));
             if (double(body) * double(b.count) > double(ProgramStepLimit))
-                return fail(
-                    b.line, b.text,
-                    QStringLiteral("the program would make more than %1 steps").arg(ProgramStepLimit));
+                return fail(b.line, b.text, tooMany);
             for (long long k = 1; k < b.count; ++k)
                 for (std::size_t j = 0; j < body; ++j)
                     out.steps.push_back(out.steps[b.firstStep + j]);
@@ -400,8 +437,7 @@ ParsedProgram parseCurrentProgram(const QStringList& lines, const ProgramUnits& 
         if (!error.isEmpty())
             return fail(lineNo, raw, error);
         if (out.steps.size() >= ProgramStepLimit)
-            return fail(lineNo, raw,
-                        QStringLiteral("the program would make more than %1 steps").arg(ProgramStepLimit));
+            return fail(lineNo, raw, tooMany);
         out.steps.push_back(step);
     }
     if (!blocks.empty())
