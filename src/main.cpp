@@ -1,7 +1,7 @@
 // Builds the program from the command line and runs it.
-#include "commands/portchoice.h"
 #include "ui/aboutbox.h"
 #include "commands/analyzecommand.h"
+#include "commands/portchoice.h"
 #include "ui/application.h"
 #include "ui/filehandover.h"
 #include "commands/measurecommand.h"
@@ -36,121 +36,40 @@ bool answersWithoutWindows(int argc, char** argv)
                 return true;
     return false;
 }
-} // namespace
 
-int main(int argc, char** argv)
-{
-    // `stepvane measure ...`: a run without a window, and without a display.
-    if (argc > 1 && std::strcmp(argv[1], "measure") == 0) {
-        QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Stepvane"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(STEPVANE_VERSION));
-        return int(
-            runMeasureCommand(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath()));
+// The program's command line (`stepvane measure` has its own).
+struct ProgramOptions {
+    ProgramOptions()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Galvanostatic potential-time measurements (chronopotentiometry).\n\n"
+                           "Settings are kept in stepvane.ini beside the program while its folder is\n"
+                           "writable (a portable copy), otherwise in ~/.config/stepvane/stepvane.ini\n"
+                           "($XDG_CONFIG_HOME/stepvane when that is set). F1 opens the manual.\n\n") +
+            measureCommandSummary());
+        help = parser.addHelpOption();
+        version = parser.addVersionOption();
+        parser.addOption(simulate);
+        parser.addOption(port);
+        analyzing.addTo(parser);
+        parser.addPositionalArgument(
+            QStringLiteral("file"),
+            QStringLiteral("Measurement files (.pem) to open at start, as File, Open "
+                           "would (with --analyze: the files to analyse)."),
+            QStringLiteral("[file...]"));
     }
-    const std::unique_ptr<QCoreApplication> app(
-        answersWithoutWindows(argc, argv) ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
-    QCoreApplication::setApplicationName(QStringLiteral("Stepvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(STEPVANE_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Galvanostatic potential-time measurements (chronopotentiometry).\n\n"
-                       "Settings are kept in stepvane.ini beside the program while its folder is\n"
-                       "writable (a portable copy), otherwise in ~/.config/stepvane/stepvane.ini\n"
-                       "($XDG_CONFIG_HOME/stepvane when that is set). F1 opens the manual.\n\n") +
-        measureCommandSummary());
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption simulate(QStringLiteral("simulate"),
-                                      QStringLiteral("Use the simulated instrument (same as --port=sim)."));
-    const QCommandLineOption port(
-        QStringLiteral("port"),
-        QStringLiteral("Port backend: sim, sim:load=OHMS, ppdev[:DEVICE] (default "
-                       "ppdev:/dev/parport0) or devport. sim:load=OHMS puts the calibration "
-                       "load, a plain resistor (for example sim:load=10k), on the simulated "
-                       "instrument in place of its cell."),
-        QStringLiteral("backend"), QStringLiteral("ppdev"));
-    const QCommandLineOption analyze(
-        QStringLiteral("analyze"),
-        QStringLiteral("Write the transition times of the files as CSV to standard output (one row "
-                       "per transition, or one saying why there is none) and quit; no window opens."));
-    const QCommandLineOption method(QStringLiteral("method"),
-                                    QStringLiteral("How --analyze places the transition time: steepest "
-                                                   "(the steepest point, default), tangents (the foot) or "
-                                                   "half-height (also: quarter)."),
-                                    QStringLiteral("method"), QStringLiteral("steepest"));
-    const QCommandLineOption electrons(
-        QStringLiteral("electrons"),
-        QStringLiteral("With --analyze: n, the electrons per molecule, for the diffusion coefficient "
-                       "or the concentration from the Sand plot's slope."),
-        QStringLiteral("n"));
-    const QCommandLineOption area(QStringLiteral("area"),
-                                  QStringLiteral("With --analyze: the electrode area in cm²."),
-                                  QStringLiteral("cm2"));
-    const QCommandLineOption concentration(
-        QStringLiteral("concentration"),
-        QStringLiteral("With --analyze: the concentration in mmol/L; gives the diffusion coefficient."),
-        QStringLiteral("mmol/L"));
-    const QCommandLineOption diffusion(
-        QStringLiteral("diffusion"),
-        QStringLiteral("With --analyze: the diffusion coefficient in cm²/s; gives the concentration."),
-        QStringLiteral("cm2/s"));
-    parser.addOption(simulate);
-    parser.addOption(port);
-    parser.addOption(analyze);
-    parser.addOption(method);
-    for (const QCommandLineOption& option : {electrons, area, concentration, diffusion})
-        parser.addOption(option);
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("Measurement files (.pem) to open at start, as File, Open "
-                                                "would (with --analyze: the files to analyse)."),
-                                 QStringLiteral("[file...]"));
-    if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
-                    qPrintable(QCoreApplication::applicationVersion()));
-        return 0;
-    }
-    if (parser.isSet(analyze)) {
-        const std::optional<TransitionMethod> chosen = transitionMethodFromWord(parser.value(method));
-        if (!chosen) {
-            std::fprintf(stderr, "Unknown method '%s': steepest, tangents or half-height.\n\n%s",
-                         qPrintable(parser.value(method)), qPrintable(parser.helpText()));
-            return 2;
-        }
-        if (parser.positionalArguments().isEmpty()) {
-            std::fprintf(stderr, "--analyze needs the files to analyse.\n\n%s",
-                         qPrintable(parser.helpText()));
-            return 2;
-        }
-        QString solutionError;
-        const std::optional<SandSolution> solution = sandSolutionFromOptions(
-            parser.isSet(electrons) ? std::optional(parser.value(electrons)) : std::nullopt,
-            parser.isSet(area) ? std::optional(parser.value(area)) : std::nullopt,
-            parser.isSet(concentration) ? std::optional(parser.value(concentration)) : std::nullopt,
-            parser.isSet(diffusion) ? std::optional(parser.value(diffusion)) : std::nullopt, &solutionError);
-        if (!solutionError.isEmpty()) {
-            std::fprintf(stderr, "%s\n\n%s", qPrintable(solutionError), qPrintable(parser.helpText()));
-            return 2;
-        }
-        return analyzeFiles(parser.positionalArguments(), *chosen, stdout, stderr, solution);
-    }
-    const QString portChoice = parser.isSet(simulate) ? QStringLiteral("sim") : parser.value(port);
-    QString portError;
-    std::unique_ptr<PortIo> ports = makePortIo(portChoice, &portError);
-    if (!ports) {
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(portError), qPrintable(parser.helpText()));
-        return 2;
-    }
+    QCommandLineOption help{QStringLiteral("help")};       // the parser's own, set above
+    QCommandLineOption version{QStringLiteral("version")}; // likewise
+    const QCommandLineOption simulate = simulateOption();
+    const QCommandLineOption port = portOption();
+    const AnalyzeOptions analyzing;
+};
 
+// The windows on the port chosen, until the program ends.
+int runWindows(const ProgramOptions& options, const QString& portChoice, std::unique_ptr<PortIo> ports)
+{
     QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("stepvane")); // matches stepvane.desktop
     const QString programFolder = QCoreApplication::applicationDirPath();
@@ -168,7 +87,7 @@ int main(int argc, char** argv)
         window.show();
     };
     // Relative names are taken from the folder the program was started in.
-    for (const QString& file : parser.positionalArguments())
+    for (const QString& file : options.parser.positionalArguments())
         setup.filesToOpen << QFileInfo(file).absoluteFilePath();
     // From here on SIGTERM, SIGHUP and SIGINT end the program as Exit does,
     // without questions, and stop a run with the instrument switched off.
@@ -217,4 +136,48 @@ int main(int argc, char** argv)
         setup.simulatedInstrument = true;
         backend = makePortIo(QStringLiteral("sim"), nullptr);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // `stepvane measure ...`: a run without a window, and without a display.
+    if (argc > 1 && std::strcmp(argv[1], "measure") == 0) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Stepvane"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(STEPVANE_VERSION));
+        return int(
+            runMeasureCommand(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath()));
+    }
+    const std::unique_ptr<QCoreApplication> app(
+        answersWithoutWindows(argc, argv) ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
+    QCoreApplication::setApplicationName(QStringLiteral("Stepvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(STEPVANE_VERSION));
+
+    ProgramOptions options;
+    QCommandLineParser& parser = options.parser;
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet(options.help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(options.version)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (parser.isSet(options.analyzing.analyze))
+        return options.analyzing.run(parser);
+    const QString portChoice = portChoiceOf(parser.isSet(options.simulate), parser.value(options.port));
+    QString portError;
+    std::unique_ptr<PortIo> ports = makePortIo(portChoice, &portError);
+    if (!ports) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(portError), qPrintable(parser.helpText()));
+        return 2;
+    }
+    return runWindows(options, portChoice, std::move(ports));
 }

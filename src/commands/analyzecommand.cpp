@@ -305,3 +305,57 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
     std::fflush(out);
     return status;
 }
+
+AnalyzeOptions::AnalyzeOptions()
+    : analyze(QStringLiteral("analyze"),
+              QStringLiteral("Write the transition times of the files as CSV to standard output (one row "
+                             "per transition, or one saying why there is none) and quit; no window opens.")),
+      method(QStringLiteral("method"),
+             QStringLiteral("How --analyze places the transition time: steepest (the steepest point, "
+                            "default), tangents (the foot) or half-height (also: quarter)."),
+             QStringLiteral("method"), QStringLiteral("steepest")),
+      electrons(QStringLiteral("electrons"),
+                QStringLiteral("With --analyze: n, the electrons per molecule, for the diffusion coefficient "
+                               "or the concentration from the Sand plot's slope."),
+                QStringLiteral("n")),
+      area(QStringLiteral("area"), QStringLiteral("With --analyze: the electrode area in cm²."),
+           QStringLiteral("cm2")),
+      concentration(QStringLiteral("concentration"),
+                    QStringLiteral("With --analyze: the concentration in mmol/L; gives the diffusion "
+                                   "coefficient."),
+                    QStringLiteral("mmol/L")),
+      diffusion(
+          QStringLiteral("diffusion"),
+          QStringLiteral("With --analyze: the diffusion coefficient in cm²/s; gives the concentration."),
+          QStringLiteral("cm2/s"))
+{}
+
+void AnalyzeOptions::addTo(QCommandLineParser& parser) const
+{
+    for (const QCommandLineOption* option :
+         {&analyze, &method, &electrons, &area, &concentration, &diffusion})
+        parser.addOption(*option);
+}
+
+int AnalyzeOptions::run(const QCommandLineParser& parser) const
+{
+    const auto refuse = [&parser](const QString& problem) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(problem), qPrintable(parser.helpText()));
+        return 2;
+    };
+    const std::optional<TransitionMethod> chosen = transitionMethodFromWord(parser.value(method));
+    if (!chosen)
+        return refuse(QStringLiteral("Unknown method '%1': steepest, tangents or half-height.")
+                          .arg(parser.value(method)));
+    if (parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("--analyze needs the files to analyse."));
+    const auto given = [&parser](const QCommandLineOption& option) {
+        return parser.isSet(option) ? std::optional(parser.value(option)) : std::nullopt;
+    };
+    QString solutionError;
+    const std::optional<SandSolution> solution = sandSolutionFromOptions(
+        given(electrons), given(area), given(concentration), given(diffusion), &solutionError);
+    if (!solutionError.isEmpty())
+        return refuse(solutionError);
+    return analyzeFiles(parser.positionalArguments(), *chosen, stdout, stderr, solution);
+}

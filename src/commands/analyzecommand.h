@@ -5,6 +5,8 @@
 #include "analysis/sandplotfit.h"
 #include "analysis/transitiontime.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
@@ -54,3 +56,15 @@ QString analyzeCsvHeader();
 // uncertainty.
 int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* out, std::FILE* err,
                  const std::optional<SandSolution>& solution = std::nullopt);
+
+// The options of --analyze on the program's command line.
+struct AnalyzeOptions {
+    AnalyzeOptions();
+    void addTo(QCommandLineParser& parser) const;
+    // With --analyze given: the files named are analysed to standard output
+    // (wrong options are said on standard error with the help text); the
+    // program's exit status.
+    int run(const QCommandLineParser& parser) const;
+
+    const QCommandLineOption analyze, method, electrons, area, concentration, diffusion;
+};

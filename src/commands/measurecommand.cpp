@@ -412,12 +412,8 @@ struct MeasureOptions {
 
     QCommandLineParser parser;
     QCommandLineOption help{QStringLiteral("help")}; // the parser's own, set above
-    const QCommandLineOption simulate{QStringLiteral("simulate"),
-                                      QStringLiteral("Use the simulated instrument (same as --port=sim).")};
-    const QCommandLineOption port{QStringLiteral("port"),
-                                  QStringLiteral("Port backend, as for the window: sim, sim:load=OHMS, "
-                                                 "ppdev[:DEVICE] (default) or devport."),
-                                  QStringLiteral("spec"), QStringLiteral("ppdev")};
+    const QCommandLineOption simulate = simulateOption();
+    const QCommandLineOption port = portOption();
     const QCommandLineOption current{
         QStringLiteral("current"),
         QStringLiteral(
@@ -787,7 +783,7 @@ MeasureStatus runMeasureCommand(const QStringList& arguments, const QString& pro
     if (const QString problem = readValues(o, values); !problem.isEmpty())
         return usage(problem, o.parser);
     MeasureSetup setup;
-    setup.port = o.isSet(o.simulate) ? QStringLiteral("sim") : o.value(o.port);
+    setup.port = portChoiceOf(o.isSet(o.simulate), o.value(o.port));
     QString portError;
     std::unique_ptr<PortIo> ports = makePortIo(setup.port, &portError);
     if (!ports)

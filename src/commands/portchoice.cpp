@@ -71,3 +71,22 @@ std::unique_ptr<PortIo> makePortIo(const QString& choice, QString* error)
                      .arg(choice);
     return io;
 }
+
+QCommandLineOption simulateOption()
+{
+    return QCommandLineOption(QStringLiteral("simulate"),
+                              QStringLiteral("Use the simulated instrument (same as --port=sim)."));
+}
+
+QCommandLineOption portOption()
+{
+    return QCommandLineOption(QStringLiteral("port"),
+                              QStringLiteral("Port backend: sim, sim:load=OHMS, ppdev[:DEVICE] (default "
+                                             "ppdev:/dev/parport0) or devport. sim:load=OHMS puts the "
+                                             "calibration load, a plain resistor (for example "
+                                             "sim:load=10k), on the simulated instrument in place of "
+                                             "its cell."),
+                              QStringLiteral("backend"), QStringLiteral("ppdev"));
+}
+
+QString portChoiceOf(bool simulate, const QString& port) { return simulate ? QStringLiteral("sim") : port; }

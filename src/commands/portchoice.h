@@ -4,7 +4,10 @@
 
 #include "instrument/portio.h"
 
+#include <QCommandLineOption>
+
 #include <QString>
+
 #include <memory>
 #include <optional>
 
@@ -23,3 +26,10 @@ bool isSimulatorChoice(const QString& choice);
 // (×10⁶): "10k", "4.7k", "1M", "470", "0" (a short). Negative values and
 // anything else give nothing.
 std::optional<double> parseOhms(const QString& text);
+
+// The command line's two ways to choose the port, the same for the window
+// and `stepvane measure`: --simulate, and --port=SPEC (default "ppdev").
+QCommandLineOption simulateOption();
+QCommandLineOption portOption();
+// The choice they make: "sim" for --simulate, else --port's value.
+QString portChoiceOf(bool simulate, const QString& port);
