@@ -1,3 +1,5 @@
+// The acquisition's side of a run: the thread that alone reads the instrument
+// from Run to the end, tick after tick, and hands its points over.
 #pragma once
 
 #include "core/measurementrun.h"

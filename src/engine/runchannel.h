@@ -1,3 +1,5 @@
+// What the run engine's owner and its acquisition thread share under one
+// mutex: requests one way, points and the end the other.
 #pragma once
 
 #include "core/appliedrecord.h"

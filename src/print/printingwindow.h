@@ -1,3 +1,4 @@
+// The "Printing" window shown while the report is composed.
 #pragma once
 
 #include "print/reportpainter.h"

@@ -113,9 +113,6 @@ public:
     CurveSnapshot curveSnapshot() const;
     int analysisMode() const { return analysisMode_; }
     TransitionMethod transitionMethod() const { return transitionMethod_; }
-    // The framed graph as it stands on screen, axis texts included: what
-    // Edit, Copy puts on the clipboard when the graph has the focus.
-    QImage graphImage() const;
     // The graph colours 0x00BBGGRR as the "Graph setup" settings hold them.
     const GraphSetupSettings& graphColors() const { return colors_; }
     // The files last opened or saved, most recent first (File, Recent files).
@@ -130,24 +127,19 @@ public:
     // show them with the fields as they stand, and redraws.
     void loadPoints(std::vector<DataPoint> points);
 
-    // ---- Published methods and handlers ----
+    // ---- What other code calls: the assembly (application.cpp), main.cpp,
+    // the report's commands, and the tests and tools that drive the window
+    // as its user would. The rest is the window's own.
     // Printing (mainwindow_print.cpp)
     void printReport();
     void printerSetup();
-    void exportGraph();
-    // Opens the Sand plot window (not modal; one, kept while this window lives).
-    void showSandPlot();
-    void showAnalysisResults();
 
     // Settings and document (mainwindow_document.cpp)
-    void readStartSettings();
     void firstActivation();
-    void closeWindow();
     // The program is told to end (SIGTERM, SIGHUP, SIGINT): no questions.
     void endBySignal();
     enum class SaveResult { Saved, Cancelled, Failed };
     SaveResult save();
-    void openWithDialog();
     // What became of a file to open: opened, refused (`reason` says why, as
     // the error box does, without the file's name) or cancelled by the user.
     struct OpenResult {
@@ -159,12 +151,6 @@ public:
     // when given, hears the result as soon as it is known, before any
     // message that tells the user.
     OpenResult openFile(const QString& path, const std::function<void(const OpenResult&)>& decided = {});
-    void newMeasurement();
-    void exitProgram();
-    // "Data not saved. Save?" when points await saving; false: the command
-    // ends. `preface`, when given, stands before the question (what else
-    // the command does, such as stopping a run).
-    bool confirmUnsavedData(const QString& preface = QString());
     // Files a second start handed over: the window comes to the front and
     // opens them in turn as Open would, once no modal question is open, and
     // answers through `reply` what became of each.
@@ -172,17 +158,7 @@ public:
 
     // axes_, current, period (mainwindow.cpp)
     void applyAxisFields();
-    void applyCurrentField();
-    // The current field committed (Return, focus leaving it, a unit chosen):
-    // during a run at constant current the current goes out now.
-    void applyTypedCurrent();
-    void showChanges(const AppliedRecord& changes);
     void applyPeriodField();
-    void showHelpIndex();
-    void showAbout();
-    void stopAtAxisEndToggled();
-    void chooseSlopeAnalysis();
-    void chooseConductanceAnalysis();
     void chooseConductanceGraph();
 
     // Measurement run and instrument (mainwindow_run.cpp)
@@ -193,11 +169,8 @@ public:
     bool runInProgress() const;
 
     // Graph (mainwindow_graph.cpp)
-    void redraw();
     void redrawTick();
-    void paintGraphFrame(QPainter& painter);
     void drawGraph();
-    void drawPoint(double time, double current, double potential);
 
     // Zoom, point cursor, text view, graph colours (mainwindow_zoom.cpp)
     void plotMousePress(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -206,22 +179,15 @@ public:
     void plotDoubleClick();
     void showDataText();
     void showGraphSetup();
-    // Called once the cursor has picked a point and the panels show it.
-    void showPickedPoint(const PointPick& pick);
 
-    // Analysis result (mainwindow_analysis.cpp)
-    // analysisPanel gets the chosen analysis over the time axis; empty while a run
-    // is in progress. Called after Stop, after each full redraw (Open, zoom,
-    // unzoom) and when the analysis choice changes.
-    void showAnalysis(const CurveAnalysis* made = nullptr);
-    // The text for analysisPanel at the picked point `index` (slope or conductance
-    // there, by the analysis choice).
+    // Analysis result (mainwindow_analysis.cpp): the text for analysisPanel at
+    // the picked point `index` (slope or conductance there, by the analysis
+    // choice).
     QString analysisTextAt(qint32 index) const;
 
     // Run journal (mainwindow_journal.cpp): the points of a run are kept in a
     // file as they come, until they are saved or discarded, and offered back
     // at the next start when the program ended without either.
-    QString journalFilePath() const { return engine_.journalPath(); }
     void recoverJournal();
 
     // The settings file in use: the one place that names it.
@@ -262,6 +228,46 @@ signals:
     void simulatorRequested();
 
 private:
+    // ---- Handlers and steps that only the window's own code calls ----
+    // The framed graph as it stands on screen, axis texts included: what
+    // Edit, Copy puts on the clipboard when the graph has the focus.
+    QImage graphImage() const;
+    void exportGraph();
+    // Opens the Sand plot window (not modal; one, kept while this window lives).
+    void showSandPlot();
+    void showAnalysisResults();
+    // Settings and document (mainwindow_document.cpp)
+    void readStartSettings();
+    void closeWindow();
+    void openWithDialog();
+    void newMeasurement();
+    void exitProgram();
+    // "Data not saved. Save?" when points await saving; false: the command
+    // ends. `preface`, when given, stands before the question (what else
+    // the command does, such as stopping a run).
+    bool confirmUnsavedData(const QString& preface = QString());
+    void applyCurrentField();
+    // The current field committed (Return, focus leaving it, a unit chosen):
+    // during a run at constant current the current goes out now.
+    void applyTypedCurrent();
+    void showChanges(const AppliedRecord& changes);
+    void showHelpIndex();
+    void showAbout();
+    void stopAtAxisEndToggled();
+    void chooseSlopeAnalysis();
+    void chooseConductanceAnalysis();
+    // Graph (mainwindow_graph.cpp)
+    void redraw();
+    void paintGraphFrame(QPainter& painter);
+    void drawPoint(double time, double current, double potential);
+    // Called once the cursor has picked a point and the panels show it.
+    void showPickedPoint(const PointPick& pick);
+    // Analysis result (mainwindow_analysis.cpp)
+    // analysisPanel gets the chosen analysis over the time axis; empty while a run
+    // is in progress. Called after Stop, after each full redraw (Open, zoom,
+    // unzoom) and when the analysis choice changes.
+    void showAnalysis(const CurveAnalysis* made = nullptr);
+
     // ---- Fields ----
     MainWindowContext context_;
     RunEngine engine_;              // Points, PointCount, Period, DataSaved, file name, the run
