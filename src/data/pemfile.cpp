@@ -959,3 +959,21 @@ QStringList pemReadNotes(const QString& name, const PemReadResult& file)
     }
     return notes;
 }
+
+QString pemTextCutNote(const QString& name, const PemReadResult& file)
+{
+    const qsizetype cut = file.descriptionLinesCut + file.programLinesCut;
+    if (cut == 1)
+        return QStringLiteral(
+                   "%1: a line of the description or the program was longer than %2 characters and "
+                   "was cut there.")
+            .arg(name)
+            .arg(PemMaxTextLineLength);
+    if (cut > 1)
+        return QStringLiteral("%1: %2 lines of the description or the program were longer than %3 characters "
+                              "and were cut there.")
+            .arg(name)
+            .arg(cut)
+            .arg(PemMaxTextLineLength);
+    return {};
+}

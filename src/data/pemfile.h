@@ -219,3 +219,6 @@ void convertPemPoints(PemReadResult& in, double timeFactor, double potFactor, do
 // ("the last line of NAME is cut off; N points were read"), record lines
 // that could not be read. One text per thing, none when all is well.
 QStringList pemReadNotes(const QString& name, const PemReadResult& file);
+// Description and program lines longer than PemMaxTextLineLength were cut
+// while reading: what the window tells once per file ("" when none was).
+QString pemTextCutNote(const QString& name, const PemReadResult& file);

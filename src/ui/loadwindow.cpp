@@ -2,10 +2,13 @@
 
 #include "core/numbertext.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <new>
 
 LoadWindow::LoadWindow(QWidget* parent) : QDialog(parent)
 {
@@ -73,4 +76,40 @@ void LoadWindow::reject()
 {
     cancelled_ = true;
     CancelButton->setEnabled(false);
+}
+
+PemReadStatus readWithLoadWindow(const QString& path, PemReadResult& file, QString* error, LoadWindow* window,
+                                 const MonotonicClock& clock, qint64 delayMs,
+                                 const std::function<bool()>& stopping)
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // The file dialog just closed: the windows show themselves again first.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const qint64 started = clock.milliseconds();
+    bool shown = false;
+    PemReadOptions options;
+    options.progress = [&](const PemReadProgress& progress) {
+        if (stopping())
+            return false;
+        if (!shown && window && clock.milliseconds() - started >= delayMs) {
+            window->start(path, progress.fileSize);
+            shown = true;
+        }
+        if (!shown)
+            return true;
+        window->setProgress(progress.percent, progress.points);
+        QCoreApplication::processEvents();
+        return !window->cancelRequested() && !stopping();
+    };
+    PemReadStatus status = PemReadStatus::Failed;
+    try {
+        status = readPemFile(path, file, error, options);
+    } catch (const std::bad_alloc&) {
+        file = PemReadResult();
+        *error = QObject::tr("there is not enough memory to hold it");
+    }
+    if (shown)
+        window->finish();
+    QApplication::restoreOverrideCursor();
+    return status;
 }

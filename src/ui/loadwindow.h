@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/monotonicclock.h"
+#include "data/pemfile.h"
+
 #include <QDialog>
+
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -49,3 +54,12 @@ protected:
 private:
     bool cancelled_ = false;
 };
+
+// Open's read of `path`: the whole file, its points with it, read before
+// anything is changed. A read that takes longer than `delayMs` of `clock`
+// shows `window` (when there is one), whose Cancel stops it, as does
+// `stopping` (the program is ending); the cursor shows the program busy
+// throughout. No memory for the file is a failure with its reason.
+PemReadStatus readWithLoadWindow(const QString& path, PemReadResult& file, QString* error, LoadWindow* window,
+                                 const MonotonicClock& clock, qint64 delayMs,
+                                 const std::function<bool()>& stopping);

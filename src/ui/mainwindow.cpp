@@ -8,6 +8,7 @@
 #include "graph/plotcanvas.h"
 #include "platformservices.h"
 #include "prompts.h"
+#include "statusnotices.h"
 #include "commands/settingsfolder.h"
 #include "windowplacement.h"
 
@@ -37,7 +38,6 @@ MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
 {
     build(*this);
     keepFittedToScreen(*this, MainWindowDesignMinimum);
-    findFieldControls();
     // The journal's header is the fields and texts as they stand.
     engine_.setHeaderSource([this] { return pemWriteInput(); });
     engine_.setPaced(context_.pacedAcquisition);
@@ -46,45 +46,11 @@ MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
     // Started without the instrument's port, the window says why and what to
     // do from the start: a launch from the desktop menu shows no standard error.
     if (const QString failure = engine_.portFailureText(); !failure.isEmpty())
-        offerSimulator(failure);
-    if (context_.readOnly) {
-        auto* readOnly = new QLabel(tr("Read-only: another copy uses the settings folder"), statusBar());
-        readOnly->setObjectName(QStringLiteral("ReadOnlyLabel"));
-        statusBar()->addPermanentWidget(readOnly);
-    } else if (const QString problem = settingsFolderProblem(context_.settingsFolder); !problem.isEmpty()) {
-        // Said at once, not only when the first write fails at Run or Exit.
-        const QString text =
-            tr("Settings and the run journal cannot be kept: the folder %1 cannot be written (%2).")
-                .arg(QDir::toNativeSeparators(context_.settingsFolder), problem);
-        auto* folder = new QLabel(text, statusBar());
-        folder->setObjectName(QStringLiteral("SettingsFolderLabel"));
-        folder->setToolTip(text);
-        statusBar()->addWidget(folder, 1);
-    }
-}
-
-// Why the port could not be opened, and, beside it, the simulated instrument
-// in one click: a newcomer without the hardware can still try everything.
-void MainWindow::offerSimulator(const QString& failure)
-{
-    auto* port = new QLabel(failure, statusBar());
-    port->setObjectName(QStringLiteral("PortFailureLabel"));
-    port->setToolTip(failure);
-    statusBar()->addWidget(port, 1);
-    auto* offer = new QPushButton(tr("Use the simulated instrument"), statusBar());
-    offer->setObjectName(QStringLiteral("SimulatorOffer"));
-    // A link in the status bar's own height rather than a raised button.
-    offer->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0px 6px; color: palette(link); }"));
-    offer->setToolTip(tr("Closes this window and starts Stepvane again on the simulated instrument, as "
-                         "the menu entry \"Stepvane on the simulated instrument\" (stepvane --simulate) "
-                         "does"));
-    QFont font = offer->font();
-    font.setUnderline(true);
-    offer->setFont(font);
-    offer->setCursor(Qt::PointingHandCursor);
-    connect(offer, &QPushButton::clicked, this, &MainWindow::simulatorRequested);
-    statusBar()->addPermanentWidget(offer);
+        addPortFailureNotice(statusBar(), failure, [this] { emit simulatorRequested(); });
+    if (context_.readOnly)
+        addReadOnlyNotice(statusBar());
+    else if (const QString problem = settingsFolderProblem(context_.settingsFolder); !problem.isEmpty())
+        addSettingsFolderNotice(statusBar(), context_.settingsFolder, problem);
 }
 
 // The driver closes its port: before the stand-in port (a later member) goes.
@@ -132,8 +98,10 @@ void MainWindow::connectHandlers()
     connect(runAction, &QAction::triggered, this, &MainWindow::onRunClicked);
     connect(stopButton, &QPushButton::clicked, this, &MainWindow::onStopClicked);
     connect(stopAction, &QAction::triggered, this, &MainWindow::onStopClicked);
-    connect(slopeAnalysisAction, &QAction::triggered, this, &MainWindow::chooseSlopeAnalysis);
-    connect(conductanceAnalysisAction, &QAction::triggered, this, &MainWindow::chooseConductanceAnalysis);
+    connect(slopeAnalysisAction, &QAction::triggered, this,
+            [this] { chooseAnalysis(analysis::SlopeAnalysis); });
+    connect(conductanceAnalysisAction, &QAction::triggered, this,
+            [this] { chooseAnalysis(analysis::ConductanceAnalysis); });
     connect(conductanceGraphAction, &QAction::triggered, this, &MainWindow::chooseConductanceGraph);
 
     connect(newAction, &QAction::triggered, this, &MainWindow::newMeasurement);
@@ -246,24 +214,16 @@ void MainWindow::applyAnalysisMode(int mode)
     conductanceGraphAction->setChecked(mode == 2);
 }
 
-void MainWindow::chooseSlopeAnalysis()
+// An analysis chosen from the menu: the panel and what the graph draws over
+// the curve follow at once.
+void MainWindow::chooseAnalysis(int mode)
 {
-    applyAnalysisMode(analysis::SlopeAnalysis);
+    applyAnalysisMode(mode);
     showAnalysis();
-    redraw(); // what the graph draws over the curve follows the choice
+    redraw();
 }
-void MainWindow::chooseConductanceAnalysis()
-{
-    applyAnalysisMode(analysis::ConductanceAnalysis);
-    showAnalysis();
-    redraw(); // what the graph draws over the curve follows the choice
-}
-void MainWindow::chooseConductanceGraph()
-{
-    applyAnalysisMode(analysis::ConductanceGraph);
-    showAnalysis();
-    redraw(); // what the graph draws over the curve follows the choice
-}
+
+void MainWindow::chooseConductanceGraph() { chooseAnalysis(analysis::ConductanceGraph); }
 
 // Escape stops a running measurement, from the window and from the axis,
 // period and damping fields.

@@ -38,19 +38,7 @@
 #include <memory>
 #include <vector>
 
-class QAction;
-class QComboBox;
 class QDialog;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QTimer;
-class QToolBar;
-class PaintBox;
-class PlotCanvas;
 class Prompts;
 class GraphColorsDialog;
 class LoadWindow;
@@ -62,9 +50,6 @@ class IniFile;
 class HardwareSetupDialog;
 class CalibrationDialog;
 struct PemReadResult;
-enum class PemReadStatus;
-struct DocumentField;
-struct HardwareSettings;
 class ReportPrinter;
 class ReportDialog;
 class PrintingWindow;
@@ -254,8 +239,7 @@ private:
     void showHelpIndex();
     void showAbout();
     void stopAtAxisEndToggled();
-    void chooseSlopeAnalysis();
-    void chooseConductanceAnalysis();
+    void chooseAnalysis(int mode);
     // Graph (mainwindow_graph.cpp)
     void redraw();
     void paintGraphFrame(QPainter& painter);
@@ -329,8 +313,6 @@ private:
     void applyPemHeader(const PemReadResult& file);
     // `recovered`: the file is a journal taken back, its points unsaved.
     void applyPemFile(PemReadResult& file, bool recovered = false);
-    PemReadStatus readForOpen(const QString& path, PemReadResult& file, QString* error);
-    void reportCutLines(const QString& path, const PemReadResult& file);
     void showPointCount();
     PemWriteInput pemWriteInput();
     // The axis fields as a zoom keeps and restores them (mainwindow_zoom.cpp).
@@ -342,11 +324,6 @@ private:
     // The recent files: `path` first in the list, and the menu anew.
     void addRecentFile(const QString& path);
     void fillRecentFilesMenu();
-    // The measurement fields of documentfields.h: their texts, and one set
-    // as typing or choosing a row would.
-    MeasurementFieldTexts fieldTexts() const;
-    void setFieldText(const DocumentField& field, const QString& text);
-    void findFieldControls();
     static const MainWindowContext& requiredContext(const MainWindowContext& context);
     // Run and Run on the menu, Stop and Stop on the menu.
     void setRunControls(bool running);
@@ -376,10 +353,4 @@ private:
     };
     QList<HandedOverFile> handedOverFiles_; // waiting for the open modal question to close
     void openWaitingFiles();
-    void offerSimulator(const QString& failure);
-    struct FieldControl {
-        QLineEdit* edit = nullptr; // a value field, or
-        QComboBox* list = nullptr; // a unit list
-    };
-    std::array<FieldControl, 12> fieldControls_{}; // in the rows of DocumentFields
 };

@@ -254,44 +254,6 @@ void MainWindow::applyPemHeader(const PemReadResult& file)
         setFieldText(documentField(field), text);
 }
 
-PemHeaderTexts MainWindow::fieldTexts() const
-{
-    PemHeaderTexts texts;
-    for (std::size_t i = 0; i < DocumentFields.size(); ++i) {
-        const FieldControl& c = fieldControls_[i];
-        texts.*DocumentFields[i].text = c.edit ? c.edit->text() : c.list->currentText();
-    }
-    return texts;
-}
-
-// Setting an edit runs its change handling as typing would; a unit text
-// selects the row with exactly that text, and no match leaves the selection
-// as it was (selecting from code runs no change handler).
-void MainWindow::setFieldText(const DocumentField& field, const QString& text)
-{
-    const FieldControl& c = fieldControls_[std::size_t(&field - DocumentFields.data())];
-    if (c.edit) {
-        c.edit->setText(text);
-        return;
-    }
-    const int row = c.list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (row >= 0)
-        c.list->setCurrentIndex(row);
-}
-
-// Each field's control, found by its name.
-void MainWindow::findFieldControls()
-{
-    for (std::size_t i = 0; i < DocumentFields.size(); ++i) {
-        QWidget* control = findChild<QWidget*>(QString(DocumentFields[i].control));
-        FieldControl& c = fieldControls_[i];
-        c.edit = qobject_cast<QLineEdit*>(control);
-        c.list = qobject_cast<QComboBox*>(control);
-        if (!c.edit && !c.list)
-            qFatal("No edit or list named %s", DocumentFields[i].control.data());
-    }
-}
-
 void MainWindow::openWithDialog()
 {
     Prompts::FileRequest request;
@@ -327,7 +289,11 @@ MainWindow::OpenResult MainWindow::openFile(const QString& path,
     runStatusPanel->setText(tr("Loading"));
     PemReadResult file;
     QString error;
-    const PemReadStatus read = readForOpen(path, file, &error);
+    // A file that cannot be read, or too large for the memory left, or a
+    // read cancelled, leaves every field, text and point as it was, and a
+    // running measurement goes on.
+    const PemReadStatus read = readWithLoadWindow(path, file, &error, loadWindow_, *context_.clock,
+                                                  loadWindowDelayMs_, [this] { return closing_; });
     runStatusPanel->setText(status);
     if (read == PemReadStatus::Cancelled)
         return result(OpenResult::Kind::Cancelled);
@@ -351,50 +317,11 @@ MainWindow::OpenResult MainWindow::openFile(const QString& path,
     setWindowTitle(documentTitle(path));
     const OpenResult opened = result(OpenResult::Kind::Opened);
     addRecentFile(path);
-    reportCutLines(name, file);
+    if (const QString cut = pemTextCutNote(name, file); !cut.isEmpty())
+        context_.prompts->error(ErrorTitle, cut);
     if (const QStringList notes = pemReadNotes(name, file); !notes.isEmpty())
         context_.prompts->error(ErrorTitle, notes.join(QLatin1Char('\n')));
     return opened;
-}
-
-// The whole file is read, its points with it, before anything is changed: a
-// file that cannot be read, or too large for the memory left, or a read
-// cancelled, leaves every field, text and point as it was, and a running
-// measurement goes on. A read that takes a while shows the "Data loading"
-// window (after loadWindowDelayMs_), whose Cancel stops it; the cursor shows
-// the program busy throughout.
-PemReadStatus MainWindow::readForOpen(const QString& path, PemReadResult& file, QString* error)
-{
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    // The file dialog just closed: the window shows itself again first.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const qint64 started = context_.clock->milliseconds();
-    bool shown = false;
-    PemReadOptions options;
-    options.progress = [&](const PemReadProgress& progress) {
-        if (closing_)
-            return false;
-        if (!shown && loadWindow_ && context_.clock->milliseconds() - started >= loadWindowDelayMs_) {
-            loadWindow_->start(path, progress.fileSize);
-            shown = true;
-        }
-        if (!shown)
-            return true;
-        loadWindow_->setProgress(progress.percent, progress.points);
-        QCoreApplication::processEvents();
-        return !loadWindow_->cancelRequested() && !closing_;
-    };
-    PemReadStatus status = PemReadStatus::Failed;
-    try {
-        status = readPemFile(path, file, error, options);
-    } catch (const std::bad_alloc&) {
-        file = PemReadResult();
-        *error = tr("there is not enough memory to hold it");
-    }
-    if (shown)
-        loadWindow_->finish();
-    QApplication::restoreOverrideCursor();
-    return status;
 }
 
 void MainWindow::openHandedOverFiles(const QStringList& files, const HandOverReply& reply)
@@ -429,26 +356,6 @@ void MainWindow::openWaitingFiles()
             file.reply.answer(file.index, {state, result.reason});
         });
     }
-}
-
-// Description and program lines longer than the memo takes were cut while
-// reading: the user is told, once per file.
-void MainWindow::reportCutLines(const QString& path, const PemReadResult& file)
-{
-    const qsizetype cut = file.descriptionLinesCut + file.programLinesCut;
-    if (cut == 1)
-        context_.prompts->error(ErrorTitle,
-                                tr("%1: a line of the description or the program was longer than "
-                                   "%2 characters and was cut there.")
-                                    .arg(path)
-                                    .arg(PemMaxTextLineLength));
-    else if (cut > 1)
-        context_.prompts->error(ErrorTitle,
-                                tr("%1: %2 lines of the description or the program were longer than "
-                                   "%3 characters and were cut there.")
-                                    .arg(path)
-                                    .arg(cut)
-                                    .arg(PemMaxTextLineLength));
 }
 
 // A file read is put into the window: header fields, memos and points,

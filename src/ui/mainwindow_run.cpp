@@ -36,9 +36,7 @@ ProgramUnits MainWindow::programUnits() const
 }
 
 // The fields of a run as they stand. With the current field empty the
-// program memo holds the run's program; a memo too large to be a program is
-// refused without copying its text (a pasted program of a million lines, or
-// megabytes of a data file on one line).
+// program memo holds the run's program.
 RunFields MainWindow::runFields() const
 {
     RunFields fields;
@@ -50,22 +48,9 @@ RunFields MainWindow::runFields() const
     fields.stopIfMaxTime = stopAtAxisEndAction->isChecked();
     if (!fields.current.isEmpty())
         return fields;
-    if (const int lines = programMemo->blockCount(); lines > ProgramLineLimit) {
-        fields.programRefused = tr("The current program has %1 lines, more than the %2 a program may have. "
-                                   "Repeat ... End runs lines many times over.")
-                                    .arg(numtext::intText(lines), numtext::intText(ProgramLineLimit));
-        return fields;
-    }
-    int number = 1;
-    for (QTextBlock block = programMemo->document()->begin(); block.isValid();
-         block = block.next(), ++number) {
-        if (block.length() - 1 > ProgramLineLength) {
-            fields.programRefused =
-                programLineError(number, block.text().left(200), programLineTooLong(block.length() - 1));
-            return fields;
-        }
-    }
-    fields.program = programMemo->lines();
+    fields.programRefused = programMemo->programRefusal();
+    if (fields.programRefused.isEmpty())
+        fields.program = programMemo->lines();
     return fields;
 }
 

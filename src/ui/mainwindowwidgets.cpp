@@ -4,6 +4,7 @@
 #include "core/currentprogram.h"
 #include "core/mobrixtypes.h"
 #include "core/numbertext.h"
+#include "data/documentfields.h"
 #include "data/pemfile.h"
 #include "graph/plotcanvas.h"
 #include "mainwindowwidgets.h"
@@ -28,6 +29,8 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -115,6 +118,19 @@ TextMemo::TextMemo(qsizetype maxLineLength, qsizetype maxLines, QWidget* parent)
 
 // The text is measured before any of it reaches the document: its longest
 // line (CR, LF or CR LF end a line) and the lines the memo would then hold.
+QString TextMemo::programRefusal() const
+{
+    if (const int lines = blockCount(); lines > ProgramLineLimit)
+        return QObject::tr("The current program has %1 lines, more than the %2 a program may have. Repeat "
+                           "... End runs lines many times over.")
+            .arg(numtext::intText(lines), numtext::intText(ProgramLineLimit));
+    int number = 1;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next(), ++number)
+        if (block.length() - 1 > ProgramLineLength)
+            return programLineError(number, block.text().left(200), programLineTooLong(block.length() - 1));
+    return {};
+}
+
 QStringList TextMemo::lines() const
 {
     const QString text = toPlainText();
@@ -306,6 +322,44 @@ void MainWindowWidgets::build(QMainWindow& window)
 {
     buildActions(window);
     buildControls(window);
+    findFieldControls(window);
+}
+
+void MainWindowWidgets::findFieldControls(QMainWindow& window)
+{
+    for (std::size_t i = 0; i < DocumentFields.size(); ++i) {
+        QWidget* control = window.findChild<QWidget*>(QString(DocumentFields[i].control));
+        FieldControl& c = fieldControls_[i];
+        c.edit = qobject_cast<QLineEdit*>(control);
+        c.list = qobject_cast<QComboBox*>(control);
+        if (!c.edit && !c.list)
+            qFatal("No edit or list named %s", DocumentFields[i].control.data());
+    }
+}
+
+MeasurementFieldTexts MainWindowWidgets::fieldTexts() const
+{
+    MeasurementFieldTexts texts;
+    for (std::size_t i = 0; i < DocumentFields.size(); ++i) {
+        const FieldControl& c = fieldControls_[i];
+        texts.*DocumentFields[i].text = c.edit ? c.edit->text() : c.list->currentText();
+    }
+    return texts;
+}
+
+// Setting an edit runs its change handling as typing would; a unit text
+// selects the row with exactly that text, and no match leaves the selection
+// as it was (selecting from code runs no change handler).
+void MainWindowWidgets::setFieldText(const DocumentField& field, const QString& text)
+{
+    const FieldControl& c = fieldControls_[std::size_t(&field - DocumentFields.data())];
+    if (c.edit) {
+        c.edit->setText(text);
+        return;
+    }
+    const int row = c.list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row >= 0)
+        c.list->setCurrentIndex(row);
 }
 
 void MainWindowWidgets::buildActions(QMainWindow& window)

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "analysis/transitiontime.h"
+#include "core/fieldtexts.h"
 
 #include <array>
 
@@ -26,6 +27,7 @@ class QTimer;
 class QToolBar;
 class QWidget;
 class PaintBox;
+struct DocumentField;
 class PlotCanvas;
 
 // The main window's least size by its design: 508 pixels high (a width of 0:
@@ -44,6 +46,10 @@ public:
     // a trailing empty line.
     QStringList lines() const;
     void setLines(const QStringList& lines);
+    // Why the text cannot be a current program, told without copying it out
+    // (a pasted program of a million lines, or megabytes of a data file on
+    // one line); "" when it may be one.
+    QString programRefusal() const;
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
@@ -145,7 +151,18 @@ struct MainWindowWidgets {
     // Makes every control, menu and the tool bar on `window`, and lays them out.
     void build(QMainWindow& window);
 
+    // The measurement fields of data/documentfields.h, found by their
+    // names: their texts, and one set as typing or choosing a row would.
+    MeasurementFieldTexts fieldTexts() const;
+    void setFieldText(const DocumentField& field, const QString& text);
+
 private:
+    struct FieldControl {
+        QLineEdit* edit = nullptr; // a value field, or
+        QComboBox* list = nullptr; // a unit list
+    };
+    std::array<FieldControl, 12> fieldControls_{}; // in the rows of DocumentFields
+    void findFieldControls(QMainWindow& window);
     void buildActions(QMainWindow& window);
     void buildControls(QMainWindow& window);
     void addTransitionMethodItems(QMainWindow& window);
