@@ -5,12 +5,19 @@
 // what the process held before reading, plus 16 MB, plus 1.1 times the
 // points, plus the head up to "%[Data]" (held while it is read, at most
 // PemMaxHeadBytes) and 2 x 48 bytes per record entry (the record as it
-// grows). Exit status 2 when a reading goes above it.
+// grows). The record section is also taken through the whole of
+// `stepvane --analyze` (analyzeFiles, its rows to /dev/null): the bound
+// then adds a step (sizeof(StepTransition), at most four points) per
+// record entry, the record no longer growing. Exit status 2 when a reading
+// goes above its bound.
 //
-//   pem_scaling_peak             write each file, read it in a child, print
-//   pem_scaling_peak --open FILE read FILE and print (the child)
+//   pem_scaling_peak                write each file, read it in a child, print
+//   pem_scaling_peak --open FILE    read FILE and print (the child)
+//   pem_scaling_peak --analyze FILE analyse FILE as --analyze does and print
 #include "../scalingfiles.h"
+#include "analysis/programanalysis.h"
 #include "data/pemmeasurement.h"
+#include "commands/analyzecommand.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,6 +70,40 @@ int readAndReport(const QString& path)
     return peak <= limit ? 0 : 2;
 }
 
+// The whole of `stepvane --analyze FILE`: reading, the analysis of every
+// step and the rows, written to /dev/null.
+int analyseAndReport(const QString& path)
+{
+    PemMeasurement m;
+    QString error;
+    readPemMeasurement(path, m, &error); // the record's size, for the bound; not timed
+    const double entries = double(m.applied.size());
+    m = PemMeasurement();
+    // The peak from here on: "5" resets the process's VmHWM to its VmRSS.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return 1;
+    clear.close();
+    const double before = statusBytes("VmRSS");
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    if (!sink)
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    const int status = analyzeFiles({path}, TransitionMethod::Steepest, sink, stderr, std::nullopt);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    std::fclose(sink);
+    const double peak = statusBytes("VmHWM");
+    const double head = double(std::min<qint64>(QFile(path).size(), PemMaxHeadBytes));
+    const double perEntry = 2.0 * double(sizeof(AppliedChange)) + double(sizeof(StepTransition));
+    const double limit = before + 16 * MB + head + entries * perEntry;
+    std::printf("  %s through --analyze: %.3f s, %.0f record entries, peak resident %.1f MB (%.1f MB for the "
+                "analysis); bound %.1f MB: %s%s\n",
+                qPrintable(QFileInfo(path).fileName()), seconds, entries, peak / MB, (peak - before) / MB,
+                limit / MB, peak <= limit ? "within" : "ABOVE", status == 0 ? "" : " (not read)");
+    return peak <= limit ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,6 +111,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::string_view(argv[1]) == "--open")
         return readAndReport(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::string_view(argv[1]) == "--analyze")
+        return analyseAndReport(QString::fromLocal8Bit(argv[2]));
 
     int status = 0;
     for (const scaling::Kind kind : scaling::Kinds) {
@@ -82,13 +125,18 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "pem_scaling_peak: %s could not be written\n", qPrintable(path));
                 return 1;
             }
-            std::fflush(stdout);
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), path});
-            if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit)
-                return 1;
-            status = std::max(status, child.exitCode());
+            QStringList modes{QStringLiteral("--open")};
+            if (kind == scaling::Kind::RecordLines)
+                modes << QStringLiteral("--analyze");
+            for (const QString& mode : modes) {
+                std::fflush(stdout);
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedChannels);
+                child.start(QCoreApplication::applicationFilePath(), {mode, path});
+                if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit)
+                    return 1;
+                status = std::max(status, child.exitCode());
+            }
         }
     }
     return status;

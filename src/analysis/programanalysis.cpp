@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+// A step costs a few points: a record of a million changes is read and
+// analysed in a few times the memory of a million points.
+static_assert(sizeof(StepTransition) <= 4 * sizeof(DataPoint));
+
 namespace {
 
 using Kind = AppliedChange::Kind;
@@ -72,10 +76,23 @@ ProgramAnalysis analyseAppliedSteps(const CurveSnapshot& curve, std::span<const 
 {
     ProgramAnalysis out;
     const double lastTime = curve.points.empty() ? 0.0 : curve.points.back().time;
-    for (const AppliedSegment& span : appliedSegments(record, lastTime)) {
+    // The stretches one at a time, the steps' room taken once: a record of
+    // many changes costs its steps and nothing beside them.
+    const auto analysed = [&](const AppliedSegment& span) {
         const AppliedChange& c = span.change;
-        if (!span.flowing() || (c.current == 0 && c.slope == 0) || !(span.end > span.start))
+        return span.flowing() && !(c.current == 0 && c.slope == 0) && span.end > span.start;
+    };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < record.size(); ++i)
+        count += analysed(appliedSegmentAt(record, i, lastTime)) ? 1 : 0;
+    out.steps.reserve(count);
+    CurveSnapshot part = curve;
+    part.applied = record; // where each current began, also for a file without a record
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const AppliedSegment span = appliedSegmentAt(record, i, lastTime);
+        if (!analysed(span))
             continue;
+        const AppliedChange& c = span.change;
         StepTransition t;
         t.step = c.step;
         t.line = c.line;
@@ -96,18 +113,17 @@ ProgramAnalysis analyseAppliedSteps(const CurveSnapshot& curve, std::span<const 
             if (!curve.points.empty())
                 t.potential = (at == curve.points.end() ? curve.points.back() : *at).potential;
         } else {
-            CurveSnapshot part = curve;
-            part.applied = record; // where each current began, also for a file without a record
             // The point at the step's start belongs to the step before: it
             // was stored as the step began, with the readings before it.
             part.axes.timeMin = std::nextafter(span.start, span.end);
             part.axes.timeMax = span.end;
-            const TransitionAnalysis found = findTransitions(part, method);
+            TransitionAnalysis found = findTransitions(part, method);
             if (const Transition* first = found.first(); first && std::isfinite(first->time)) {
                 t.found = true;
                 t.tau = first->time - span.start;
                 t.potential = first->potential;
-                t.transition = *first;
+                t.transition = int(out.transitions.size());
+                out.transitions.push_back(std::move(found.transitions.front()));
             }
         }
         if (t.found)
@@ -181,6 +197,13 @@ QString programAnalysisDetails(const ProgramAnalysis& analysis, const CurveSnaps
 {
     QStringList lines;
     for (const StepTransition& t : analysis.steps) {
+        if (std::size_t(lines.size()) == ProgramDetailsMaxSteps) {
+            // A text for reading: a record of a million changes would make
+            // it a hundred megabytes, redrawn with every change of the axes.
+            lines << QStringLiteral("+%1 more steps (stepvane --analyze lists every one)")
+                         .arg(analysis.steps.size() - ProgramDetailsMaxSteps);
+            break;
+        }
         const QString name = t.step > 0 ? QStringLiteral("Step %1").arg(t.step) : QStringLiteral("Current");
         QString line = QStringLiteral("%1 (%2, from %3): ").arg(name, flowText(t), timeText(t.start, curve));
         if (!t.found) {

@@ -21,12 +21,12 @@ struct StepTransition {
     int step = 0; // 1-based step of the program; 0 for a current typed during the run
     int line = 0; // the step's line in the program; 0 without
     AppliedChange::Kind kind = AppliedChange::Kind::Level;
-    double start = 0, end = 0; // s from the start of the run
-    double current = 0;        // A at the step's start
-    double slope = 0;          // A/s: a ramp's rise (0 for a constant current)
     bool found = false;        // a transition within the step
     bool atLimit = false;      // the step ended at its potential limit: τ is when it passed
     bool firstReading = false; // ... at its first reading (the limit was passed already)
+    double start = 0, end = 0; // s from the start of the run
+    double current = 0;        // A at the step's start
+    double slope = 0;          // A/s: a ramp's rise (0 for a constant current)
     double tau = 0;            // s from the step's start
     // V at τ: the transition's (by the method), or at a limit the stored
     // point that holds the reading which passed it; NaN without a transition.
@@ -39,9 +39,12 @@ struct StepTransition {
     // addUncertainties (transitionuncertainty.h) fills them in.
     double tauUncertainty = std::numeric_limits<double>::quiet_NaN();
     double sandQuantityUncertainty = std::numeric_limits<double>::quiet_NaN();
-    // The transition as found on the step's stretch (not at a limit): what
-    // the graph draws of it.
-    std::optional<Transition> transition;
+    // The transition as found on the step's stretch (not at a limit), what
+    // the graph draws of it: its index in ProgramAnalysis::transitions, -1
+    // without. Kept apart, so that a step costs a few points' memory: a
+    // record of a million changes is a million steps, few with a
+    // transition.
+    int transition = -1;
     bool ramp() const { return kind == AppliedChange::Kind::Linear; }
 };
 
@@ -55,8 +58,19 @@ struct ReversalResult {
 };
 
 struct ProgramAnalysis {
-    std::vector<StepTransition> steps; // the stretches with a current, in order
+    std::vector<StepTransition> steps;   // the stretches with a current, in order
+    std::vector<Transition> transitions; // those found on a step's stretch, in order
     std::optional<ReversalResult> reversal;
+
+    // The transition found on `step`'s stretch; null without.
+    const Transition* transitionOf(const StepTransition& step) const
+    {
+        return step.transition >= 0 ? &transitions[std::size_t(step.transition)] : nullptr;
+    }
+    Transition* transitionOf(const StepTransition& step)
+    {
+        return step.transition >= 0 ? &transitions[std::size_t(step.transition)] : nullptr;
+    }
 };
 
 // The Sand quantity of a stretch that began with `current` and rises by
@@ -85,12 +99,15 @@ QString stepName(const StepTransition& step, const CurveSnapshot& curve);
 //  "No transition in any step"
 QString programAnalysisText(const ProgramAnalysis& analysis, const CurveSnapshot& curve);
 
-// Every stretch with a current, one line each, then the reversal when
+// Every stretch with a current, one line each (the first
+// ProgramDetailsMaxSteps, then how many more), then the reversal when
 // there is one, times in the curve's time unit:
 //  "Step 1 (Level 100.0 nA, from 0.000 s): no transition"
 //  "Step 2 (Level -100.0 nA, from 18.00 s): τ 6.010 s after its start, i·τ½ -245.2 nA·s½"
 //  "Step 4 (Level 200.0 nA, from 40.00 s): τ 3.100 s after its start (at its limit)"
 //  "Step 1 (Linear from 0 A at 10.00 nA/s, from 0.000 s): τ 22.29 s after its start,
 //   ramp Sand quantity (2/3)·β·τ^(3/2) 699.4 nA·s½" (one line)
+//  "+999000 more steps (stepvane --analyze lists every one)"
 //  "Reversal: τr 6.010 s after tf 18.00 s, τr/tf 0.334"
+inline constexpr std::size_t ProgramDetailsMaxSteps = 1000;
 QString programAnalysisDetails(const ProgramAnalysis& analysis, const CurveSnapshot& curve);

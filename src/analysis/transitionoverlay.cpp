@@ -50,7 +50,7 @@ TransitionOverlay transitionOverlay(const ProgramAnalysis& analysis, TransitionM
 {
     TransitionOverlay overlay;
     for (const StepTransition& step : analysis.steps)
-        if (step.transition && !step.atLimit)
-            addConstruction(overlay, *step.transition, method);
+        if (const Transition* found = analysis.transitionOf(step); found && !step.atLimit)
+            addConstruction(overlay, *found, method);
     return overlay;
 }

@@ -207,7 +207,8 @@ void addUncertainties(ProgramAnalysis& analysis, const CurveSnapshot& curve, Tra
     for (StepTransition& step : analysis.steps) {
         if (!step.found)
             continue;
-        if (step.atLimit || !step.transition) {
+        Transition* found = analysis.transitionOf(step);
+        if (step.atLimit || !found) {
             // The limit was passed somewhere within the period before the
             // point that saw it.
             const qsizetype k = std::clamp<qsizetype>(indexAt(curve.points, step.start + step.tau), 0,
@@ -217,8 +218,8 @@ void addUncertainties(ProgramAnalysis& analysis, const CurveSnapshot& curve, Tra
             CurveSnapshot part = curve;
             part.axes.timeMin = std::nextafter(step.start, step.end);
             part.axes.timeMax = step.end;
-            step.tauUncertainty = transitionUncertainty(part, *step.transition, m).u;
-            step.transition->timeUncertainty = step.tauUncertainty;
+            step.tauUncertainty = transitionUncertainty(part, *found, m).u;
+            found->timeUncertainty = step.tauUncertainty;
         }
         step.sandQuantityUncertainty =
             rampSandQuantityUncertainty(step.current, step.slope, step.tau, step.tauUncertainty);

@@ -84,14 +84,21 @@ QByteArray stepWords(const StepTransition& step)
 // the transitions found. A step ended at its limit has its transition
 // there; the reverse step of a reversal says so with τr/tf. A ramp's i·τ½
 // column holds its own Sand quantity, (2/3)·β·τ^(3/2) from 0 A, and no n
-// or αn (those hold for a constant current only).
-QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, const QByteArray& method,
-                       int sandStep, const QByteArray& sand)
+// or αn (those hold for a constant current only). Written out as it goes:
+// a record of a million changes gives a hundred megabytes of rows.
+void writeProgramRows(std::FILE* out, const QByteArray& file, const ProgramAnalysis& analysis,
+                      const QByteArray& method, int sandStep, const QByteArray& sand)
 {
     QByteArray lines;
+    const auto flush = [&] {
+        std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
+        lines.clear();
+    };
     const int reverse = analysis.reversal ? analysis.reversal->forwardStep + 1 : -1;
     qulonglong count = 0;
     for (std::size_t i = 0; i < analysis.steps.size(); ++i) {
+        if (lines.size() >= (1 << 16))
+            flush();
         const StepTransition& step = analysis.steps[i];
         const QByteArray words = stepWords(step);
         if (!step.found) {
@@ -136,7 +143,7 @@ QByteArray programRows(const QByteArray& file, const ProgramAnalysis& analysis, 
     if (analysis.steps.empty())
         lines += row({file, {}, {}, {}, {}, method, {}, {}, {}, {}, "no step with a current", {}, {}},
                      emptySand());
-    return lines;
+    flush();
 }
 
 } // namespace
@@ -267,8 +274,7 @@ int analyzeFiles(const QStringList& files, TransitionMethod method, std::FILE* o
             continue;
         }
         if (file.program) {
-            lines += programRows(field(path), *file.program, methodWord, a.sandStep, sand);
-            std::fwrite(lines.constData(), 1, std::size_t(lines.size()), out);
+            writeProgramRows(out, field(path), *file.program, methodWord, a.sandStep, sand);
             continue;
         }
         const TransitionAnalysis& t = file.analysis;

@@ -58,7 +58,8 @@ SandFileRow sandRow(const QString& path, const FileTransitions& file, Transition
             row.tauUncertainty = s.tauUncertainty;
             row.product = std::fabs(s.sandQuantity);
             row.productUncertainty = s.sandQuantityUncertainty;
-            row.potential = s.transition ? s.transition->potential : qQNaN();
+            const Transition* found = program.transitionOf(s);
+            row.potential = found ? found->potential : qQNaN();
             if (step)
                 *step = int(i);
             return row;

@@ -214,24 +214,28 @@ void applyAppliedCurrents(std::span<const AppliedChange> record, std::span<DataP
     }
 }
 
+AppliedSegment appliedSegmentAt(std::span<const AppliedChange> record, std::size_t i, double endTime)
+{
+    AppliedSegment s;
+    s.change = record[i];
+    s.start = record[i].time;
+    if (i + 1 < record.size()) {
+        const AppliedChange& next = record[i + 1];
+        s.end = next.time;
+        s.endedByLimit = next.limit;
+        s.endedAtFirstReading = next.limit && next.firstReading;
+    } else {
+        s.end = std::max(endTime, s.start);
+    }
+    return s;
+}
+
 std::vector<AppliedSegment> appliedSegments(std::span<const AppliedChange> record, double endTime)
 {
     std::vector<AppliedSegment> out;
     out.reserve(record.size());
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        AppliedSegment s;
-        s.change = record[i];
-        s.start = record[i].time;
-        if (i + 1 < record.size()) {
-            const AppliedChange& next = record[i + 1];
-            s.end = next.time;
-            s.endedByLimit = next.limit;
-            s.endedAtFirstReading = next.limit && next.firstReading;
-        } else {
-            s.end = std::max(endTime, s.start);
-        }
-        out.push_back(s);
-    }
+    for (std::size_t i = 0; i < record.size(); ++i)
+        out.push_back(appliedSegmentAt(record, i, endTime));
     return out;
 }
 

@@ -102,6 +102,9 @@ struct AppliedSegment {
 // The stretches of the record up to `endTime` (the last point's time), in
 // order; an End entry closes the last one.
 std::vector<AppliedSegment> appliedSegments(std::span<const AppliedChange> record, double endTime);
+// The stretch begun by record[i] (i < record.size()), as appliedSegments
+// gives it, without building them all.
+AppliedSegment appliedSegmentAt(std::span<const AppliedChange> record, std::size_t i, double endTime);
 
 // Whether the record is that of a run at one constant current throughout
 // (one Constant entry): such a run is analysed as a whole.

@@ -303,6 +303,8 @@ HandOverResult handOverFiles(const QString& folder, const QStringList& files, in
     socket.connectToServer(handOverSocketPath(folder));
     if (socket.state() != QLocalSocket::UnconnectedState)
         loop.exec();
+    // Closing it emits disconnected: nothing more is read from it.
+    QObject::disconnect(&socket, nullptr, &loop, nullptr);
     socket.abort();
     return result;
 }

@@ -238,6 +238,51 @@ private slots:
                  qPrintable(other.rows[1]));
     }
 
+    // A record of many changes: one row per step, in order, written out as
+    // they go (far more than one piece of output), the step with the wave
+    // last.
+    void rowForEveryStepOfALongRecord()
+    {
+        synthetic::Curve c;
+        c.waves = {synthetic::Wave{600, 0.1, synthetic::RtOverF, true}};
+        c.noise = 0.001;
+        c.current = 200e-9;
+        c.period = 1;
+        c.duration = 800;
+        const std::vector<DataPoint> points = c.points();
+        PemWriteInput in;
+        in.header = {"0", "2000", "s", "-1000", "1000", "mV", "1000", "ms", "0", "%", "200", "nA"};
+        in.curve = plainCurve(points);
+        in.curve.axes.potFactor = 0.001;
+        in.curve.axes.timeDecimals = 2;
+        in.curve.axes.potDecimals = 1;
+        AppliedChange start;
+        start.current = 200e-9;
+        in.applied.push_back(start);
+        constexpr int Typed = 3000;
+        for (int k = 1; k <= Typed; ++k) {
+            AppliedChange change = start;
+            change.time = 0.01 * k;
+            change.cause = AppliedChange::Cause::Typed;
+            in.applied.push_back(change);
+        }
+        const QString path = dir.filePath(QStringLiteral("typed often.pem"));
+        QString error;
+        QVERIFY2(writePemFile(path, in, &error), qPrintable(error));
+        const Run run = stepvane({QStringLiteral("--analyze"), path});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.rows.size(), Typed + 2);
+        QCOMPARE(run.rows[1], path + QStringLiteral(",,2e-07,,,steepest,,,,,no transition in the current from the "
+                                                    "start,,,,,,,,,,,"));
+        QCOMPARE(run.rows[Typed], path + QStringLiteral(",,2e-07,,,steepest,,,,,no transition in the current "
+                                                        "typed at 29.99 s,,,,,,,,,,,"));
+        const QStringList last = run.rows.back().split(QLatin1Char(','));
+        QCOMPARE(last.size(), 22);
+        QCOMPARE(last[1], QStringLiteral("1"));
+        QVERIFY2(std::fabs(last[3].toDouble() - 570) < 2, qPrintable(run.rows.back()));
+        QCOMPARE(last[10], QStringLiteral("transition in the current typed at 30 s"));
+    }
+
     void refusedCommands_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -13,6 +13,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QTest>
 
@@ -112,6 +113,9 @@ private slots:
         QFETCH(int, state);
         QFETCH(QString, said);
         QFETCH(int, exitCode);
+        // Nothing read from the socket after it closed (no warning on the
+        // second start's standard error).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
         measureAndSave("run7.pem");
         QFile key(fx->path("key.pem"));
         QVERIFY(key.open(QIODevice::WriteOnly));
