@@ -37,6 +37,7 @@ MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
       engine_(*context.port, *context.clock, runJournalPath(context.settingsFolder), !context.readOnly)
 {
     build(*this);
+    recentMenu_.attach(recentFilesMenu, [this](const QString& path) { openFile(path); });
     keepFittedToScreen(*this, MainWindowDesignMinimum);
     // The journal's header is the fields and texts as they stand.
     engine_.setHeaderSource([this] { return pemWriteInput(); });
@@ -126,44 +127,24 @@ void MainWindow::connectHandlers()
     connectTransitionMethodItems();
 }
 
-// Cut, copy and paste act on the focused text field, whichever kind it is.
+// Cut, copy and paste act on the focused text field, whichever kind it is
+// (each has the three as slots); Copy on the graph puts the graph as it
+// stands on screen on the clipboard, as a picture for a lab book or a slide.
 void MainWindow::editCommand(EditOp op)
 {
+    static const char* const edits[] = {"cut", "copy", "paste"};
     QWidget* focused = focusWidget();
-    if (focused == plotCanvas && op == EditOp::Copy) {
-        copyGraphImage();
-    } else if (auto* line = qobject_cast<QLineEdit*>(focused)) {
-        switch (op) {
-        case EditOp::Cut: line->cut(); break;
-        case EditOp::Copy: line->copy(); break;
-        case EditOp::Paste: line->paste(); break;
-        }
-    } else if (auto* text = qobject_cast<QPlainTextEdit*>(focused)) {
-        switch (op) {
-        case EditOp::Cut: text->cut(); break;
-        case EditOp::Copy: text->copy(); break;
-        case EditOp::Paste: text->paste(); break;
-        }
-    }
+    if (focused == plotCanvas && op == EditOp::Copy)
+        QApplication::clipboard()->setImage(graphImage());
+    else if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused))
+        QMetaObject::invokeMethod(focused, edits[int(op)]);
 }
-
-// The graph as it stands on screen, framed with its axis texts, as a picture
-// on the clipboard for a lab book or a slide.
-void MainWindow::copyGraphImage() { QApplication::clipboard()->setImage(graphImage()); }
 
 QImage MainWindow::graphImage() const { return graphPanel->grab(graphFrame->geometry()).toImage(); }
 
 void MainWindow::applyAxisFields()
 {
-    AxisInput input;
-    input.timeMinText = timeMinEdit->text();
-    input.timeMaxText = timeMaxEdit->text();
-    input.timeUnitRow = timeUnitBox->currentIndex();
-    input.potMinText = potentialMinEdit->text();
-    input.potMaxText = potentialMaxEdit->text();
-    input.potUnitRow = potentialUnitBox->currentIndex();
-    input.width = plotCanvas->width();
-    input.height = plotCanvas->height();
+    const AxisInput input = axisInput();
     const AxisUpdate update = computeAxes(axes_, input);
     axes_ = update.state;
     if (update.timeAxisTaken) {

@@ -28,6 +28,7 @@
 #include "instrument/portdriver.h"
 #include "filehandover.h"
 #include "mainwindowwidgets.h"
+#include "recentfilesmenu.h"
 #include "reportcommands.h"
 
 #include <QMainWindow>
@@ -101,7 +102,7 @@ public:
     // The graph colours 0x00BBGGRR as the "Graph setup" settings hold them.
     const GraphSetupSettings& graphColors() const { return colors_; }
     // The files last opened or saved, most recent first (File, Recent files).
-    const QStringList& recentFiles() const { return recent_.files; }
+    const QStringList& recentFiles() const { return recentMenu_.files().files; }
     // The "Page setup" settings as they stand (report dialog and printer included).
     PageSettings pageSetup() const { return reports_.pageSetup(); }
     const QFont& printFont() const { return reports_.printFont(); }
@@ -275,7 +276,7 @@ private:
     PickContext pickContext_;
     bool activated_ = false;
     GraphSetupSettings colors_; // ColorGBkg, ColorCLine, ColorFLine, ColorPLine: 0x00BBGGRR
-    RecentFilesSettings recent_;
+    RecentFilesMenu recentMenu_;
     // The report's dialog, its "Page setup", the printer and the export.
     ReportCommands reports_{*context_.prompts, *context_.printer};
 
@@ -283,7 +284,6 @@ private:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool handleKey(int key);
-    void copyGraphImage();
     void updateAxisTexts();
     ProgramUnits programUnits() const;
     RunFields runFields() const;
@@ -315,15 +315,9 @@ private:
     void applyPemFile(PemReadResult& file, bool recovered = false);
     void showPointCount();
     PemWriteInput pemWriteInput();
-    // The axis fields as a zoom keeps and restores them (mainwindow_zoom.cpp).
-    ExamineState::AxisTexts axisTexts() const;
-    void setAxisTexts(const ExamineState::AxisTexts& texts);
     bool unzoomAxisTexts();
     void writeSettings(IniFile& ini);
     QStringList closeDown();
-    // The recent files: `path` first in the list, and the menu anew.
-    void addRecentFile(const QString& path);
-    void fillRecentFilesMenu();
     static const MainWindowContext& requiredContext(const MainWindowContext& context);
     // Run and Run on the menu, Stop and Stop on the menu.
     void setRunControls(bool running);

@@ -61,8 +61,7 @@ void MainWindow::readStartSettings()
         const DescriptionSettings texts = DescriptionSettings::read(ini);
         descriptionMemo->setLines(texts.description);
         programMemo->setLines(texts.program);
-        recent_ = RecentFilesSettings::read(ini);
-        fillRecentFilesMenu();
+        recentMenu_.setFiles(RecentFilesSettings::read(ini));
         restoreWindowFrame(*this, WindowSettings::read(ini), MainWindowDesignMinimum);
     }
     applyPeriodField();
@@ -99,33 +98,10 @@ void MainWindow::writeSettings(IniFile& ini)
     writeInstrumentSettings(ini);
     DescriptionSettings{descriptionMemo->lines(), programMemo->lines()}.write(ini);
     pageSetup().write(ini);
-    recent_.write(ini);
+    recentMenu_.files().write(ini);
     // A size the program chose to fit a small screen is not the user's: the
     // user's is kept for the next, perhaps larger, screen.
     WindowSettings{windowFrameToStore(*this), isMaximized()}.write(ini);
-}
-
-void MainWindow::addRecentFile(const QString& path)
-{
-    recent_.add(QFileInfo(path).absoluteFilePath());
-    fillRecentFilesMenu();
-}
-
-// "&1 /path/run7.pem" and so on; choosing one opens it as Open would, and a
-// file gone since gives Open's error box.
-void MainWindow::fillRecentFilesMenu()
-{
-    recentFilesMenu->clear();
-    for (qsizetype i = 0; i < recent_.files.size(); ++i) {
-        const QString path = recent_.files[i];
-        QString shown = path;
-        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* item = recentFilesMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
-        item->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
-        item->setData(path);
-        connect(item, &QAction::triggered, this, [this, path] { openFile(path); });
-    }
-    recentFilesMenu->setEnabled(!recent_.files.isEmpty());
 }
 
 void MainWindow::closeWindow()
@@ -230,7 +206,7 @@ MainWindow::SaveResult MainWindow::save()
     reportJournal(engine_.pointsSaved());
     runStatusPanel->setText(status);
     setWindowTitle(documentTitle(path));
-    addRecentFile(path);
+    recentMenu_.add(path);
     return SaveResult::Saved;
 }
 
@@ -316,7 +292,7 @@ MainWindow::OpenResult MainWindow::openFile(const QString& path,
     engine_.document().setOpenedFile(QFileInfo(path).absoluteFilePath());
     setWindowTitle(documentTitle(path));
     const OpenResult opened = result(OpenResult::Kind::Opened);
-    addRecentFile(path);
+    recentMenu_.add(path);
     if (const QString cut = pemTextCutNote(name, file); !cut.isEmpty())
         context_.prompts->error(ErrorTitle, cut);
     if (const QStringList notes = pemReadNotes(name, file); !notes.isEmpty())

@@ -110,20 +110,6 @@ void MainWindow::plotDoubleClick()
         drawGraph();
 }
 
-// The axis fields as the zoom keeps and restores them.
-ExamineState::AxisTexts MainWindow::axisTexts() const
-{
-    return {timeMinEdit->text(), timeMaxEdit->text(), potentialMinEdit->text(), potentialMaxEdit->text()};
-}
-
-void MainWindow::setAxisTexts(const ExamineState::AxisTexts& texts)
-{
-    timeMinEdit->setText(texts[0]);
-    timeMaxEdit->setText(texts[1]);
-    potentialMinEdit->setText(texts[2]);
-    potentialMaxEdit->setText(texts[3]);
-}
-
 // The axes from before the first zoom back in their fields; false when not
 // zoomed.
 bool MainWindow::unzoomAxisTexts()

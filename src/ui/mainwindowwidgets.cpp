@@ -118,6 +118,33 @@ TextMemo::TextMemo(qsizetype maxLineLength, qsizetype maxLines, QWidget* parent)
 
 // The text is measured before any of it reaches the document: its longest
 // line (CR, LF or CR LF end a line) and the lines the memo would then hold.
+ExamineState::AxisTexts MainWindowWidgets::axisTexts() const
+{
+    return {timeMinEdit->text(), timeMaxEdit->text(), potentialMinEdit->text(), potentialMaxEdit->text()};
+}
+
+void MainWindowWidgets::setAxisTexts(const ExamineState::AxisTexts& texts)
+{
+    timeMinEdit->setText(texts[0]);
+    timeMaxEdit->setText(texts[1]);
+    potentialMinEdit->setText(texts[2]);
+    potentialMaxEdit->setText(texts[3]);
+}
+
+AxisInput MainWindowWidgets::axisInput() const
+{
+    AxisInput input;
+    input.timeMinText = timeMinEdit->text();
+    input.timeMaxText = timeMaxEdit->text();
+    input.timeUnitRow = timeUnitBox->currentIndex();
+    input.potMinText = potentialMinEdit->text();
+    input.potMaxText = potentialMaxEdit->text();
+    input.potUnitRow = potentialUnitBox->currentIndex();
+    input.width = plotCanvas->width();
+    input.height = plotCanvas->height();
+    return input;
+}
+
 QString TextMemo::programRefusal() const
 {
     if (const int lines = blockCount(); lines > ProgramLineLimit)

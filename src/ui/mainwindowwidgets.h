@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "analysis/transitiontime.h"
+#include "core/axisscaling.h"
 #include "core/fieldtexts.h"
+#include "graph/examinestate.h"
 
 #include <array>
 
@@ -155,6 +157,11 @@ struct MainWindowWidgets {
     // names: their texts, and one set as typing or choosing a row would.
     MeasurementFieldTexts fieldTexts() const;
     void setFieldText(const DocumentField& field, const QString& text);
+    // The four axis ends as a zoom keeps and restores them.
+    ExamineState::AxisTexts axisTexts() const;
+    void setAxisTexts(const ExamineState::AxisTexts& texts);
+    // The six axis controls as they stand, and the plot's size.
+    AxisInput axisInput() const;
 
 private:
     struct FieldControl {
