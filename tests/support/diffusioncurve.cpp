@@ -263,4 +263,29 @@ Curve diffusionCurve(const Case& c)
     return out;
 }
 
+AppliedRecord appliedRecord(const std::vector<Step>& steps, const std::vector<StepSpan>& spans)
+{
+    AppliedRecord record;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        AppliedChange change;
+        change.time = spans[k].start;
+        change.current = steps[k].current;
+        change.slope = steps[k].rate;
+        change.cause = k == 0 ? AppliedChange::Cause::Start : AppliedChange::Cause::Step;
+        change.kind = steps[k].rate != 0 ? AppliedChange::Kind::Linear : AppliedChange::Kind::Level;
+        change.step = int(k) + 1;
+        change.line = int(k) + 1;
+        change.limit = k > 0 && spans[k - 1].endedByLimit;
+        record.push_back(change);
+    }
+    if (spans.size() == steps.size()) {
+        AppliedChange end;
+        end.time = spans.back().end;
+        end.cause = AppliedChange::Cause::End;
+        end.limit = spans.back().endedByLimit;
+        record.push_back(end);
+    }
+    return record;
+}
+
 } // namespace diffusion

@@ -25,6 +25,7 @@
 // take over the current. On Sand's wave this is the Sand time to 1e-4.
 #pragma once
 
+#include "core/appliedrecord.h"
 #include "core/datapoint.h"
 
 #include <optional>
@@ -86,5 +87,10 @@ struct Curve {
 };
 
 Curve diffusionCurve(const Case& c);
+
+// The record a run of `steps` keeps when they ran over `spans` (a curve's
+// steps): a change at each step's start, a limit where the step before was
+// ended by its limit, and the end when every step began.
+AppliedRecord appliedRecord(const std::vector<Step>& steps, const std::vector<StepSpan>& spans);
 
 } // namespace diffusion
