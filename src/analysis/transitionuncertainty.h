@@ -61,8 +61,9 @@ TransitionAnalysis findTransitionsWithUncertainty(const CurveSnapshot& curve,
                                                   TransitionMethod method = TransitionMethod::Steepest);
 
 // The same for a programmed run: each step's u(τ) (a step ended at its
-// limit: the period / √12, where between two points the limit was passed),
-// its Sand quantity's and the reversal ratio's.
+// limit: the period / √3, since τ is the time of the reading that passed
+// the limit, somewhere in the period before it), its Sand quantity's and
+// the reversal ratio's.
 void addUncertainties(ProgramAnalysis& analysis, const CurveSnapshot& curve, TransitionMethod method);
 
 // Propagation, the current and the times of the program taken as exact:

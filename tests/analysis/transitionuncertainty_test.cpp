@@ -302,6 +302,46 @@ private slots:
                   100.0 * cell.first / cell.second);
     }
 
+    // A step ended at its limit has τ where the reading that passed the
+    // limit was taken; the potential passed it somewhere within the period
+    // before. τ ± 2u covers that moment, at every period and noise.
+    void limitCoverage()
+    {
+        const diffusion::Cell cell = cellOf(0, 1.0);
+        const double tau = 30;
+        diffusion::Case c;
+        c.steps = {{cell.sandConstant / std::sqrt(tau), 0, 1.6 * tau, 0.15}};
+        c.cell = cell;
+        c.period = tau / PointsBefore;
+        const diffusion::Curve clean = diffusion::diffusionCurve(c);
+        QVERIFY(clean.steps.at(0).endedByLimit);
+        const double passed = clean.steps[0].end;
+        int coveredCount = 0, all = 0;
+        unsigned seed = 501;
+        for (int every : {1, 3, 8, 20})
+            for (double noise : Noises)
+                for (int k = 0; k < 3; ++k) {
+                    const std::vector<TDataPoint> points = noisyPoints(clean, every, noise, seed++);
+                    // The run ends at the first reading at or after the
+                    // limit was passed.
+                    AppliedRecord record = diffusion::appliedRecord(c.steps, clean.steps);
+                    const auto reading = std::lower_bound(
+                        points.begin(), points.end(), passed - 1e-9,
+                        [](const TDataPoint& p, double t) { return p.Time < t; });
+                    QVERIFY(reading != points.end());
+                    record.back().time = reading->Time;
+                    const CurveSnapshot curve = wholeRunCurve(points, record);
+                    ProgramAnalysis a = analyseAppliedSteps(curve, record, TransitionMethod::Steepest);
+                    addUncertainties(a, curve, TransitionMethod::Steepest);
+                    QCOMPARE(a.steps.size(), std::size_t(1));
+                    QVERIFY(a.steps[0].atLimit);
+                    ++all;
+                    coveredCount += std::fabs(a.steps[0].tau - passed) <= 2 * a.steps[0].tauUncertainty;
+                }
+        qInfo("at the limit, tau +- 2u covers the moment it was passed in %d of %d runs", coveredCount, all);
+        QVERIFY2(coveredCount >= 0.95 * all, qPrintable(QString::number(coveredCount)));
+    }
+
     // u grows with the noise of the curve and shrinks with its period.
     void followsNoiseAndPeriod()
     {
