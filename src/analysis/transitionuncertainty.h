@@ -30,13 +30,13 @@
 
 // The share of the rise's width taken as the method's part of u(τ): for
 // each method, the share that lets τ ± 2u cover the true τ of 95 % of a
-// calibration set of 288 solved curves (reversible couples with and without
-// a double layer, constant currents, reversals and ramps, 250 to 2000
-// points before τ, noise 0.03 to 1 mV). The coverage test checks them on
+// calibration set of 432 solved curves (reversible couples with and without
+// a double layer, a slow couple; constant currents, reversals and ramps;
+// 250 to 2000 points before τ; noise 0.03 to 1 mV). The coverage test checks them on
 // curves of other currents, concentrations and noise seeds.
-inline constexpr double SteepestShare = 0.40;
-inline constexpr double HalfHeightShare = 0.40;
-inline constexpr double TangentsShare = 0.46;
+inline constexpr double SteepestShare = 0.34;
+inline constexpr double HalfHeightShare = 0.34;
+inline constexpr double TangentsShare = 0.55;
 double methodShare(TransitionMethod method);
 
 struct TauUncertainty {

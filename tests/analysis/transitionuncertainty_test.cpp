@@ -61,9 +61,12 @@ const CurveSet& calibrationSet()
     return set;
 }
 
-// Two couples: the simulated cell's (n 2, 5 % Ox in the bulk) with a double
-// layer of 1 nF and 1 kΩ uncompensated, whose waves are rounded at the top;
-// and a sharp n 1 couple without either.
+// Three couples: the simulated cell's (n 2, 5 % Ox in the bulk) with a
+// double layer of 1 nF and 1 kΩ uncompensated, whose waves are rounded at
+// the top; a sharp reversible n 1 couple without either; and a slow n 1
+// couple (α 0.5, an exchange current of about 5 % of the currents), whose
+// broad waves begin some 150 mV from E0 and climb past 350 mV before the
+// reactant is used up, with the background moved out to ±600 mV.
 diffusion::Cell cellOf(int k, double concentration)
 {
     diffusion::Cell c;
@@ -73,11 +76,16 @@ diffusion::Cell cellOf(int k, double concentration)
         c.bulkRatio = 0.05;
         c.doubleLayer = 1e-9;
         c.resistance = 1e3;
+    } else if (k == 2) {
+        c.exchangeCurrent = 5e-9 * concentration;
+        c.alpha = 0.5;
+        c.anodicLimit = 0.6;
+        c.cathodicLimit = -0.6;
     }
     c.sandConstant *= concentration;
     return c;
 }
-constexpr int Cells = 2;
+constexpr int Cells = 3;
 
 // One run on one cell: its steps, its clean curve, the step that holds the
 // transition measured and the true τ from that step's start.
