@@ -210,10 +210,14 @@ void addUncertainties(ProgramAnalysis& analysis, const CurveSnapshot& curve, Tra
         Transition* found = analysis.transitionOf(step);
         if (step.atLimit || !found) {
             // The limit was passed somewhere within the period before the
-            // point that saw it.
+            // reading that saw it, and τ is that reading's time: late by
+            // half a period on average. The root mean square distance from
+            // the period's end to a moment spread evenly over it is
+            // period/√3; period/√12 would be the spread alone, around a
+            // centre τ is not at.
             const qsizetype k = std::clamp<qsizetype>(indexAt(curve.points, step.start + step.tau), 0,
                                                       qsizetype(curve.points.size()) - 1);
-            step.tauUncertainty = spacingNear(curve.points, k) / std::sqrt(12.0);
+            step.tauUncertainty = spacingNear(curve.points, k) / std::sqrt(3.0);
         } else {
             CurveSnapshot part = curve;
             part.axes.timeMin = std::nextafter(step.start, step.end);

@@ -12,13 +12,12 @@
 //          own sensitivity to noise enter as the method meets them;
 //  period: where τ falls between two points: the period / √12, the spread
 //          of a time known only to within one period;
-//  method: where within the rise the method puts τ: on ideal, noise-free
-//          Sand waves (reversible and irreversible, sharp and rounded) each
-//          method lies off the Sand time by up to about a share of the
-//          rise's width (the span where the slope exceeds half its peak),
-//          early for a broad wave that meets the background process before
-//          τ; that share of the width (methodShare) is taken as a standard
-//          uncertainty, since the wave's shape that sets it is not known.
+//  method: where within the rise the method puts τ: on solved diffusion
+//          curves each method lies off the time the reactant is used up by
+//          up to about a share of the rise's width (the span where the
+//          slope exceeds half its peak); that share of the width
+//          (methodShare) is taken as a standard uncertainty, since the
+//          wave's shape that sets it is not known.
 // Not covered: a wrong model of the cell (convection, a wrong n, iR drop
 // that changes during the rise, adsorption), drift, and noise that is not
 // white (hum, a converter that steps): these shift τ without showing in u.
@@ -29,13 +28,15 @@
 
 #include <span>
 
-// The share of the rise's width taken as the method's part of u(τ), set
-// from sweeps of ideal Sand waves of known τ so that τ ± 2u covers the
-// Sand time about as often as a standard uncertainty should (see the
-// coverage test): the foot of the tangents lies furthest from it.
-inline constexpr double SteepestShare = 0.55;
-inline constexpr double HalfHeightShare = 0.55;
-inline constexpr double TangentsShare = 0.9;
+// The share of the rise's width taken as the method's part of u(τ): for
+// each method, the share that lets τ ± 2u cover the true τ of 95 % of a
+// calibration set of 432 solved curves (reversible couples with and without
+// a double layer, a slow couple; constant currents, reversals and ramps;
+// 250 to 2000 points before τ; noise 0.03 to 1 mV). The coverage test checks them on
+// curves of other currents, concentrations and noise seeds.
+inline constexpr double SteepestShare = 0.34;
+inline constexpr double HalfHeightShare = 0.34;
+inline constexpr double TangentsShare = 0.55;
 double methodShare(TransitionMethod method);
 
 struct TauUncertainty {
@@ -60,8 +61,9 @@ TransitionAnalysis findTransitionsWithUncertainty(const CurveSnapshot& curve,
                                                   TransitionMethod method = TransitionMethod::Steepest);
 
 // The same for a programmed run: each step's u(τ) (a step ended at its
-// limit: the period / √12, where between two points the limit was passed),
-// its Sand quantity's and the reversal ratio's.
+// limit: the period / √3, since τ is the time of the reading that passed
+// the limit, somewhere in the period before it), its Sand quantity's and
+// the reversal ratio's.
 void addUncertainties(ProgramAnalysis& analysis, const CurveSnapshot& curve, TransitionMethod method);
 
 // Propagation, the current and the times of the program taken as exact:

@@ -133,7 +133,7 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("curve");
         QTest::addColumn<QString>("point");
-        QTest::newRow("slope") << analysis::SlopeAnalysis << "τ 6.05 ± 0.17 s (steepest), iτ½ 2.460 uA·s½ anodic"
+        QTest::newRow("slope") << analysis::SlopeAnalysis << "τ 6.05 ± 0.11 s (steepest), iτ½ 2.460 uA·s½ anodic"
                                << "dE/dt 0 mV/s";
         QTest::newRow("conductance") << analysis::ConductanceAnalysis << "Mean G 3.771 uS" // 61 points at 5 uS, 59 at 2.5 uS
                                      << "G 5.000 uS";

@@ -122,32 +122,6 @@ diffusion::Curve simulatedCellCurve(const diffusion::Case& c, const CellParamete
     return out;
 }
 
-// The record a run of these steps keeps.
-AppliedRecord recordOf(const std::vector<diffusion::Step>& steps, const std::vector<diffusion::StepSpan>& spans)
-{
-    AppliedRecord record;
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-        AppliedChange change;
-        change.time = spans[k].start;
-        change.current = steps[k].current;
-        change.slope = steps[k].rate;
-        change.cause = k == 0 ? AppliedChange::Cause::Start : AppliedChange::Cause::Step;
-        change.kind = steps[k].rate != 0 ? AppliedChange::Kind::Linear : AppliedChange::Kind::Level;
-        change.step = int(k) + 1;
-        change.line = int(k) + 1;
-        change.limit = k > 0 && spans[k - 1].endedByLimit;
-        record.push_back(change);
-    }
-    if (spans.size() == steps.size()) {
-        AppliedChange end;
-        end.time = spans.back().end;
-        end.cause = AppliedChange::Cause::End;
-        end.limit = spans.back().endedByLimit;
-        record.push_back(end);
-    }
-    return record;
-}
-
 double methodTime(const Transition& t, TransitionMethod m)
 {
     switch (m) {
@@ -213,7 +187,7 @@ private slots:
         const diffusion::Curve& clean = simulated ? curves(kind).second : truth;
         QVERIFY(!truth.transitions.empty());
         QCOMPARE(clean.steps.size(), truth.steps.size());
-        const AppliedRecord record = recordOf(run.steps, clean.steps);
+        const AppliedRecord record = diffusion::appliedRecord(run.steps, clean.steps);
 
         double worst = 0;
         for (double noise : {0.0, 1e-5, 3e-5, 1e-4, 3e-4, 1e-3}) {
@@ -300,7 +274,7 @@ private slots:
             p.doubleLayer = c.cell.doubleLayer;
             clean = simulatedCellCurve(c, p);
         }
-        const AppliedRecord record = recordOf(c.steps, clean.steps);
+        const AppliedRecord record = diffusion::appliedRecord(c.steps, clean.steps);
         std::vector<double> noiseFree;
         for (double noise : {0.0, 1e-5, 3e-5, 1e-4, 3e-4, 1e-3}) {
             for (unsigned seed = 1; seed <= 5; ++seed) {

@@ -93,6 +93,20 @@ struct Solver {
         const double total = 1.0 + cell.bulkRatio;
         return u > 0 ? total * std::exp(-u) / (1.0 + std::exp(-u)) : total / (1.0 + std::exp(u));
     }
+    // The slow couple's current at `potential` when Red(0) = ra + rb·q
+    // with q = I_f·fluxPerAmp:
+    //     I_f = I0 (exp((1-α) u) Red(0) - exp(-α u) Ox(0)),  u = nf (E - E0),
+    // solved for I_f (it is linear in it), divided through by the sum of
+    // the exponentials so that nothing overflows.
+    double kineticCurrent(double potential, double ra, double rb) const
+    {
+        const double u = std::clamp(nf * (potential - cell.formalPotential), -600.0, 600.0);
+        const double total = 1.0 + cell.bulkRatio;
+        const double sum = std::exp((1 - cell.alpha) * u) + std::exp(-cell.alpha * u);
+        const double oxShare = 1.0 / (1.0 + std::exp(u)); // exp(-α u) / sum
+        const double i0 = cell.exchangeCurrent;
+        return i0 * (ra - oxShare * total) / (1.0 / sum - i0 * rb * fluxPerAmp);
+    }
     double backgroundAt(double potential) const
     {
         const double s = cell.backgroundSlope;
@@ -134,8 +148,8 @@ struct Solver {
         const double cdl = cell.doubleLayer;
         const double before = (1 - theta) * (faradaic + background - i0);
         auto residual = [&](double potential, double* f, double* g) {
-            const double q = (surfaceRed(potential) - ra[0]) / rb[0];
-            *f = q / fluxPerAmp;
+            *f = cell.exchangeCurrent > 0 ? kineticCurrent(potential, ra[0], rb[0])
+                                          : (surfaceRed(potential) - ra[0]) / rb[0] / fluxPerAmp;
             *g = backgroundAt(potential);
             if (cdl > 0)
                 return cdl * (potential - e) / dt + theta * (*f + *g - i1) + before;
@@ -261,6 +275,31 @@ Curve diffusionCurve(const Case& c)
     if (!out.steps.empty() && stepIndex < c.steps.size())
         out.steps.back().end = std::min(stepEnd(), total);
     return out;
+}
+
+AppliedRecord appliedRecord(const std::vector<Step>& steps, const std::vector<StepSpan>& spans)
+{
+    AppliedRecord record;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        AppliedChange change;
+        change.time = spans[k].start;
+        change.current = steps[k].current;
+        change.slope = steps[k].rate;
+        change.cause = k == 0 ? AppliedChange::Cause::Start : AppliedChange::Cause::Step;
+        change.kind = steps[k].rate != 0 ? AppliedChange::Kind::Linear : AppliedChange::Kind::Level;
+        change.step = int(k) + 1;
+        change.line = int(k) + 1;
+        change.limit = k > 0 && spans[k - 1].endedByLimit;
+        record.push_back(change);
+    }
+    if (spans.size() == steps.size()) {
+        AppliedChange end;
+        end.time = spans.back().end;
+        end.cause = AppliedChange::Cause::End;
+        end.limit = spans.back().endedByLimit;
+        record.push_back(end);
+    }
+    return record;
 }
 
 } // namespace diffusion

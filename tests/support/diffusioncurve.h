@@ -1,7 +1,8 @@
 // Chronopotentiograms from a direct solution of the diffusion problem, for
 // the analysis tests: a planar electrode in semi-infinite linear diffusion,
 // a reversible couple Ox + n e- = Red (Nernst at the surface, equal
-// diffusion coefficients, Red in the bulk with a fraction of Ox), an
+// diffusion coefficients, Red in the bulk with a fraction of Ox; or a
+// slow couple with Butler-Volmer kinetics), an
 // optional double-layer capacitance in parallel, a background process with
 // Tafel curves that bounds the potential once the couple's reactant is used
 // up, an optional uncompensated resistance in series, and seeded Gaussian
@@ -25,6 +26,7 @@
 // take over the current. On Sand's wave this is the Sand time to 1e-4.
 #pragma once
 
+#include "core/appliedrecord.h"
 #include "core/datapoint.h"
 
 #include <optional>
@@ -41,6 +43,12 @@ struct Cell {
     double sandConstant = 6.32456e-7; // A s^½: I·τ^½ at a constant anodic current
     double doubleLayer = 0.0;     // F, C_dl (0: none)
     double resistance = 0.0;      // Ω, uncompensated: the potential read is E + I·R
+    // A slow electron transfer (Butler-Volmer) in place of the Nernst
+    // ratio at the surface: the couple's current at E0 per unit of either
+    // surface fraction (A, n F A k0 times Red's bulk concentration), 0 for
+    // a reversible couple; `alpha` is the transfer coefficient.
+    double exchangeCurrent = 0.0;
+    double alpha = 0.5;
     // Background: `backgroundCurrent` (A) at `anodicLimit` (V), growing
     // e-fold every `backgroundSlope` volts, and its mirror at `cathodicLimit`.
     double anodicLimit = 0.3;
@@ -86,5 +94,10 @@ struct Curve {
 };
 
 Curve diffusionCurve(const Case& c);
+
+// The record a run of `steps` keeps when they ran over `spans` (a curve's
+// steps): a change at each step's start, a limit where the step before was
+// ended by its limit, and the end when every step began.
+AppliedRecord appliedRecord(const std::vector<Step>& steps, const std::vector<StepSpan>& spans);
 
 } // namespace diffusion
