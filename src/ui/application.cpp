@@ -3,6 +3,7 @@
 #include "about.h"
 #include "calibr.h"
 #include "colors.h"
+#include "crispframestyle.h"
 #include "detsetup.h"
 #include "filehandover.h"
 #include "folderlock.h"
@@ -160,6 +161,8 @@ void StepvaneApplication::listenForFiles()
 StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_(setup)
 {
     setup_.settingsFolder = folderWithSeparator(setup.settingsFolder);
+    // Frames drawn whole at a scale such as 1.5, before any window is made.
+    CrispFrameStyle::install();
     // A signal during the questions about the folder ends the start there.
     if (!mayUseFolder() || TerminationSignals::pending())
         return;
