@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -70,13 +71,43 @@ void MainWindow::setSetupCommandsForRun(bool running)
     setupMenu->menuAction()->setStatusTip(why);
 }
 
+namespace {
+
+// A one-line status text that gives way in a narrow window: cut, it ends in
+// "…" (its tooltip holds it whole), and it never holds the window wide.
+class GivingWayLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("……")), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        if (fontMetrics().horizontalAdvance(text()) <= room.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, int(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
+} // namespace
+
 void MainWindow::sayUncalibrated()
 {
-    const QString text = tr("The simulated instrument is not calibrated yet: like a new unit, it reads a few "
-                            "per cent off until Setup, Calibration holds its values.");
-    auto* label = new QLabel(text, statusBar());
+    // Short enough to be read whole in the window at its designed size.
+    const QString text = tr("Simulated instrument not calibrated yet: it reads a few per cent off.");
+    auto* label = new GivingWayLabel(text, statusBar());
     label->setObjectName(QStringLiteral("UncalibratedLabel"));
-    label->setToolTip(text);
+    label->setToolTip(text + QLatin1Char(' ') +
+                      tr("Like a new unit, it is right once Setup, Calibration holds its values."));
     statusBar()->addWidget(label, 1);
     auto* how = new QPushButton(tr("How to calibrate"), statusBar());
     how->setObjectName(QStringLiteral("CalibrationHelp"));
