@@ -66,7 +66,7 @@ MainWindow::MainWindow(const MainWindowContext& context, QWidget* parent)
 // in one click: a newcomer without the hardware can still try everything.
 void MainWindow::offerSimulator(const QString& failure)
 {
-    auto* port = new QLabel(failure, statusBar());
+    auto* port = new StatusNote(failure, statusBar());
     port->setObjectName(QStringLiteral("PortFailureLabel"));
     port->setToolTip(failure);
     statusBar()->addWidget(port, 1);

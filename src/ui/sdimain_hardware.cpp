@@ -4,6 +4,7 @@
 #include "data/inifile.h"
 #include "data/programsettings.h"
 #include "detsetup.h"
+#include "mainwindowwidgets.h"
 #include "platformservices.h"
 #include "prompts.h"
 #include "sdimain.h"
@@ -12,7 +13,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -71,40 +71,11 @@ void MainWindow::setSetupCommandsForRun(bool running)
     setupMenu->menuAction()->setStatusTip(why);
 }
 
-namespace {
-
-// A one-line status text that gives way in a narrow window: cut, it ends in
-// "…" (its tooltip holds it whole), and it never holds the window wide.
-class GivingWayLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(QStringLiteral("……")), QLabel::minimumSizeHint().height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-        if (fontMetrics().horizontalAdvance(text()) <= room.width()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(room, int(alignment()),
-                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
-    }
-};
-
-} // namespace
-
 void MainWindow::sayUncalibrated()
 {
     // Short enough to be read whole in the window at its designed size.
     const QString text = tr("Simulated instrument not calibrated yet: it reads a few per cent off.");
-    auto* label = new GivingWayLabel(text, statusBar());
+    auto* label = new StatusNote(text, statusBar());
     label->setObjectName(QStringLiteral("UncalibratedLabel"));
     label->setToolTip(text + QLatin1Char(' ') +
                       tr("Like a new unit, it is right once Setup, Calibration holds its values."));

@@ -109,6 +109,12 @@ private slots:
         QVERIFY(offer);
         QVERIFY(offer->isVisible());
         QVERIFY(offer->toolTip().contains("--simulate"));
+        // In a narrow window too: the reason gives way to the offer, and its
+        // tooltip keeps it whole.
+        w.resize(420, 525);
+        QVERIFY(w.width() <= 480);
+        QVERIFY(w.statusBar()->rect().contains(offer->geometry()));
+        QCOMPARE(w.statusBar()->findChild<QLabel*>(QStringLiteral("PortFailureLabel"))->toolTip(), DeniedPort::reason());
         QVERIFY(!program.simulatorChosen());
         offer->click();
         QCOMPARE(program.simulatorChosen(), chosen);
