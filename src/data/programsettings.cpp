@@ -60,6 +60,8 @@ void setupKeys(Settings& s, Visit&& visit)
     visit(sk::Analysis, s.analysis);
     visit(sk::TransitionMethod, s.transitionMethod);
     visit(sk::InitialDir, s.initialDir);
+    visit(sk::GraphExportDir, s.graphExportDir);
+    visit(sk::PdfDir, s.pdfDir);
 }
 
 template <typename Settings, typename Visit>
@@ -132,10 +134,14 @@ QString SetupSettings::initialDirFor(const QString& savedFile)
 {
     if (savedFile.isEmpty())
         return {};
-    QString dir = QFileInfo(savedFile).absolutePath();
-    if (!dir.endsWith(QLatin1Char('/'))) // the root already ends with it
-        dir += QLatin1Char('/');
-    return dir;
+    return dirText(QFileInfo(savedFile).absolutePath());
+}
+
+QString SetupSettings::dirText(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) // the root already ends with it
+        return folder;
+    return folder + QLatin1Char('/');
 }
 
 // ---------------------------------------------------------------- Info, Program

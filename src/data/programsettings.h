@@ -33,6 +33,8 @@ struct SetupSettings {
     bool stopMax = settingskeys::StopMax.def;
     int analysis = settingskeys::Analysis.def; // any value is kept; 0..2 name a mode
     QString initialDir;                        // with its final separator, or empty
+    QString graphExportDir;                    // the last exported graph's folder, likewise
+    QString pdfDir;                            // the last PDF report's folder, likewise
 
     // 0 steepest point, 1 tangents, 2 half height; another value reads as 0.
     int transitionMethod = settingskeys::TransitionMethod.def;
@@ -44,6 +46,8 @@ struct SetupSettings {
     // last chosen in the save dialog, with its final separator; empty when
     // none was chosen.
     static QString initialDirFor(const QString& savedFile);
+    // `folder` with its final separator; empty stays empty.
+    static QString dirText(const QString& folder);
 };
 
 // The description and the current program, one line per key.

@@ -49,6 +49,10 @@ inline constexpr IntKey WorkingMode{"Working mode"_L1, 0}; // row: 2, 3, 4 elect
 inline constexpr BoolKey StopMax{"Stop max"_L1, false};
 inline constexpr IntKey Analysis{"Analysis"_L1, 0};           // 0 slope, 1 conductance, 2 conductance graph
 inline constexpr TextKey InitialDir{"Initial dir"_L1, ""_L1}; // with its final separator
+// Where the last exported graph and the last PDF report went, each with its
+// final separator; empty: none yet.
+inline constexpr TextKey GraphExportDir{"Graph export dir"_L1, ""_L1};
+inline constexpr TextKey PdfDir{"PDF dir"_L1, ""_L1};
 
 // How the slope analysis places τ: 0 steepest point, 1 tangents, 2 half
 // height; any other value reads as 0.

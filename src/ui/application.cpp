@@ -3,6 +3,7 @@
 #include "aboutbox.h"
 #include "calibrationdialog.h"
 #include "graphcolorsdialog.h"
+#include "crispframestyle.h"
 #include "hardwaresetupdialog.h"
 #include "filehandover.h"
 #include "commands/settingsfolderlock.h"
@@ -160,6 +161,8 @@ void StepvaneApplication::listenForFiles()
 StepvaneApplication::StepvaneApplication(const ApplicationSetup& setup) : setup_(setup)
 {
     setup_.settingsFolder = folderWithSeparator(setup.settingsFolder);
+    // Frames drawn whole at a scale such as 1.5, before any window is made.
+    CrispFrameStyle::install();
     // A signal during the questions about the folder ends the start there.
     if (!mayUseFolder() || TerminationSignals::pending())
         return;

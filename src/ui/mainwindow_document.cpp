@@ -58,6 +58,7 @@ void MainWindow::readStartSettings()
         applyAnalysisMode(setup.analysis);
         applyTransitionMethod(transitionMethodFromInt(setup.transitionMethod));
         engine_.document().setInitialDir(setup.initialDir);
+        reports_.setExportFolders(setup.graphExportDir, setup.pdfDir);
         const DescriptionSettings texts = DescriptionSettings::read(ini);
         descriptionMemo->setLines(texts.description);
         programMemo->setLines(texts.program);
@@ -91,6 +92,8 @@ void MainWindow::writeSettings(IniFile& ini)
     setup.analysis = analysisMode_;
     setup.transitionMethod = int(transitionMethod_);
     setup.initialDir = SetupSettings::initialDirFor(document().savedFileName());
+    setup.graphExportDir = SetupSettings::dirText(reports_.graphFolder());
+    setup.pdfDir = SetupSettings::dirText(reports_.pdfFolder());
 
     // In the order the file has always had its sections.
     colors_.write(ini);

@@ -4,6 +4,7 @@
 #include "data/inifile.h"
 #include "data/programsettings.h"
 #include "hardwaresetupdialog.h"
+#include "mainwindowwidgets.h"
 #include "platformservices.h"
 #include "prompts.h"
 #include "mainwindow.h"
@@ -72,11 +73,12 @@ void MainWindow::setSetupCommandsForRun(bool running)
 
 void MainWindow::sayUncalibrated()
 {
-    const QString text = tr("The simulated instrument is not calibrated yet: like a new unit, it reads a few "
-                            "per cent off until Setup, Calibration holds its values.");
-    auto* label = new QLabel(text, statusBar());
+    // Short enough to be read whole in the window at its designed size.
+    const QString text = tr("Simulated instrument not calibrated yet: it reads a few per cent off.");
+    auto* label = new StatusNote(text, statusBar());
     label->setObjectName(QStringLiteral("UncalibratedLabel"));
-    label->setToolTip(text);
+    label->setToolTip(text + QLatin1Char(' ') +
+                      tr("Like a new unit, it is right once Setup, Calibration holds its values."));
     statusBar()->addWidget(label, 1);
     auto* how = new QPushButton(tr("How to calibrate"), statusBar());
     how->setObjectName(QStringLiteral("CalibrationHelp"));

@@ -4,6 +4,7 @@
 // currentEdit), the name files, settings and tests look it up by.
 #pragma once
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <functional>
 
@@ -59,6 +60,18 @@ protected:
 private:
     qsizetype maxLineLength_;
     qsizetype maxLines_;
+};
+
+// A one-line text of the status bar that gives way in a narrow window: cut,
+// it ends in "…" (its tooltip then holds it whole), and it never holds the
+// window wider than the rest of its controls.
+class StatusNote : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 struct MainWindowWidgets {

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
@@ -98,17 +99,31 @@ ReportStyle ReportCommands::keepDialogChoices()
     return style;
 }
 
+namespace {
+
+// The folder a file of one kind went to last, while it is there; else
+// `fallback`.
+QString offeredFolder(const QString& last, const QString& fallback)
+{
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : fallback;
+}
+
+} // namespace
+
+void ReportCommands::setExportFolders(const QString& graphFolder, const QString& pdfFolder)
+{
+    graphFolder_ = QDir::cleanPath(graphFolder);
+    pdfFolder_ = QDir::cleanPath(pdfFolder);
+}
+
 QString ReportCommands::pdfFileName(const QString& folder)
 {
     Prompts::FileRequest request;
     request.caption = QObject::tr("Print to PDF file");
-    request.directory = pdfFolder_.isEmpty() ? folder : pdfFolder_;
+    request.directory = offeredFolder(pdfFolder_, folder);
     request.filters = {QObject::tr("PDF Files (*.pdf)")};
     request.defaultSuffix = QStringLiteral("pdf");
-    const QString path = prompts_.saveFileName(request);
-    if (!path.isEmpty())
-        pdfFolder_ = QFileInfo(path).absolutePath();
-    return path;
+    return prompts_.saveFileName(request);
 }
 
 void ReportCommands::print(const std::function<ReportContent()>& content, const QString& folder)
@@ -127,11 +142,12 @@ void ReportCommands::print(const std::function<ReportContent()>& content, const 
     const ReportStyle style = keepDialogChoices();
     if (result != QDialog::Accepted)
         return;
+    QString pdfPath;
     if (printer_.printerName().isEmpty()) {
-        const QString path = pdfFileName(folder);
-        if (path.isEmpty())
+        pdfPath = pdfFileName(folder);
+        if (pdfPath.isEmpty())
             return;
-        printer_.setOutputFileName(path);
+        printer_.setOutputFileName(pdfPath);
     }
     const ReportContent report = content();
     progress_->status(QString());
@@ -144,6 +160,8 @@ void ReportCommands::print(const std::function<ReportContent()>& content, const 
     progress_->hide();
     if (!printed)
         prompts_.error(ErrorTitle, error);
+    else if (!pdfPath.isEmpty())
+        pdfFolder_ = QFileInfo(pdfPath).absolutePath();
 }
 
 std::optional<QSize> ReportCommands::askImageSize()
@@ -193,13 +211,12 @@ void ReportCommands::exportGraph(const std::function<CurveSnapshot()>& curve, co
 {
     Prompts::FileRequest request;
     request.caption = QObject::tr("Export graph");
-    request.directory = graphFolder_.isEmpty() ? folder : graphFolder_;
+    request.directory = offeredFolder(graphFolder_, folder);
     request.filters = {QObject::tr("PNG image (*.png)"), QObject::tr("SVG image (*.svg)")};
     request.defaultSuffix = QStringLiteral("png");
     const QString path = prompts_.saveFileName(request);
     if (path.isEmpty())
         return;
-    graphFolder_ = QFileInfo(path).absolutePath();
     const GraphFormat format = graphFormatOf(path);
     QSize size = DefaultGraphExportSize;
     QSizeF sizeCm = DefaultGraphSvgSizeCm;
@@ -234,4 +251,6 @@ void ReportCommands::exportGraph(const std::function<CurveSnapshot()>& curve, co
     }
     if (bytes.isEmpty() || !saveBytes(path, bytes, &error))
         prompts_.error(ErrorTitle, QObject::tr("%1 could not be saved: %2").arg(path, error));
+    else
+        graphFolder_ = QFileInfo(path).absolutePath();
 }

@@ -40,12 +40,20 @@ public:
     const QFont& printFont() const { return font_; }
 
     void printerSetup();
+    // Where the last exported graph and the last PDF report went (from the
+    // settings at start, to them at close); empty: none yet.
+    void setExportFolders(const QString& graphFolder, const QString& pdfFolder);
+    const QString& graphFolder() const { return graphFolder_; }
+    const QString& pdfFolder() const { return pdfFolder_; }
+
     // The print dialog with its preview; OK prints. `content` gives the
     // report as the window stands when it is drawn; a PDF file is offered
-    // where the last one went, the first time in `folder`.
+    // where the last one went (`folder` before the first, or when that
+    // folder is gone).
     void print(const std::function<ReportContent()>& content, const QString& folder);
     // Asks for the file (and a PNG's size) and saves the graph of `curve`;
-    // the file is offered where the last export went, the first time in `folder`.
+    // the file is offered where the last export went (`folder` before the
+    // first, or when that folder is gone).
     void exportGraph(const std::function<CurveSnapshot()>& curve, const QString& title,
                      const QString& folder);
 
@@ -64,8 +72,9 @@ private:
     PrintingWindow* progress_ = nullptr;
     PageSettings page_;
     QFont font_;
-    // Where the last PDF file and the last exported graph went: each kind
-    // of file is offered in its own folder, not in the measurement's.
+    // Where the last PDF file and the last exported graph went, set only
+    // when one was written: each kind of file is offered in its own folder,
+    // not in the measurement's.
     QString pdfFolder_;
     QString graphFolder_;
 };

@@ -1,5 +1,7 @@
 #include "statusnotices.h"
 
+#include "mainwindowwidgets.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QObject>
@@ -10,7 +12,7 @@
 // in one click: a newcomer without the hardware can still try everything.
 void addPortFailureNotice(QStatusBar* bar, const QString& failure, const std::function<void()>& useSimulator)
 {
-    auto* port = new QLabel(failure, bar);
+    auto* port = new StatusNote(failure, bar);
     port->setObjectName(QStringLiteral("PortFailureLabel"));
     port->setToolTip(failure);
     bar->addWidget(port, 1);

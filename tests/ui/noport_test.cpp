@@ -109,6 +109,12 @@ private slots:
         QVERIFY(offer);
         QVERIFY(offer->isVisible());
         QVERIFY(offer->toolTip().contains("--simulate"));
+        // In a narrow window too: the reason gives way to the offer, and its
+        // tooltip keeps it whole.
+        w.resize(420, 525);
+        QVERIFY(w.width() <= 480);
+        QVERIFY(w.statusBar()->rect().contains(offer->geometry()));
+        QCOMPARE(w.statusBar()->findChild<QLabel*>(QStringLiteral("PortFailureLabel"))->toolTip(), DeniedPort::reason());
         QVERIFY(!program.simulatorChosen());
         offer->click();
         QCOMPARE(program.simulatorChosen(), chosen);
@@ -181,6 +187,47 @@ private slots:
         QVERIFY(label->text().contains("not calibrated"));
         how->click();
         QCOMPARE(platform.helpOpened, QStringList{"calibration.html"});
+    }
+
+    // The notice is read whole in the window at its designed size (759
+    // pixels wide, the size a first start has on any common screen), beside
+    // its link; in a narrower window it gives way, ends in "…" and keeps the
+    // whole text in its tooltip.
+    void readWholeAtTheDesignedSize()
+    {
+        QTemporaryDir folder;
+        ScriptedPrompts prompts;
+        FakePlatform platform;
+        ImageReportPrinter printer;
+        SimulatedInstrument instrument;
+        ApplicationSetup setup;
+        setup.settingsFolder = folder.path();
+        setup.port = &instrument;
+        setup.prompts = &prompts;
+        setup.platform = &platform;
+        setup.printer = &printer;
+        setup.simulatedInstrument = true;
+        StepvaneApplication program(setup);
+        MainWindow& w = program.mainWindow();
+        auto* label = w.statusBar()->findChild<QLabel*>(QStringLiteral("UncalibratedLabel"));
+        auto* how = w.statusBar()->findChild<QPushButton*>(QStringLiteral("CalibrationHelp"));
+        QVERIFY(label && how);
+        w.resize(759, 525);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.width(), 759);
+        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin();
+        QVERIFY2(label->contentsRect().width() >= needed,
+                 qPrintable(QStringLiteral("%1 of %2 pixels").arg(label->contentsRect().width()).arg(needed)));
+        QVERIFY(how->isVisible());
+        QVERIFY(w.statusBar()->rect().contains(how->geometry()));
+        QVERIFY(label->geometry().right() < how->geometry().left());
+
+        w.resize(420, 525);
+        QVERIFY(w.width() <= 480); // the notice does not hold the window wide
+        QVERIFY(label->toolTip().startsWith(label->text()));
+        QVERIFY(label->toolTip().contains("Setup, Calibration"));
+        QVERIFY(how->isVisible() && w.statusBar()->rect().contains(how->geometry()));
     }
 };
 

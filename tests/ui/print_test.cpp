@@ -278,7 +278,9 @@ private slots:
 
     // Each kind of file is offered where the last one of its kind went: a
     // graph where the last graph was exported, a PDF file where the last PDF
-    // went, whatever measurement was opened or saved in between.
+    // went, whatever measurement was opened or saved in between, and after a
+    // restart too. An export that wrote nothing moves neither; a folder that
+    // is gone gives way to the measurement's.
     void exportAndPdfFoldersKeptPerKind()
     {
         measure();
@@ -301,6 +303,37 @@ private slots:
         fx->prompts.fileNames = {QString()};
         ui().printAction->trigger();
         QCOMPARE(fx->prompts.asked.back().file.directory, fx->path("reports"));
+
+        // Chosen elsewhere, then the size question cancelled: nothing written.
+        QDir(fx->folder.path()).mkpath("elsewhere");
+        fx->prompts.fileNames = {fx->path("elsewhere/b.png")};
+        fx->prompts.inputs = {QString()};
+        ui().exportGraphAction->trigger();
+        QVERIFY(!QFile::exists(fx->path("elsewhere/b.png")));
+
+        w().close();
+        fx->start();
+        const IniFile ini(w().settingsFilePath());
+        QCOMPARE(ini.readString("Setup", "Graph export dir", "-"), fx->path("graphs") + "/");
+        QCOMPARE(ini.readString("Setup", "PDF dir", "-"), fx->path("reports") + "/");
+        fx->prompts.fileNames = {QString()};
+        ui().exportGraphAction->trigger();
+        QCOMPARE(fx->prompts.asked.back().file.directory, fx->path("graphs"));
+        scriptDialog(&ReportDialogControls::printButton);
+        fx->prompts.fileNames = {QString()};
+        ui().printAction->trigger();
+        QCOMPARE(fx->prompts.asked.back().file.directory, fx->path("reports"));
+
+        // The folders gone: the measurement's folder, as before any export.
+        QVERIFY(QDir(fx->path("graphs")).removeRecursively());
+        QVERIFY(QDir(fx->path("reports")).removeRecursively());
+        fx->prompts.fileNames = {QString()};
+        ui().exportGraphAction->trigger();
+        QCOMPARE(fx->prompts.asked.back().file.directory, fx->folder.path() + "/");
+        scriptDialog(&ReportDialogControls::printButton);
+        fx->prompts.fileNames = {QString()};
+        ui().printAction->trigger();
+        QCOMPARE(fx->prompts.asked.back().file.directory, fx->folder.path() + "/");
     }
 
     // A size that is not one, or a cancelled question: nothing is saved.

@@ -10,6 +10,7 @@
 #include "ui/windowplacement.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +140,83 @@ private slots:
         }
         QVERIFY(ui().programMemo->height() >= 48);
         QVERIFY(ui().plotCanvas->height() >= 120 && ui().plotCanvas->width() >= 150);
+        w().hide();
+    }
+
+    // Every framed control of the window with its border on all four sides
+    // at the scales that are not 1: a line one logical pixel wide at a
+    // fractional device position must still cover the device pixels of the
+    // control's outermost logical pixel.
+    void everyBorderDrawn_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QSize>("size"); // the window's: one pixel more puts the right side's controls on odd places
+        for (const double scale : {1.5, 2.0})
+            for (const QSize size : {QSize(759, 525), QSize(760, 526)})
+                for (const char* name : {"Panel3", "Panel4", "Panel5", "Panel6", "Panel7", "Panel8", "Memo1",
+                                         "Memo2", "Edit2", "Edit6", "Edit8", "ComboBox1", "ComboBox5", "PaintBox1"})
+                    QTest::addRow("%s at %g, %dx%d", name, scale, size.width(), size.height())
+                        << scale << QString::fromLatin1(name) << size;
+    }
+    void everyBorderDrawn()
+    {
+        QFETCH(double, scale);
+        QFETCH(QString, control);
+        QFETCH(QSize, size);
+        QScreen* where = screenOf(QSize(1600, 1000), scale);
+        QVERIFY(where);
+        w().setGeometry(QRect(where->availableGeometry().topLeft() + QPoint(60, 105), size));
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        QWidget* framed = ui().contentScroll->widget()->findChild<QWidget*>(control);
+        QVERIFY(framed);
+        ui().contentScroll->ensureWidgetVisible(framed, 0, 0);
+        // The window as a whole, so that every control stands at the device
+        // position it has on the screen.
+        QWidget* panels = ui().contentScroll->widget();
+        const QImage image = w().grab().toImage();
+        QCOMPARE(image.devicePixelRatio(), scale);
+        const QColor window = panels->palette().color(QPalette::Window);
+        // The colour inside the border: a text box's page, a panel's face.
+        auto* box = qobject_cast<QAbstractScrollArea*>(framed);
+        const QWidget* inner = box ? box->viewport() : framed;
+        const QColor base = inner->palette().color(inner->backgroundRole());
+        const QRect r(framed->mapTo(&w(), QPoint(0, 0)), framed->size());
+        // The device pixels that the logical pixels [from, to) fall on.
+        auto devicePixels = [scale](int from, int to) {
+            return std::pair(int(std::floor(from * scale)), int(std::ceil(to * scale)) - 1);
+        };
+        auto isBorder = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return c != window && c != base;
+        };
+        struct Side {
+            const char* name;
+            bool across;                  // a row (top, bottom) or a column (left, right)
+            std::pair<int, int> band;     // the device rows or columns of the edge's logical pixel
+        };
+        const Side sides[] = {
+            {"top", true, devicePixels(r.top(), r.top() + 1)},
+            {"bottom", true, devicePixels(r.bottom(), r.bottom() + 1)},
+            {"left", false, devicePixels(r.left(), r.left() + 1)},
+            {"right", false, devicePixels(r.right(), r.right() + 1)},
+        };
+        for (const Side& side : sides) {
+            // Along the middle of the side, clear of rounded corners.
+            const auto along = side.across ? devicePixels(r.left() + r.width() / 5, r.right() - r.width() / 5)
+                                           : devicePixels(r.top() + r.height() / 5, r.bottom() - r.height() / 5);
+            int missing = 0;
+            for (int t = along.first; t <= along.second; ++t) {
+                bool drawn = false;
+                for (int d = side.band.first; d <= side.band.second && !drawn; ++d)
+                    drawn = side.across ? isBorder(t, d) : isBorder(d, t);
+                missing += drawn ? 0 : 1;
+            }
+            QVERIFY2(missing == 0, qPrintable(QStringLiteral("%1: %2 of %3 device pixels of the %4 border not drawn")
+                                                  .arg(control).arg(missing).arg(along.second - along.first + 1)
+                                                  .arg(QLatin1String(side.name))));
+        }
         w().hide();
     }
 
