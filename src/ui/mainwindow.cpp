@@ -20,14 +20,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QShowEvent>
-#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>

@@ -27,6 +27,7 @@
 #include "instrument/instrument.h"
 #include "instrument/portdriver.h"
 #include "filehandover.h"
+#include "mainwindowcontext.h"
 #include "mainwindowwidgets.h"
 #include "recentfilesmenu.h"
 #include "reportcommands.h"
@@ -40,37 +41,17 @@
 #include <vector>
 
 class QDialog;
-class Prompts;
 class GraphColorsDialog;
 class LoadWindow;
 class SandPlotWindow;
 class AnalysisResultsWindow;
 class DataTextDialog;
-class PlatformServices;
 class IniFile;
 class HardwareSetupDialog;
 class CalibrationDialog;
 struct PemReadResult;
-class ReportPrinter;
 class ReportDialog;
 class PrintingWindow;
-
-// What the window is given by the application assembly, which is the only
-// place that builds these: every member is required.
-struct MainWindowContext {
-    Prompts* prompts = nullptr;
-    PlatformServices* platform = nullptr;
-    QString settingsFolder; // folder of the settings file, with its final separator
-    PortIo* port = nullptr; // the port backend behind the port-access driver
-    const MonotonicClock* clock = nullptr;
-    // The printer the report goes to; it keeps the page orientation.
-    ReportPrinter* printer = nullptr;
-    // Another program holds the settings folder: no settings are written and
-    // no run journal is kept.
-    bool readOnly = false;
-    // Tests: the acquisition ticks only when stepped (RunEngine::setPaced).
-    bool pacedAcquisition = false;
-};
 
 class MainWindow : public QMainWindow, private MainWindowWidgets {
     Q_OBJECT
@@ -322,9 +303,7 @@ private:
     // Run and Run on the menu, Stop and Stop on the menu.
     void setRunControls(bool running);
     ReportContent reportContent();
-    void readInstrumentSettings(const IniFile& ini);  // mainwindow_hardware.cpp
-    void writeInstrumentSettings(IniFile& ini) const; // mainwindow_hardware.cpp
-    void setSetupCommandsForRun(bool running);        // mainwindow_hardware.cpp
+    void setSetupCommandsForRun(bool running); // mainwindow_hardware.cpp
     void connectHandlers();
     void connectFieldHandlers();
     void connectExamineHandlers(); // mainwindow_zoom.cpp

@@ -8,7 +8,6 @@
 
 #include <QActionGroup>
 #include <QLabel>
-#include <QMenu>
 
 // Idle: the result over the points on the time axis. A run shows none (its
 // curve is not finished), and a run's tick never computes one. After each

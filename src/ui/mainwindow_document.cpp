@@ -7,6 +7,8 @@
 #include "data/documentfields.h"
 #include "data/programsettings.h"
 #include "prompts.h"
+#include "calibrationdialog.h"
+#include "hardwaresetupdialog.h"
 #include "loadwindow.h"
 #include "windowplacement.h"
 #include "mainwindow.h"
@@ -18,9 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QMenu>
-#include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,7 +78,10 @@ void MainWindow::firstActivation()
     const IniFile ini(settingsFilePath());
     colors_ = GraphSetupSettings::read(ini);
     reports_.applyPageSetup(PageSettings::read(ini));
-    readInstrumentSettings(ini);
+    if (detSet_)
+        detSet_->applySettings(HardwareSettings::read(ini));
+    if (calibration_)
+        calibration_->applySettings(CalibrationSettings::read(ini));
 }
 
 // The calibration sections are written only when the calibration is saved.
@@ -98,7 +100,8 @@ void MainWindow::writeSettings(IniFile& ini)
     // In the order the file has always had its sections.
     colors_.write(ini);
     setup.write(ini);
-    writeInstrumentSettings(ini);
+    // The calibration is not written here: only its own Save stores it.
+    (detSet_ ? detSet_->settings() : HardwareSettings{}).write(ini);
     DescriptionSettings{descriptionMemo->lines(), programMemo->lines()}.write(ini);
     pageSetup().write(ini);
     recentMenu_.files().write(ini);

@@ -7,13 +7,12 @@
 #include "mainwindowwidgets.h"
 #include "platformservices.h"
 #include "prompts.h"
+#include "statusnotices.h"
 #include "mainwindow.h"
 
 #include <QAction>
 #include <QDialog>
-#include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QStatusBar>
 
 void MainWindow::setHardwareDialogs(HardwareSetupDialog* setup, CalibrationDialog* calibration)
@@ -43,20 +42,6 @@ void MainWindow::showCalibration()
         context_.prompts->execDialog(*calibration_);
 }
 
-void MainWindow::readInstrumentSettings(const IniFile& ini)
-{
-    if (detSet_)
-        detSet_->applySettings(HardwareSettings::read(ini));
-    if (calibration_)
-        calibration_->applySettings(CalibrationSettings::read(ini));
-}
-
-// The calibration is not written here: only its own Save stores it.
-void MainWindow::writeInstrumentSettings(IniFile& ini) const
-{
-    (detSet_ ? detSet_->settings() : HardwareSettings{}).write(ini);
-}
-
 // The hardware probe stops, clears and restarts the timer module, and the
 // calibration drives the galvanostat and switches it off when it closes:
 // either would spoil a running measurement. So both wait until it ends.
@@ -73,23 +58,6 @@ void MainWindow::setSetupCommandsForRun(bool running)
 
 void MainWindow::sayUncalibrated()
 {
-    // Short enough to be read whole in the window at its designed size.
-    const QString text = tr("Simulated instrument not calibrated yet: it reads a few per cent off.");
-    auto* label = new StatusNote(text, statusBar());
-    label->setObjectName(QStringLiteral("UncalibratedLabel"));
-    label->setToolTip(text + QLatin1Char(' ') +
-                      tr("Like a new unit, it is right once Setup, Calibration holds its values."));
-    statusBar()->addWidget(label, 1);
-    auto* how = new QPushButton(tr("How to calibrate"), statusBar());
-    how->setObjectName(QStringLiteral("CalibrationHelp"));
-    how->setToolTip(tr("Opens the manual's Calibration page, which lists the simulated instrument's values"));
-    how->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0px 6px; color: palette(link); }"));
-    QFont font = how->font();
-    font.setUnderline(true);
-    how->setFont(font);
-    how->setCursor(Qt::PointingHandCursor);
-    connect(how, &QPushButton::clicked, this,
-            [this] { context_.platform->openHelp(QStringLiteral("calibration.html")); });
-    statusBar()->addPermanentWidget(how);
+    addUncalibratedNotice(statusBar(),
+                          [this] { context_.platform->openHelp(QStringLiteral("calibration.html")); });
 }

@@ -4,8 +4,6 @@
 #include "prompts.h"
 #include "mainwindow.h"
 
-#include <new>
-
 void MainWindow::recoverJournal()
 {
     PemWriteInput now = pemWriteInput();

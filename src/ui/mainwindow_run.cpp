@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -173,7 +171,6 @@ void MainWindow::showChanges(const AppliedRecord& changes)
         if (c.cause == AppliedChange::Cause::Typed) {
             runNotice_ = tr("Current %1 applied at %2 of the run.").arg(currentText(c.current), at);
             runNoticeUntil_ = qInf();
-            statusBar()->showMessage(runNotice_);
         } else if (c.firstReading) {
             // A limit ends one step: the one before the step this change began.
             const int ended =
@@ -183,8 +180,10 @@ void MainWindow::showChanges(const AppliedRecord& changes)
                     .arg(ended)
                     .arg(at);
             runNoticeUntil_ = c.time + 5.0;
-            statusBar()->showMessage(runNotice_);
+        } else {
+            continue;
         }
+        statusBar()->showMessage(runNotice_);
     }
 }
 
