@@ -15,9 +15,9 @@ PrintingWindow::PrintingWindow(QWidget* parent) : QDialog(parent)
     captionLabel = new QLabel(tr("Printing: "), this);
     captionLabel->setObjectName(QStringLiteral("Label1"));
     captionLabel->setGeometry(8, 8, 48, 16);
-    Status = new QLabel(this);
-    Status->setObjectName(QStringLiteral("Status"));
-    Status->setGeometry(56, 8, 106, 16);
+    stageLabel = new QLabel(this);
+    stageLabel->setObjectName(QStringLiteral("Status"));
+    stageLabel->setGeometry(56, 8, 106, 16);
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("ProgressBar1"));
     progressBar->setGeometry(8, 32, 150, 16);
@@ -30,9 +30,9 @@ PrintingWindow::PrintingWindow(QWidget* parent) : QDialog(parent)
 // shows is painted at once.
 void PrintingWindow::status(const QString& stage)
 {
-    Status->setText(stage);
+    stageLabel->setText(stage);
     if (isVisible())
-        Status->repaint();
+        stageLabel->repaint();
 }
 
 void PrintingWindow::progress(int percent)

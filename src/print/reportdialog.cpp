@@ -156,6 +156,29 @@ ReportDialog::ReportDialog(ReportPrinter& printer, ReportChoosers& choosers, QWi
     PrinterBox->setGeometry(66, 7, 244, 18);
     PrinterBox->setToolTip(tr("The printer the report goes to, or a PDF file"));
 
+    buildPagePreview();
+    buildPageSettings();
+    gridBox = named(new QCheckBox(tr("Grid"), this), "CheckBox1");
+    gridBox->setGeometry(144, 240, 60, 17);
+    gridBox->setChecked(true);
+
+    cancelButton = named(new QPushButton(tr("&Cancel"), this), "Button3");
+    cancelButton->setGeometry(216, 240, 89, 25);
+    printButton = named(new QPushButton(tr("&Print"), this), "Button2");
+    printButton->setGeometry(216, 272, 89, 25);
+    printButton->setDefault(true);
+    previewButton = named(new QPushButton(tr("Pre&view"), this), "Button4");
+    previewButton->setGeometry(132, 272, 80, 25);
+    previewButton->setToolTip(tr("The report as it will be printed"));
+    previewButton->setEnabled(false);
+
+    connectControls();
+}
+
+// The page's small preview: margins, heading, description, the graph's frame
+// with its grid bands and the curve sample.
+void ReportDialog::buildPagePreview()
+{
     pageGroup = named(new QGroupBox(tr("Page"), this), "GroupBox2");
     pageGroup->setGeometry(8, 32, 193, 193);
     pagePreview = named(new QWidget(pageGroup), "Panel1");
@@ -187,7 +210,11 @@ ReportDialog::ReportDialog(ReportPrinter& printer, ReportChoosers& choosers, QWi
     }
     curveShape = named(new PreviewShape(pagePreview), "Shape5");
     curveShape->setToolTip(tr("Signal line color"));
+}
 
+// Orientation, margins and line widths.
+void ReportDialog::buildPageSettings()
+{
     orientationGroup =
         named(new RadioGroup(tr("Orientation"), {tr("Portrait"), tr("Ladscape")}, this), "RadioGroup1");
     orientationGroup->setGeometry(208, 32, 105, 65);
@@ -223,21 +250,10 @@ ReportDialog::ReportDialog(ReportPrinter& printer, ReportChoosers& choosers, QWi
     };
     signalWidthBox = widthRow("SpinEdit1", tr("Signal"), 0);
     frameWidthBox = widthRow("SpinEdit2", tr("Frame"), 1);
+}
 
-    gridBox = named(new QCheckBox(tr("Grid"), this), "CheckBox1");
-    gridBox->setGeometry(144, 240, 60, 17);
-    gridBox->setChecked(true);
-
-    cancelButton = named(new QPushButton(tr("&Cancel"), this), "Button3");
-    cancelButton->setGeometry(216, 240, 89, 25);
-    printButton = named(new QPushButton(tr("&Print"), this), "Button2");
-    printButton->setGeometry(216, 272, 89, 25);
-    printButton->setDefault(true);
-    previewButton = named(new QPushButton(tr("Pre&view"), this), "Button4");
-    previewButton->setGeometry(132, 272, 80, 25);
-    previewButton->setToolTip(tr("The report as it will be printed"));
-    previewButton->setEnabled(false);
-
+void ReportDialog::connectControls()
+{
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(printButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(previewButton, &QPushButton::clicked, this, &ReportDialog::previewReport);

@@ -181,6 +181,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void buildPagePreview();
+    void buildPageSettings();
+    void connectControls();
     ReportPrinter& printer_;
     ReportChoosers& choosers_;
     ReportPaint paint_;

@@ -175,8 +175,8 @@ void CalibrationDialog::buildControls()
     helpButton = named(new QPushButton(tr("&Help"), this), "Button3");
     helpButton->setGeometry(280, 206, 75, 25);
 
-    SaveStatus = named(new QLabel(this), "SaveStatus");
-    SaveStatus->setGeometry(8, 236, 347, 17);
+    saveStatusLabel = named(new QLabel(this), "SaveStatus");
+    saveStatusLabel->setGeometry(8, 236, 347, 17);
 
     readoutTimer = named(new QTimer(this), "Timer1");
     readoutTimer->setInterval(200);
@@ -204,7 +204,7 @@ void CalibrationDialog::startReadout()
 {
     potentialRangeBox->setCurrentIndex(0);
     currentRangeBox->setCurrentIndex(0);
-    SaveStatus->clear();
+    saveStatusLabel->clear();
     potentialRangeChanged();
     currentRangeChanged();
     readoutTimer->start();
@@ -267,7 +267,7 @@ void CalibrationDialog::saveCalibration()
                                         .arg(QDir::toNativeSeparators(context_.settingsFile)));
         return;
     }
-    SaveStatus->clear();
+    saveStatusLabel->clear();
     if (const QString wrong = calibrationTextError(*this); !wrong.isEmpty()) {
         if (context_.prompts)
             context_.prompts->error(QStringLiteral("Error"), wrong);
@@ -281,8 +281,8 @@ void CalibrationDialog::saveCalibration()
             context_.prompts->error(QStringLiteral("Error"), error);
         return;
     }
-    SaveStatus->setText(tr("Calibration stored in %1").arg(QDir::toNativeSeparators(context_.settingsFile)));
-    SaveStatus->setToolTip(SaveStatus->text());
+    saveStatusLabel->setText(tr("Calibration stored in %1").arg(QDir::toNativeSeparators(context_.settingsFile)));
+    saveStatusLabel->setToolTip(saveStatusLabel->text());
 }
 
 void CalibrationDialog::showHelp()

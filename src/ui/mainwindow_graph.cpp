@@ -50,8 +50,8 @@ void MainWindow::paintGraphFrame(QPainter& painter)
 // between the axis end labels.
 void MainWindow::updateAxisTexts()
 {
-    PotentialTitle->setText(axisTitle(tr("Potential"), potentialUnitBox->currentText()));
-    TimeTitle->setText(axisTitle(tr("Time"), timeUnitBox->currentText()));
+    potentialTitle->setText(axisTitle(tr("Potential"), potentialUnitBox->currentText()));
+    timeTitle->setText(axisTitle(tr("Time"), timeUnitBox->currentText()));
     const QFontMetrics metrics(timeMinLabel->font());
     GridLabelPlace place;
     place.plot = plotCanvas->geometry();

@@ -479,7 +479,13 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
     hardwareSetupAction = action("Hardwaresetup1", {}, QObject::tr("&Hardware setup"), {}, {});
     calibrationAction = action("Calibration1", {}, QObject::tr("&Calibration"), {}, {});
     helpIndexAction = action("Helpindex1", {}, QObject::tr("&Help index"), {}, QKeySequence(Qt::Key_F1));
+    buildMenus(window);
+    buildToolBar(window);
+}
 
+// The menu bar, its menus in the order of the original program.
+void MainWindowWidgets::buildMenus(QMainWindow& window)
+{
     QMenuBar* bar = window.menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     auto menu = [bar](const char* name, const QString& caption, const QString& hint) {
@@ -513,7 +519,11 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
     setupMenu->addActions({graphSetupAction, hardwareSetupAction, calibrationAction});
     helpMenu = menu("Help1", QObject::tr("&Help"), QObject::tr("Help topics"));
     helpMenu->addActions({helpIndexAction, aboutAction});
+}
 
+// The tool bar: the file and edit glyphs, Print, then Run and Stop.
+void MainWindowWidgets::buildToolBar(QMainWindow& window)
+{
     toolBar = named(new QToolBar(&window), "ToolBar1");
     toolBar->setMovable(false);
     toolBar->setFloatable(false);
@@ -551,23 +561,8 @@ void MainWindowWidgets::buildActions(QMainWindow& window)
     window.addToolBar(Qt::TopToolBarArea, toolBar);
 }
 
-void MainWindowWidgets::buildControls(QMainWindow& window)
+void MainWindowWidgets::buildParameterPanel(QWidget* central)
 {
-    window.setWindowTitle(QStringLiteral("Stepvane"));
-    window.setObjectName(QStringLiteral("SDIAppForm"));
-
-    // Everything between the tool bar and the status bar scrolls once the
-    // window is smaller than its controls need (a small screen, a large
-    // scale): every control stays within reach.
-    contentScroll = named(new QScrollArea(&window), "ContentScroll");
-    contentScroll->setFrameShape(QFrame::NoFrame);
-    contentScroll->setWidgetResizable(true);
-    contentScroll->setFocusPolicy(Qt::NoFocus); // the fields take the focus, from the first on
-    auto* central = named(new QWidget(contentScroll), "Content");
-    auto* row = new QHBoxLayout(central);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
     // Left panel, 193 wide: four groups, the third growing with the height.
     auto* left = new AnchoredPanel(QSize(193, 425), central);
     parameterPanel = named(left, "Panel1");
@@ -635,15 +630,15 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     modeBox = g4->anchors().add(
         list(g4, "ComboBox5", mobrix::WorkingModeNames, QObject::tr("Selection of the input of signal ")),
         QRect(12, 26, 160, 23), lt);
+}
 
-    // Right panel, designed 539 × 425: status panels, the plot in its frame, axis labels, description.
-    auto* right = new AnchoredPanel(QSize(539, 425), central);
-    graphPanel = named(right, "Panel2");
-    AnchorLayout& a = right->anchors();
-    // The status row: each panel at least its design width, wider where the
-    // font needs it for the longest text of its kind (ten million points,
-    // a million seconds, a signed potential with three decimals), the
-    // analysis result taking the rest of the row.
+// The status row: each panel at least its design width, wider where the
+// font needs it for the longest text of its kind (ten million points, a
+// million seconds, a signed potential with three decimals), the analysis
+// result taking the rest of the row.
+void MainWindowWidgets::buildStatusRow(QWidget* right, AnchorLayout& a, QWidget* central)
+{
+    const int lt = AnchorLeft | AnchorTop;
     runStatusPanel = statusPanel(right, "Panel5", QObject::tr("Current status of the program"));
     timePanel = statusPanel(right, "Panel6", QObject::tr("Time"));
     currentPanel = statusPanel(right, "Panel7", QObject::tr("Current"));
@@ -674,6 +669,16 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
         // (three lines), the plot 120 of its 273.
         central->setMinimumSize(193 + std::max(left + 40 + 5, 300), 425 - (144 - 48));
     }
+}
+
+void MainWindowWidgets::buildGraphPanel(QWidget* central)
+{
+    // Right panel, designed 539 × 425: status panels, the plot in its frame, axis labels, description.
+    auto* right = new AnchoredPanel(QSize(539, 425), central);
+    graphPanel = named(right, "Panel2");
+    AnchorLayout& a = right->anchors();
+    const int lt = AnchorLeft | AnchorTop;
+    buildStatusRow(right, a, central);
 
     const int all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
     graphFrame = a.add(named(new PaintBox(right), "PaintBox1"), QRect(8, 40, 523, 313), all);
@@ -697,10 +702,10 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     zeroLabel = axisLabel("Label9", QRect(48, 208, 7, 15), lt, Qt::AlignLeft);
     zeroLabel->setText(QStringLiteral("0"));
     // The axes' quantities and units, in the strip above the plot.
-    PotentialTitle = axisLabel("PotentialTitle", QRect(64, 41, 200, 15), lt, Qt::AlignLeft);
-    TimeTitle = axisLabel("TimeTitle", QRect(315, 41, 200, 15), AnchorRight | AnchorTop, Qt::AlignRight);
+    potentialTitle = axisLabel("PotentialTitle", QRect(64, 41, 200, 15), lt, Qt::AlignLeft);
+    timeTitle = axisLabel("TimeTitle", QRect(315, 41, 200, 15), AnchorRight | AnchorTop, Qt::AlignRight);
     for (QLabel* l : {potentialMaxLabel, potentialMinLabel, timeMinLabel, timeMaxLabel, zeroLabel,
-                      PotentialTitle, TimeTitle}) {
+                      potentialTitle, timeTitle}) {
         l->setAutoFillBackground(false);
         l->raise();
     }
@@ -708,6 +713,27 @@ void MainWindowWidgets::buildControls(QMainWindow& window)
     descriptionMemo =
         a.add(memo(right, "Memo1", QObject::tr("Description of the experiment"), PemMaxTextLineLength),
               QRect(8, 360, 524, 57), AnchorLeft | AnchorRight | AnchorBottom);
+}
+
+void MainWindowWidgets::buildControls(QMainWindow& window)
+{
+    window.setWindowTitle(QStringLiteral("Stepvane"));
+    window.setObjectName(QStringLiteral("SDIAppForm"));
+
+    // Everything between the tool bar and the status bar scrolls once the
+    // window is smaller than its controls need (a small screen, a large
+    // scale): every control stays within reach.
+    contentScroll = named(new QScrollArea(&window), "ContentScroll");
+    contentScroll->setFrameShape(QFrame::NoFrame);
+    contentScroll->setWidgetResizable(true);
+    contentScroll->setFocusPolicy(Qt::NoFocus); // the fields take the focus, from the first on
+    auto* central = named(new QWidget(contentScroll), "Content");
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    buildParameterPanel(central);
+    buildGraphPanel(central);
 
     row->addWidget(parameterPanel);
     row->addWidget(graphPanel, 1);

@@ -29,6 +29,7 @@ class QScrollArea;
 class QTimer;
 class QToolBar;
 class QWidget;
+class AnchorLayout;
 class PaintBox;
 struct DocumentField;
 class PlotCanvas;
@@ -117,8 +118,8 @@ struct MainWindowWidgets {
     QLabel* timeMinLabel = nullptr;        // time minimum
     QLabel* timeMaxLabel = nullptr;        // time maximum
     QLabel* zeroLabel = nullptr;           // "0" marker of the zero line
-    QLabel* PotentialTitle = nullptr;      // "Potential / mV" above the plot
-    QLabel* TimeTitle = nullptr;           // "Time / s"
+    QLabel* potentialTitle = nullptr;      // "Potential / mV" above the plot
+    QLabel* timeTitle = nullptr;           // "Time / s"
     QPushButton* runButton = nullptr;      // Run
     QPushButton* stopButton = nullptr;     // Stop
     QTimer* refreshTimer = nullptr;        // a run's refresh, 40 ms: the points measured, drawn
@@ -184,6 +185,11 @@ private:
     std::array<FieldControl, 12> fieldControls_{}; // in the rows of DocumentFields
     void findFieldControls(QMainWindow& window);
     void buildActions(QMainWindow& window);
+    void buildMenus(QMainWindow& window);
+    void buildToolBar(QMainWindow& window);
     void buildControls(QMainWindow& window);
+    void buildParameterPanel(QWidget* central);
+    void buildGraphPanel(QWidget* central);
+    void buildStatusRow(QWidget* right, AnchorLayout& anchors, QWidget* central);
     void addTransitionMethodItems(QMainWindow& window);
 };

@@ -64,8 +64,8 @@ private slots:
         QCOMPARE(ui().timeMinLabel->text(), QStringLiteral("0"));
         QCOMPARE(ui().timeMaxLabel->text(), QStringLiteral("100"));
         // The axes name their quantity and unit.
-        QCOMPARE(ui().PotentialTitle->text(), QStringLiteral("Potential / V"));
-        QCOMPARE(ui().TimeTitle->text(), QStringLiteral("Time / s"));
+        QCOMPARE(ui().potentialTitle->text(), QStringLiteral("Potential / V"));
+        QCOMPARE(ui().timeTitle->text(), QStringLiteral("Time / s"));
     }
 
     // Edit, Copy with the graph focused puts the framed graph on the

@@ -387,7 +387,7 @@ private slots:
         QVERIFY(!QFile::exists(iniPath()));
         QTEST(prompts.texts("error").value(0), "message");
         QCOMPARE(prompts.count("error"), 1);
-        QVERIFY(::controls(c).SaveStatus->text().isEmpty());
+        QVERIFY(::controls(c).saveStatusLabel->text().isEmpty());
     }
 
     // "1 uA" with output "1": the code 3073 goes out; 100 readings of 2458
@@ -423,7 +423,7 @@ private slots:
         }
         QCOMPARE(ini.readString("Potential calibration", "Factor 3", "?"), "1");
         QCOMPARE(prompts.count("error"), 0);
-        QCOMPARE(::controls(*dialog).SaveStatus->text(),
+        QCOMPARE(::controls(*dialog).saveStatusLabel->text(),
                  QStringLiteral("Calibration stored in ") + QDir::toNativeSeparators(iniPath()));
     }
 
@@ -432,7 +432,7 @@ private slots:
         make(folder.filePath(QStringLiteral("missing/stepvane.ini")));
         ::controls(*dialog).saveButton->click();
         QCOMPARE(prompts.count("error"), 1);
-        QVERIFY(::controls(*dialog).SaveStatus->text().isEmpty());
+        QVERIFY(::controls(*dialog).saveStatusLabel->text().isEmpty());
     }
 
     void help()

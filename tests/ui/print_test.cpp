@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(doc.page.pixel(54, 115), qRgb(0, 0, 0));
         PrintingWindow& box = fx->program->printBox();
         QVERIFY(!box.isVisible());
-        QCOMPARE(controls(box).Status->text(), QStringLiteral("signal graph"));
+        QCOMPARE(controls(box).stageLabel->text(), QStringLiteral("signal graph"));
         const int n = w().document().points().size(); // the last point's progress
         QCOMPARE(controls(box).progressBar->value(), numtext::nearestInt((n - 1) * 100.0 / n));
     }
