@@ -1,5 +1,5 @@
 // The state of the graph's two axes as the axis fields last gave it: ends,
-// unit factors, pixel scales and decimals. Computed by graph/axisscaling.h;
+// unit factors, pixel scales and decimals. Computed by core/axisscaling.h;
 // read by everything that draws, writes or analyses the curve.
 #pragma once
 

@@ -28,7 +28,7 @@ struct BoolKey {
     bool def;
 };
 
-// In the settings folder: beside the program or in ~/.config/stepvane (ui/settingsfolder.h).
+// In the settings folder: beside the program or in ~/.config/stepvane (commands/settingsfolder.h).
 inline constexpr QLatin1StringView FileName = "stepvane.ini"_L1;
 
 // ---- "Setup": the main window's fields (texts as typed, unit rows by text)

@@ -11,7 +11,7 @@ class QProgressBar;
 // The printing window's controls (each objectName is the original name).
 struct PrintingWindowControls {
     QLabel* captionLabel = nullptr;      // "Printing: "
-    QLabel* stageLabel = nullptr;            // the stage
+    QLabel* stageLabel = nullptr;        // the stage
     QProgressBar* progressBar = nullptr; // 0..100
 };
 

@@ -281,7 +281,8 @@ void CalibrationDialog::saveCalibration()
             context_.prompts->error(QStringLiteral("Error"), error);
         return;
     }
-    saveStatusLabel->setText(tr("Calibration stored in %1").arg(QDir::toNativeSeparators(context_.settingsFile)));
+    saveStatusLabel->setText(
+        tr("Calibration stored in %1").arg(QDir::toNativeSeparators(context_.settingsFile)));
     saveStatusLabel->setToolTip(saveStatusLabel->text());
 }
 

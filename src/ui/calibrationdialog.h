@@ -66,7 +66,7 @@ struct CalibrationDialogControls {
     QPushButton* saveButton = nullptr;        // "&Save"
     QPushButton* helpButton = nullptr;        // "&Help"
     QTimer* readoutTimer = nullptr;           // read-out, 200 ms
-    QLabel* saveStatusLabel = nullptr;             // "Calibration stored in …" after a save
+    QLabel* saveStatusLabel = nullptr;        // "Calibration stored in …" after a save
 };
 
 class CalibrationDialog : public QDialog, public CalibrationSource, private CalibrationDialogControls {
