@@ -219,6 +219,43 @@ int columnOf(MainWindow& w, double seconds)
                (controls(w).plotCanvas->width() - 1));
 }
 
+// The main window before and after the manual's first run, then zoomed
+// onto its transition with the point there picked.
+bool mainWindowPictures(MainWindow& w, const QString& out)
+{
+    controls(w).currentEdit->setText(QStringLiteral("100"));
+    controls(w).descriptionMemo->setPlainText(QStringLiteral("Simulated cell, 100 nA"));
+    w.drawGraph();
+    bool ok = savedWithoutGaps(w, out, "mainwindow.png");
+
+    controls(w).stopAtAxisEndAction->setChecked(true);
+    w.onRunClicked();
+    for (int tick = 0; tick < 5000 && w.runInProgress(); ++tick) {
+        w.engine().stepAcquisition();
+        w.refreshTick();
+    }
+    w.drawGraph();
+    ok = savedWithoutGaps(w, out, "mainwindow-run.png") && ok;
+    std::printf("  analysis: %s\n", qPrintable(controls(w).analysisPanel->text()));
+
+    // Zoom onto the transition with the right button, then pick the point
+    // at the transition time with the left one.
+    const TransitionAnalysis transition = findTransitions(w.curveSnapshot());
+    const double tau = transition.outcome == TransitionOutcome::Found ? transition.first()->time : 45.0;
+    const int bottom = controls(w).plotCanvas->height() - 1;
+    w.plotMousePress(Qt::RightButton, Qt::NoModifier, columnOf(w, tau - 15), 0);
+    w.plotMouseMove(Qt::NoModifier, columnOf(w, tau + 15), bottom);
+    w.plotMouseRelease(Qt::RightButton, Qt::NoModifier, columnOf(w, tau + 15), bottom);
+    w.redrawTick();
+    w.plotMousePress(Qt::LeftButton, Qt::NoModifier, columnOf(w, tau), bottom / 2);
+    ok = savedWithoutGaps(w, out, "mainwindow-zoom.png") && ok;
+    std::printf("  point %s: %s\n", qPrintable(controls(w).pointCountPanel->text()),
+                qPrintable(controls(w).analysisPanel->text()));
+    w.plotDoubleClick();
+    w.redrawTick();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -264,36 +301,7 @@ int main(int argc, char** argv)
     w.show();
     QCoreApplication::processEvents();
 
-    controls(w).currentEdit->setText(QStringLiteral("100"));
-    controls(w).descriptionMemo->setPlainText(QStringLiteral("Simulated cell, 100 nA"));
-    w.drawGraph();
-    bool ok = savedWithoutGaps(w, out, "mainwindow.png");
-
-    controls(w).stopAtAxisEndAction->setChecked(true);
-    w.onRunClicked();
-    for (int tick = 0; tick < 5000 && w.runInProgress(); ++tick) {
-        w.engine().stepAcquisition();
-        w.refreshTick();
-    }
-    w.drawGraph();
-    ok = savedWithoutGaps(w, out, "mainwindow-run.png") && ok;
-    std::printf("  analysis: %s\n", qPrintable(controls(w).analysisPanel->text()));
-
-    // Zoom onto the transition with the right button, then pick the point
-    // at the transition time with the left one.
-    const TransitionAnalysis transition = findTransitions(w.curveSnapshot());
-    const double tau = transition.outcome == TransitionOutcome::Found ? transition.first()->time : 45.0;
-    const int bottom = controls(w).plotCanvas->height() - 1;
-    w.plotMousePress(Qt::RightButton, Qt::NoModifier, columnOf(w, tau - 15), 0);
-    w.plotMouseMove(Qt::NoModifier, columnOf(w, tau + 15), bottom);
-    w.plotMouseRelease(Qt::RightButton, Qt::NoModifier, columnOf(w, tau + 15), bottom);
-    w.redrawTick();
-    w.plotMousePress(Qt::LeftButton, Qt::NoModifier, columnOf(w, tau), bottom / 2);
-    ok = savedWithoutGaps(w, out, "mainwindow-zoom.png") && ok;
-    std::printf("  point %s: %s\n", qPrintable(controls(w).pointCountPanel->text()),
-                qPrintable(controls(w).analysisPanel->text()));
-    w.plotDoubleClick();
-    w.redrawTick();
+    bool ok = mainWindowPictures(w, out);
 
     prompts.nextDialog("viewdata.png");
     w.showDataText();
