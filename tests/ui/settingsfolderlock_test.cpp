@@ -141,4 +141,4 @@ private slots:
 };
 
 STEPVANE_TEST(FolderLockTest)
-#include "folderlock_test.moc"
+#include "settingsfolderlock_test.moc"

@@ -250,4 +250,4 @@ private slots:
 };
 
 STEPVANE_TEST(PrintDialogTest)
-#include "printwn_test.moc"
+#include "reportdialog_test.moc"
