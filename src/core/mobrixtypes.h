@@ -1,4 +1,5 @@
-// Constant tables of the instrument and of the unit selectors. Data only.
+// Constant tables of the instrument and of the unit selectors, and the row
+// of a selector by its text.
 //
 // Unit factor tables: entry i is the number of base units (second, volt,
 // ampere) in one displayed unit of row i of the matching selector; the row

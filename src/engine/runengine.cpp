@@ -6,12 +6,7 @@
 #include "core/numbertext.h"
 #include "instrument/instrumentsource.h"
 
-#include <QFileInfo>
-
-#include <array>
 #include <chrono>
-#include <limits>
-#include <new>
 #include <system_error>
 
 RunEngine::RunEngine(PortIo& port, const MonotonicClock& clock, QString journalPath, bool journalled)

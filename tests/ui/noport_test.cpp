@@ -38,6 +38,21 @@ public:
     void write(quint16, quint8) override {}
 };
 
+// The program as a start from the desktop assembles it: settings in
+// `folder`, the port given, the test's prompts, desktop and printer.
+ApplicationSetup startSetup(const QString& folder, PortIo& port, ScriptedPrompts& prompts, FakePlatform& platform,
+                            ReportPrinter& printer, bool simulated = false)
+{
+    ApplicationSetup setup;
+    setup.settingsFolder = folder;
+    setup.port = &port;
+    setup.prompts = &prompts;
+    setup.platform = &platform;
+    setup.printer = &printer;
+    setup.simulatedInstrument = simulated;
+    return setup;
+}
+
 } // namespace
 
 // Started without its port, the window says why and what to do: in the
@@ -54,12 +69,7 @@ class NoPortTest : public QObject {
 private slots:
     void reasonAndFixInTheWindow()
     {
-        ApplicationSetup setup;
-        setup.settingsFolder = folder.path();
-        setup.port = &port;
-        setup.prompts = &prompts;
-        setup.platform = &platform;
-        setup.printer = &printer;
+        const ApplicationSetup setup = startSetup(folder.path(), port, prompts, platform, printer);
         StepvaneApplication program(setup);
         MainWindow& w = program.mainWindow();
 
@@ -92,12 +102,7 @@ private slots:
         QFETCH(Prompts::Answer, answer);
         QFETCH(bool, chosen);
         QTemporaryDir here;
-        ApplicationSetup setup;
-        setup.settingsFolder = here.path();
-        setup.port = &port;
-        setup.prompts = &prompts;
-        setup.platform = &platform;
-        setup.printer = &printer;
+        const ApplicationSetup setup = startSetup(here.path(), port, prompts, platform, printer);
         StepvaneApplication program(setup);
         MainWindow& w = program.mainWindow();
         w.show();
@@ -169,13 +174,7 @@ private slots:
         FakePlatform platform;
         ImageReportPrinter printer;
         SimulatedInstrument instrument;
-        ApplicationSetup setup;
-        setup.settingsFolder = folder.path();
-        setup.port = &instrument;
-        setup.prompts = &prompts;
-        setup.platform = &platform;
-        setup.printer = &printer;
-        setup.simulatedInstrument = simulated;
+        const ApplicationSetup setup = startSetup(folder.path(), instrument, prompts, platform, printer, simulated);
         StepvaneApplication program(setup);
         MainWindow& w = program.mainWindow();
         const auto* label = w.statusBar()->findChild<QLabel*>(QStringLiteral("UncalibratedLabel"));
@@ -200,13 +199,7 @@ private slots:
         FakePlatform platform;
         ImageReportPrinter printer;
         SimulatedInstrument instrument;
-        ApplicationSetup setup;
-        setup.settingsFolder = folder.path();
-        setup.port = &instrument;
-        setup.prompts = &prompts;
-        setup.platform = &platform;
-        setup.printer = &printer;
-        setup.simulatedInstrument = true;
+        const ApplicationSetup setup = startSetup(folder.path(), instrument, prompts, platform, printer, true);
         StepvaneApplication program(setup);
         MainWindow& w = program.mainWindow();
         auto* label = w.statusBar()->findChild<QLabel*>(QStringLiteral("UncalibratedLabel"));

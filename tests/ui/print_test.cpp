@@ -283,6 +283,19 @@ private slots:
     // is gone gives way to the measurement's.
     void exportAndPdfFoldersKeptPerKind()
     {
+        // Where Export graph and Print to PDF file open their dialogs now
+        // (both dialogs cancelled).
+        const auto foldersOffered = [this] {
+            QStringList folders;
+            fx->prompts.fileNames = {QString()};
+            ui().exportGraphAction->trigger();
+            folders << fx->prompts.asked.back().file.directory;
+            scriptDialog(&ReportDialogControls::printButton);
+            fx->prompts.fileNames = {QString()};
+            ui().printAction->trigger();
+            folders << fx->prompts.asked.back().file.directory;
+            return folders;
+        };
         measure();
         QDir(fx->folder.path()).mkpath("graphs");
         QDir(fx->folder.path()).mkpath("reports");
@@ -296,13 +309,7 @@ private slots:
         fx->prompts.fileNames = {fx->path("run.pem")};
         ui().saveAction->trigger();
 
-        fx->prompts.fileNames = {QString()};
-        ui().exportGraphAction->trigger();
-        QCOMPARE(fx->prompts.asked.back().file.directory, fx->path("graphs"));
-        scriptDialog(&ReportDialogControls::printButton);
-        fx->prompts.fileNames = {QString()};
-        ui().printAction->trigger();
-        QCOMPARE(fx->prompts.asked.back().file.directory, fx->path("reports"));
+        QCOMPARE(foldersOffered(), (QStringList{fx->path("graphs"), fx->path("reports")}));
 
         // Chosen elsewhere, then the size question cancelled: nothing written.
         QDir(fx->folder.path()).mkpath("elsewhere");
@@ -316,24 +323,12 @@ private slots:
         const IniFile ini(w().settingsFilePath());
         QCOMPARE(ini.readString("Setup", "Graph export dir", "-"), fx->path("graphs") + "/");
         QCOMPARE(ini.readString("Setup", "PDF dir", "-"), fx->path("reports") + "/");
-        fx->prompts.fileNames = {QString()};
-        ui().exportGraphAction->trigger();
-        QCOMPARE(fx->prompts.asked.back().file.directory, fx->path("graphs"));
-        scriptDialog(&ReportDialogControls::printButton);
-        fx->prompts.fileNames = {QString()};
-        ui().printAction->trigger();
-        QCOMPARE(fx->prompts.asked.back().file.directory, fx->path("reports"));
+        QCOMPARE(foldersOffered(), (QStringList{fx->path("graphs"), fx->path("reports")}));
 
         // The folders gone: the measurement's folder, as before any export.
         QVERIFY(QDir(fx->path("graphs")).removeRecursively());
         QVERIFY(QDir(fx->path("reports")).removeRecursively());
-        fx->prompts.fileNames = {QString()};
-        ui().exportGraphAction->trigger();
-        QCOMPARE(fx->prompts.asked.back().file.directory, fx->folder.path() + "/");
-        scriptDialog(&ReportDialogControls::printButton);
-        fx->prompts.fileNames = {QString()};
-        ui().printAction->trigger();
-        QCOMPARE(fx->prompts.asked.back().file.directory, fx->folder.path() + "/");
+        QCOMPARE(foldersOffered(), (QStringList{fx->folder.path() + "/", fx->folder.path() + "/"}));
     }
 
     // A size that is not one, or a cancelled question: nothing is saved.
