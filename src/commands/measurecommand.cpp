@@ -657,8 +657,8 @@ MeasureStatus measure(MeasureSetup& setup, PortIo& ports)
 {
     const IniFile ini(setup.settingsFolder + QLatin1Char('/') + settingskeys::FileName);
     const SetupSettings stored = SetupSettings::read(ini);
-    const SettingsHardwareSelection selection(HardwareSettings::read(ini));
-    const SettingsCalibration calibration(CalibrationSettings::read(ini));
+    const StoredHardwareSelection selection = storedSelection(HardwareSettings::read(ini));
+    const StoredCalibration calibration = storedCalibration(CalibrationSettings::read(ini));
 
     // From here on SIGINT and SIGTERM stop the run, once the loop runs.
     auto termination = std::make_unique<TerminationSignals>();

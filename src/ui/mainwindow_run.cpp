@@ -74,19 +74,17 @@ void MainWindow::setRunControls(bool running)
 // before anything touches the instrument.
 void MainWindow::onRunClicked()
 {
-    applyAxisFields(); // the potential axis's unit for the program's limits
-    RunFieldsCheck check = checkRunFields(runFields());
+    // The planned length, the potential range and the unit of the program's
+    // limits follow the axis fields as they stand, also when their redraw
+    // is still pending (the question below changes none of them).
+    applyAxisFields();
+    const RunFieldsCheck check = checkRunFields(runFields());
     if (!check.ok()) {
         context_.prompts->error(ErrorTitle, check.error);
         return;
     }
     if (!confirmUnsavedData())
         return;
-    // The planned length and the potential range follow the axis fields as
-    // they stand, also when their redraw is still pending.
-    applyAxisFields();
-    check.request.potentialSpan = axes_.potentialSpan;
-    check.request.timeMax = axes_.timeMax;
     if (const QString refused = engine_.start(check.request); !refused.isEmpty()) {
         context_.prompts->error(ErrorTitle, refused);
         return;
